@@ -1,0 +1,15 @@
+// The console as the dialogue needs it: whole lines, and single keys without echo or Enter.
+#ifndef SIGTABLE_CONSOLE_H
+#define SIGTABLE_CONSOLE_H
+
+#include <cstddef>
+
+// Reads one line from standard input into S (capacity N), without its line break. A longer line is
+// consumed whole and its first N-1 characters are kept. False when no line could be read.
+bool readtextline(char *s, std::size_t n);
+
+// Reads one key: from a terminal without echo and without waiting for Enter, otherwise the next byte
+// of standard input. Nothing after the key is taken. EOF when no key could be read.
+int readkey();
+
+#endif

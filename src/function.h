@@ -1,0 +1,27 @@
+// The console dialogue: file names, their length, opening with retry and abort, and y/n options.
+#ifndef SIGTABLE_FUNCTION_H
+#define SIGTABLE_FUNCTION_H
+
+#include <cstdio>
+
+// Capacity of the callers' name buffers, terminator included.
+constexpr int FILENAME_SIZE = 100;
+
+// Asks until the user presses y or n, and gives back 'y' or 'n'; 'n' when no key can be read.
+int getoption();
+
+// Asks for a file name into FILENAME (FILENAME_SIZE characters) and opens it with MODE, offering to try
+// again after each failure. Null when the user abandons. For writing, the file that GUARD has open is
+// refused, so that it is never emptied.
+FILE *openfile(char *filename, int size, const char *mode, FILE *guard = nullptr);
+
+// 1, after saying so, when FILENAME is longer than SIZE characters; else 0.
+int checklength(const char *filename, int size);
+
+// The decimal text of N into S, which holds at least 12 characters.
+void intoasc(int n, char *s);
+
+// Reverses S in place.
+void reverse(char *s);
+
+#endif
