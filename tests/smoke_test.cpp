@@ -1,3 +1,9 @@
-#include "function.h"
+#include "runbinary.h"
 #include <gtest/gtest.h>
-TEST(Smoke, Intoasc) { char s[12]; intoasc(63, s); EXPECT_STREQ(s, "63"); }
+TEST(Smoke, Runs) {
+  std::string dir = maketempdir();
+  runresult r = runbinary(dir, "");
+  EXPECT_EQ(r.out, "Enter filename.\n");
+  EXPECT_EQ(r.status, 0);
+  removetree(dir);
+}

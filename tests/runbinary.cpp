@@ -1,0 +1,155 @@
+#include "runbinary.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <ftw.h>
+#include <poll.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+double now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+[[noreturn]] void child(const std::string &dir, int in, int out, int err, std::vector<std::string> args,
+                        const std::string &shellprefix) {
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  if (chdir(dir.c_str()) != 0) {
+    _exit(126);
+  }
+  if (args.empty()) {
+    args.push_back(SIGTABLE_BIN);
+  }
+  if (!shellprefix.empty()) {
+    std::string script = shellprefix + " && exec \"$0\" \"$@\"";
+    args.insert(args.begin(), {"/bin/sh", "-c", script});
+  }
+  std::vector<char *> argv;
+  for (auto &a : args) {
+    argv.push_back(a.data());
+  }
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+} // namespace
+
+runresult runbinary(const std::string &dir, const std::string &input, double timeout,
+                    const std::vector<std::string> &args, const std::string &shellprefix) {
+  runresult r;
+  int in[2];
+  int out[2];
+  int err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) {
+    return r;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(in[1]);
+    close(out[0]);
+    close(err[0]);
+    child(dir, in[0], out[1], err[1], args, shellprefix);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  fcntl(in[1], F_SETFL, O_NONBLOCK);
+  std::size_t sent = 0;
+  if (input.empty()) {
+    close(in[1]);
+    in[1] = -1;
+  }
+  double deadline = now() + timeout;
+  bool outopen = true;
+  bool erropen = true;
+  while (outopen || erropen) {
+    double left = deadline - now();
+    if (left <= 0) {
+      r.timedout = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    const short want = POLLIN;
+    pollfd fds[3] = {{outopen ? out[0] : -1, want, 0}, {erropen ? err[0] : -1, want, 0}, {in[1], POLLOUT, 0}};
+    int nfds = in[1] >= 0 ? 3 : 2;
+    if (poll(fds, static_cast<nfds_t>(nfds), static_cast<int>(left * 1000) + 1) < 0 && errno != EINTR) {
+      break;
+    }
+    char buf[65536];
+    for (int i = 0; i < 2; ++i) {
+      if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        ssize_t got = read(fds[i].fd, buf, sizeof buf);
+        if (got <= 0) {
+          (i == 0 ? outopen : erropen) = false;
+        } else {
+          (i == 0 ? r.out : r.err).append(buf, static_cast<std::size_t>(got));
+        }
+      }
+    }
+    if (nfds == 3 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+      ssize_t put = write(in[1], input.data() + sent, input.size() - sent);
+      if (put > 0) {
+        sent += static_cast<std::size_t>(put);
+      }
+      if (put < 0 || sent == input.size()) {
+        close(in[1]);
+        in[1] = -1;
+      }
+    }
+  }
+  if (in[1] >= 0) {
+    close(in[1]);
+  }
+  close(out[0]);
+  close(err[0]);
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  return r;
+}
+
+std::string maketempdir() {
+  const char *base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/sigtable-test-XXXXXX";
+  if (mkdtemp(tmpl.data()) == nullptr) {
+    std::abort();
+  }
+  return tmpl;
+}
+
+void removetree(const std::string &dir) {
+  nftw(
+      dir.c_str(), [](const char *path, const struct stat *, int, FTW *) { return remove(path); }, 16,
+      FTW_DEPTH | FTW_PHYS);
+}
+
+std::string readfile(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void writefile(const std::string &path, const std::string &bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << bytes;
+}
+
+bool fileexists(const std::string &path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}

@@ -1,0 +1,30 @@
+// Runs the built program as a user's script would: standard input from a string, standard output
+// captured, in a folder of the test's choosing.
+#ifndef SIGTABLE_TESTS_RUNBINARY_H
+#define SIGTABLE_TESTS_RUNBINARY_H
+
+#include <string>
+#include <vector>
+
+struct runresult {
+  std::string out;  // everything written on standard output
+  std::string err;  // everything written on standard error (the program should write none)
+  int status = -1;  // exit status, or 128 + signal number
+  bool timedout = false;
+};
+
+// Runs ARGS (ARGS[0] the program; empty means the built sigtable alone) in DIR with INPUT piped to
+// its standard input, killing it after TIMEOUT seconds. SHELLPREFIX, when not empty, is run by
+// /bin/sh before exec, e.g. "ulimit -s 256".
+runresult runbinary(const std::string &dir, const std::string &input, double timeout = 10.0,
+                    const std::vector<std::string> &args = {}, const std::string &shellprefix = "");
+
+// A fresh empty folder under the system's temporary folder, removed by removetree.
+std::string maketempdir();
+void removetree(const std::string &dir);
+
+std::string readfile(const std::string &path);
+void writefile(const std::string &path, const std::string &bytes);
+bool fileexists(const std::string &path);
+
+#endif
