@@ -1,0 +1,494 @@
+// Whole runs of the built program with a scripted standard input: every byte it writes on the console,
+// its exit status, and exactly which files the folder holds afterwards.
+#include "runbinary.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <map>
+#include <ostream>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// One thing in the run's folder before the program starts.
+struct fixture {
+  enum kind { FILE, FOLDER, SYMLINK, HARDLINK };
+  kind k;
+  std::string name;
+  std::string bytes; // the contents, or the target of a link
+};
+
+fixture file(const std::string &name, const std::string &bytes) {
+  return {fixture::FILE, name, bytes};
+}
+fixture folder(const std::string &name) {
+  return {fixture::FOLDER, name, ""};
+}
+fixture symlinkto(const std::string &name, const std::string &target) {
+  return {fixture::SYMLINK, name, target};
+}
+fixture hardlinkto(const std::string &name, const std::string &target) {
+  return {fixture::HARDLINK, name, target};
+}
+
+struct transcript {
+  const char *name;
+  std::vector<fixture> files;
+  std::string input;
+  std::string out; // {dir} stands for the run's folder, here and in INPUT
+  int status;
+  // Files the run must leave, with their bytes. Nothing else may appear in the folder, and every fixture
+  // file not named here must still hold its bytes.
+  std::map<std::string, std::string> after = {};
+};
+
+void PrintTo(const transcript &t, std::ostream *os) {
+  *os << t.name;
+}
+
+const std::string ENTER = "Enter filename.\n";
+const std::string ENTER_AGAIN = "Enter filename\n";
+const std::string OPTION = "Enter option: y/n.\n";
+const std::string INVALID = "\aInvalid option. Enter 'y' or 'n'.\n";
+const std::string TOO_LONG = "Filename cannot have more than 63 characters.\n"
+                             "Check filename.\nEnter 'y' to try again.\nEnter 'n' to abort.\n";
+const std::string QUESTION = "Write the signature table to a file?\n";
+
+std::string cannotopen(const std::string &name) {
+  return "Error: cannot open file - " + name +
+         "\nCheck filename. Check the drive.\nEnter 'y' to try again.\nEnter 'n' to abort.\n";
+}
+
+std::string cannotwrite(const std::string &name) {
+  return "Error: cannot write file - " + name +
+         "\nCheck filename. Check the drive.\nEnter 'y' to try again.\nEnter 'n' to abort.\n";
+}
+
+std::string refused(const std::string &name) {
+  return "Error: the signature table cannot be written to the structure file - " + name +
+         "\nEnter 'y' to try again.\nEnter 'n' to abort.\n";
+}
+
+// A small board: a gate with two pins, a counter whose one pin has no signature, a decoder without pins.
+const std::string BOARD = "U1\n74LS00\nNAND gate\nQuad 2-input NAND gate\n"
+                          "1\n1A\nInput\nU4.11\nI7F3A\n"
+                          "3\n1Y\nOutput\nU2.1 U3.5\nO0C21\n"
+                          "$U2\n74LS161\nCounter\n4-bit binary counter\n"
+                          "14\nQA\nOutput\nU3.2\nO\n"
+                          "$U3\n74LS138\nDecoder\n3-to-8 line decoder\n$";
+
+const std::string BOARD_TABLE = "System chip number:  U1\n"
+                                "Chip name:           NAND gate\n"
+                                "\n"
+                                "Pin number          Signature\n"
+                                " 1                  7F3A\n"
+                                " 3                  0C21\n"
+                                "\n"
+                                "System chip number:  U2\n"
+                                "Chip name:           Counter\n"
+                                "\n"
+                                "Pin number          Signature\n"
+                                "14                  \n"
+                                "\n"
+                                "System chip number:  U3\n"
+                                "Chip name:           Decoder\n"
+                                "\n"
+                                "Pin number          Signature\n"
+                                "\n";
+
+std::string dos(const std::string &text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out += '\r';
+    }
+    out += c;
+  }
+  return out;
+}
+
+// Enough chips that the table overflows any stdio buffer, so writes fail before the close does.
+std::string manychips() {
+  std::string s;
+  for (int i = 0; i < 3000; ++i) {
+    s += "U" + std::to_string(i % 1000) + "\nX\nName\nFunction\n1\nA\nIn\nU1.1\nI7F3A\n$";
+  }
+  return s;
+}
+
+const std::string N63 = std::string(59, 'n') + ".txt";
+const std::string N64 = std::string(60, 'n') + ".txt";
+const std::string N80 = std::string(76, 'e') + ".txt";
+const std::string L100 = std::string(100, 'a');
+const std::string L150 = std::string(95, 'b') + ".txt" + std::string(51, 'x');
+
+std::string subst(std::string s, const std::string &dir) {
+  const std::string key = "{dir}";
+  for (std::size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + dir.size())) {
+    s.replace(at, key.size(), dir);
+  }
+  return s;
+}
+
+void make(const std::string &dir, const fixture &f) {
+  std::string path = dir + "/" + f.name;
+  switch (f.k) {
+  case fixture::FILE:
+    writefile(path, f.bytes);
+    break;
+  case fixture::FOLDER:
+    ASSERT_EQ(mkdir(path.c_str(), 0777), 0) << path;
+    break;
+  case fixture::SYMLINK:
+    ASSERT_EQ(symlink(f.bytes.c_str(), path.c_str()), 0) << path;
+    break;
+  case fixture::HARDLINK:
+    ASSERT_EQ(link((dir + "/" + f.bytes).c_str(), path.c_str()), 0) << path;
+    break;
+  }
+}
+
+std::set<std::string> listfolder(const std::string &dir) {
+  std::set<std::string> names;
+  DIR *d = opendir(dir.c_str());
+  if (d == nullptr) {
+    return names;
+  }
+  while (dirent *e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") {
+      names.insert(name);
+    }
+  }
+  closedir(d);
+  return names;
+}
+
+class Transcript : public testing::TestWithParam<transcript> {};
+
+TEST_P(Transcript, Run) {
+  const transcript &t = GetParam();
+  std::string dir = maketempdir();
+  std::set<std::string> expected;
+  for (const fixture &f : t.files) {
+    make(dir, f);
+    expected.insert(f.name);
+  }
+  runresult r = runbinary(dir, subst(t.input, dir));
+  EXPECT_FALSE(r.timedout);
+  EXPECT_EQ(r.out, subst(t.out, dir));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, t.status);
+  for (const auto &[name, bytes] : t.after) {
+    expected.insert(name);
+    EXPECT_EQ(readfile(dir + "/" + name), bytes) << name;
+  }
+  EXPECT_EQ(listfolder(dir), expected);
+  for (const fixture &f : t.files) {
+    if (f.k == fixture::FILE && t.after.count(f.name) == 0) {
+      EXPECT_EQ(readfile(dir + "/" + f.name), f.bytes) << f.name << " was changed";
+    }
+  }
+  removetree(dir);
+}
+
+std::string casename(const testing::TestParamInfo<transcript> &info) {
+  return info.param.name;
+}
+
+const fixture board = file("board.txt", BOARD);
+
+// The structure file's dialogue, and the run as a whole.
+const transcript dialogue[] = {
+    {"EndOfInputAtFirstName", {}, "", ENTER, 0},
+    {"NAtLengthCheckEndsQuietly", {board}, N64 + "\nn", ENTER + TOO_LONG + OPTION, 0},
+    {"NAtOpenFailureEndsQuietly", {board}, "missing.txt\nn", ENTER + cannotopen("missing.txt") + OPTION, 0},
+    {"Name64RejectedThoughItExistsName63Accepted",
+     {file(N63, BOARD), file(N64, BOARD)},
+     N64 + "\ny" + N63 + "\nn",
+     ENTER + TOO_LONG + OPTION + ENTER + QUESTION + OPTION,
+     0},
+    {"EmptyNameFailsToOpen", {board}, "\nn", ENTER + cannotopen("") + OPTION, 0},
+    {"NameIsUsedAsTypedLeadingBlank", {board}, " board.txt\nn", ENTER + cannotopen(" board.txt") + OPTION, 0},
+    {"NameIsUsedAsTypedTrailingBlank",
+     {board},
+     "board.txt \nn",
+     ENTER + cannotopen("board.txt ") + OPTION,
+     0},
+    {"NameIsUsedAsTypedCase", {board}, "BOARD.TXT\nn", ENTER + cannotopen("BOARD.TXT") + OPTION, 0},
+    {"FolderCannotBeOpened", {board, folder("sub")}, "sub\nn", ENTER + cannotopen("sub") + OPTION, 0},
+    {"FolderWithSlashCannotBeOpened",
+     {board, folder("sub")},
+     "sub/\ny.\nn",
+     ENTER + cannotopen("sub/") + OPTION + ENTER_AGAIN + cannotopen(".") + OPTION,
+     0},
+    {"RetryAfterOpenFailureHasNoFullStopAndNoLengthCheck",
+     {board, file(N80, BOARD)},
+     "missing.txt\ny" + N80 + "\nn",
+     ENTER + cannotopen("missing.txt") + OPTION + ENTER_AGAIN + QUESTION + OPTION,
+     0},
+    {"RetryAfterOpenFailureCanFailAgain",
+     {board},
+     "a.txt\nyb.txt\nyboard.txt\nn",
+     ENTER + cannotopen("a.txt") + OPTION + ENTER_AGAIN + cannotopen("b.txt") + OPTION + ENTER_AGAIN +
+         QUESTION + OPTION,
+     0},
+    {"LongLineAfterOpenFailureShowsItsFirst99",
+     {board},
+     "missing.txt\ny" + L100 + "\nn",
+     ENTER + cannotopen("missing.txt") + OPTION + ENTER_AGAIN + cannotopen(L100.substr(0, 99)) + OPTION,
+     0},
+    {"LongLineAfterOpenFailureOpensItsFirst99",
+     {board, file(L150.substr(0, 99), BOARD)},
+     "missing.txt\ny" + L150 + "\nn",
+     ENTER + cannotopen("missing.txt") + OPTION + ENTER_AGAIN + QUESTION + OPTION,
+     0},
+    {"Line150ConsumedWholeAndRejected",
+     {board, file(L150.substr(0, 99), BOARD)},
+     L150 + "\nyboard.txt\nn",
+     ENTER + TOO_LONG + OPTION + ENTER + QUESTION + OPTION,
+     0},
+    {"InvalidKeysRingAndAskAgain",
+     {board},
+     "board.txt\nx7 \x1b\n\xffn",
+     ENTER + QUESTION + OPTION + INVALID + OPTION + INVALID + OPTION + INVALID + OPTION + INVALID + OPTION +
+         INVALID + OPTION + INVALID + OPTION,
+     0},
+    {"InvalidKeysAtLengthCheck", {board}, N64 + "\n?n", ENTER + TOO_LONG + OPTION + INVALID + OPTION, 0},
+    {"UpperCaseYAtLengthCheckUpperCaseNAtQuestion",
+     {board},
+     N64 + "\nYboard.txt\nN",
+     ENTER + TOO_LONG + OPTION + ENTER + QUESTION + OPTION,
+     0},
+    {"UpperCaseYAtQuestion",
+     {board},
+     "board.txt\nYtable.txt\n",
+     ENTER + QUESTION + OPTION + ENTER,
+     0,
+     {{"table.txt", BOARD_TABLE}}},
+    {"UpperCaseNAtOpenFailure", {board}, "missing.txt\nN", ENTER + cannotopen("missing.txt") + OPTION, 0},
+    {"EndOfInputAtKeyAfterLengthCheck", {board}, N64 + "\n", ENTER + TOO_LONG + OPTION, 0},
+    {"EndOfInputAtKeyAfterOpenFailure",
+     {board},
+     "missing.txt\n",
+     ENTER + cannotopen("missing.txt") + OPTION,
+     0},
+    {"EndOfInputAtKeyOfQuestion", {board}, "board.txt\n", ENTER + QUESTION + OPTION, 0},
+    {"EndOfInputAfterInvalidKey", {board}, "board.txt\nx", ENTER + QUESTION + OPTION + INVALID + OPTION, 0},
+    {"EndOfInputAtNameAfterLengthCheck", {board}, N64 + "\ny", ENTER + TOO_LONG + OPTION + ENTER, 0},
+    {"EndOfInputAtNameAfterOpenFailure",
+     {board},
+     "missing.txt\ny",
+     ENTER + cannotopen("missing.txt") + OPTION + ENTER_AGAIN,
+     0},
+    {"LastNameWithoutLineBreak", {board}, "board.txt", ENTER + QUESTION + OPTION, 0},
+    {"KeyTakesOneByteTheNameFollows",
+     {board},
+     "board.txt\nytable.txt\n",
+     ENTER + QUESTION + OPTION + ENTER,
+     0,
+     {{"table.txt", BOARD_TABLE}}},
+    {"EnterAfterKeyGivesEmptyName",
+     {board},
+     "board.txt\ny\nn",
+     ENTER + QUESTION + OPTION + ENTER + cannotopen("") + OPTION,
+     0},
+    {"ReadErrorEndsRunWithoutQuestion",
+     {},
+     "/proc/self/mem\ny",
+     ENTER + "Error: cannot read file - /proc/self/mem\n",
+     1},
+    {"EmptyStructureFileGivesEmptyTable",
+     {file("empty.txt", "")},
+     "empty.txt\nytable.txt\n",
+     ENTER + QUESTION + OPTION + ENTER,
+     0,
+     {{"table.txt", ""}}},
+    {"ReaderNoticesComeBeforeQuestion",
+     {file("long.txt", "U1\nX\n" + std::string(40, 'N') + "\nF\n$U2\nY\nCut")},
+     "long.txt\nytable.txt\n",
+     ENTER + "Line 3 of the structure file is too long; only its first 34 characters were kept.\n" +
+         "The structure file ends inside an entry; the last chip was kept as far as it was read.\n" +
+         QUESTION + OPTION + ENTER,
+     0,
+     {{"table.txt",
+       "System chip number:  U1\nChip name:           " + std::string(34, 'N') +
+           "\n\nPin number          Signature\n\n"
+           "System chip number:  U2\nChip name:           Cut\n\nPin number          Signature\n\n"}}},
+    {"LineEndsLF",
+     {file("lf.txt", BOARD + "\n")},
+     "lf.txt\nytable.txt\n",
+     ENTER + QUESTION + OPTION + ENTER,
+     0,
+     {{"table.txt", BOARD_TABLE}}},
+    {"LineEndsCRLF",
+     {file("crlf.txt", dos(BOARD + "\n"))},
+     "crlf.txt\nytable.txt\n",
+     ENTER + QUESTION + OPTION + ENTER,
+     0,
+     {{"table.txt", BOARD_TABLE}}},
+    {"LineEndsCRLFWithCtrlZ",
+     {file("crlf.txt", dos(BOARD + "\n") + "\x1a")},
+     "crlf.txt\nytable.txt\n",
+     ENTER + QUESTION + OPTION + ENTER,
+     0,
+     {{"table.txt", BOARD_TABLE}}},
+    {"CtrlZEndsContents",
+     {file("crlf.txt", dos(BOARD) + "\x1a" + "U9\r\nX\r\n")},
+     "crlf.txt\nytable.txt\n",
+     ENTER + QUESTION + OPTION + ENTER,
+     0,
+     {{"table.txt", BOARD_TABLE}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Dialogue, Transcript, testing::ValuesIn(dialogue), casename);
+
+const std::string TO_OUTPUT = "board.txt\ny";
+const std::string UP_TO_OUTPUT = ENTER + QUESTION + OPTION + ENTER;
+
+// The output phase: where the table goes, and what it must never overwrite or lose.
+const transcript output[] = {
+    {"NWritesNothing", {board}, "board.txt\nn", ENTER + QUESTION + OPTION, 0},
+    {"YWritesTable", {board}, TO_OUTPUT + "table.txt\n", UP_TO_OUTPUT, 0, {{"table.txt", BOARD_TABLE}}},
+    {"Name63Accepted", {board}, TO_OUTPUT + N63 + "\n", UP_TO_OUTPUT, 0, {{N63, BOARD_TABLE}}},
+    {"ExistingFileReplacedWhole",
+     {board, file("table.txt", std::string(5000, 'o'))},
+     TO_OUTPUT + "table.txt\n",
+     UP_TO_OUTPUT,
+     0,
+     {{"table.txt", BOARD_TABLE}}},
+    {"AbandonedAtLengthCheckCreatesNothing",
+     {board},
+     TO_OUTPUT + N64 + "\nn",
+     UP_TO_OUTPUT + TOO_LONG + OPTION,
+     0},
+    {"LengthCheckThenRetry",
+     {board},
+     TO_OUTPUT + N64 + "\nytable.txt\n",
+     UP_TO_OUTPUT + TOO_LONG + OPTION + ENTER,
+     0,
+     {{"table.txt", BOARD_TABLE}}},
+    {"EndOfInputAtOutputNameCreatesNothing", {board}, TO_OUTPUT, UP_TO_OUTPUT, 0},
+    {"OpenFailureThenN",
+     {board},
+     TO_OUTPUT + "nofolder/table.txt\nn",
+     UP_TO_OUTPUT + cannotopen("nofolder/table.txt") + OPTION,
+     0},
+    {"OpenFailureThenRetry",
+     {board},
+     TO_OUTPUT + "nofolder/table.txt\nytable.txt\n",
+     UP_TO_OUTPUT + cannotopen("nofolder/table.txt") + OPTION + ENTER_AGAIN,
+     0,
+     {{"table.txt", BOARD_TABLE}}},
+    {"FolderAsOutputFails",
+     {board, folder("sub")},
+     TO_OUTPUT + "sub\nn",
+     UP_TO_OUTPUT + cannotopen("sub") + OPTION,
+     0},
+    {"DevStdoutPutsTableOnConsole", {board}, TO_OUTPUT + "/dev/stdout\n", UP_TO_OUTPUT + BOARD_TABLE, 0},
+    {"WriteFailureThenN",
+     {board},
+     TO_OUTPUT + "/dev/full\nn",
+     UP_TO_OUTPUT + cannotwrite("/dev/full") + OPTION,
+     1},
+    {"WriteFailureThenEndOfInputAtKey",
+     {board},
+     TO_OUTPUT + "/dev/full\n",
+     UP_TO_OUTPUT + cannotwrite("/dev/full") + OPTION,
+     1},
+    {"WriteFailureThenRetryToGoodFile",
+     {board},
+     TO_OUTPUT + "/dev/full\nytable.txt\n",
+     UP_TO_OUTPUT + cannotwrite("/dev/full") + OPTION + ENTER,
+     0,
+     {{"table.txt", BOARD_TABLE}}},
+    {"WriteFailureTwiceThenRetry",
+     {board},
+     TO_OUTPUT + "/dev/full\ny/dev/full\nytable.txt\n",
+     UP_TO_OUTPUT + cannotwrite("/dev/full") + OPTION + ENTER + cannotwrite("/dev/full") + OPTION + ENTER,
+     0,
+     {{"table.txt", BOARD_TABLE}}},
+    {"WriteFailureOfLongTableReportedOnce",
+     {file("many.txt", manychips())},
+     "many.txt\ny/dev/full\nn",
+     UP_TO_OUTPUT + cannotwrite("/dev/full") + OPTION,
+     1},
+    // The table was lost: giving up in the retried dialogue is as much a failure as 'n' at the option.
+    {"WriteFailureThenRetryAbandonedAtName",
+     {board},
+     TO_OUTPUT + "/dev/full\ny",
+     UP_TO_OUTPUT + cannotwrite("/dev/full") + OPTION + ENTER,
+     1},
+    {"WriteFailureThenRetryAbandonedAtLengthCheck",
+     {board},
+     TO_OUTPUT + "/dev/full\ny" + N64 + "\nn",
+     UP_TO_OUTPUT + cannotwrite("/dev/full") + OPTION + ENTER + TOO_LONG + OPTION,
+     1},
+    {"StructureFileRefusedThenN",
+     {board},
+     TO_OUTPUT + "board.txt\nn",
+     UP_TO_OUTPUT + refused("board.txt") + OPTION,
+     0},
+    {"StructureFileRefusedThenEndOfInput",
+     {board},
+     TO_OUTPUT + "board.txt\n",
+     UP_TO_OUTPUT + refused("board.txt") + OPTION,
+     0},
+    {"StructureFileRefusedThenRetry",
+     {board},
+     TO_OUTPUT + "board.txt\nytable.txt\n",
+     UP_TO_OUTPUT + refused("board.txt") + OPTION + ENTER,
+     0,
+     {{"table.txt", BOARD_TABLE}}},
+    {"StructureFileRefusedAsDotSlash",
+     {board},
+     TO_OUTPUT + "./board.txt\nn",
+     UP_TO_OUTPUT + refused("./board.txt") + OPTION,
+     0},
+    {"StructureFileRefusedThroughFolderDotDot",
+     {board, folder("sub")},
+     TO_OUTPUT + "sub/../board.txt\nytable.txt\n",
+     UP_TO_OUTPUT + refused("sub/../board.txt") + OPTION + ENTER,
+     0,
+     {{"table.txt", BOARD_TABLE}}},
+    {"StructureFileRefusedByAbsolutePath",
+     {board},
+     TO_OUTPUT + "{dir}/board.txt\nn",
+     UP_TO_OUTPUT + refused("{dir}/board.txt") + OPTION,
+     0},
+    {"StructureFileRefusedThroughSymlink",
+     {board, symlinkto("link.txt", "board.txt")},
+     TO_OUTPUT + "link.txt\nn",
+     UP_TO_OUTPUT + refused("link.txt") + OPTION,
+     0},
+    {"StructureFileRefusedThroughHardLink",
+     {board, hardlinkto("hard.txt", "board.txt")},
+     TO_OUTPUT + "hard.txt\nn",
+     UP_TO_OUTPUT + refused("hard.txt") + OPTION,
+     0},
+    {"StructureFileOpenedThroughSymlinkRefusedByRealName",
+     {board, symlinkto("link.txt", "board.txt")},
+     "link.txt\nyboard.txt\nn",
+     UP_TO_OUTPUT + refused("board.txt") + OPTION,
+     0},
+    {"StructureFileRefusedAfterOpenFailure",
+     {board},
+     TO_OUTPUT + "nofolder/t.txt\nyboard.txt\nytable.txt\n",
+     UP_TO_OUTPUT + cannotopen("nofolder/t.txt") + OPTION + ENTER_AGAIN + refused("board.txt") + OPTION +
+         ENTER,
+     0,
+     {{"table.txt", BOARD_TABLE}}},
+    {"StructureFileRefusedAfterWriteFailure",
+     {board},
+     TO_OUTPUT + "/dev/full\nyboard.txt\nytable.txt\n",
+     UP_TO_OUTPUT + cannotwrite("/dev/full") + OPTION + ENTER + refused("board.txt") + OPTION + ENTER,
+     0,
+     {{"table.txt", BOARD_TABLE}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Output, Transcript, testing::ValuesIn(output), casename);
+
+} // namespace
