@@ -1,0 +1,619 @@
+// The structure file reader on small files: the layout, DOS text, over-long lines, files cut short,
+// read errors, and two long files on a small stack.
+#include "chipfile.h"
+#include "runbinary.h"
+#include "sigtable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <pthread.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct listdeleter {
+  void operator()(chip *p) const { releasestructure(p); }
+};
+using chiplist = std::unique_ptr<chip, listdeleter>;
+
+// The records as text, one line per chip and per pin, so a mismatch shows as a readable diff.
+std::string C(const std::string &cnumsys, const std::string &cnummfg, const std::string &cname,
+              const std::string &cfunc) {
+  return "chip " + cnumsys + "|" + cnummfg + "|" + cname + "|" + cfunc + "\n";
+}
+
+std::string P(const std::string &pnum, const std::string &pname, const std::string &pfunc,
+              const std::string &pconn, int pmode, const std::string &psig) {
+  return "  pin " + pnum + "|" + pname + "|" + pfunc + "|" + pconn + "|" + std::to_string(pmode) + "|" +
+         psig + "\n";
+}
+
+template <std::size_t N> std::string text(const std::array<char, N> &field) {
+  std::size_t len = strnlen(field.data(), N);
+  return len == N ? "<unterminated>" : std::string(field.data(), len);
+}
+
+std::string records(const chip *p) {
+  std::string s;
+  for (; p != nullptr; p = p->nextchip) {
+    s += C(text(p->cnumsys), text(p->cnummfg), text(p->cname), text(p->cfunc));
+    for (const pin *q = p->firstpin; q != nullptr; q = q->nextpin) {
+      s += P(text(q->pnum), text(q->pname), text(q->pfunc), text(q->pconn), q->pmode, text(q->psig));
+    }
+  }
+  return s;
+}
+
+std::string cutline(long line, int kept) {
+  return "Line " + std::to_string(line) + " of the structure file is too long; only its first " +
+         std::to_string(kept) + " characters were kept.\n";
+}
+
+std::string morecut(long more) {
+  return std::to_string(more) + " more lines of the structure file were too long.\n";
+}
+
+const std::string ENDS_INSIDE =
+    "The structure file ends inside an entry; the last chip was kept as far as it was read.\n";
+
+struct readout {
+  chiplist list;
+  readfault fault = READ_OK;
+  std::string notices;
+};
+
+readout readstream(FILE *fp) {
+  readout r;
+  r.fault = READ_NOMEMORY;
+  testing::internal::CaptureStdout();
+  r.list.reset(creatstructure(nullptr, fp, &r.fault));
+  std::fflush(stdout);
+  r.notices = testing::internal::GetCapturedStdout();
+  return r;
+}
+
+readout readbytes(const std::string &bytes) {
+  FILE *fp = std::tmpfile();
+  if (fp == nullptr) {
+    ADD_FAILURE() << "no temporary file";
+    return {};
+  }
+  std::fwrite(bytes.data(), 1, bytes.size(), fp);
+  std::rewind(fp);
+  readout r = readstream(fp);
+  std::fclose(fp);
+  return r;
+}
+
+std::string crlf(const std::string &lf) {
+  std::string s;
+  for (char c : lf) {
+    if (c == '\n') {
+      s += '\r';
+    }
+    s += c;
+  }
+  return s;
+}
+
+struct readcase {
+  std::string name;
+  std::string input;
+  std::string records;
+  std::string notices;
+};
+
+void PrintTo(const readcase &rc, std::ostream *os) {
+  *os << rc.name;
+}
+
+std::string casename(const testing::TestParamInfo<readcase> &info) {
+  return info.param.name;
+}
+
+// Every case is also read as its CR LF twin, which must give the same records and notices.
+class Reads : public testing::TestWithParam<readcase> {};
+
+TEST_P(Reads, RecordsAndNotices) {
+  const readcase &rc = GetParam();
+  readout lf = readbytes(rc.input);
+  EXPECT_EQ(lf.fault, READ_OK);
+  EXPECT_EQ(records(lf.list.get()), rc.records);
+  EXPECT_EQ(lf.notices, rc.notices);
+
+  readout dos = readbytes(crlf(rc.input));
+  EXPECT_EQ(dos.fault, READ_OK);
+  EXPECT_EQ(records(dos.list.get()), rc.records) << "CR LF twin";
+  EXPECT_EQ(dos.notices, rc.notices) << "CR LF twin";
+}
+
+const std::string U1 = "U1\nSN74LS00N\nNAND gate\nQuad 2-input NAND\n";
+const std::string U1REC = C("U1", "SN74LS00N", "NAND gate", "Quad 2-input NAND");
+const std::string PIN1 = "1\n1A\nInput\nJ1.1\nI7F3A\n";
+const std::string PIN1REC = P("1", "1A", "Input", "J1.1", 'I', "7F3A");
+const std::string PIN3 = "3\n1Y\nOutput\nU2.14, U3.1\nOA6F1\n";
+const std::string PIN3REC = P("3", "1Y", "Output", "U2.14, U3.1", 'O', "A6F1");
+
+std::vector<readcase> formatcases() {
+  return {
+      {"EmptyFile", "", "", ""},
+      {"TwoChipsWithPinsInFileOrder",
+       U1 + PIN1 + PIN3 +
+           "$U2\nSN74LS93N\nCounter\nDivide by 16\n14\nCKA\nClock\nU1.3\nIA6F1\n12\nQA\nOut\nU2.1\nOH3C7\n$",
+       U1REC + PIN1REC + PIN3REC + C("U2", "SN74LS93N", "Counter", "Divide by 16") +
+           P("14", "CKA", "Clock", "U1.3", 'I', "A6F1") + P("12", "QA", "Out", "U2.1", 'O', "H3C7"),
+       ""},
+      {"ChipWithoutPinsBetweenOthers", U1 + PIN1 + "$U2\nM\nSpare\nF\n$U3\nM3\nN3\nF3\n" + PIN3 + "$",
+       U1REC + PIN1REC + C("U2", "M", "Spare", "F") + C("U3", "M3", "N3", "F3") + PIN3REC, ""},
+      {"OnlyChipWithoutPins", "U9\nM\nN\nF\n$", C("U9", "M", "N", "F"), ""},
+      {"SystemNumberMayBeginWithDollar", "$1\nM\nN\nF\n" + PIN1 + "$$2\nM\nN\nF\n$",
+       C("$1", "M", "N", "F") + PIN1REC + C("$2", "M", "N", "F"), ""},
+      {"EmptyFieldLines", "\n\n\n\n\n\n\n\nI\n$", C("", "", "", "") + P("", "", "", "", 'I', ""), ""},
+      {"BareModeGivesEmptySignature", U1 + "4\nNC\nNot connected\nnone\nN\n" + PIN3 + "$",
+       U1REC + P("4", "NC", "Not connected", "none", 'N', "") + PIN3REC, ""},
+      {"ModeByteFF",
+       U1 + "1\n1A\nIn\nJ1\n\xFF"
+            "7F3A\n$",
+       U1REC + P("1", "1A", "In", "J1", 255, "7F3A"), ""},
+      {"ModeByteIsNotEndOfPins", U1 + "1\n1A\nIn\nJ1\n$7F3A\n$",
+       U1REC + P("1", "1A", "In", "J1", '$', "7F3A"), ""},
+      {"EmptyModeLineGivesTenAndNextPinOnNextLine", U1 + "1\n1A\nIn\nJ1\n\n" + PIN3 + "$",
+       U1REC + P("1", "1A", "In", "J1", 10, "") + PIN3REC, ""},
+      {"FieldsFullToCapacityAreNotCut",
+       "U100\n" + std::string(14, 'm') + "\n" + std::string(34, 'n') + "\n" + std::string(99, 'f') +
+           "\n1234\n" + std::string(34, 'a') + "\n" + std::string(29, 'b') + "\n" + std::string(199, 'c') +
+           "\nIABCDEFG\n$",
+       C("U100", std::string(14, 'm'), std::string(34, 'n'), std::string(99, 'f')) +
+           P("1234", std::string(34, 'a'), std::string(29, 'b'), std::string(199, 'c'), 'I', "ABCDEFG"),
+       ""},
+      {"BlanksStartingTheNextChipAreKept", U1 + PIN1 + "$ U2\nM\nN\nF\n$\tU3\nM\nN\nF\n$",
+       U1REC + PIN1REC + C(" U2", "M", "N", "F") + C("\tU3", "M", "N", "F"), ""},
+      {"FinalLineBreakIgnored", U1 + PIN1 + "$\n", U1REC + PIN1REC, ""},
+      {"BlankTailIgnored", U1 + PIN1 + "$\n \t\n\n  ", U1REC + PIN1REC, ""},
+      {"LineBreakOnlyFile", "\n", "", ""},
+      {"WhitespaceOnlyFile", " \t\n\n \n", "", ""},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Format, Reads, testing::ValuesIn(formatcases()), casename);
+
+std::vector<readcase> doscases() {
+  return {
+      {"CrAnywhereIsDropped", "U\r1\nSN\r\r74\nNAND\r gate\n\rQuad\n1\r\n1A\nIn\nJ1.1\r\n\rI7F\r3A\r\n$\r",
+       C("U1", "SN74", "NAND gate", "Quad") + P("1", "1A", "In", "J1.1", 'I', "7F3A"), ""},
+      {"CrDoesNotCountTowardTheField", "U1\r\nM\nN\nF\n12\r34\r\n1A\nIn\nJ1\nIABC\r\rDEFG\r\n$",
+       C("U1", "M", "N", "F") + P("1234", "1A", "In", "J1", 'I', "ABCDEFG"), ""},
+      {"LoneCrLineIsEmpty", "U1\n\r\nN\nF\n$", C("U1", "", "N", "F"), ""},
+      {"MixedLineEnds", "U1\r\nM\nN\r\nF\n1\n1A\r\nIn\nJ1\r\nI7F3A\n$U2\nM2\r\nN2\nF2\r\n$",
+       C("U1", "M", "N", "F") + P("1", "1A", "In", "J1", 'I', "7F3A") + C("U2", "M2", "N2", "F2"), ""},
+      {"CtrlZAfterTheLastDollar", U1 + PIN1 + "$\x1A", U1REC + PIN1REC, ""},
+      {"CtrlZEndsTheContents", U1 + PIN1 + "$\x1AU2\nM\nN\nF\n$", U1REC + PIN1REC, ""},
+      {"CtrlZAfterBlankTail", U1 + PIN1 + "$\r\n\x1A\r\n", U1REC + PIN1REC, ""},
+      {"CtrlZInChipLines", "U1\nM\nNA\x1AND\nF\n$", C("U1", "M", "NA", ""), ENDS_INSIDE},
+      {"CtrlZInPinList", U1 + PIN1 + "3\n1Y\x1A\nOut\nU2\nO0000\n$",
+       U1REC + PIN1REC + P("3", "1Y", "", "", 0, ""), ENDS_INSIDE},
+      {"CtrlZOnly",
+       "\x1A"
+       "U1\nM\nN\nF\n$",
+       "", ""},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, Reads, testing::ValuesIn(doscases()), casename);
+
+// Distinct characters, so that a cut in the wrong place shows.
+std::string pattern(std::size_t n) {
+  static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) {
+    s += alphabet[i % (sizeof alphabet - 1)];
+  }
+  return s;
+}
+
+std::vector<readcase> longlinecases() {
+  // Nine lines of one chip with one pin, a second pin and a second chip, so a shift would show.
+  const char *names[] = {"SystemNumber", "MakersNumber", "ChipName",    "ChipFunction",    "PinNumber",
+                         "PinName",      "PinFunction",  "Connections", "ModeAndSignature"};
+  const int kept[] = {4, 14, 34, 99, 4, 34, 29, 199, 8};
+  const std::vector<std::string> plain = {"U1", "SN74LS00N", "NAND gate", "Quad", "1",
+                                          "1A", "In",        "J1.1",      "I7F3A"};
+  const std::string tail = PIN3 + "$U2\nM2\nN2\nF2\n$";
+  const std::string tailrec = PIN3REC + C("U2", "M2", "N2", "F2");
+  std::vector<readcase> cases;
+  for (int field = 0; field < 9; ++field) {
+    for (std::size_t extra : {std::size_t{1}, std::size_t{300}}) {
+      std::vector<std::string> lines = plain;
+      std::vector<std::string> fields = plain;
+      lines[field] = pattern(kept[field] + extra);
+      fields[field] = pattern(kept[field]);
+      std::string input;
+      for (const std::string &l : lines) {
+        input += l + "\n";
+      }
+      int mode = field == 8 ? fields[8][0] : 'I';
+      std::string sig = field == 8 ? fields[8].substr(1) : "7F3A";
+      cases.push_back({std::string(names[field]) + (extra == 1 ? "OneTooLong" : "FarTooLong"), input + tail,
+                       C(fields[0], fields[1], fields[2], fields[3]) +
+                           P(fields[4], fields[5], fields[6], fields[7], mode, sig) + tailrec,
+                       cutline(field + 1, kept[field])});
+    }
+  }
+  // Many over-long pin names: ten notices, then one count of the rest.
+  for (int count : {10, 11, 25}) {
+    std::string input = U1;
+    std::string recs = U1REC;
+    std::string notices;
+    for (int i = 0; i < count; ++i) {
+      input += std::to_string(i) + "\n" + pattern(40) + "\nIn\nJ1\nI7F3A\n";
+      recs += P(std::to_string(i), pattern(34), "In", "J1", 'I', "7F3A");
+      if (i < 10) {
+        notices += cutline(6 + 5 * i, 34);
+      }
+    }
+    if (count > 10) {
+      notices += morecut(count - 10);
+    }
+    cases.push_back({std::to_string(count) + "LinesTooLong", input + "$", recs, notices});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(LongLines, Reads, testing::ValuesIn(longlinecases()), casename);
+
+std::vector<readcase> cutshortcases() {
+  std::string longlines;
+  std::string longrecs;
+  for (int i = 0; i < 12; ++i) {
+    longlines += "1\n1A\n" + pattern(30) + "\nJ1\nI7F3A\n";
+    longrecs += P("1", "1A", pattern(29), "J1", 'I', "7F3A");
+  }
+  std::string longnotices;
+  for (int i = 0; i < 10; ++i) {
+    longnotices += cutline(7 + 5 * i, 29);
+  }
+  return {
+      {"InsideTheChipLines", "U1\nSN74\nNA", C("U1", "SN74", "NA", ""), ENDS_INSIDE},
+      {"AtAnEmptyChipLine", "U1\nM\nN\n", C("U1", "M", "N", ""), ENDS_INSIDE},
+      {"AfterTheChipLines", U1, U1REC, ENDS_INSIDE},
+      {"InsideAPin", U1 + PIN1 + "3\n1Y\nOut", U1REC + PIN1REC + P("3", "1Y", "Out", "", 0, ""), ENDS_INSIDE},
+      {"AfterConnectionsWithoutLineBreak", U1 + "1\n1A\nIn\nU4.11",
+       U1REC + P("1", "1A", "In", "U4.11", 0, ""), ENDS_INSIDE},
+      {"AfterTheModeCharacter", U1 + "1\n1A\nIn\nJ1\nI", U1REC + P("1", "1A", "In", "J1", 'I', ""),
+       ENDS_INSIDE},
+      {"InsideTheSignature", U1 + "1\n1A\nIn\nJ1\nI7F", U1REC + P("1", "1A", "In", "J1", 'I', "7F"),
+       ENDS_INSIDE},
+      {"FullSignatureKeepsItsLastCharacter", U1 + "1\n1A\nIn\nJ1\nIABCDEFG",
+       U1REC + P("1", "1A", "In", "J1", 'I', "ABCDEFG"), ENDS_INSIDE},
+      {"FullPinNumberKeepsItsLastCharacter", U1 + "1234", U1REC + P("1234", "", "", "", 0, ""), ENDS_INSIDE},
+      {"MissingDollarAfterTheLastPin", U1 + PIN1 + PIN3, U1REC + PIN1REC + PIN3REC, ENDS_INSIDE},
+      {"SecondChipCutShort", U1 + PIN1 + "$U2\nM2", U1REC + PIN1REC + C("U2", "M2", "", ""), ENDS_INSIDE},
+      {"OverLongLineCutByTheEnd", U1 + "12345", U1REC + P("1234", "", "", "", 0, ""),
+       cutline(5, 4) + ENDS_INSIDE},
+      {"ManyLongLinesThenCutShort", U1 + longlines, U1REC + longrecs, longnotices + ENDS_INSIDE + morecut(2)},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(CutShort, Reads, testing::ValuesIn(cutshortcases()), casename);
+
+TEST(Reader, AppendsToTheListItIsGiven) {
+  readout first = readbytes(U1 + PIN1 + "$");
+  ASSERT_NE(first.list, nullptr);
+  FILE *fp = std::tmpfile();
+  ASSERT_NE(fp, nullptr);
+  std::fputs("U2\nM2\nN2\nF2\n$U3\nM3\nN3\nF3\n$", fp);
+  std::rewind(fp);
+  readfault fault = READ_ERROR;
+  chip *head = creatstructure(first.list.release(), fp, &fault);
+  chiplist list(head);
+  std::fclose(fp);
+  EXPECT_EQ(fault, READ_OK);
+  EXPECT_EQ(records(list.get()), U1REC + PIN1REC + C("U2", "M2", "N2", "F2") + C("U3", "M3", "N3", "F3"));
+}
+
+// A stream that cannot seek: nothing may depend on stepping back in the file.
+TEST(Reader, ReadsFromAPipe) {
+  const std::string input = crlf(U1 + PIN1 + PIN3 + "$U2\nM\nN\nF\n$ U3\nM\nN\nF\n$\n");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(fds[1]);
+  FILE *fp = fdopen(fds[0], "r");
+  ASSERT_NE(fp, nullptr);
+  readout r = readstream(fp);
+  std::fclose(fp);
+  EXPECT_EQ(r.fault, READ_OK);
+  EXPECT_EQ(records(r.list.get()),
+            U1REC + PIN1REC + PIN3REC + C("U2", "M", "N", "F") + C(" U3", "M", "N", "F"));
+  EXPECT_EQ(r.notices, "");
+}
+
+TEST(Reader, ReadErrorOnADirectory) {
+  std::string dir = maketempdir();
+  FILE *fp = std::fopen(dir.c_str(), "r");
+  ASSERT_NE(fp, nullptr) << "this system does not open a directory as a stream";
+  readout r = readstream(fp);
+  std::fclose(fp);
+  removetree(dir);
+  EXPECT_EQ(r.fault, READ_ERROR);
+  EXPECT_EQ(r.list, nullptr);
+  EXPECT_EQ(r.notices, "");
+}
+
+// A stream that gives some of a file and then fails, as a removed disk would.
+struct failingsource {
+  std::string bytes;
+  std::size_t pos = 0;
+};
+
+ssize_t failingread(void *cookie, char *buf, std::size_t size) {
+  auto *src = static_cast<failingsource *>(cookie);
+  if (src->pos == src->bytes.size()) {
+    errno = EIO;
+    return -1;
+  }
+  std::size_t n = std::min(size, src->bytes.size() - src->pos);
+  std::memcpy(buf, src->bytes.data() + src->pos, n);
+  src->pos += n;
+  return static_cast<ssize_t>(n);
+}
+
+TEST(Reader, ReadErrorAfterPartOfTheFileGivesNoList) {
+  failingsource src{U1 + PIN1 + "$U2\nM2\nN2\nF2\n" + PIN3, 0};
+  cookie_io_functions_t io{};
+  io.read = failingread;
+  FILE *fp = fopencookie(&src, "r", io);
+  ASSERT_NE(fp, nullptr);
+  readout r = readstream(fp);
+  std::fclose(fp);
+  EXPECT_EQ(r.fault, READ_ERROR);
+  EXPECT_EQ(r.list, nullptr);
+  EXPECT_EQ(r.notices, "") << "no half-read chip is reported as kept";
+}
+
+// Reads PATH with the address space capped a little above what the process already uses; ends with 0
+// when the reader gave up with READ_NOMEMORY and no list.
+[[noreturn]] void readwithlittlememory(const std::string &path) {
+  FILE *status = std::fopen("/proc/self/status", "r");
+  long vmsize = -1;
+  char line[256];
+  while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
+    std::sscanf(line, "VmSize: %ld kB", &vmsize);
+  }
+  if (status != nullptr) {
+    std::fclose(status);
+  }
+  FILE *fp = std::fopen(path.c_str(), "r");
+  if (vmsize < 0 || fp == nullptr) {
+    std::_Exit(2);
+  }
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(vmsize + 32 * 1024) * 1024;
+  if (setrlimit(RLIMIT_AS, &limit) != 0) {
+    std::_Exit(3);
+  }
+  readfault fault = READ_OK;
+  chip *root = creatstructure(nullptr, fp, &fault);
+  std::_Exit(fault == READ_NOMEMORY && root == nullptr ? 0 : 1);
+}
+
+TEST(Reader, OutOfMemoryGivesNoList) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer ends the run itself when an allocation fails";
+#endif
+  std::string dir = maketempdir();
+  std::string input = U1;
+  for (int i = 0; i < 400000; ++i) { // about 110 MB of records
+    input += PIN1;
+  }
+  writefile(dir + "/big.txt", input + "$");
+  EXPECT_EXIT(readwithlittlememory(dir + "/big.txt"), testing::ExitedWithCode(0), "");
+  removetree(dir);
+}
+
+// The two long files: read, written and released on a thread with a 256 KB stack, where one level of
+// recursion per chip or pin would overflow long before the end.
+constexpr std::size_t SMALL_STACK = 256 * 1024;
+
+struct longjob {
+  std::string structure;
+  std::string table;
+  std::string (*check)(const chip *); // empty when the records are right, else the first fault
+  readfault fault = READ_NOMEMORY;
+  bool listnull = true;
+  std::string checked;
+  bool written = false;
+};
+
+void *runlongjob(void *arg) {
+  auto *job = static_cast<longjob *>(arg);
+  FILE *fp = std::fopen(job->structure.c_str(), "r");
+  if (fp == nullptr) {
+    job->checked = "cannot open " + job->structure;
+    return nullptr;
+  }
+  chip *root = creatstructure(nullptr, fp, &job->fault);
+  std::fclose(fp);
+  job->listnull = root == nullptr;
+  job->checked = job->check(root);
+  FILE *out = std::fopen(job->table.c_str(), "w");
+  if (out != nullptr) {
+    job->written = writesigtable(root, out);
+    job->written = std::fclose(out) == 0 && job->written;
+  }
+  releasestructure(root);
+  return nullptr;
+}
+
+void runonsmallstack(longjob &job) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, SMALL_STACK), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attr, runlongjob, &job), 0);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
+  pthread_attr_destroy(&attr);
+}
+
+std::string row(const std::string &pnum, const std::string &psig) {
+  return (pnum.size() < 2 ? std::string(2 - pnum.size(), ' ') : std::string()) + pnum + std::string(18, ' ') +
+         psig + "\n";
+}
+
+std::string hex(unsigned long n, int width) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%0*lX", width, n);
+  return buf;
+}
+
+// Where two long texts first differ, instead of printing both.
+std::string firstdifference(const std::string &got, const std::string &want) {
+  std::size_t i = 0;
+  while (i < got.size() && i < want.size() && got[i] == want[i]) {
+    ++i;
+  }
+  if (i == got.size() && i == want.size()) {
+    return "";
+  }
+  return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size()) +
+         ", first difference at byte " + std::to_string(i) + ": got \"" + got.substr(i, 40) + "\", want \"" +
+         want.substr(i, 40) + "\"";
+}
+
+constexpr unsigned long MANY_PINS = 1000000;
+constexpr unsigned long MANY_CHIPS = 200000;
+
+// Pin I of the chip of many pins.
+std::string manypinnum(unsigned long i) {
+  return std::to_string(i % 10000);
+}
+std::string manypinname(unsigned long i) {
+  return "P" + std::to_string(i % 1000);
+}
+std::string manypinconn(unsigned long i) {
+  return "C" + std::to_string(i);
+}
+int manypinmode(unsigned long i) {
+  return 'A' + static_cast<int>(i % 26);
+}
+std::string manypinsig(unsigned long i) {
+  return hex(i, 7);
+}
+
+std::string checkmanypins(const chip *p) {
+  if (p == nullptr || p->nextchip != nullptr) {
+    return "not exactly one chip";
+  }
+  if (text(p->cnumsys) != "U1" || text(p->cname) != "Wide") {
+    return "chip fields " + C(text(p->cnumsys), text(p->cnummfg), text(p->cname), text(p->cfunc));
+  }
+  unsigned long i = 0;
+  for (const pin *q = p->firstpin; q != nullptr; q = q->nextpin, ++i) {
+    if (text(q->pnum) != manypinnum(i) || text(q->pname) != manypinname(i) || text(q->pfunc) != "F" ||
+        text(q->pconn) != manypinconn(i) || q->pmode != manypinmode(i) || text(q->psig) != manypinsig(i)) {
+      return "pin " + std::to_string(i) + ": " +
+             P(text(q->pnum), text(q->pname), text(q->pfunc), text(q->pconn), q->pmode, text(q->psig));
+    }
+  }
+  return i == MANY_PINS ? "" : std::to_string(i) + " pins";
+}
+
+// Chip I of the file of many chips has I % 3 pins.
+std::string manychipnum(unsigned long i) {
+  return std::to_string(i % 10000);
+}
+std::string manychipname(unsigned long i) {
+  return "Chip " + std::to_string(i);
+}
+std::string manychipsig(unsigned long i, unsigned long j) {
+  return hex(2 * i + j, 6);
+}
+
+std::string checkmanychips(const chip *p) {
+  unsigned long i = 0;
+  for (; p != nullptr; p = p->nextchip, ++i) {
+    if (text(p->cnumsys) != manychipnum(i) || text(p->cnummfg) != "M" + std::to_string(i) ||
+        text(p->cname) != manychipname(i) || text(p->cfunc) != "F") {
+      return "chip " + std::to_string(i) + ": " +
+             C(text(p->cnumsys), text(p->cnummfg), text(p->cname), text(p->cfunc));
+    }
+    unsigned long j = 0;
+    for (const pin *q = p->firstpin; q != nullptr; q = q->nextpin, ++j) {
+      if (j >= i % 3 || text(q->pnum) != std::to_string(j + 1) || text(q->psig) != manychipsig(i, j)) {
+        return "chip " + std::to_string(i) + " pin " + std::to_string(j);
+      }
+    }
+    if (j != i % 3) {
+      return "chip " + std::to_string(i) + " has " + std::to_string(j) + " pins";
+    }
+  }
+  return i == MANY_CHIPS ? "" : std::to_string(i) + " chips";
+}
+
+class LongFile : public testing::Test {
+protected:
+  void SetUp() override { dir = maketempdir(); }
+  void TearDown() override { removetree(dir); }
+
+  // Runs the job and compares the table with WANT.
+  void runandcompare(std::string (*check)(const chip *), const std::string &want) {
+    longjob job;
+    job.structure = dir + "/structure.txt";
+    job.table = dir + "/table.txt";
+    job.check = check;
+    testing::internal::CaptureStdout();
+    runonsmallstack(job);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(job.fault, READ_OK);
+    EXPECT_FALSE(job.listnull);
+    EXPECT_EQ(job.checked, "");
+    EXPECT_TRUE(job.written);
+    EXPECT_EQ(firstdifference(readfile(job.table), want), "");
+  }
+
+  std::string dir;
+};
+
+TEST_F(LongFile, MillionPinsInOneChip) {
+  std::string input = "U1\nSN74LS00N\nWide\nOne chip, many pins\n";
+  std::string want = "System chip number:  U1\nChip name:           Wide\n\nPin number          Signature\n";
+  for (unsigned long i = 0; i < MANY_PINS; ++i) {
+    input += manypinnum(i) + "\n" + manypinname(i) + "\nF\n" + manypinconn(i) + "\n" +
+             static_cast<char>(manypinmode(i)) + manypinsig(i) + "\n";
+    want += row(manypinnum(i), manypinsig(i));
+  }
+  input += "$";
+  want += "\n";
+  writefile(dir + "/structure.txt", input);
+  runandcompare(checkmanypins, want);
+}
+
+TEST_F(LongFile, TwoHundredThousandChips) {
+  std::string input;
+  std::string want;
+  for (unsigned long i = 0; i < MANY_CHIPS; ++i) {
+    input += manychipnum(i) + "\nM" + std::to_string(i) + "\n" + manychipname(i) + "\nF\n";
+    want += "System chip number:  " + manychipnum(i) + "\nChip name:           " + manychipname(i) +
+            "\n\nPin number          Signature\n";
+    for (unsigned long j = 0; j < i % 3; ++j) {
+      input += std::to_string(j + 1) + "\nN\nF\nC\nI" + manychipsig(i, j) + "\n";
+      want += row(std::to_string(j + 1), manychipsig(i, j));
+    }
+    input += "$";
+    want += "\n";
+  }
+  writefile(dir + "/structure.txt", input);
+  runandcompare(checkmanychips, want);
+}
+
+} // namespace
