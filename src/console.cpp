@@ -3,11 +3,19 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <termios.h>
 #include <unistd.h>
 
-bool readtextline(char *s, std::size_t n) {
-  std::fflush(stdout);
+#ifdef SIGTABLE_HAVE_READLINE
+#include <readline/history.h>
+#include <readline/readline.h>
+#endif
+
+namespace {
+
+bool readplainline(char *s, std::size_t n) {
   std::size_t i = 0;
   int c = 0;
   bool any = false;
@@ -24,6 +32,91 @@ bool readtextline(char *s, std::size_t n) {
     s[i] = '\0';
   }
   return any;
+}
+
+#ifdef SIGTABLE_HAVE_READLINE
+
+// The whole line is one name: completion must not stop at a blank or a quote.
+char nowordbreaks[] = "";
+
+char **completename(const char *, int, int) {
+  // A blank after a completed name would become part of the name.
+  rl_completion_append_character = '\0';
+  return nullptr; // readline goes on with its own file name completion
+}
+
+// Readline gives the terminal back around a stop, but after fg it does not show the line again, though
+// the shell has written on the screen meanwhile. Every preparation of the terminal after a line's first
+// is such a comeback.
+bool lineprepared = false;
+
+void prepterminal(int meta) {
+  rl_prep_terminal(meta);
+  if (lineprepared) {
+    rl_forced_update_display();
+  }
+  lineprepared = true;
+}
+
+void endreadline() {
+  rl_clear_history();
+}
+
+void startreadline() {
+  static bool started = false;
+  if (started) {
+    return;
+  }
+  started = true;
+  rl_readline_name = "sigtable";
+  rl_change_environment = 0;
+  rl_completer_word_break_characters = nowordbreaks;
+  rl_attempted_completion_function = completename;
+  rl_prep_term_function = prepterminal;
+  // Readline rings its bell on standard error, which the program keeps silent; set before the init
+  // file is read, so that a user's bell-style still wins.
+  rl_variable_bind("bell-style", "none");
+  using_history();
+  std::atexit(endreadline);
+}
+
+// The prompt is the dialogue's own line, already written, so readline shows none.
+bool readeditedline(char *s, std::size_t n) {
+  startreadline();
+  lineprepared = false;
+  char *line = readline("");
+  if (line == nullptr) {
+    return false;
+  }
+  if (n > 0) {
+    std::size_t len = std::strlen(line);
+    std::size_t keep = len < n - 1 ? len : n - 1;
+    std::memcpy(s, line, keep);
+    s[keep] = '\0';
+  }
+  std::free(line);
+  if (n > 0 && s[0] != '\0') {
+    HIST_ENTRY *last = history_get(history_base + history_length - 1);
+    if (last == nullptr || std::strcmp(last->line, s) != 0) {
+      add_history(s);
+    }
+  }
+  return true;
+}
+
+#endif
+
+} // namespace
+
+bool readtextline(char *s, std::size_t n) {
+  std::fflush(stdout);
+#ifdef SIGTABLE_HAVE_READLINE
+  // Only a person at a terminal edits; a script's bytes must go through untouched, and so must its output.
+  if (isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0) {
+    return readeditedline(s, n);
+  }
+#endif
+  return readplainline(s, n);
 }
 
 namespace {

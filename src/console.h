@@ -5,7 +5,9 @@
 #include <cstddef>
 
 // Reads one line from standard input into S (capacity N), without its line break. A longer line is
-// consumed whole and its first N-1 characters are kept. False when no line could be read.
+// consumed whole and its first N-1 characters are kept. False when no line could be read. When both
+// standard input and standard output are terminals, the line is edited with GNU Readline (where the
+// build has it): Tab completes file names, and the names read so far are its history.
 bool readtextline(char *s, std::size_t n);
 
 // Reads one key: from a terminal without echo and without waiting for Enter, otherwise the next byte

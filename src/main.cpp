@@ -5,8 +5,43 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
-int main() {
+namespace {
+
+const char USAGE[] = "Usage: sigtable [--help | --version]\n"
+                     "\n"
+                     "Reads a structure file that describes an electronic system chip by chip and pin\n"
+                     "by pin, and writes its signature table: for every chip its system number, its\n"
+                     "name, and its pin numbers with their signatures.\n"
+                     "\n"
+                     "It asks for both file names on the console. Each yes/no answer is a single key,\n"
+                     "y or n, with no Enter. Any other argument is ignored.\n"
+                     "\n"
+                     "To script it, pipe the answers in: each file name a line, each answer one\n"
+                     "character. This reads board.txt and writes its table to table.txt:\n"
+                     "\n"
+                     "  printf 'board.txt\\nytable.txt\\n' | sigtable\n"
+                     "\n"
+                     "  --help     show this help and exit\n"
+                     "  --version  show the version and exit\n"
+                     "\n"
+                     "The file formats and the whole dialogue: man sigtable\n";
+
+} // namespace
+
+int main(int argc, char **argv) {
+  // These two are the only arguments looked at; the rest are ignored, as they always were.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(USAGE, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::puts("sigtable " SIGTABLE_VERSION);
+      return 0;
+    }
+  }
   chip *root = nullptr;
   std::array<char, FILENAME_SIZE> filename{};
   FILE *fp = openfile(filename.data(), 63, "r");

@@ -1,0 +1,146 @@
+// The command line: --help and --version, every other argument ignored, and scripted runs as they were.
+#include "runbinary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string EXAMPLE = std::string(SIGTABLE_EXAMPLES) + "/board.txt";
+const std::string EXAMPLETABLE = std::string(SIGTABLE_EXAMPLES) + "/board-table.txt";
+
+// The example structure file alone in a fresh folder.
+std::string exampledir() {
+  std::string dir = maketempdir();
+  writefile(dir + "/board.txt", readfile(EXAMPLE));
+  return dir;
+}
+
+std::vector<std::string> withbinary(const std::vector<std::string> &args) {
+  std::vector<std::string> argv{SIGTABLE_BIN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+struct optioncase {
+  const char *name;
+  std::vector<std::string> args;
+  bool help; // else the version
+};
+
+const std::vector<optioncase> optioncases = {
+    {"Help", {"--help"}, true},
+    {"HelpAfterOtherArguments", {"board.txt", "-x", "--help"}, true},
+    {"HelpBeforeVersion", {"--help", "--version"}, true},
+    {"Version", {"--version"}, false},
+    {"VersionAfterOtherArguments", {"table.txt", "--version"}, false},
+    {"VersionBeforeHelp", {"--version", "--help"}, false},
+};
+
+void PrintTo(const optioncase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class Options : public testing::TestWithParam<optioncase> {};
+
+// The text on standard output, status 0, and no dialogue: the scripted answers stay unread.
+TEST_P(Options, PrintAndExit) {
+  const optioncase &c = GetParam();
+  std::string dir = exampledir();
+  runresult r = runbinary(dir, "board.txt\nytable.txt\n", 10.0, withbinary(c.args));
+  if (c.help) {
+    EXPECT_EQ(r.out.rfind("Usage: sigtable [--help | --version]\n", 0), 0U) << r.out;
+    EXPECT_NE(r.out.find("man sigtable"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("printf 'board.txt\\nytable.txt\\n' | sigtable\n"), std::string::npos) << r.out;
+  } else {
+    EXPECT_EQ(r.out, "sigtable " SIGTABLE_VERSION "\n");
+  }
+  EXPECT_EQ(r.out.find("Enter filename."), std::string::npos);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(fileexists(dir + "/table.txt"));
+  removetree(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, Options, testing::ValuesIn(optioncases),
+                         [](const testing::TestParamInfo<optioncase> &p) { return p.param.name; });
+
+// The script that the usage shows does what it says, with sigtable found on the PATH.
+TEST(Usage, ItsExampleWritesTheTable) {
+  std::string dir = exampledir();
+  runresult help = runbinary(dir, "", 10.0, {SIGTABLE_BIN, "--help"});
+  std::size_t at = help.out.find("  printf ");
+  ASSERT_NE(at, std::string::npos) << help.out;
+  std::string script = help.out.substr(at, help.out.find('\n', at) - at);
+  std::string bin = SIGTABLE_BIN;
+  std::string path = bin.substr(0, bin.rfind('/'));
+  runresult r = runbinary(dir, "", 10.0, {"/bin/sh", "-c", "PATH='" + path + "':\"$PATH\"; " + script});
+  EXPECT_EQ(r.out,
+            "Enter filename.\nWrite the signature table to a file?\nEnter option: y/n.\nEnter filename.\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(readfile(dir + "/table.txt"), readfile(EXAMPLETABLE));
+  removetree(dir);
+}
+
+struct scriptcase {
+  const char *name;
+  std::vector<std::string> args;
+  std::string input;
+  std::string out;
+  bool table; // table.txt then holds the example's table
+};
+
+const std::string WHOLERUN =
+    "Enter filename.\nWrite the signature table to a file?\nEnter option: y/n.\nEnter filename.\n";
+
+const std::vector<scriptcase> scriptcases = {
+    {"NoArguments", {}, "board.txt\nytable.txt\n", WHOLERUN, true},
+    {"FileNamesAsArgumentsIgnored", {"board.txt", "table.txt"}, "board.txt\nytable.txt\n", WHOLERUN, true},
+    {"UnknownOptionsIgnored",
+     {"-h", "-V", "--helpme", "--verbose", "help"},
+     "board.txt\nytable.txt\n",
+     WHOLERUN,
+     true},
+    {"EmptyArgumentIgnored",
+     {""},
+     "board.txt\nn",
+     WHOLERUN.substr(0, WHOLERUN.rfind("Enter filename.")),
+     false},
+    // What a terminal would take as editing keys is part of the name in a pipe.
+    {"TabAndArrowKeysAreCharacters",
+     {},
+     "boa\trd\x1b[A.txt\nyboard.txt\nn",
+     "Enter filename.\nError: cannot open file - boa\trd\x1b[A.txt\nCheck filename. Check the drive.\n"
+     "Enter 'y' to try again.\nEnter 'n' to abort.\nEnter option: y/n.\nEnter filename\n"
+     "Write the signature table to a file?\nEnter option: y/n.\n",
+     false},
+};
+
+void PrintTo(const scriptcase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class Scripted : public testing::TestWithParam<scriptcase> {};
+
+TEST_P(Scripted, RunsTheDialogueAsItAlwaysDid) {
+  const scriptcase &c = GetParam();
+  std::string dir = exampledir();
+  runresult r = runbinary(dir, c.input, 10.0, withbinary(c.args));
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  if (c.table) {
+    EXPECT_EQ(readfile(dir + "/table.txt"), readfile(EXAMPLETABLE));
+  } else {
+    EXPECT_FALSE(fileexists(dir + "/table.txt"));
+  }
+  removetree(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, Scripted, testing::ValuesIn(scriptcases),
+                         [](const testing::TestParamInfo<scriptcase> &p) { return p.param.name; });
+
+} // namespace

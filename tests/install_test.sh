@@ -1,0 +1,42 @@
+#!/bin/sh
+# Installs the build into a temporary prefix and checks what lands there.
+# Usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR
+set -eu
+cmake=$1 build=$2 source=$3
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/sigtable-install-XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+prefix=$tmp/prefix
+fail=0
+bad() { echo "FAIL: $*"; fail=1; }
+
+"$cmake" --install "$build" --prefix "$prefix" >"$tmp/log" 2>&1 || { cat "$tmp/log"; exit 1; }
+
+# Exactly these files, and nothing of the tests or the build.
+expected='bin/sigtable
+share/doc/sigtable/README.md
+share/doc/sigtable/board-table.txt
+share/doc/sigtable/board.txt
+share/man/man1/sigtable.1'
+got=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+[ "$got" = "$expected" ] || bad "installed files differ:
+$got"
+
+[ -x "$prefix/bin/sigtable" ] || bad "bin/sigtable is not executable"
+cmp -s "$source/README.md" "$prefix/share/doc/sigtable/README.md" || bad "README.md differs"
+cmp -s "$source/examples/board.txt" "$prefix/share/doc/sigtable/board.txt" || bad "board.txt differs"
+cmp -s "$source/examples/board-table.txt" "$prefix/share/doc/sigtable/board-table.txt" ||
+  bad "board-table.txt differs"
+
+# The installed program runs from there.
+[ "$("$prefix/bin/sigtable" --version)" = "$("$build/sigtable" --version)" ] || bad "installed --version differs"
+
+# The man page renders without a single warning.
+if command -v groff >/dev/null 2>&1; then
+  groff -man -ww -z "$prefix/share/man/man1/sigtable.1" >"$tmp/groff" 2>&1 || bad "groff failed"
+  [ ! -s "$tmp/groff" ] || bad "groff warns: $(cat "$tmp/groff")"
+else
+  echo "groff not found: the man page was not rendered"
+fi
+
+[ "$fail" -eq 0 ] && echo "install tree: ok"
+exit "$fail"
