@@ -2,8 +2,16 @@
 
 #include "textfile.h"
 
+#include <cstdint>
+#include <cstring>
 #include <new>
-#include <string>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -13,45 +21,114 @@ constexpr long NOTICES_SHOWN = 10;
 // How the reading of an entry ended.
 enum entryend { ENTRY_DONE, ENTRY_CUT, ENTRY_NOMEMORY };
 
+// The structure file through a buffer of our own: a call into stdio per character cost more than all
+// the rest of the reading. Each chunk is made DOS text as it comes in, so that the loops below see no
+// CR byte and nothing after a Ctrl-Z.
 struct source {
   FILE *fp;
-  // Blanks read ahead at the start of an entry, to tell a blank tail from an entry; handed out first.
-  std::string ahead;
-  std::size_t aheadpos = 0;
+  // Bytes [pos, len) are read and not yet taken.
+  std::vector<char> buf;
+  std::size_t pos = 0;
+  std::size_t len = 0;
+  // The end of the contents, or a read error, was met: no more bytes come.
+  bool ended = false;
   long line = 1;
   long toolong = 0;
+  // The end of the heap as far as it was advised for huge pages.
+  std::uintptr_t advised = 0;
 };
 
-inline int nextchar(source &src) {
-  if (src.aheadpos < src.ahead.size()) {
-    return static_cast<unsigned char>(src.ahead[src.aheadpos++]);
+constexpr std::size_t CHUNK = std::size_t{1} << 16;
+
+// Reads more bytes after those not yet taken, which stay; false when none came.
+bool refill(source &src) {
+  if (src.pos > 0) {
+    std::memmove(src.buf.data(), src.buf.data() + src.pos, src.len - src.pos);
+    src.len -= src.pos;
+    src.pos = 0;
   }
-  return textgetc(src.fp);
+  // Grows only while blanks are looked ahead at.
+  if (src.buf.size() - src.len < CHUNK) {
+    src.buf.resize(src.len + CHUNK);
+  }
+  while (!src.ended) {
+    char *from = src.buf.data() + src.len;
+    std::size_t got = std::fread(from, 1, src.buf.size() - src.len, src.fp);
+    if (auto *z = static_cast<char *>(std::memchr(from, CTRL_Z, got))) {
+      got = static_cast<std::size_t>(z - from);
+      src.ended = true;
+    } else if (got == 0) {
+      src.ended = true;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < got; ++i) {
+      from[kept] = from[i];
+      kept += from[i] != '\r' ? 1 : 0;
+    }
+    src.len += kept;
+    if (kept > 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+inline int nextchar(source &src) {
+  if (src.pos == src.len && !refill(src)) {
+    return EOF;
+  }
+  return static_cast<unsigned char>(src.buf[src.pos++]);
 }
 
 inline int peekchar(source &src) {
-  if (src.aheadpos < src.ahead.size()) {
-    return static_cast<unsigned char>(src.ahead[src.aheadpos]);
+  if (src.pos == src.len && !refill(src)) {
+    return EOF;
   }
-  return textpeekc(src.fp);
+  return static_cast<unsigned char>(src.buf[src.pos]);
 }
 
-bool isblankchar(int c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool isblankchar(int c) {
+  return c == ' ' || c == '\t' || c == '\n';
+}
 
-// True when something other than blanks follows, which then stays to be read.
+// True when something other than blanks follows, which then stays to be read with the blanks before it.
+// Otherwise the blanks are taken.
 bool morethanblanks(source &src) {
-  src.ahead.clear();
-  src.aheadpos = 0;
-  int c = 0;
-  while ((c = textgetc(src.fp)) != EOF && isblankchar(c)) {
-    src.ahead.push_back(static_cast<char>(c));
+  for (std::size_t k = 0;; ++k) {
+    if (src.pos + k == src.len && !refill(src)) {
+      src.pos = src.len;
+      return false;
+    }
+    if (!isblankchar(static_cast<unsigned char>(src.buf[src.pos + k]))) {
+      return true;
+    }
   }
-  if (c == EOF) {
-    src.ahead.clear();
-    return false;
+}
+
+// The records of a long file fill hundreds of MiB, and faulting them in 4 KiB at a time cost more than
+// reading the file: the heap that they come from is handed to the kernel for huge pages as it grows.
+void startheap(source &src) {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+  // The heap then grows well ahead of the records, so that whole huge pages fit in it.
+  mallopt(M_TOP_PAD, 32 << 20);
+  src.advised = reinterpret_cast<std::uintptr_t>(sbrk(0));
+#else
+  (void)src;
+#endif
+}
+
+void growheap(source &src) {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+  auto top = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  if (top > src.advised) {
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    std::uintptr_t from = src.advised & ~(page - 1);
+    madvise(reinterpret_cast<void *>(from), top - from, MADV_HUGEPAGE);
+    src.advised = top;
   }
-  ungetc(c, src.fp);
-  return true;
+#else
+  (void)src;
+#endif
 }
 
 void notecut(source &src, int kept) {
@@ -64,14 +141,24 @@ void notecut(source &src, int kept) {
 // Reads one line into S (capacity N), keeping what fits and dropping the rest of the line. KEPT is what
 // the line may hold, for the notice. Gives back '\n', or EOF when the file ended first.
 int fget(char *s, int n, source &src, int kept) {
-  int i = 0;
-  int c = 0;
+  std::size_t i = 0;
+  const std::size_t room = static_cast<std::size_t>(n - 1);
   bool cut = false;
-  while ((c = nextchar(src)) != EOF && c != '\n') {
-    if (i < n - 1) {
-      s[i++] = static_cast<char>(c);
-    } else {
-      cut = true;
+  int c = EOF;
+  while (src.pos < src.len || refill(src)) {
+    const char *p = src.buf.data() + src.pos;
+    std::size_t avail = src.len - src.pos;
+    const auto *nl = static_cast<const char *>(std::memchr(p, '\n', avail));
+    std::size_t span = nl != nullptr ? static_cast<std::size_t>(nl - p) : avail;
+    std::size_t take = span < room - i ? span : room - i;
+    std::memcpy(s + i, p, take);
+    i += take;
+    cut = cut || take < span;
+    src.pos += span;
+    if (nl != nullptr) {
+      ++src.pos;
+      c = '\n';
+      break;
     }
   }
   s[i] = '\0';
@@ -114,10 +201,16 @@ entryend creatpin(chip *c, source &src) {
       nextchar(src);
       return ENTRY_DONE;
     }
-    pin *q = new (std::nothrow) pin{};
+    // Not zero-filled: that doubled the memory traffic. Each field is terminated when it is read, and
+    // those that a cut entry never reaches stay empty.
+    pin *q = new (std::nothrow) pin;
     if (q == nullptr) {
       return ENTRY_NOMEMORY;
     }
+    growheap(src);
+    q->pnum[0] = q->pname[0] = q->pfunc[0] = q->pconn[0] = q->psig[0] = '\0';
+    q->pmode = 0;
+    q->nextpin = nullptr;
     *link = q;
     link = &q->nextpin;
     if (fget(q->pnum, src) == EOF || fget(q->pname, src) == EOF || fget(q->pfunc, src) == EOF ||
@@ -129,10 +222,14 @@ entryend creatpin(chip *c, source &src) {
 
 // Reads one chip entry and links it after *LAST, also when the file ends inside it.
 entryend creatchip(chip **last, source &src) {
-  chip *c = new (std::nothrow) chip{};
+  chip *c = new (std::nothrow) chip;
   if (c == nullptr) {
     return ENTRY_NOMEMORY;
   }
+  growheap(src);
+  c->cnumsys[0] = c->cnummfg[0] = c->cname[0] = c->cfunc[0] = '\0';
+  c->nextchip = nullptr;
+  c->firstpin = nullptr;
   *last = c;
   if (fget(c->cnumsys, src) == EOF || fget(c->cnummfg, src) == EOF || fget(c->cname, src) == EOF ||
       fget(c->cfunc, src) == EOF) {
@@ -163,7 +260,8 @@ chip *creatstructure(chip *p, FILE *fp, readfault *fault) {
   while (*tail != nullptr) {
     tail = &(*tail)->nextchip;
   }
-  source src{fp, {}, 0, 1, 0};
+  source src{fp, {}, 0, 0, false, 1, 0, 0};
+  startheap(src);
   entryend end = ENTRY_DONE;
   try {
     end = readentries(tail, src);

@@ -3,6 +3,8 @@
 #include "function.h"
 
 #include <array>
+#include <cstring>
+#include <vector>
 
 int creatsigtable(chip *p, FILE *source) {
   std::puts("Write the signature table to a file?");
@@ -10,15 +12,21 @@ int creatsigtable(chip *p, FILE *source) {
     return 0;
   }
   std::array<char, FILENAME_SIZE> filename{};
+  // A long table in few large writes; it outlives every stream that uses it.
+  std::vector<char> buffer(std::size_t{1} << 16);
+  // Once a write has failed, giving up anywhere after it leaves the table unwritten.
+  int status = 0;
   for (;;) {
     FILE *fp = openfile(filename.data(), 63, "w", source);
     if (fp == nullptr) {
-      return 0;
+      return status;
     }
+    std::setvbuf(fp, buffer.data(), _IOFBF, buffer.size());
     bool written = writesigtable(p, fp);
     if (std::fclose(fp) == 0 && written) {
       return 0;
     }
+    status = 1;
     std::fputs("Error: cannot write file - ", stdout);
     std::fputs(filename.data(), stdout);
     std::puts("\nCheck filename. Check the drive.\nEnter 'y' to try again.\nEnter 'n' to abort.");
@@ -42,18 +50,28 @@ bool writesigtable(const chip *p, FILE *fp) {
 }
 
 void printpin(const pin *p, FILE *fp) {
+  // Each row is put together here and written at once, as "%2s" and "                  %s\n" would write
+  // it: a call per piece cost more than the copying on a long table.
+  const std::size_t numcap = std::tuple_size<decltype(p->pnum)>::value;
+  const std::size_t sigcap = std::tuple_size<decltype(p->psig)>::value;
+  const char blanks[] = "                  ";
+  std::array<char, 2 + numcap + sizeof blanks + sigcap> row{};
   for (; p != nullptr; p = p->nextpin) {
+    std::size_t numlen = strnlen(p->pnum.data(), numcap);
+    std::size_t siglen = strnlen(p->psig.data(), sigcap);
+    char *r = row.data();
     // The number right-aligned in two columns, never cut.
-    if (p->pnum[0] == '\0' || p->pnum[1] == '\0') {
-      putc_unlocked(' ', fp);
+    for (std::size_t k = numlen; k < 2; ++k) {
+      *r++ = ' ';
     }
-    if (p->pnum[0] == '\0') {
-      putc_unlocked(' ', fp);
-    }
-    fputs_unlocked(p->pnum.data(), fp);
-    fputs_unlocked("                  ", fp);
-    fputs_unlocked(p->psig.data(), fp);
-    putc_unlocked('\n', fp);
+    std::memcpy(r, p->pnum.data(), numlen);
+    r += numlen;
+    std::memcpy(r, blanks, sizeof blanks - 1);
+    r += sizeof blanks - 1;
+    std::memcpy(r, p->psig.data(), siglen);
+    r += siglen;
+    *r++ = '\n';
+    fwrite_unlocked(row.data(), 1, static_cast<std::size_t>(r - row.data()), fp);
   }
   putc_unlocked('\n', fp);
 }

@@ -1,0 +1,173 @@
+// Any bytes as a structure file. The reader must come through whole and read the file to its end; every
+// field must be terminated within its capacity; the table must show each chip and each pin, as read.
+#include "chipfile.h"
+#include "sigtable.h"
+#include "textfile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void check(bool ok, const char *what) {
+  if (!ok) {
+    std::fprintf(stderr, "reader_fuzz: %s\n", what);
+    std::abort();
+  }
+}
+
+template <std::size_t N> std::string field(const std::array<char, N> &f, const char *name) {
+  const void *end = std::memchr(f.data(), '\0', N);
+  check(end != nullptr, name);
+  return std::string(f.data(), static_cast<const char *>(end));
+}
+
+template <std::size_t N> bool full(const std::array<char, N> &f) {
+  return field(f, "field").size() == N - 1;
+}
+
+// What the reader sees of the file: no CR byte, nothing from a Ctrl-Z on.
+std::string contents(const std::vector<char> &bytes) {
+  std::string s;
+  for (char c : bytes) {
+    if (c == CTRL_Z) {
+      break;
+    }
+    if (c != '\r') {
+      s.push_back(c);
+    }
+  }
+  return s;
+}
+
+std::string row(const pin *q) {
+  // The row as the format "%2s                  %s\n" writes it, worked out apart from the writer.
+  const std::string num = field(q->pnum, "pnum unterminated");
+  const std::string sig = field(q->psig, "psig unterminated");
+  std::vector<char> buf(num.size() + sig.size() + 32);
+  int n = std::snprintf(buf.data(), buf.size(), "%2s                  %s\n", num.c_str(), sig.c_str());
+  return std::string(buf.data(), static_cast<std::size_t>(n));
+}
+
+// The records written back in the file's layout, every entry completed with its line breaks and its
+// '$'. False when that cannot give the file back: a line may have been cut.
+bool writeback(const chip *p, std::string &out) {
+  for (; p != nullptr; p = p->nextchip) {
+    if (full(p->cnumsys) || full(p->cnummfg) || full(p->cname) || full(p->cfunc)) {
+      return false;
+    }
+    out += field(p->cnumsys, "") + "\n" + field(p->cnummfg, "") + "\n" + field(p->cname, "") + "\n" +
+           field(p->cfunc, "") + "\n";
+    for (const pin *q = p->firstpin; q != nullptr; q = q->nextpin) {
+      if (full(q->pnum) || full(q->pname) || full(q->pfunc) || full(q->pconn) || full(q->psig)) {
+        return false;
+      }
+      out += field(q->pnum, "") + "\n" + field(q->pname, "") + "\n" + field(q->pfunc, "") + "\n" +
+             field(q->pconn, "") + "\n";
+      // A mode of 0 is one never read: the contents hold no NUL byte here.
+      if (q->pmode == '\n') {
+        out += "\n";
+      } else if (q->pmode != 0) {
+        out += static_cast<char>(q->pmode) + field(q->psig, "") + "\n";
+      }
+    }
+    out += "$";
+  }
+  return true;
+}
+
+void checkrecords(const chip *root) {
+  for (const chip *p = root; p != nullptr; p = p->nextchip) {
+    field(p->cnumsys, "cnumsys unterminated");
+    field(p->cnummfg, "cnummfg unterminated");
+    field(p->cname, "cname unterminated");
+    field(p->cfunc, "cfunc unterminated");
+    for (const pin *q = p->firstpin; q != nullptr; q = q->nextpin) {
+      field(q->pnum, "pnum unterminated");
+      field(q->pname, "pname unterminated");
+      field(q->pfunc, "pfunc unterminated");
+      field(q->pconn, "pconn unterminated");
+      field(q->psig, "psig unterminated");
+      check(q->pmode >= 0 && q->pmode <= 255, "pmode out of 0-255");
+    }
+  }
+}
+
+// One block per chip and one row per pin, in list order, exactly as the writer must write them.
+void checktable(const chip *root) {
+  char *buf = nullptr;
+  std::size_t len = 0;
+  FILE *out = open_memstream(&buf, &len);
+  check(out != nullptr, "open_memstream failed");
+  check(writesigtable(root, out), "writesigtable reported a failure");
+  check(std::fclose(out) == 0, "closing the table failed");
+  std::string want;
+  for (const chip *p = root; p != nullptr; p = p->nextchip) {
+    want += "System chip number:  " + field(p->cnumsys, "") +
+            "\nChip name:           " + field(p->cname, "") + "\n\nPin number          Signature\n";
+    for (const pin *q = p->firstpin; q != nullptr; q = q->nextpin) {
+      want += row(q);
+    }
+    want += "\n";
+  }
+  check(std::string(buf, len) == want, "the table is not one block per chip and one row per pin");
+  std::free(buf);
+}
+
+// Where no line was cut and no NUL byte read, the records written back begin with the whole of the
+// contents, and only what the reader fills in for an entry that the end of the file cut short follows.
+void checkconsumed(const chip *root, const std::vector<char> &bytes) {
+  std::string text = contents(bytes);
+  if (text.find('\0') != std::string::npos) {
+    return;
+  }
+  std::string back;
+  if (!writeback(root, back)) {
+    return;
+  }
+  // A tail of blanks after the last entry is ignored; at the end of a cut entry it was read into fields.
+  std::size_t end = text.find_last_not_of(" \t\n");
+  std::size_t body = end == std::string::npos ? 0 : end + 1;
+  check(back.compare(0, body, text, 0, body) == 0, "the records do not hold what the file holds");
+  std::string rest = back.substr(body);
+  std::string tail = text.substr(body);
+  bool filled = rest.compare(0, tail.size(), tail) == 0 &&
+                rest.find_first_not_of("\n$", tail.size()) == std::string::npos;
+  check(rest.empty() || filled, "the records hold more than the file holds");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  // The reader's notices would only drown the fuzzer's own report.
+  check(std::freopen("/dev/null", "w", stdout) != nullptr, "cannot silence standard output");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  std::vector<char> bytes(data, data + size);
+  bytes.reserve(1);
+  FILE *fp = fmemopen(bytes.data(), bytes.size(), "r");
+  check(fp != nullptr, "fmemopen failed");
+  readfault fault = READ_ERROR;
+  chip *root = creatstructure(nullptr, fp, &fault);
+  check(fault == READ_OK, "a memory stream reported a fault");
+
+  // Read at least to the end of the contents, and to the end of the stream when no Ctrl-Z ends them.
+  const void *z = std::memchr(bytes.data(), CTRL_Z, bytes.size());
+  long stop = z != nullptr ? static_cast<const char *>(z) - bytes.data() : static_cast<long>(size);
+  check(std::ftell(fp) >= stop, "the reader stopped before the end of the file");
+  check(z != nullptr || std::fgetc(fp) == EOF, "the reader left the end of the file unread");
+  std::fclose(fp);
+
+  checkrecords(root);
+  checktable(root);
+  checkconsumed(root, bytes);
+  releasestructure(root);
+  return 0;
+}

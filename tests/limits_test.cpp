@@ -1,0 +1,98 @@
+// The whole program on long structure files at the limits of the machine: too little memory for the
+// records, and a stack of 256 KiB.
+#include "chipfile.h"
+#include "runbinary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SIGTABLE_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SIGTABLE_UNDER_SANITIZER 1
+#endif
+#endif
+
+namespace {
+
+struct longfile {
+  std::string structure;
+  std::string table;
+};
+
+// CHIPS chips of PINS pins each, with DOS line breaks, and the table that must come of it.
+longfile makelongfile(long chips, long pins) {
+  longfile f;
+  for (long c = 0; c < chips; ++c) {
+    std::string num = "U" + std::to_string(c % 1000);
+    f.structure += num + "\r\n74HC161\r\nCounter\r\nSynchronous 4-bit counter\r\n";
+    f.table +=
+        "System chip number:  " + num + "\nChip name:           Counter\n\nPin number          Signature\n";
+    for (long p = 0; p < pins; ++p) {
+      std::string pnum = std::to_string(10 + p % 90);
+      std::string sig = std::to_string(1000 + (c + p) % 9000);
+      f.structure += pnum + "\r\nQA\r\nOutput\r\nU12.3 U45.7\r\nO" + sig + "\r\n";
+      f.table += pnum + "                  " + sig + "\n";
+    }
+    f.structure += "$";
+    f.table += "\n";
+  }
+  return f;
+}
+
+const long MILLION = 1000000;
+
+} // namespace
+
+// Half the address space that the records alone take: the reader must run out of memory and say so.
+TEST(Limits, TooLittleMemoryForTheRecordsIsReported) {
+#ifdef SIGTABLE_UNDER_SANITIZER
+  GTEST_SKIP() << "the sanitizers reserve far more address space than ulimit -v leaves";
+#else
+  std::string dir = maketempdir();
+  writefile(dir + "/long.txt", makelongfile(1, MILLION).structure);
+  long recordskib = static_cast<long>((sizeof(pin) * MILLION + sizeof(chip)) / 1024);
+  runresult r =
+      runbinary(dir, "long.txt\nytable.txt\n", 60.0, {}, "ulimit -v " + std::to_string(recordskib / 2));
+  EXPECT_FALSE(r.timedout);
+  EXPECT_EQ(r.out, "Enter filename.\nError: not enough memory to read the structure file.\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.status, 0);
+  EXPECT_FALSE(fileexists(dir + "/table.txt"));
+  removetree(dir);
+#endif
+}
+
+struct stackcase {
+  const char *name;
+  long chips;
+  long pins;
+};
+
+class SmallStack : public testing::TestWithParam<stackcase> {};
+
+// Reading and writing walk the lists without recursing, so a 256 KiB stack holds any length.
+TEST_P(SmallStack, LongFileIsReadAndItsTableWritten) {
+  const stackcase &c = GetParam();
+  std::string dir = maketempdir();
+  longfile f = makelongfile(c.chips, c.pins);
+  writefile(dir + "/long.txt", f.structure);
+  runresult r = runbinary(dir, "long.txt\nytable.txt\n", 120.0, {}, "ulimit -s 256");
+  EXPECT_FALSE(r.timedout);
+  EXPECT_EQ(r.out,
+            "Enter filename.\nWrite the signature table to a file?\nEnter option: y/n.\nEnter filename.\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  // Compared here rather than by EXPECT_EQ, which would print tens of MB on a failure.
+  std::string table = readfile(dir + "/table.txt");
+  EXPECT_EQ(table.size(), f.table.size());
+  EXPECT_TRUE(table == f.table) << "the table differs from the one expected";
+  removetree(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, SmallStack,
+                         testing::Values(stackcase{"MillionPinsInOneChip", 1, MILLION},
+                                         stackcase{"TwoHundredThousandChipsOfFivePins", 200000, 5}),
+                         [](const testing::TestParamInfo<stackcase> &p) { return p.param.name; });
