@@ -15,6 +15,9 @@
 
 namespace {
 
+constexpr std::size_t CHUNK = std::size_t{1} << 16;
+constexpr std::size_t NOWHERE = ~std::size_t{0};
+
 // Cut lines reported one by one; the rest are only counted.
 constexpr long NOTICES_SHOWN = 10;
 
@@ -25,24 +28,25 @@ enum entryend { ENTRY_DONE, ENTRY_CUT, ENTRY_NOMEMORY };
 // the rest of the reading. Each chunk is made DOS text as it comes in, so that the loops below see no
 // CR byte and nothing after a Ctrl-Z.
 struct source {
-  FILE *fp;
+  FILE *fp = nullptr;
   // Bytes [pos, len) are read and not yet taken.
   std::vector<char> buf;
   std::size_t pos = 0;
   std::size_t len = 0;
   // The end of the contents, or a read error, was met: no more bytes come.
   bool ended = false;
+  // Where a look ahead last found something other than a blank, so that blanks are looked at once.
+  std::size_t nonblank = NOWHERE;
   long line = 1;
   long toolong = 0;
   // The end of the heap as far as it was advised for huge pages.
   std::uintptr_t advised = 0;
 };
 
-constexpr std::size_t CHUNK = std::size_t{1} << 16;
-
 // Reads more bytes after those not yet taken, which stay; false when none came.
 bool refill(source &src) {
   if (src.pos > 0) {
+    src.nonblank = src.nonblank >= src.pos && src.nonblank < src.len ? src.nonblank - src.pos : NOWHERE;
     std::memmove(src.buf.data(), src.buf.data() + src.pos, src.len - src.pos);
     src.len -= src.pos;
     src.pos = 0;
@@ -94,12 +98,16 @@ bool isblankchar(int c) {
 // True when something other than blanks follows, which then stays to be read with the blanks before it.
 // Otherwise the blanks are taken.
 bool morethanblanks(source &src) {
+  if (src.pos <= src.nonblank && src.nonblank < src.len) {
+    return true;
+  }
   for (std::size_t k = 0;; ++k) {
     if (src.pos + k == src.len && !refill(src)) {
       src.pos = src.len;
       return false;
     }
     if (!isblankchar(static_cast<unsigned char>(src.buf[src.pos + k]))) {
+      src.nonblank = src.pos + k;
       return true;
     }
   }
@@ -193,8 +201,9 @@ int getmodesig(pin *q, source &src) {
 entryend creatpin(chip *c, source &src) {
   pin **link = &c->firstpin;
   for (;;) {
+    // Blanks up to the end are no pin: the file lost its END_OF_PINS, not gained a pin.
     int first = peekchar(src);
-    if (first == EOF) {
+    if (first == EOF || (isblankchar(first) && !morethanblanks(src))) {
       return ENTRY_CUT;
     }
     if (first == END_OF_PINS) {
@@ -260,7 +269,8 @@ chip *creatstructure(chip *p, FILE *fp, readfault *fault) {
   while (*tail != nullptr) {
     tail = &(*tail)->nextchip;
   }
-  source src{fp, {}, 0, 0, false, 1, 0, 0};
+  source src{};
+  src.fp = fp;
   startheap(src);
   entryend end = ENTRY_DONE;
   try {
