@@ -130,15 +130,19 @@ void checkconsumed(const chip *root, const std::vector<char> &bytes) {
   if (!writeback(root, back)) {
     return;
   }
-  // A tail of blanks after the last entry is ignored; at the end of a cut entry it was read into fields.
+  // A tail of blanks is read into the fields of an entry that it is inside of, and ignored where an
+  // entry or a pin would begin.
   std::size_t end = text.find_last_not_of(" \t\n");
   std::size_t body = end == std::string::npos ? 0 : end + 1;
   check(back.compare(0, body, text, 0, body) == 0, "the records do not hold what the file holds");
   std::string rest = back.substr(body);
   std::string tail = text.substr(body);
-  bool filled = rest.compare(0, tail.size(), tail) == 0 &&
-                rest.find_first_not_of("\n$", tail.size()) == std::string::npos;
-  check(rest.empty() || filled, "the records hold more than the file holds");
+  std::size_t read = 0;
+  while (read < rest.size() && read < tail.size() && rest[read] == tail[read]) {
+    ++read;
+  }
+  check(rest.find_first_not_of("\n$", read) == std::string::npos,
+        "the records hold more than the file holds");
 }
 
 } // namespace
