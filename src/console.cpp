@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -76,6 +77,8 @@ void startreadline() {
   // Readline rings its bell on standard error, which the program keeps silent; set before the init
   // file is read, so that a user's bell-style still wins.
   rl_variable_bind("bell-style", "none");
+  // A pasted name with its line break must be taken as typed, not held for another Enter.
+  rl_variable_bind("enable-bracketed-paste", "off");
   using_history();
   std::atexit(endreadline);
 }
@@ -124,8 +127,12 @@ namespace {
 // The settings to give back; read by the signal handlers, so kept in plain statics.
 struct termios saved;
 volatile sig_atomic_t switched = 0;
+// Set when a stop has been taken back up, so that the prompt can be shown again.
+volatile sig_atomic_t resumed = 0;
 
-const int endsignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals that end or stop the program and so must give the terminal back first.
+const std::array<int, 5> caught = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+using handlers = std::array<struct sigaction, caught.size()>;
 
 void switchraw() {
   struct termios raw = saved;
@@ -158,38 +165,39 @@ void onsignal(int sig) {
   if (switched != 0 && tcgetattr(STDIN_FILENO, &saved) == 0) {
     switchraw();
   }
+  resumed = 1;
   errno = keep;
 }
 
-void sethandlers(void (*handler)(int), struct sigaction *old) {
+// A signal that the user's environment ignores stays ignored.
+void sethandlers(handlers &old) {
   struct sigaction act {};
-  act.sa_handler = handler;
+  act.sa_handler = onsignal;
   sigemptyset(&act.sa_mask);
-  int i = 0;
-  for (int sig : endsignals) {
-    sigaction(sig, &act, &old[i++]);
+  for (std::size_t i = 0; i < caught.size(); ++i) {
+    sigaction(caught[i], nullptr, &old[i]);
+    if (old[i].sa_handler != SIG_IGN) {
+      sigaction(caught[i], &act, nullptr);
+    }
   }
-  sigaction(SIGTSTP, &act, &old[i]);
 }
 
-void resethandlers(const struct sigaction *old) {
-  int i = 0;
-  for (int sig : endsignals) {
-    sigaction(sig, &old[i++], nullptr);
+void resethandlers(const handlers &old) {
+  for (std::size_t i = 0; i < caught.size(); ++i) {
+    sigaction(caught[i], &old[i], nullptr);
   }
-  sigaction(SIGTSTP, &old[i], nullptr);
 }
 
 // The terminal is switched for exactly one read and switched back on every way out.
 struct rawterminal {
-  struct sigaction old[5];
+  handlers old{};
   bool ok = false;
 
   rawterminal() {
     if (tcgetattr(STDIN_FILENO, &saved) != 0) {
       return;
     }
-    sethandlers(onsignal, old);
+    sethandlers(old);
     switched = 1;
     switchraw();
     ok = true;
@@ -206,8 +214,9 @@ struct rawterminal {
   rawterminal &operator=(const rawterminal &) = delete;
 };
 
-int readterminalkey() {
+int readterminalkey(const char *prompt) {
   rawterminal term;
+  resumed = 0;
   unsigned char c = 0;
   for (;;) {
     ssize_t got = read(STDIN_FILENO, &c, 1);
@@ -217,15 +226,21 @@ int readterminalkey() {
     if (got == 0 || errno != EINTR) {
       return EOF;
     }
+    // The shell has written on the screen meanwhile.
+    if (resumed != 0) {
+      resumed = 0;
+      std::puts(prompt);
+      std::fflush(stdout);
+    }
   }
 }
 
 } // namespace
 
-int readkey() {
+int readkey(const char *prompt) {
   std::fflush(stdout);
   if (isatty(STDIN_FILENO) != 0) {
-    return readterminalkey();
+    return readterminalkey(prompt);
   }
   return getc(stdin);
 }

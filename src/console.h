@@ -11,7 +11,8 @@
 bool readtextline(char *s, std::size_t n);
 
 // Reads one key: from a terminal without echo and without waiting for Enter, otherwise the next byte
-// of standard input. Nothing after the key is taken. EOF when no key could be read.
-int readkey();
+// of standard input. Nothing after the key is taken. EOF when no key could be read. PROMPT is the line
+// shown again when the program is taken back up after a stop at the key.
+int readkey(const char *prompt);
 
 #endif

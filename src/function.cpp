@@ -6,10 +6,16 @@
 #include <array>
 #include <cstring>
 
+namespace {
+
+const char OPTION_PROMPT[] = "Enter option: y/n.";
+
+} // namespace
+
 int getoption() {
   for (;;) {
-    std::puts("Enter option: y/n.");
-    int c = readkey();
+    std::puts(OPTION_PROMPT);
+    int c = readkey(OPTION_PROMPT);
     if (c == EOF) {
       return 'n';
     }
@@ -23,9 +29,20 @@ int getoption() {
   }
 }
 
+int askretry(const char *error, const char *name, const char *advice) {
+  std::fputs(error, stdout);
+  std::fputs(name, stdout);
+  std::putchar('\n');
+  if (advice != nullptr) {
+    std::puts(advice);
+  }
+  std::puts("Enter 'y' to try again.\nEnter 'n' to abort.");
+  return getoption();
+}
+
 namespace {
 
-// Phase A: a name within SIZE characters, or false when the user abandons.
+// A name within SIZE characters, or false when the user abandons.
 bool askname(char *filename, int size) {
   for (;;) {
     std::puts("Enter filename.");
@@ -42,6 +59,14 @@ bool askname(char *filename, int size) {
   }
 }
 
+// Why a file in use is refused; the dialogue then starts again from the name.
+const char *refusal(openfault fault) {
+  if (fault == OPEN_IS_GUARDED) {
+    return "Error: the signature table cannot be written to the structure file - ";
+  }
+  return "Error: the signature table cannot be written to the file that the answers are read from - ";
+}
+
 } // namespace
 
 FILE *openfile(char *filename, int size, const char *mode, FILE *guard) {
@@ -49,26 +74,20 @@ FILE *openfile(char *filename, int size, const char *mode, FILE *guard) {
     if (!askname(filename, size)) {
       return nullptr;
     }
-    // Phase B: open, and after each failure a new name without the length check.
+    // The open, and after each failure a new name that skips the length check.
     for (;;) {
       openfault fault = OPEN_OK;
       FILE *fp = textopen(filename, mode, guard, &fault);
       if (fp != nullptr) {
         return fp;
       }
-      if (fault == OPEN_IS_GUARDED) {
-        std::fputs("Error: the signature table cannot be written to the structure file - ", stdout);
-        std::fputs(filename, stdout);
-        std::puts("\nEnter 'y' to try again.\nEnter 'n' to abort.");
-        if (getoption() == 'n') {
+      if (fault != OPEN_FAILED) {
+        if (askretry(refusal(fault), filename, nullptr) == 'n') {
           return nullptr;
         }
         break;
       }
-      std::fputs("Error: cannot open file - ", stdout);
-      std::fputs(filename, stdout);
-      std::puts("\nCheck filename. Check the drive.\nEnter 'y' to try again.\nEnter 'n' to abort.");
-      if (getoption() == 'n') {
+      if (askretry("Error: cannot open file - ", filename, CHECK_DRIVE) == 'n') {
         return nullptr;
       }
       std::puts("Enter filename");

@@ -10,9 +10,16 @@ constexpr int FILENAME_SIZE = 100;
 // Asks until the user presses y or n, and gives back 'y' or 'n'; 'n' when no key can be read.
 int getoption();
 
+// What the user may mend when a file cannot be opened or written.
+constexpr const char *CHECK_DRIVE = "Check filename. Check the drive.";
+
+// Writes ERROR and NAME as a line, ADVICE (when not null) as a line, and the choice to try again or
+// abort; gives back the option answered.
+int askretry(const char *error, const char *name, const char *advice);
+
 // Asks for a file name into FILENAME (FILENAME_SIZE characters) and opens it with MODE, offering to try
-// again after each failure. Null when the user abandons. For writing, the file that GUARD has open is
-// refused, so that it is never emptied.
+// again after each failure. Null when the user abandons. For writing, the file that GUARD has open and
+// the file that standard input reads are refused, so that neither is ever emptied.
 FILE *openfile(char *filename, int size, const char *mode, FILE *guard = nullptr);
 
 // 1, after saying so, when FILENAME is longer than SIZE characters; else 0.

@@ -27,11 +27,8 @@ int creatsigtable(chip *p, FILE *source) {
       return 0;
     }
     status = 1;
-    std::fputs("Error: cannot write file - ", stdout);
-    std::fputs(filename.data(), stdout);
-    std::puts("\nCheck filename. Check the drive.\nEnter 'y' to try again.\nEnter 'n' to abort.");
-    if (getoption() == 'n') {
-      return 1;
+    if (askretry("Error: cannot write file - ", filename.data(), CHECK_DRIVE) == 'n') {
+      return status;
     }
   }
 }

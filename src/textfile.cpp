@@ -20,7 +20,19 @@ FILE *openread(const char *name, openfault *fault) {
   return nullptr;
 }
 
-// Opened without O_TRUNC, so the file can be compared with GUARD before anything in it is lost.
+bool samefile(const struct stat &st, int fd) {
+  struct stat other {};
+  return fd >= 0 && fstat(fd, &other) == 0 && st.st_dev == other.st_dev && st.st_ino == other.st_ino;
+}
+
+FILE *failopen(int fd, openfault *fault, openfault why) {
+  close(fd);
+  *fault = why;
+  return nullptr;
+}
+
+// Opened without O_TRUNC, so that the file can be told apart from those in use before anything in it
+// is lost.
 FILE *openwrite(const char *name, FILE *guard, openfault *fault) {
   int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -28,28 +40,32 @@ FILE *openwrite(const char *name, FILE *guard, openfault *fault) {
     return nullptr;
   }
   struct stat st {};
-  struct stat gst {};
   if (fstat(fd, &st) != 0) {
-    close(fd);
-    *fault = OPEN_FAILED;
-    return nullptr;
+    return failopen(fd, fault, OPEN_FAILED);
   }
-  if (guard != nullptr && fstat(fileno(guard), &gst) == 0 && st.st_dev == gst.st_dev &&
-      st.st_ino == gst.st_ino) {
-    close(fd);
-    *fault = OPEN_IS_GUARDED;
-    return nullptr;
+  if (guard != nullptr && samefile(st, fileno(guard))) {
+    return failopen(fd, fault, OPEN_IS_GUARDED);
   }
-  // Only a regular file can be emptied; a device or a pipe is written as it is, as "w" would.
-  if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+  // A terminal may well be both the console and the output; only a file can be lost.
+  if (S_ISREG(st.st_mode) && samefile(st, STDIN_FILENO)) {
+    return failopen(fd, fault, OPEN_IS_INPUT);
+  }
+  if (S_ISREG(st.st_mode) && samefile(st, STDOUT_FILENO)) {
+    // After the console's own lines, in its append mode, rather than over them.
     close(fd);
-    *fault = OPEN_FAILED;
-    return nullptr;
+    std::fflush(stdout);
+    fd = dup(STDOUT_FILENO);
+    if (fd < 0) {
+      *fault = OPEN_FAILED;
+      return nullptr;
+    }
+  } else if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+    // Only a regular file is emptied; a device or a pipe is written as it is, as "w" would.
+    return failopen(fd, fault, OPEN_FAILED);
   }
   FILE *fp = fdopen(fd, "w");
   if (fp == nullptr) {
-    close(fd);
-    *fault = OPEN_FAILED;
+    return failopen(fd, fault, OPEN_FAILED);
   }
   return fp;
 }

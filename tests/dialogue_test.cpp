@@ -492,3 +492,75 @@ const transcript output[] = {
 INSTANTIATE_TEST_SUITE_P(Output, Transcript, testing::ValuesIn(output), casename);
 
 } // namespace
+
+namespace {
+
+// The console itself redirected to files: the table must never empty a file that the run is using.
+struct redirected {
+  const char *name;
+  std::map<std::string, std::string> files;
+  std::string shellprefix; // redirects standard input or output before the program starts
+  std::string input;
+  std::string out;
+  std::map<std::string, std::string> after;
+};
+
+void PrintTo(const redirected &r, std::ostream *os) {
+  *os << r.name;
+}
+
+const std::string REFUSED_INPUT =
+    "Error: the signature table cannot be written to the file that the answers are read from - answers.txt\n"
+    "Enter 'y' to try again.\nEnter 'n' to abort.\n";
+const std::string TO_TABLE = ENTER + QUESTION + OPTION + ENTER;
+
+const redirected redirectedcases[] = {
+    {"StdoutAppendedToAFileGetsTheTableAfterIt",
+     {{"board.txt", BOARD}, {"session.log", "earlier log\n"}},
+     "exec >>session.log",
+     "board.txt\ny/dev/stdout\n",
+     "",
+     {{"session.log", "earlier log\n" + TO_TABLE + BOARD_TABLE}}},
+    {"StdoutInAFileGetsTheTableAfterThePrompts",
+     {{"board.txt", BOARD}},
+     "exec >session.log",
+     "board.txt\ny/dev/stdout\n",
+     "",
+     {{"session.log", TO_TABLE + BOARD_TABLE}}},
+    {"StdoutsOwnFileByNameGetsTheTableAfterThePrompts",
+     {{"board.txt", BOARD}},
+     "exec >session.log",
+     "board.txt\nysession.log\n",
+     "",
+     {{"session.log", TO_TABLE + BOARD_TABLE}}},
+    {"FileOfTheAnswersRefused",
+     {{"board.txt", BOARD}, {"answers.txt", "board.txt\nyanswers.txt\nytable.txt\n"}},
+     "exec <answers.txt",
+     "",
+     TO_TABLE + REFUSED_INPUT + OPTION + ENTER,
+     {{"answers.txt", "board.txt\nyanswers.txt\nytable.txt\n"}, {"table.txt", BOARD_TABLE}}},
+};
+
+class Redirected : public testing::TestWithParam<redirected> {};
+
+TEST_P(Redirected, Run) {
+  const redirected &r = GetParam();
+  std::string dir = maketempdir();
+  for (const auto &[name, bytes] : r.files) {
+    writefile(dir + "/" + name, bytes);
+  }
+  runresult res = runbinary(dir, r.input, 10.0, {}, r.shellprefix);
+  EXPECT_FALSE(res.timedout);
+  EXPECT_EQ(res.status, 0);
+  EXPECT_EQ(res.out, r.out);
+  EXPECT_EQ(res.err, "");
+  for (const auto &[name, bytes] : r.after) {
+    EXPECT_EQ(readfile(dir + "/" + name), bytes) << name;
+  }
+  removetree(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, Redirected, testing::ValuesIn(redirectedcases),
+                         [](const testing::TestParamInfo<redirected> &p) { return p.param.name; });
+
+} // namespace

@@ -328,6 +328,8 @@ TEST_P(Editing, OnATerminal) {
     }
     EXPECT_EQ(finish(run), 0) << testing::PrintToString(run.screen);
     EXPECT_EQ(run.err, "");
+    // A pasted name and its line break must arrive as typed, not wrapped for another Enter.
+    EXPECT_EQ(run.screen.find("\x1b[?2004h"), std::string::npos) << "bracketed paste switched on";
     std::size_t at = 0;
     for (const std::string &text : c.shown) {
       at = run.screen.find(text, at);

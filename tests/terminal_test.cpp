@@ -106,7 +106,7 @@ public:
   int slave = -1;
   pid_t pid = -1;
 
-  ptysession(const std::string &dir, bool pipedstdout, bool jobcontrol) {
+  ptysession(const std::string &dir, bool pipedstdout, bool jobcontrol, bool ignoreint = false) {
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
       ADD_FAILURE() << "openpty: " << std::strerror(errno);
       return;
@@ -136,6 +136,9 @@ public:
       }
       // Keep GNU Readline, where the program uses it for names, from sending terminal controls.
       setenv("TERM", "dumb", 1);
+      if (ignoreint) {
+        signal(SIGINT, SIG_IGN);
+      }
       char program[] = SIGTABLE_BIN;
       char *argv[] = {program, nullptr};
       if (jobcontrol) {
@@ -393,8 +396,24 @@ std::string endingname(const testing::TestParamInfo<ending> &param) {
 
 INSTANTIATE_TEST_SUITE_P(Signal, TerminalEnding, testing::ValuesIn(endings), endingname);
 
+// Started with Ctrl-C ignored, as after `trap '' INT`, the program ignores it at the key prompt too.
+TEST_F(Terminal, IgnoredCtrlCStaysIgnoredAtKeyPrompt) {
+  ptysession s(dir, false, false, true);
+  std::size_t at = toquestion(s, s.term, OPTION_T);
+  s.send("\x03");
+  s.send("n");
+  int ws = s.waitend();
+  EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << ws;
+  EXPECT_EQ(s.term.find("^C", at), std::string::npos);
+  EXPECT_EQ(s.term.find("Invalid option", at), std::string::npos);
+  EXPECT_EQ(s.err, "");
+  s.expectrestored();
+  EXPECT_FALSE(fileexists(dir + "/table.txt"));
+}
+
 // Ctrl-Z at the key prompt stops the program with a usable terminal (line mode and echo, as the shell's
-// own line read shows), and after it continues the key read works again, still without echo.
+// own line read shows), and after it continues the prompt is back and the key read works again, still
+// without echo.
 TEST_F(Terminal, CtrlZAtKeyPromptLeavesUsableTerminalAndResumes) {
   ptysession s(dir, false, true);
   std::size_t at = toquestion(s, s.term, OPTION_T);
@@ -406,7 +425,9 @@ TEST_F(Terminal, CtrlZAtKeyPromptLeavesUsableTerminalAndResumes) {
   s.waitswitched();
   s.send("y");
   s.waitfor(s.term, ENTER_T, at);
-  EXPECT_EQ(s.term.substr(at, OPTION_T.size() + 4 + ENTER_T.size()), OPTION_T + "fg\r\n" + ENTER_T);
+  // The shell wrote on the screen meanwhile, so the prompt is shown again.
+  EXPECT_EQ(s.term.substr(at, 2 * OPTION_T.size() + 4 + ENTER_T.size()),
+            OPTION_T + "fg\r\n" + OPTION_T + ENTER_T);
   s.send("table.txt\r");
   s.waitfor(s.report, "[exit 0]\n");
   int ws = s.waitend();
