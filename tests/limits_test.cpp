@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -70,6 +72,10 @@ struct stackcase {
   long chips;
   long pins;
 };
+
+void PrintTo(const stackcase &c, std::ostream *os) {
+  *os << c.name;
+}
 
 class SmallStack : public testing::TestWithParam<stackcase> {};
 

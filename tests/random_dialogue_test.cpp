@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <dirent.h>
 #include <map>
@@ -291,6 +293,10 @@ struct kind {
   const char *name;
   std::string (*make)(rng &);
 };
+
+void PrintTo(const kind &c, std::ostream *os) {
+  *os << c.name;
+}
 
 class RandomInput : public testing::TestWithParam<kind> {};
 
