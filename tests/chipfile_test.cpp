@@ -94,17 +94,6 @@ readout readbytes(const std::string &bytes) {
   return r;
 }
 
-std::string crlf(const std::string &lf) {
-  std::string s;
-  for (char c : lf) {
-    if (c == '\n') {
-      s += '\r';
-    }
-    s += c;
-  }
-  return s;
-}
-
 struct readcase {
   std::string name;
   std::string input;
@@ -130,7 +119,7 @@ TEST_P(Reads, RecordsAndNotices) {
   EXPECT_EQ(records(lf.list.get()), rc.records);
   EXPECT_EQ(lf.notices, rc.notices);
 
-  readout dos = readbytes(crlf(rc.input));
+  readout dos = readbytes(dostext(rc.input));
   EXPECT_EQ(dos.fault, READ_OK);
   EXPECT_EQ(records(dos.list.get()), rc.records) << "CR LF twin";
   EXPECT_EQ(dos.notices, rc.notices) << "CR LF twin";
@@ -326,7 +315,7 @@ TEST(Reader, AppendsToTheListItIsGiven) {
 
 // A stream that cannot seek: nothing may depend on stepping back in the file.
 TEST(Reader, ReadsFromAPipe) {
-  const std::string input = crlf(U1 + PIN1 + PIN3 + "$U2\nM\nN\nF\n$ U3\nM\nN\nF\n$\n");
+  const std::string input = dostext(U1 + PIN1 + PIN3 + "$U2\nM\nN\nF\n$ U3\nM\nN\nF\n$\n");
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   ASSERT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
@@ -411,7 +400,7 @@ TEST(Reader, ReadErrorAfterPartOfTheFileGivesNoList) {
 }
 
 TEST(Reader, OutOfMemoryGivesNoList) {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef SIGTABLE_UNDER_SANITIZER
   GTEST_SKIP() << "AddressSanitizer ends the run itself when an allocation fails";
 #endif
   std::string dir = maketempdir();

@@ -99,17 +99,6 @@ const std::string BOARD_TABLE = "System chip number:  U1\n"
                                 "Pin number          Signature\n"
                                 "\n";
 
-std::string dos(const std::string &text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') {
-      out += '\r';
-    }
-    out += c;
-  }
-  return out;
-}
-
 // Enough chips that the table overflows any stdio buffer, so writes fail before the close does.
 std::string manychips() {
   std::string s;
@@ -325,19 +314,19 @@ const transcript dialogue[] = {
      0,
      {{"table.txt", BOARD_TABLE}}},
     {"LineEndsCRLF",
-     {file("crlf.txt", dos(BOARD + "\n"))},
+     {file("crlf.txt", dostext(BOARD + "\n"))},
      "crlf.txt\nytable.txt\n",
      ENTER + QUESTION + OPTION + ENTER,
      0,
      {{"table.txt", BOARD_TABLE}}},
     {"LineEndsCRLFWithCtrlZ",
-     {file("crlf.txt", dos(BOARD + "\n") + "\x1a")},
+     {file("crlf.txt", dostext(BOARD + "\n") + "\x1a")},
      "crlf.txt\nytable.txt\n",
      ENTER + QUESTION + OPTION + ENTER,
      0,
      {{"table.txt", BOARD_TABLE}}},
     {"CtrlZEndsContents",
-     {file("crlf.txt", dos(BOARD) + "\x1a" + "U9\r\nX\r\n")},
+     {file("crlf.txt", dostext(BOARD) + "\x1a" + "U9\r\nX\r\n")},
      "crlf.txt\nytable.txt\n",
      ENTER + QUESTION + OPTION + ENTER,
      0,

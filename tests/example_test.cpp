@@ -55,14 +55,7 @@ TEST_F(Example, RunWritesTheTableInTheRepository) {
 
 // The same board saved by a DOS editor: CR LF line ends and a Ctrl-Z at the end.
 TEST_F(Example, DosTwinGivesTheSameTable) {
-  std::string dos;
-  for (char c : structure) {
-    if (c == '\n') {
-      dos += '\r';
-    }
-    dos += c;
-  }
-  writefile(dir + "/BOARD.TXT", dos + "\r\n\x1A");
+  writefile(dir + "/BOARD.TXT", dostext(structure) + "\r\n\x1A");
   runresult r = runbinary(dir, "BOARD.TXT\nyTABLE.TXT\n");
   EXPECT_EQ(r.out, "Enter filename.\n"
                    "Write the signature table to a file?\n"

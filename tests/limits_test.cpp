@@ -9,14 +9,6 @@
 
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define SIGTABLE_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SIGTABLE_UNDER_SANITIZER 1
-#endif
-#endif
-
 namespace {
 
 struct longfile {

@@ -18,14 +18,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define SIGTABLE_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SIGTABLE_UNDER_SANITIZER 1
-#endif
-#endif
-
 namespace {
 
 // Runs of each kind of input.

@@ -153,3 +153,14 @@ bool fileexists(const std::string &path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0;
 }
+
+std::string dostext(const std::string &text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out += '\r';
+    }
+    out += c;
+  }
+  return out;
+}

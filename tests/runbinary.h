@@ -7,9 +7,9 @@
 #include <vector>
 
 struct runresult {
-  std::string out;  // everything written on standard output
-  std::string err;  // everything written on standard error (the program should write none)
-  int status = -1;  // exit status, or 128 + signal number
+  std::string out; // everything written on standard output
+  std::string err; // everything written on standard error (the program should write none)
+  int status = -1; // exit status, or 128 + signal number
   bool timedout = false;
 };
 
@@ -26,5 +26,8 @@ void removetree(const std::string &dir);
 std::string readfile(const std::string &path);
 void writefile(const std::string &path, const std::string &bytes);
 bool fileexists(const std::string &path);
+
+// TEXT as a DOS editor saves it: every LF made CR LF.
+std::string dostext(const std::string &text);
 
 #endif
