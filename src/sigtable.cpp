@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstring>
-#include <vector>
 
 int creatsigtable(chip *p, FILE *source) {
   std::puts("Write the signature table to a file?");
@@ -12,8 +11,8 @@ int creatsigtable(chip *p, FILE *source) {
     return 0;
   }
   std::array<char, FILENAME_SIZE> filename{};
-  // A long table in few large writes; it outlives every stream that uses it.
-  std::vector<char> buffer(std::size_t{1} << 16);
+  // A long table in few large writes. Static: it cannot fail to be had, and outlives every stream.
+  static std::array<char, std::size_t{1} << 16> buffer;
   // Once a write has failed, giving up anywhere after it leaves the table unwritten.
   int status = 0;
   for (;;) {
