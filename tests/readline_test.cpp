@@ -74,22 +74,11 @@ std::vector<std::string> childenvironment() {
   return env;
 }
 
-// A shell's job control in miniature, as the terminal's session leader: the program runs as the
-// foreground job in a group of its own, since a stop from the terminal is discarded for an orphaned
-// group. When the job stops, a byte goes to STOPPED and the shell takes the terminal; a byte from GO
-// continues the job in the foreground. The job's status becomes the shell's.
+// A shell's job control in miniature, as the terminal's session leader. When the job stops, a byte goes to
+// STOPPED and the shell takes the terminal; a byte from GO continues the job in the foreground. The job's
+// status becomes the shell's.
 [[noreturn]] void jobshell(int go, int stopped, char *argv[], char *envp[]) {
-  signal(SIGTTOU, SIG_IGN);
-  pid_t job = fork();
-  if (job == 0) {
-    setpgid(0, 0);
-    tcsetpgrp(STDIN_FILENO, getpid());
-    signal(SIGTTOU, SIG_DFL);
-    execve(argv[0], argv, envp);
-    _exit(127);
-  }
-  setpgid(job, job);
-  tcsetpgrp(STDIN_FILENO, job);
+  pid_t job = startforegroundjob(argv, envp);
   for (;;) {
     int ws = 0;
     if (waitpid(job, &ws, WUNTRACED) < 0) {

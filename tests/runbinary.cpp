@@ -164,3 +164,22 @@ std::string dostext(const std::string &text) {
   }
   return out;
 }
+
+int startforegroundjob(char *const argv[], char *const envp[]) {
+  signal(SIGTTOU, SIG_IGN);
+  pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    if (envp != nullptr) {
+      execve(argv[0], argv, envp);
+    } else {
+      execv(argv[0], argv);
+    }
+    _exit(127);
+  }
+  setpgid(job, job);
+  tcsetpgrp(STDIN_FILENO, job);
+  return job;
+}

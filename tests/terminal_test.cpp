@@ -47,21 +47,9 @@ void say(int fd, const std::string &text) {
   }
 }
 
-// A shell's job control in miniature, run as the session leader: the program runs as a foreground job
-// in its own process group, so that a stop from the terminal is not discarded as it is for an orphaned
-// group. What happens is told on REPORT.
+// A shell's job control in miniature, run as the session leader. What happens is told on REPORT.
 [[noreturn]] void jobshell(int report, char *const argv[]) {
-  signal(SIGTTOU, SIG_IGN);
-  pid_t job = fork();
-  if (job == 0) {
-    setpgid(0, 0);
-    tcsetpgrp(STDIN_FILENO, getpid());
-    signal(SIGTTOU, SIG_DFL);
-    execv(argv[0], argv);
-    _exit(127);
-  }
-  setpgid(job, job);
-  tcsetpgrp(STDIN_FILENO, job);
+  pid_t job = startforegroundjob(argv);
   for (;;) {
     int ws = 0;
     if (waitpid(job, &ws, WUNTRACED) < 0) {
