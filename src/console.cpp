@@ -16,23 +16,48 @@
 
 namespace {
 
-bool readplainline(char *s, std::size_t n) {
+// Stores C at S[I] while S (capacity N) has room; a byte that cannot be kept, or a NUL that would end
+// the name early, makes the line partial.
+void keepchar(char *s, std::size_t n, std::size_t &i, int c, bool &partial) {
+  if (i + 1 < n) {
+    s[i++] = static_cast<char>(c);
+  } else {
+    partial = true;
+  }
+  partial = partial || c == '\0';
+}
+
+lineread readplainline(char *s, std::size_t n) {
   std::size_t i = 0;
-  int c = 0;
   bool any = false;
+  bool partial = false;
+  // A CR is held until the next byte shows whether it ends a DOS line, whose CR text mode drops.
+  bool heldcr = false;
+  int c = 0;
   while ((c = getc(stdin)) != EOF) {
     any = true;
     if (c == '\n') {
+      heldcr = false;
       break;
     }
-    if (i + 1 < n) {
-      s[i++] = static_cast<char>(c);
+    if (heldcr) {
+      keepchar(s, n, i, '\r', partial);
     }
+    heldcr = c == '\r';
+    if (!heldcr) {
+      keepchar(s, n, i, c, partial);
+    }
+  }
+  if (heldcr) {
+    keepchar(s, n, i, '\r', partial);
   }
   if (n > 0) {
     s[i] = '\0';
   }
-  return any;
+  if (!any) {
+    return LINE_NONE;
+  }
+  return partial ? LINE_PARTIAL : LINE_WHOLE;
 }
 
 #ifdef SIGTABLE_HAVE_READLINE
@@ -43,17 +68,23 @@ char nowordbreaks[] = "";
 char **completename(const char *, int, int) {
   // A blank after a completed name would become part of the name.
   rl_completion_append_character = '\0';
+  // Names are opened as typed, and no shell expands a ~ in them: completion writes the folder out. Set
+  // here, so that no init file can take it back.
+  rl_variable_bind("expand-tilde", "on");
   return nullptr; // readline goes on with its own file name completion
 }
 
-// Readline gives the terminal back around a stop, but after fg it does not show the line again, though
-// the shell has written on the screen meanwhile. Every preparation of the terminal after a line's first
-// is such a comeback.
+// Readline gives the terminal back around a stop, but after fg it shows neither the prompt line nor the
+// name typed so far, though the shell has written on the screen meanwhile. Every preparation of the
+// terminal after a line's first is such a comeback.
 bool lineprepared = false;
+const char *lineprompt = "";
 
 void prepterminal(int meta) {
   rl_prep_terminal(meta);
   if (lineprepared) {
+    std::fputs(lineprompt, rl_outstream);
+    std::fputc('\n', rl_outstream);
     rl_forced_update_display();
   }
   lineprepared = true;
@@ -84,16 +115,19 @@ void startreadline() {
 }
 
 // The prompt is the dialogue's own line, already written, so readline shows none.
-bool readeditedline(char *s, std::size_t n) {
+lineread readeditedline(char *s, std::size_t n, const char *prompt) {
   startreadline();
   lineprepared = false;
+  lineprompt = prompt;
   char *line = readline("");
   if (line == nullptr) {
-    return false;
+    return LINE_NONE;
   }
+  bool partial = false;
   if (n > 0) {
     std::size_t len = std::strlen(line);
     std::size_t keep = len < n - 1 ? len : n - 1;
+    partial = keep < len;
     std::memcpy(s, line, keep);
     s[keep] = '\0';
   }
@@ -104,20 +138,22 @@ bool readeditedline(char *s, std::size_t n) {
       add_history(s);
     }
   }
-  return true;
+  return partial ? LINE_PARTIAL : LINE_WHOLE;
 }
 
 #endif
 
 } // namespace
 
-bool readtextline(char *s, std::size_t n) {
+lineread readtextline(char *s, std::size_t n, const char *prompt) {
   std::fflush(stdout);
 #ifdef SIGTABLE_HAVE_READLINE
   // Only a person at a terminal edits; a script's bytes must go through untouched, and so must its output.
   if (isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0) {
-    return readeditedline(s, n);
+    return readeditedline(s, n, prompt);
   }
+#else
+  (void)prompt;
 #endif
   return readplainline(s, n);
 }

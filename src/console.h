@@ -4,11 +4,19 @@
 
 #include <cstddef>
 
-// Reads one line from standard input into S (capacity N), without its line break. A longer line is
-// consumed whole and its first N-1 characters are kept. False when no line could be read. When both
-// standard input and standard output are terminals, the line is edited with GNU Readline (where the
-// build has it): Tab completes file names, and the names read so far are its history.
-bool readtextline(char *s, std::size_t n);
+// How a line read ended.
+enum lineread {
+  LINE_NONE,    // no line: the end of standard input
+  LINE_WHOLE,   // the line is in S as it was typed
+  LINE_PARTIAL, // the line was longer than S holds, or held a NUL byte: S keeps only what could be kept
+};
+
+// Reads one line from standard input into S (capacity N), without its line break, and from a pipe or a
+// file without the CR of a CR LF. A longer line is consumed whole and its first N-1 characters are kept.
+// When both standard input and standard output are terminals, the line is edited with GNU Readline
+// (where the build has it): Tab completes file names, and the names read so far are its history. PROMPT
+// is the line shown again when the program is taken back up after a stop at the line.
+lineread readtextline(char *s, std::size_t n, const char *prompt);
 
 // Reads one key: from a terminal without echo and without waiting for Enter, otherwise the next byte
 // of standard input. Nothing after the key is taken. EOF when no key could be read. PROMPT is the line

@@ -42,19 +42,28 @@ int askretry(const char *error, const char *name, const char *advice) {
 
 namespace {
 
-// A name within SIZE characters, or false when the user abandons.
-bool askname(char *filename, int size) {
+const char ENTER_NAME[] = "Enter filename.";
+const char ENTER_NAME_AGAIN[] = "Enter filename";
+
+// Where a name dialogue stands.
+enum namestate { NAME_OK, NAME_PARTIAL, NAME_ABANDONED };
+
+// A name within SIZE characters: NAME_PARTIAL when the line held more than FILENAME holds, such as a NUL
+// byte. *FAILED is set when a name is refused.
+namestate askname(char *filename, int size, bool *failed) {
   for (;;) {
-    std::puts("Enter filename.");
-    if (!readtextline(filename, FILENAME_SIZE)) {
-      return false;
+    std::puts(ENTER_NAME);
+    lineread got = readtextline(filename, FILENAME_SIZE, ENTER_NAME);
+    if (got == LINE_NONE) {
+      return NAME_ABANDONED;
     }
     if (checklength(filename, size) == 0) {
-      return true;
+      return got == LINE_WHOLE ? NAME_OK : NAME_PARTIAL;
     }
+    *failed = true;
     std::puts("Check filename.\nEnter 'y' to try again.\nEnter 'n' to abort.");
     if (getoption() == 'n') {
-      return false;
+      return NAME_ABANDONED;
     }
   }
 }
@@ -67,33 +76,46 @@ const char *refusal(openfault fault) {
   return "Error: the signature table cannot be written to the file that the answers are read from - ";
 }
 
-} // namespace
-
-FILE *openfile(char *filename, int size, const char *mode, FILE *guard) {
+// Opens FILENAME, and after each failure a new name, which skips the length check. A partial name is
+// never opened: it is not the name that was typed. Null when the user abandons, or *RESTART when the
+// dialogue is to start again from the name.
+FILE *openname(char *filename, namestate name, const char *mode, FILE *guard, bool *failed, bool *restart) {
   for (;;) {
-    if (!askname(filename, size)) {
+    openfault fault = OPEN_FAILED;
+    FILE *fp = name == NAME_OK ? textopen(filename, mode, guard, &fault) : nullptr;
+    if (fp != nullptr) {
+      return fp;
+    }
+    *failed = true;
+    if (fault == OPEN_IS_GUARDED || fault == OPEN_IS_INPUT) {
+      *restart = askretry(refusal(fault), filename, nullptr) == 'y';
       return nullptr;
     }
-    // The open, and after each failure a new name that skips the length check.
-    for (;;) {
-      openfault fault = OPEN_OK;
-      FILE *fp = textopen(filename, mode, guard, &fault);
-      if (fp != nullptr) {
-        return fp;
+    if (askretry("Error: cannot open file - ", filename, CHECK_DRIVE) == 'n') {
+      return nullptr;
+    }
+    std::puts(ENTER_NAME_AGAIN);
+    lineread got = readtextline(filename, FILENAME_SIZE, ENTER_NAME_AGAIN);
+    if (got == LINE_NONE) {
+      return nullptr;
+    }
+    name = got == LINE_WHOLE ? NAME_OK : NAME_PARTIAL;
+  }
+}
+
+} // namespace
+
+FILE *openfile(char *filename, int size, const char *mode, FILE *guard, bool *failed) {
+  bool failure = false;
+  for (;;) {
+    namestate name = askname(filename, size, &failure);
+    bool restart = false;
+    FILE *fp = name == NAME_ABANDONED ? nullptr : openname(filename, name, mode, guard, &failure, &restart);
+    if (fp != nullptr || !restart) {
+      if (failed != nullptr) {
+        *failed = fp == nullptr && failure;
       }
-      if (fault != OPEN_FAILED) {
-        if (askretry(refusal(fault), filename, nullptr) == 'n') {
-          return nullptr;
-        }
-        break;
-      }
-      if (askretry("Error: cannot open file - ", filename, CHECK_DRIVE) == 'n') {
-        return nullptr;
-      }
-      std::puts("Enter filename");
-      if (!readtextline(filename, FILENAME_SIZE)) {
-        return nullptr;
-      }
+      return fp;
     }
   }
 }

@@ -18,9 +18,10 @@ constexpr const char *CHECK_DRIVE = "Check filename. Check the drive.";
 int askretry(const char *error, const char *name, const char *advice);
 
 // Asks for a file name into FILENAME (FILENAME_SIZE characters) and opens it with MODE, offering to try
-// again after each failure. Null when the user abandons. For writing, the file that GUARD has open and
-// the file that standard input reads are refused, so that neither is ever emptied.
-FILE *openfile(char *filename, int size, const char *mode, FILE *guard = nullptr);
+// again after each failure. Null when the user abandons; *FAILED (when not null) then tells whether a
+// failure went before, which the user gave up on. For writing, the file that GUARD has open and the file
+// or pipe that standard input reads are refused, so that neither is ever emptied or written into.
+FILE *openfile(char *filename, int size, const char *mode, FILE *guard = nullptr, bool *failed = nullptr);
 
 // 1, after saying so, when FILENAME is longer than SIZE characters; else 0.
 int checklength(const char *filename, int size);

@@ -44,23 +44,27 @@ int main(int argc, char **argv) {
   }
   chip *root = nullptr;
   std::array<char, FILENAME_SIZE> filename{};
-  FILE *fp = openfile(filename.data(), 63, "r");
-  if (fp == nullptr) {
-    return 0;
+  bool failed = false;
+  FILE *fp = openfile(filename.data(), 63, "r", nullptr, &failed);
+  int status = failed ? 1 : 0;
+  if (fp != nullptr) {
+    readfault fault = READ_OK;
+    root = creatstructure(root, fp, &fault);
+    if (fault == READ_ERROR) {
+      std::printf("Error: cannot read file - %s\n", filename.data());
+      status = 1;
+    } else if (fault == READ_NOMEMORY) {
+      std::puts("Error: not enough memory to read the structure file.");
+      status = 1;
+    } else {
+      status = creatsigtable(root, fp);
+    }
+    std::fclose(fp);
+    releasestructure(root);
   }
-  readfault fault = READ_OK;
-  root = creatstructure(root, fp, &fault);
-  int status = 0;
-  if (fault == READ_ERROR) {
-    std::printf("Error: cannot read file - %s\n", filename.data());
+  // A console that could not be written lost the dialogue; nothing is left to tell it on.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     status = 1;
-  } else if (fault == READ_NOMEMORY) {
-    std::puts("Error: not enough memory to read the structure file.");
-    status = 1;
-  } else {
-    status = creatsigtable(root, fp);
   }
-  std::fclose(fp);
-  releasestructure(root);
   return status;
 }

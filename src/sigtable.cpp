@@ -1,6 +1,7 @@
 #include "sigtable.h"
 
 #include "function.h"
+#include "textfile.h"
 
 #include <array>
 #include <cstring>
@@ -13,16 +14,22 @@ int creatsigtable(chip *p, FILE *source) {
   std::array<char, FILENAME_SIZE> filename{};
   // A long table in few large writes. Static: it cannot fail to be had, and outlives every stream.
   static std::array<char, std::size_t{1} << 16> buffer;
-  // Once a write has failed, giving up anywhere after it leaves the table unwritten.
+  // Once something has failed, giving up anywhere after it leaves the table unwritten.
   int status = 0;
   for (;;) {
-    FILE *fp = openfile(filename.data(), 63, "w", source);
+    bool failed = false;
+    FILE *fp = openfile(filename.data(), 63, "w", source, &failed);
     if (fp == nullptr) {
-      return status;
+      return failed ? 1 : status;
     }
     std::setvbuf(fp, buffer.data(), _IOFBF, buffer.size());
-    bool written = writesigtable(p, fp);
-    if (std::fclose(fp) == 0 && written) {
+    bool written = false;
+    {
+      writesignals quiet;
+      written = writesigtable(p, fp);
+      written = std::fclose(fp) == 0 && written;
+    }
+    if (written) {
       return 0;
     }
     status = 1;

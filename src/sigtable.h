@@ -7,7 +7,8 @@
 #include <cstdio>
 
 // Offers to write the table of the list P and writes it where the user says, never over the
-// structure file that SOURCE has open. 0, or 1 when the table could not be written and the user gave up.
+// structure file that SOURCE has open. 0, or 1 when the user gave up after a failure: the table is then
+// not written.
 int creatsigtable(chip *p, FILE *source);
 
 // Writes the blocks of P and of every chip after it. False when a write failed.

@@ -1,5 +1,6 @@
 #include "textfile.h"
 
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,8 +47,9 @@ FILE *openwrite(const char *name, FILE *guard, openfault *fault) {
   if (guard != nullptr && samefile(st, fileno(guard))) {
     return failopen(fd, fault, OPEN_IS_GUARDED);
   }
-  // A terminal may well be both the console and the output; only a file can be lost.
-  if (S_ISREG(st.st_mode) && samefile(st, STDIN_FILENO)) {
+  // A terminal may well be both the console and the output; a file would be lost, and a pipe would take
+  // the table in as answers, or fill up and never be read.
+  if ((S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) && samefile(st, STDIN_FILENO)) {
     return failopen(fd, fault, OPEN_IS_INPUT);
   }
   if (S_ISREG(st.st_mode) && samefile(st, STDOUT_FILENO)) {
@@ -78,4 +80,17 @@ FILE *textopen(const char *name, const char *mode, FILE *guard, openfault *fault
     return openread(name, fault);
   }
   return openwrite(name, guard, fault);
+}
+
+writesignals::writesignals() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &pipe);
+  sigaction(SIGXFSZ, &ignore, &filesize);
+}
+
+writesignals::~writesignals() {
+  sigaction(SIGPIPE, &pipe, nullptr);
+  sigaction(SIGXFSZ, &filesize, nullptr);
 }

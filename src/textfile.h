@@ -2,6 +2,7 @@
 #ifndef SIGTABLE_TEXTFILE_H
 #define SIGTABLE_TEXTFILE_H
 
+#include <csignal>
 #include <cstdio>
 
 // DOS's end-of-file mark: a text file's contents end at it.
@@ -10,9 +11,21 @@ constexpr int CTRL_Z = 0x1A;
 enum openfault { OPEN_OK, OPEN_FAILED, OPEN_IS_GUARDED, OPEN_IS_INPUT };
 
 // Opens NAME in MODE ("r" or "w"). A directory is not a file to read. For writing, the file that GUARD
-// (when not null) has open is refused before it is emptied (OPEN_IS_GUARDED), and so is a file that
-// standard input reads (OPEN_IS_INPUT); a file that standard output writes is written on after what it
+// (when not null) has open is refused before it is emptied (OPEN_IS_GUARDED), and so is a file or pipe
+// that standard input reads (OPEN_IS_INPUT); a file that standard output writes is written on after what it
 // holds, through standard output's own offset.
 FILE *textopen(const char *name, const char *mode, FILE *guard, openfault *fault);
+
+// While one lives, a write into a pipe that nobody reads or past the file-size limit fails with EPIPE or
+// EFBIG, which the writer reports, instead of ending the program halfway through the table.
+struct writesignals {
+  struct sigaction pipe {};
+  struct sigaction filesize {};
+
+  writesignals();
+  ~writesignals();
+  writesignals(const writesignals &) = delete;
+  writesignals &operator=(const writesignals &) = delete;
+};
 
 #endif

@@ -67,6 +67,11 @@ std::string cannotwrite(const std::string &name) {
          "\nCheck filename. Check the drive.\nEnter 'y' to try again.\nEnter 'n' to abort.\n";
 }
 
+std::string refusedinput(const std::string &name) {
+  return "Error: the signature table cannot be written to the file that the answers are read from - " + name +
+         "\nEnter 'y' to try again.\nEnter 'n' to abort.\n";
+}
+
 std::string refused(const std::string &name) {
   return "Error: the signature table cannot be written to the structure file - " + name +
          "\nEnter 'y' to try again.\nEnter 'n' to abort.\n";
@@ -104,6 +109,15 @@ std::string manychips() {
   std::string s;
   for (int i = 0; i < 3000; ++i) {
     s += "U" + std::to_string(i % 1000) + "\nX\nName\nFunction\n1\nA\nIn\nU1.1\nI7F3A\n$";
+  }
+  return s;
+}
+
+std::string manytable() {
+  std::string s;
+  for (int i = 0; i < 3000; ++i) {
+    s += "System chip number:  U" + std::to_string(i % 1000) +
+         "\nChip name:           Name\n\nPin number          Signature\n 1                  7F3A\n\n";
   }
   return s;
 }
@@ -193,27 +207,27 @@ const fixture board = file("board.txt", BOARD);
 // The structure file's dialogue, and the run as a whole.
 const transcript dialogue[] = {
     {"EndOfInputAtFirstName", {}, "", ENTER, 0},
-    {"NAtLengthCheckEndsQuietly", {board}, N64 + "\nn", ENTER + TOO_LONG + OPTION, 0},
-    {"NAtOpenFailureEndsQuietly", {board}, "missing.txt\nn", ENTER + cannotopen("missing.txt") + OPTION, 0},
+    {"NAtLengthCheckEndsQuietly", {board}, N64 + "\nn", ENTER + TOO_LONG + OPTION, 1},
+    {"NAtOpenFailureEndsQuietly", {board}, "missing.txt\nn", ENTER + cannotopen("missing.txt") + OPTION, 1},
     {"Name64RejectedThoughItExistsName63Accepted",
      {file(N63, BOARD), file(N64, BOARD)},
      N64 + "\ny" + N63 + "\nn",
      ENTER + TOO_LONG + OPTION + ENTER + QUESTION + OPTION,
      0},
-    {"EmptyNameFailsToOpen", {board}, "\nn", ENTER + cannotopen("") + OPTION, 0},
-    {"NameIsUsedAsTypedLeadingBlank", {board}, " board.txt\nn", ENTER + cannotopen(" board.txt") + OPTION, 0},
+    {"EmptyNameFailsToOpen", {board}, "\nn", ENTER + cannotopen("") + OPTION, 1},
+    {"NameIsUsedAsTypedLeadingBlank", {board}, " board.txt\nn", ENTER + cannotopen(" board.txt") + OPTION, 1},
     {"NameIsUsedAsTypedTrailingBlank",
      {board},
      "board.txt \nn",
      ENTER + cannotopen("board.txt ") + OPTION,
-     0},
-    {"NameIsUsedAsTypedCase", {board}, "BOARD.TXT\nn", ENTER + cannotopen("BOARD.TXT") + OPTION, 0},
-    {"FolderCannotBeOpened", {board, folder("sub")}, "sub\nn", ENTER + cannotopen("sub") + OPTION, 0},
+     1},
+    {"NameIsUsedAsTypedCase", {board}, "BOARD.TXT\nn", ENTER + cannotopen("BOARD.TXT") + OPTION, 1},
+    {"FolderCannotBeOpened", {board, folder("sub")}, "sub\nn", ENTER + cannotopen("sub") + OPTION, 1},
     {"FolderWithSlashCannotBeOpened",
      {board, folder("sub")},
      "sub/\ny.\nn",
      ENTER + cannotopen("sub/") + OPTION + ENTER_AGAIN + cannotopen(".") + OPTION,
-     0},
+     1},
     {"RetryAfterOpenFailureHasNoFullStopAndNoLengthCheck",
      {board, file(N80, BOARD)},
      "missing.txt\ny" + N80 + "\nn",
@@ -229,12 +243,13 @@ const transcript dialogue[] = {
      {board},
      "missing.txt\ny" + L100 + "\nn",
      ENTER + cannotopen("missing.txt") + OPTION + ENTER_AGAIN + cannotopen(L100.substr(0, 99)) + OPTION,
-     0},
-    {"LongLineAfterOpenFailureOpensItsFirst99",
+     1},
+    // A name cut to fit is not the name typed, and could be another file's.
+    {"LongLineAfterOpenFailureIsNeverOpened",
      {board, file(L150.substr(0, 99), BOARD)},
      "missing.txt\ny" + L150 + "\nn",
-     ENTER + cannotopen("missing.txt") + OPTION + ENTER_AGAIN + QUESTION + OPTION,
-     0},
+     ENTER + cannotopen("missing.txt") + OPTION + ENTER_AGAIN + cannotopen(L150.substr(0, 99)) + OPTION,
+     1},
     {"Line150ConsumedWholeAndRejected",
      {board, file(L150.substr(0, 99), BOARD)},
      L150 + "\nyboard.txt\nn",
@@ -246,7 +261,7 @@ const transcript dialogue[] = {
      ENTER + QUESTION + OPTION + INVALID + OPTION + INVALID + OPTION + INVALID + OPTION + INVALID + OPTION +
          INVALID + OPTION + INVALID + OPTION,
      0},
-    {"InvalidKeysAtLengthCheck", {board}, N64 + "\n?n", ENTER + TOO_LONG + OPTION + INVALID + OPTION, 0},
+    {"InvalidKeysAtLengthCheck", {board}, N64 + "\n?n", ENTER + TOO_LONG + OPTION + INVALID + OPTION, 1},
     {"UpperCaseYAtLengthCheckUpperCaseNAtQuestion",
      {board},
      N64 + "\nYboard.txt\nN",
@@ -258,21 +273,41 @@ const transcript dialogue[] = {
      ENTER + QUESTION + OPTION + ENTER,
      0,
      {{"table.txt", BOARD_TABLE}}},
-    {"UpperCaseNAtOpenFailure", {board}, "missing.txt\nN", ENTER + cannotopen("missing.txt") + OPTION, 0},
-    {"EndOfInputAtKeyAfterLengthCheck", {board}, N64 + "\n", ENTER + TOO_LONG + OPTION, 0},
+    {"UpperCaseNAtOpenFailure", {board}, "missing.txt\nN", ENTER + cannotopen("missing.txt") + OPTION, 1},
+    {"EndOfInputAtKeyAfterLengthCheck", {board}, N64 + "\n", ENTER + TOO_LONG + OPTION, 1},
     {"EndOfInputAtKeyAfterOpenFailure",
      {board},
      "missing.txt\n",
      ENTER + cannotopen("missing.txt") + OPTION,
-     0},
+     1},
     {"EndOfInputAtKeyOfQuestion", {board}, "board.txt\n", ENTER + QUESTION + OPTION, 0},
     {"EndOfInputAfterInvalidKey", {board}, "board.txt\nx", ENTER + QUESTION + OPTION + INVALID + OPTION, 0},
-    {"EndOfInputAtNameAfterLengthCheck", {board}, N64 + "\ny", ENTER + TOO_LONG + OPTION + ENTER, 0},
+    {"EndOfInputAtNameAfterLengthCheck", {board}, N64 + "\ny", ENTER + TOO_LONG + OPTION + ENTER, 1},
     {"EndOfInputAtNameAfterOpenFailure",
      {board},
      "missing.txt\ny",
      ENTER + cannotopen("missing.txt") + OPTION + ENTER_AGAIN,
+     1},
+    // A NUL byte would cut the name short: what is opened must be all that was typed.
+    {"NulInNameIsNeverOpened",
+     {board},
+     std::string("board.txt\0.bak\nn", 16),
+     ENTER + cannotopen("board.txt") + OPTION,
+     1},
+    {"NulInNameThenRetry",
+     {board},
+     std::string("board.txt\0.bak\nyboard.txt\nn", 26),
+     ENTER + cannotopen("board.txt") + OPTION + ENTER_AGAIN + QUESTION + OPTION,
      0},
+    {"CRLFAnswersNameTheSameFiles",
+     {board},
+     "board.txt\r\nytable.txt\r\n",
+     ENTER + QUESTION + OPTION + ENTER,
+     0,
+     {{"table.txt", BOARD_TABLE}}},
+    {"CRInsideNameStays", {board}, "board\r.txt\nn", ENTER + cannotopen("board\r.txt") + OPTION, 1},
+    {"CRAtEndOfInputStays", {board}, "board.txt\r", ENTER + cannotopen("board.txt\r") + OPTION, 1},
+    {"CRBeforeCRLFStays", {board}, "board.txt\r\r\nn", ENTER + cannotopen("board.txt\r") + OPTION, 1},
     {"LastNameWithoutLineBreak", {board}, "board.txt", ENTER + QUESTION + OPTION, 0},
     {"KeyTakesOneByteTheNameFollows",
      {board},
@@ -284,7 +319,7 @@ const transcript dialogue[] = {
      {board},
      "board.txt\ny\nn",
      ENTER + QUESTION + OPTION + ENTER + cannotopen("") + OPTION,
-     0},
+     1},
     {"ReadErrorEndsRunWithoutQuestion",
      {},
      "/proc/self/mem\ny",
@@ -353,7 +388,7 @@ const transcript output[] = {
      {board},
      TO_OUTPUT + N64 + "\nn",
      UP_TO_OUTPUT + TOO_LONG + OPTION,
-     0},
+     1},
     {"LengthCheckThenRetry",
      {board},
      TO_OUTPUT + N64 + "\nytable.txt\n",
@@ -365,7 +400,7 @@ const transcript output[] = {
      {board},
      TO_OUTPUT + "nofolder/table.txt\nn",
      UP_TO_OUTPUT + cannotopen("nofolder/table.txt") + OPTION,
-     0},
+     1},
     {"OpenFailureThenRetry",
      {board},
      TO_OUTPUT + "nofolder/table.txt\nytable.txt\n",
@@ -376,7 +411,7 @@ const transcript output[] = {
      {board, folder("sub")},
      TO_OUTPUT + "sub\nn",
      UP_TO_OUTPUT + cannotopen("sub") + OPTION,
-     0},
+     1},
     {"DevStdoutPutsTableOnConsole", {board}, TO_OUTPUT + "/dev/stdout\n", UP_TO_OUTPUT + BOARD_TABLE, 0},
     {"WriteFailureThenN",
      {board},
@@ -416,16 +451,51 @@ const transcript output[] = {
      TO_OUTPUT + "/dev/full\ny" + N64 + "\nn",
      UP_TO_OUTPUT + cannotwrite("/dev/full") + OPTION + ENTER + TOO_LONG + OPTION,
      1},
+    {"NulInOutputNameCreatesNothing",
+     {board},
+     TO_OUTPUT + std::string("t2.txt\0.bak\nn", 13),
+     UP_TO_OUTPUT + cannotopen("t2.txt") + OPTION,
+     1},
+    {"NulInRetriedOutputNameCreatesNothing",
+     {board},
+     TO_OUTPUT + "nofolder/t.txt\ny" + std::string("t2.txt\0.bak\nn", 13),
+     UP_TO_OUTPUT + cannotopen("nofolder/t.txt") + OPTION + ENTER_AGAIN + cannotopen("t2.txt") + OPTION,
+     1},
+    {"LongRetriedOutputNameCreatesNothing",
+     {board},
+     TO_OUTPUT + "nofolder/t.txt\ny" + L150 + "\nn",
+     UP_TO_OUTPUT + cannotopen("nofolder/t.txt") + OPTION + ENTER_AGAIN + cannotopen(L150.substr(0, 99)) +
+         OPTION,
+     1},
+    {"LongRetriedOutputNameOverExistingFileLeavesIt",
+     {board, file(L150.substr(0, 99), "keep me\n")},
+     TO_OUTPUT + "nofolder/t.txt\ny" + L150 + "\nytable.txt\n",
+     UP_TO_OUTPUT + cannotopen("nofolder/t.txt") + OPTION + ENTER_AGAIN + cannotopen(L150.substr(0, 99)) +
+         OPTION + ENTER_AGAIN,
+     0,
+     {{"table.txt", BOARD_TABLE}}},
+    // The table would go into the very pipe that the answers come from, and a long one would never end.
+    {"AnswersPipeRefusedAsDevStdin",
+     {file("many.txt", manychips())},
+     "many.txt\ny/dev/stdin\nn",
+     UP_TO_OUTPUT + refusedinput("/dev/stdin") + OPTION,
+     1},
+    {"AnswersPipeRefusedAsProcFd",
+     {file("many.txt", manychips())},
+     "many.txt\ny/proc/self/fd/0\nytable.txt\n",
+     UP_TO_OUTPUT + refusedinput("/proc/self/fd/0") + OPTION + ENTER,
+     0,
+     {{"table.txt", manytable()}}},
     {"StructureFileRefusedThenN",
      {board},
      TO_OUTPUT + "board.txt\nn",
      UP_TO_OUTPUT + refused("board.txt") + OPTION,
-     0},
+     1},
     {"StructureFileRefusedThenEndOfInput",
      {board},
      TO_OUTPUT + "board.txt\n",
      UP_TO_OUTPUT + refused("board.txt") + OPTION,
-     0},
+     1},
     {"StructureFileRefusedThenRetry",
      {board},
      TO_OUTPUT + "board.txt\nytable.txt\n",
@@ -436,7 +506,7 @@ const transcript output[] = {
      {board},
      TO_OUTPUT + "./board.txt\nn",
      UP_TO_OUTPUT + refused("./board.txt") + OPTION,
-     0},
+     1},
     {"StructureFileRefusedThroughFolderDotDot",
      {board, folder("sub")},
      TO_OUTPUT + "sub/../board.txt\nytable.txt\n",
@@ -447,22 +517,22 @@ const transcript output[] = {
      {board},
      TO_OUTPUT + "{dir}/board.txt\nn",
      UP_TO_OUTPUT + refused("{dir}/board.txt") + OPTION,
-     0},
+     1},
     {"StructureFileRefusedThroughSymlink",
      {board, symlinkto("link.txt", "board.txt")},
      TO_OUTPUT + "link.txt\nn",
      UP_TO_OUTPUT + refused("link.txt") + OPTION,
-     0},
+     1},
     {"StructureFileRefusedThroughHardLink",
      {board, hardlinkto("hard.txt", "board.txt")},
      TO_OUTPUT + "hard.txt\nn",
      UP_TO_OUTPUT + refused("hard.txt") + OPTION,
-     0},
+     1},
     {"StructureFileOpenedThroughSymlinkRefusedByRealName",
      {board, symlinkto("link.txt", "board.txt")},
      "link.txt\nyboard.txt\nn",
      UP_TO_OUTPUT + refused("board.txt") + OPTION,
-     0},
+     1},
     {"StructureFileRefusedAfterOpenFailure",
      {board},
      TO_OUTPUT + "nofolder/t.txt\nyboard.txt\nytable.txt\n",
@@ -488,10 +558,11 @@ namespace {
 struct redirected {
   const char *name;
   std::map<std::string, std::string> files;
-  std::string shellprefix; // redirects standard input or output before the program starts
+  std::string shellprefix; // redirects standard input or output, or sets a limit, before the program starts
   std::string input;
   std::string out;
   std::map<std::string, std::string> after;
+  int status = 0;
 };
 
 void PrintTo(const redirected &r, std::ostream *os) {
@@ -528,6 +599,43 @@ const redirected redirectedcases[] = {
      "",
      TO_TABLE + REFUSED_INPUT + OPTION + ENTER,
      {{"answers.txt", "board.txt\nyanswers.txt\nytable.txt\n"}, {"table.txt", BOARD_TABLE}}},
+    {"FileOfTheAnswersRefusedThenN",
+     {{"board.txt", BOARD}, {"answers.txt", "board.txt\nyanswers.txt\nn"}},
+     "exec <answers.txt",
+     "",
+     TO_TABLE + REFUSED_INPUT + OPTION,
+     {{"answers.txt", "board.txt\nyanswers.txt\nn"}},
+     1},
+    // Write failures come back as errors to report, not as signals that end the run halfway.
+    {"FifoWhoseReaderLeavesEarly",
+     {{"many.txt", manychips()}},
+     "mkfifo fifo && { head -c 10 fifo >/dev/null 2>&1 </dev/null & }",
+     "many.txt\nyfifo\nn",
+     TO_TABLE + cannotwrite("fifo") + OPTION,
+     {},
+     1},
+    {"FileSizeLimit",
+     {{"many.txt", manychips()}},
+     "ulimit -f 8",
+     "many.txt\nytable.txt\nn",
+     TO_TABLE + cannotwrite("table.txt") + OPTION,
+     {},
+     1},
+    {"FileSizeLimitThenRetryToDevNull",
+     {{"many.txt", manychips()}},
+     "ulimit -f 8",
+     "many.txt\nytable.txt\ny/dev/null\n",
+     TO_TABLE + cannotwrite("table.txt") + OPTION + ENTER,
+     {},
+     0},
+    // Every prompt was lost.
+    {"ConsoleThatCannotBeWritten",
+     {{"board.txt", BOARD}},
+     "exec >/dev/full",
+     "board.txt\nytable.txt\n",
+     "",
+     {{"table.txt", BOARD_TABLE}},
+     1},
 };
 
 class Redirected : public testing::TestWithParam<redirected> {};
@@ -540,7 +648,7 @@ TEST_P(Redirected, Run) {
   }
   runresult res = runbinary(dir, r.input, 10.0, {}, r.shellprefix);
   EXPECT_FALSE(res.timedout);
-  EXPECT_EQ(res.status, 0);
+  EXPECT_EQ(res.status, r.status);
   EXPECT_EQ(res.out, r.out);
   EXPECT_EQ(res.err, "");
   for (const auto &[name, bytes] : r.after) {

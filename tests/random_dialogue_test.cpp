@@ -201,18 +201,28 @@ std::map<std::string, std::string> listing(const std::string &dir) {
   return files;
 }
 
-// True when NAME can be a line that the program read from INPUT: a run of it up to a line break, its end
-// or a NUL byte (where the name's text ends), or the first 99 characters of a longer one.
-bool typed(const std::string &name, const std::string &input) {
+// True when NAME can be a line that the program read from INPUT and shows: a run of it up to a line
+// break (less the CR of a CR LF), its end or a NUL byte (where the name's text ends), or the first 99
+// characters of a longer one. WHOLE asks for a line that the program may open: all of it, as typed.
+bool typed(const std::string &name, const std::string &input, bool whole = false) {
   for (std::size_t at = input.find(name); at != std::string::npos; at = input.find(name, at + 1)) {
     std::size_t end = at + name.size();
     // A line needs at least one character before the end of the input.
-    if ((end == input.size() && !name.empty()) ||
-        (end < input.size() && (input[end] == '\n' || input[end] == '\0')) || name.size() == 99) {
+    if ((end == input.size() && !name.empty()) || (end < input.size() && input[end] == '\n') ||
+        input.compare(end, 2, "\r\n") == 0) {
+      return true;
+    }
+    if (!whole && ((end < input.size() && input[end] == '\0') || name.size() == 99)) {
       return true;
     }
   }
   return false;
+}
+
+// Texts that tell of a failure; a run that gave up after one ends with status 1.
+bool toldfailure(const std::string &out) {
+  return out.find("Error: ") != std::string::npos ||
+         out.find("Filename cannot have more than") != std::string::npos;
 }
 
 // The table of each structure file, as the program writes it.
@@ -244,7 +254,7 @@ void checkrun(const std::string &input, const std::map<std::string, std::string>
   removetree(dir);
 
   EXPECT_FALSE(r.timedout) << "did not end by itself";
-  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.status == 0 || (r.status == 1 && toldfailure(r.out))) << "status " << r.status;
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(r.out.empty() || r.out.back() == '\n') << "output ends inside a line";
   std::size_t start = 0;
@@ -269,7 +279,8 @@ void checkrun(const std::string &input, const std::map<std::string, std::string>
       continue;
     }
     ++written;
-    EXPECT_TRUE(typed(a.first, input)) << "a file not asked for: " << escaped(a.first);
+    EXPECT_TRUE(typed(a.first, input, true)) << "a file not asked for: " << escaped(a.first);
+    EXPECT_EQ(r.status, 0) << "a table was written";
     bool isatable = false;
     for (const auto &t : table) {
       isatable = isatable || (t.second == a.second && t.first != a.first);

@@ -236,6 +236,7 @@ struct editcase {
   std::vector<step> steps;
   std::vector<std::string> shown; // texts that the terminal must show, in this order
   bool table;                     // table.txt must then hold the table of BOARD
+  int status = 0;
 };
 
 const std::string UP = "\x1b[A";
@@ -277,18 +278,21 @@ const std::vector<editcase> editcases = {
       {RETRYPROMPT, UP + UP + "\r"},
       {KEYPROMPT, "n"}},
      {"file - a.txt\r\n", "file - b.txt\r\n", "file - \r\n", "file - b.txt\r\n", "file - a.txt\r\n"},
-     false},
+     false,
+     1},
     {"KeysAfterTheOptionStayForTheName",
      {{NAMEPROMPT, "nosuch.txt\r"}, {KEYPROMPT, "yboards/alu.txt\r"}, {KEYPROMPT, "n"}},
      {"Error: cannot open file - nosuch.txt\r\n", TABLEQUESTION},
      false},
-    {"LongNameCutAt99",
+    // Only the first 99 characters can be kept, and they are not the name typed.
+    {"LongNameIsNeverOpened",
      {{NAMEPROMPT, "nosuch.txt\r"},
       {KEYPROMPT, "y"},
       {RETRYPROMPT, std::string(120, 'a') + "\r"},
       {KEYPROMPT, "n"}},
      {"Error: cannot open file - " + std::string(99, 'a') + "\r\n"},
-     false},
+     false,
+     1},
     // Readline rings its bell on standard error, where the program writes nothing.
     {"NoBellOnStandardErrorWhenNothingCompletes", {{NAMEPROMPT, "zz\t\t\x15\x04"}}, {}, false},
     {"EndOfInputAtANameEndsTheRun", {{NAMEPROMPT, "\x04"}}, {}, false},
@@ -315,7 +319,7 @@ TEST_P(Editing, OnATerminal) {
       ASSERT_TRUE(waitswitched(run)) << testing::PrintToString(run.screen);
       type(run, s.keys);
     }
-    EXPECT_EQ(finish(run), 0) << testing::PrintToString(run.screen);
+    EXPECT_EQ(finish(run), c.status) << testing::PrintToString(run.screen);
     EXPECT_EQ(run.err, "");
     // A pasted name and its line break must arrive as typed, not wrapped for another Enter.
     EXPECT_EQ(run.screen.find("\x1b[?2004h"), std::string::npos) << "bracketed paste switched on";
@@ -391,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(Readline, Ending, testing::ValuesIn(endings),
                          [](const testing::TestParamInfo<ending> &p) { return p.param.name; });
 
 // Ctrl-Z while a name is typed stops the program with the terminal given back; after the job goes on,
-// the name typed so far is shown again and the typing goes on from there.
+// the prompt and the name typed so far are shown again and the typing goes on from there.
 TEST(TerminalState, StopAndContinueAtAName) {
 #ifndef SIGTABLE_HAVE_READLINE
   GTEST_SKIP() << "built without GNU Readline";
@@ -422,7 +426,8 @@ TEST(TerminalState, StopAndContinueAtAName) {
     }
     run.seen = run.screen.size();
     ASSERT_EQ(write(go[1], "g", 1), 1);
-    EXPECT_TRUE(waitfor(run, "boards/al")) << testing::PrintToString(run.screen);
+    // The shell has written on the screen meanwhile: the prompt line comes back above the name.
+    EXPECT_TRUE(waitfor(run, NAMEPROMPT + "boards/al")) << testing::PrintToString(run.screen);
     ASSERT_TRUE(waitswitched(run));
     type(run, "u.txt\r");
     ASSERT_TRUE(waitfor(run, TABLEQUESTION)) << testing::PrintToString(run.screen);
@@ -473,7 +478,7 @@ TEST(TerminalOnOneSide, OutputToAPipeKeepsThePlainRead) {
   close(out[0]);
   EXPECT_EQ(got, "Enter filename.\nError: cannot open file - bo\tx\nCheck filename. Check the drive.\n"
                  "Enter 'y' to try again.\nEnter 'n' to abort.\nEnter option: y/n.\n");
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 1);
   removetree(dir);
 }
 

@@ -26,6 +26,8 @@ double now() {
   dup2(in, 0);
   dup2(out, 1);
   dup2(err, 2);
+  // The program meets a broken pipe as a user's shell starts it, not as this harness ignores it.
+  signal(SIGPIPE, SIG_DFL);
   if (chdir(dir.c_str()) != 0) {
     _exit(126);
   }
