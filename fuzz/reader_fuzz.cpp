@@ -147,20 +147,16 @@ void checkconsumed(const chip *root, const std::vector<char> &bytes) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  // The reader's notices would only drown the fuzzer's own report.
-  check(std::freopen("/dev/null", "w", stdout) != nullptr, "cannot silence standard output");
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   std::vector<char> bytes(data, data + size);
   bytes.reserve(1);
   FILE *fp = fmemopen(bytes.data(), bytes.size(), "r");
   check(fp != nullptr, "fmemopen failed");
   readfault fault = READ_ERROR;
-  chip *root = creatstructure(nullptr, fp, &fault);
+  readnotes notes;
+  chip *root = creatstructure(nullptr, fp, &fault, &notes);
   check(fault == READ_OK, "a memory stream reported a fault");
+  check(notes.cut.size() == static_cast<std::size_t>(notes.toolong), "a cut line was counted but not listed");
 
   // Read at least to the end of the contents, and to the end of the stream when no Ctrl-Z ends them.
   const void *z = std::memchr(bytes.data(), CTRL_Z, bytes.size());

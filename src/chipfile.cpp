@@ -2,6 +2,7 @@
 
 #include "textfile.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -17,9 +18,6 @@ namespace {
 
 constexpr std::size_t CHUNK = std::size_t{1} << 16;
 constexpr std::size_t NOWHERE = ~std::size_t{0};
-
-// Cut lines reported one by one; the rest are only counted.
-constexpr long NOTICES_SHOWN = 10;
 
 // How the reading of an entry ended.
 enum entryend { ENTRY_DONE, ENTRY_CUT, ENTRY_NOMEMORY };
@@ -38,7 +36,7 @@ struct source {
   // Where a look ahead last found something other than a blank, so that blanks are looked at once.
   std::size_t nonblank = NOWHERE;
   long line = 1;
-  long toolong = 0;
+  readnotes *notes = nullptr;
   // The end of the heap as far as it was advised for huge pages.
   std::uintptr_t advised = 0;
 };
@@ -140,10 +138,11 @@ void growheap(source &src) {
 }
 
 void notecut(source &src, int kept) {
-  if (++src.toolong <= NOTICES_SHOWN) {
-    std::printf("Line %ld of the structure file is too long; only its first %d characters were kept.\n",
-                src.line, kept);
+  readnotes &notes = *src.notes;
+  if (notes.cut.size() < notes.keep) {
+    notes.cut.push_back({src.line, kept});
   }
+  ++notes.toolong;
 }
 
 // Reads one line into S (capacity N), keeping what fits and dropping the rest of the line. KEPT is what
@@ -263,7 +262,7 @@ entryend readentries(chip **tail, source &src) {
 
 } // namespace
 
-chip *creatstructure(chip *p, FILE *fp, readfault *fault) {
+chip *creatstructure(chip *p, FILE *fp, readfault *fault, readnotes *notes) {
   *fault = READ_OK;
   chip **tail = &p;
   while (*tail != nullptr) {
@@ -271,6 +270,7 @@ chip *creatstructure(chip *p, FILE *fp, readfault *fault) {
   }
   source src{};
   src.fp = fp;
+  src.notes = notes;
   startheap(src);
   entryend end = ENTRY_DONE;
   try {
@@ -279,16 +279,13 @@ chip *creatstructure(chip *p, FILE *fp, readfault *fault) {
     end = ENTRY_NOMEMORY;
   }
   if (std::ferror(fp) != 0 || end == ENTRY_NOMEMORY) {
+    int error = errno;
     *fault = end == ENTRY_NOMEMORY ? READ_NOMEMORY : READ_ERROR;
     releasestructure(p);
+    errno = error;
     return nullptr;
   }
-  if (end == ENTRY_CUT) {
-    std::puts("The structure file ends inside an entry; the last chip was kept as far as it was read.");
-  }
-  if (src.toolong > NOTICES_SHOWN) {
-    std::printf("%ld more lines of the structure file were too long.\n", src.toolong - NOTICES_SHOWN);
-  }
+  notes->endsinside = end == ENTRY_CUT;
   return p;
 }
 

@@ -3,8 +3,10 @@
 #define SIGTABLE_CHIPFILE_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 struct pin {
   std::array<char, 5> pnum;
@@ -31,10 +33,24 @@ constexpr int END_OF_PINS = '$';
 // Why reading stopped short of a usable list.
 enum readfault { READ_OK, READ_ERROR, READ_NOMEMORY };
 
-// Appends every chip entry of FP to the list P, in file order, and gives back its head. Lines cut to fit
-// and a file that ends inside an entry are reported on standard output. On a read error or a failed
-// allocation the whole list is released, null comes back and *FAULT says why.
-chip *creatstructure(chip *p, FILE *fp, readfault *fault);
+// A line of the structure file that was longer than its field.
+struct cutline {
+  long line; // its number, from 1
+  int kept;  // the characters that its field kept
+};
+
+// What the reader mended while reading, for the caller to tell in its own words.
+struct readnotes {
+  std::size_t keep = ~std::size_t{0}; // how many cut lines are listed; the rest are only counted
+  std::vector<cutline> cut;           // the cut lines in file order, up to KEEP of them
+  long toolong = 0;                   // every cut line
+  bool endsinside = false;            // the file ended inside an entry, which was kept as far as read
+};
+
+// Appends every chip entry of FP to the list P, in file order, and gives back its head; what was mended
+// on the way goes to *NOTES. On a read error or a failed allocation the whole list is released, null
+// comes back, *FAULT says why and errno tells the read error.
+chip *creatstructure(chip *p, FILE *fp, readfault *fault, readnotes *notes);
 
 // Releases a chip list with all its pins.
 void releasestructure(chip *p);

@@ -1,4 +1,5 @@
 // sigtable: reads a structure file of chips and pins and writes its signature table.
+#include "batch.h"
 #include "chipfile.h"
 #include "function.h"
 #include "sigtable.h"
@@ -10,38 +11,53 @@
 namespace {
 
 const char USAGE[] = "Usage: sigtable [--help | --version]\n"
+                     "       sigtable --table STRUCTURE [TABLE]\n"
                      "\n"
                      "Reads a structure file that describes an electronic system chip by chip and pin\n"
                      "by pin, and writes its signature table: for every chip its system number, its\n"
                      "name, and its pin numbers with their signatures.\n"
                      "\n"
-                     "It asks for both file names on the console. Each yes/no answer is a single key,\n"
-                     "y or n, with no Enter. Any other argument is ignored.\n"
-                     "\n"
-                     "To script it, pipe the answers in: each file name a line, each answer one\n"
-                     "character. This reads board.txt and writes its table to table.txt:\n"
+                     "Without arguments it asks for both file names on the console. Each yes/no answer\n"
+                     "is a single key, y or n, with no Enter. Arguments other than those below are\n"
+                     "ignored. To script the dialogue, pipe the answers in: each file name a line,\n"
+                     "each answer one character. This reads board.txt and writes its table to\n"
+                     "table.txt:\n"
                      "\n"
                      "  printf 'board.txt\\nytable.txt\\n' | sigtable\n"
                      "\n"
+                     "  --table STRUCTURE [TABLE]\n"
+                     "             read STRUCTURE and write its table to TABLE, without asking;\n"
+                     "             - or no TABLE is standard output, STRUCTURE - standard input;\n"
+                     "             problems go to standard error; status 0 written, 1 failed,\n"
+                     "             2 usage\n"
                      "  --help     show this help and exit\n"
                      "  --version  show the version and exit\n"
                      "\n"
                      "The file formats and the whole dialogue: man sigtable\n";
 
-} // namespace
+// The dialogue tells at most this many cut lines one by one, and counts the rest.
+constexpr std::size_t NOTICES_SHOWN = 10;
 
-int main(int argc, char **argv) {
-  // These two are the only arguments looked at; the rest are ignored, as they always were.
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(USAGE, stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::puts("sigtable " SIGTABLE_VERSION);
-      return 0;
-    }
+void tellcutlines(const readnotes &notes) {
+  for (const cutline &c : notes.cut) {
+    std::printf("Line %ld of the structure file is too long; only its first %d characters were kept.\n",
+                c.line, c.kept);
   }
+}
+
+void tellnotes(const readnotes &notes) {
+  tellcutlines(notes);
+  if (notes.endsinside) {
+    std::puts("The structure file ends inside an entry; the last chip was kept as far as it was read.");
+  }
+  long more = notes.toolong - static_cast<long>(notes.cut.size());
+  if (more > 0) {
+    std::printf("%ld more lines of the structure file were too long.\n", more);
+  }
+}
+
+// The run with the dialogue on the console; gives back the exit status.
+int rundialogue() {
   chip *root = nullptr;
   std::array<char, FILENAME_SIZE> filename{};
   bool failed = false;
@@ -49,14 +65,19 @@ int main(int argc, char **argv) {
   int status = failed ? 1 : 0;
   if (fp != nullptr) {
     readfault fault = READ_OK;
-    root = creatstructure(root, fp, &fault);
+    readnotes notes;
+    notes.keep = NOTICES_SHOWN;
+    root = creatstructure(root, fp, &fault, &notes);
     if (fault == READ_ERROR) {
+      tellcutlines(notes);
       std::printf("Error: cannot read file - %s\n", filename.data());
       status = 1;
     } else if (fault == READ_NOMEMORY) {
+      tellcutlines(notes);
       std::puts("Error: not enough memory to read the structure file.");
       status = 1;
     } else {
+      tellnotes(notes);
       status = creatsigtable(root, fp);
     }
     std::fclose(fp);
@@ -67,4 +88,25 @@ int main(int argc, char **argv) {
     status = 1;
   }
   return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  // These two are looked at wherever they stand.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(USAGE, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::puts("sigtable " SIGTABLE_VERSION);
+      return 0;
+    }
+  }
+  if (argc > 1 && isbatchform(argv[1])) {
+    return runbatch(argc - 1, argv + 1);
+  }
+  // Any other arguments are ignored.
+  return rundialogue();
 }

@@ -1,5 +1,6 @@
 #include "textfile.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -16,6 +17,7 @@ FILE *openread(const char *name, openfault *fault) {
   }
   if (fp != nullptr) {
     fclose(fp);
+    errno = EISDIR;
   }
   *fault = OPEN_FAILED;
   return nullptr;

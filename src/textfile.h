@@ -13,7 +13,7 @@ enum openfault { OPEN_OK, OPEN_FAILED, OPEN_IS_GUARDED, OPEN_IS_INPUT };
 // Opens NAME in MODE ("r" or "w"). A directory is not a file to read. For writing, the file that GUARD
 // (when not null) has open is refused before it is emptied (OPEN_IS_GUARDED), and so is a file or pipe
 // that standard input reads (OPEN_IS_INPUT); a file that standard output writes is written on after what it
-// holds, through standard output's own offset.
+// holds, through standard output's own offset. On OPEN_FAILED errno tells why.
 FILE *textopen(const char *name, const char *mode, FILE *guard, openfault *fault);
 
 // While one lives, a write into a pipe that nobody reads or past the file-size limit fails with EPIPE or

@@ -71,13 +71,32 @@ struct readout {
   std::string notices;
 };
 
+// The notices in the dialogue's words, which show what the reader reported and in which order; the
+// dialogue lists ten cut lines and counts the rest.
+std::string noticetext(const readnotes &notes) {
+  std::string s;
+  for (const auto &c : notes.cut) {
+    s += cutline(c.line, c.kept);
+  }
+  if (notes.endsinside) {
+    s += ENDS_INSIDE;
+  }
+  if (notes.toolong > static_cast<long>(notes.cut.size())) {
+    s += morecut(notes.toolong - static_cast<long>(notes.cut.size()));
+  }
+  return s;
+}
+
 readout readstream(FILE *fp) {
   readout r;
   r.fault = READ_NOMEMORY;
+  readnotes notes;
+  notes.keep = 10;
   testing::internal::CaptureStdout();
-  r.list.reset(creatstructure(nullptr, fp, &r.fault));
+  r.list.reset(creatstructure(nullptr, fp, &r.fault, &notes));
   std::fflush(stdout);
-  r.notices = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the reader writes nothing itself";
+  r.notices = noticetext(notes);
   return r;
 }
 
@@ -306,7 +325,8 @@ TEST(Reader, AppendsToTheListItIsGiven) {
   std::fputs("U2\nM2\nN2\nF2\n$U3\nM3\nN3\nF3\n$", fp);
   std::rewind(fp);
   readfault fault = READ_ERROR;
-  chip *head = creatstructure(first.list.release(), fp, &fault);
+  readnotes notes;
+  chip *head = creatstructure(first.list.release(), fp, &fault, &notes);
   chiplist list(head);
   std::fclose(fp);
   EXPECT_EQ(fault, READ_OK);
@@ -395,7 +415,8 @@ TEST(Reader, ReadErrorAfterPartOfTheFileGivesNoList) {
     std::_Exit(3);
   }
   readfault fault = READ_OK;
-  chip *root = creatstructure(nullptr, fp, &fault);
+  readnotes notes;
+  chip *root = creatstructure(nullptr, fp, &fault, &notes);
   std::_Exit(fault == READ_NOMEMORY && root == nullptr ? 0 : 1);
 }
 
@@ -422,6 +443,7 @@ struct longjob {
   std::string table;
   std::string (*check)(const chip *); // empty when the records are right, else the first fault
   readfault fault = READ_NOMEMORY;
+  bool notices = true;
   bool listnull = true;
   std::string checked;
   bool written = false;
@@ -434,7 +456,9 @@ void *runlongjob(void *arg) {
     job->checked = "cannot open " + job->structure;
     return nullptr;
   }
-  chip *root = creatstructure(nullptr, fp, &job->fault);
+  readnotes notes;
+  chip *root = creatstructure(nullptr, fp, &job->fault, &notes);
+  job->notices = notes.toolong > 0 || notes.endsinside;
   std::fclose(fp);
   job->listnull = root == nullptr;
   job->checked = job->check(root);
@@ -563,10 +587,8 @@ protected:
     job.structure = dir + "/structure.txt";
     job.table = dir + "/table.txt";
     job.check = check;
-    testing::internal::CaptureStdout();
     runonsmallstack(job);
-    std::fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(job.notices);
     EXPECT_EQ(job.fault, READ_OK);
     EXPECT_FALSE(job.listnull);
     EXPECT_EQ(job.checked, "");

@@ -137,12 +137,12 @@ TEST(StructureToTable, SameAsTheListBuiltByHand) {
   std::fputs(structure, fp);
   std::rewind(fp);
   readfault fault = READ_ERROR;
-  testing::internal::CaptureStdout();
-  chiplist list(creatstructure(nullptr, fp, &fault));
-  std::string notices = testing::internal::GetCapturedStdout();
+  readnotes notes;
+  chiplist list(creatstructure(nullptr, fp, &fault, &notes));
   std::fclose(fp);
   ASSERT_EQ(fault, READ_OK);
-  EXPECT_EQ(notices, "");
+  EXPECT_EQ(notes.toolong, 0);
+  EXPECT_FALSE(notes.endsinside);
   EXPECT_EQ(tablebytes(list.get()), readfile(std::string(SIGTABLE_DATA) + "/table/several-chips.txt"));
 }
 
