@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -45,13 +44,10 @@ bool isstd(const char *name) {
 }
 
 // Every diagnostic: one line on standard error, after the program's name.
-void complain(const char *format, ...) {
-  std::va_list args;
-  va_start(args, format);
+template <typename... T> void complain(const char *format, T... args) {
   std::fputs("sigtable: ", stderr);
-  std::vfprintf(stderr, format, args);
+  std::fprintf(stderr, format, args...);
   std::fputc('\n', stderr);
-  va_end(args);
 }
 
 // The cut lines, all of them, and a cut end, where an editor jumps to them.

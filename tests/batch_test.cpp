@@ -151,6 +151,7 @@ const std::vector<batchcase> batchcases = {
      "sigtable: cannot open missing.txt: No such file or directory\n",
      1},
     {"Folder", {}, {"--table", ".", "table.txt"}, "", "sigtable: cannot open .: Is a directory\n", 1},
+    // /proc/self/mem read from its start fails with EIO: a read error on demand.
     {"ReadError",
      {},
      {"--table", "/proc/self/mem", "table.txt"},
