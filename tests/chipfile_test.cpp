@@ -350,6 +350,7 @@ TEST(Reader, ReadsFromAPipe) {
   EXPECT_EQ(r.notices, "");
 }
 
+// A folder opens as a stream for reading, and every read from it fails with EISDIR.
 TEST(Reader, ReadErrorOnADirectory) {
   std::string dir = maketempdir();
   FILE *fp = std::fopen(dir.c_str(), "r");

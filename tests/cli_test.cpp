@@ -1,4 +1,5 @@
-// The command line: --help and --version, every other argument ignored, and scripted runs as they were.
+// The command line: --help and --version, every other argument ignored, and scripted runs that the other
+// arguments leave untouched.
 #include "runbinary.h"
 
 #include <gtest/gtest.h>
@@ -125,7 +126,7 @@ void PrintTo(const scriptcase &c, std::ostream *os) {
 
 class Scripted : public testing::TestWithParam<scriptcase> {};
 
-TEST_P(Scripted, RunsTheDialogueAsItAlwaysDid) {
+TEST_P(Scripted, RunsTheDialogueWhateverTheArguments) {
   const scriptcase &c = GetParam();
   std::string dir = exampledir();
   runresult r = runbinary(dir, c.input, 10.0, withbinary(c.args));

@@ -320,6 +320,7 @@ const transcript dialogue[] = {
      "board.txt\ny\nn",
      ENTER + QUESTION + OPTION + ENTER + cannotopen("") + OPTION,
      1},
+    // /proc/self/mem opens, but reading it at offset 0, where nothing is mapped, fails with EIO.
     {"ReadErrorEndsRunWithoutQuestion",
      {},
      "/proc/self/mem\ny",
@@ -413,6 +414,7 @@ const transcript output[] = {
      UP_TO_OUTPUT + cannotopen("sub") + OPTION,
      1},
     {"DevStdoutPutsTableOnConsole", {board}, TO_OUTPUT + "/dev/stdout\n", UP_TO_OUTPUT + BOARD_TABLE, 0},
+    // /dev/full opens for writing and fails every write with ENOSPC, as a full disk does.
     {"WriteFailureThenN",
      {board},
      TO_OUTPUT + "/dev/full\nn",

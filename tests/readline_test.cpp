@@ -1,24 +1,15 @@
 // File names typed on a terminal: completion, history and editing, and the plain read whenever only
 // one side is a terminal.
+#include "ptyrun.h"
 #include "runbinary.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
-#include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -30,189 +21,14 @@ const char BOARDTABLE[] = "System chip number:  U1\nChip name:           NAND ga
                           "System chip number:  U2\nChip name:           Inverter\n\n"
                           "Pin number          Signature\n 2                  0C21\n\n";
 
-double now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-// The program on the slave side of a pseudo-terminal; the test types on the master side.
-struct ptyrun {
-  pid_t pid = -1;
-  int master = -1;
-  int errfd = -1;
-  std::string screen;   // everything the program wrote to the terminal
-  std::size_t seen = 0; // how far waitfor has looked
-  std::string err;      // everything it wrote on standard error, which is a pipe
-
-  ptyrun() = default;
-  ptyrun(const ptyrun &) = delete;
-  ptyrun &operator=(const ptyrun &) = delete;
-  ~ptyrun() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    for (int fd : {master, errfd}) {
-      if (fd >= 0) {
-        close(fd);
-      }
-    }
-  }
-};
-
-// The environment for the child, built before the fork: a known terminal, and no user's readline setup.
-std::vector<std::string> childenvironment() {
-  std::vector<std::string> env;
-  for (char **e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "TERM=", 5) != 0 && std::strncmp(*e, "INPUTRC=", 8) != 0) {
-      env.emplace_back(*e);
-    }
-  }
-  env.emplace_back("TERM=xterm");
-  env.emplace_back("INPUTRC=/dev/null");
-  return env;
-}
-
-// A shell's job control in miniature, as the terminal's session leader. When the job stops, a byte goes to
-// STOPPED and the shell takes the terminal; a byte from GO continues the job in the foreground. The job's
-// status becomes the shell's.
-[[noreturn]] void jobshell(int go, int stopped, char *argv[], char *envp[]) {
-  pid_t job = startforegroundjob(argv, envp);
-  for (;;) {
-    int ws = 0;
-    if (waitpid(job, &ws, WUNTRACED) < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      _exit(125);
-    }
-    if (!WIFSTOPPED(ws)) {
-      _exit(WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws));
-    }
-    tcsetpgrp(STDIN_FILENO, getpid());
-    char c = 0;
-    if (write(stopped, "s", 1) != 1 || read(go, &c, 1) != 1) {
-      _exit(124);
-    }
-    tcsetpgrp(STDIN_FILENO, job);
-    kill(-job, SIGCONT);
-  }
-}
-
-// Starts the program in DIR on a fresh 80x24 terminal; when OUTFD is not -1 its standard output goes
-// there instead of to the terminal. With GO and STOPPED it runs as a job under jobshell.
-void start(ptyrun &run, const std::string &dir, int outfd = -1, int go = -1, int stopped = -1) {
-  std::vector<std::string> env = childenvironment();
-  std::vector<char *> envp;
-  for (auto &e : env) {
-    envp.push_back(e.data());
-  }
-  envp.push_back(nullptr);
-  std::string bin = SIGTABLE_BIN;
-  char *argv[] = {bin.data(), nullptr};
-  struct winsize ws {};
-  ws.ws_row = 24;
-  ws.ws_col = 80;
-  int errp[2];
-  ASSERT_EQ(pipe2(errp, O_CLOEXEC), 0);
-  run.pid = forkpty(&run.master, nullptr, nullptr, &ws);
-  ASSERT_GE(run.pid, 0) << std::strerror(errno);
-  if (run.pid == 0) {
-    dup2(errp[1], STDERR_FILENO);
-    if (outfd >= 0) {
-      dup2(outfd, STDOUT_FILENO);
-    }
-    if (chdir(dir.c_str()) != 0) {
-      _exit(126);
-    }
-    if (go >= 0) {
-      jobshell(go, stopped, argv, envp.data());
-    }
-    execve(argv[0], argv, envp.data());
-    _exit(127);
-  }
-  close(errp[1]);
-  run.errfd = errp[0];
-  fcntl(run.master, F_SETFL, O_NONBLOCK);
-}
-
-// Reads what the program wrote, waiting at most TIMEOUT seconds: 1 when something came, 0 when nothing
-// did, -1 once the terminal is closed.
-int drain(ptyrun &run, double timeout) {
-  pollfd pfd[2] = {{run.master, POLLIN, 0}, {run.errfd, POLLIN, 0}};
-  if (poll(pfd, 2, static_cast<int>(timeout * 1000)) <= 0) {
-    return 0;
-  }
-  char buf[4096];
-  if (pfd[1].revents != 0) {
-    ssize_t got = read(run.errfd, buf, sizeof buf);
-    if (got > 0) {
-      run.err.append(buf, static_cast<std::size_t>(got));
-    } else {
-      close(run.errfd);
-      run.errfd = -1;
-    }
-  }
-  if (pfd[0].revents == 0) {
-    return 0;
-  }
-  ssize_t got = read(run.master, buf, sizeof buf);
-  if (got > 0) {
-    run.screen.append(buf, static_cast<std::size_t>(got));
-    return 1;
-  }
-  return got < 0 && errno == EAGAIN ? 0 : -1;
-}
-
-// Waits until TEXT shows after what earlier waits found.
-bool waitfor(ptyrun &run, const std::string &text, double timeout = 10.0) {
-  double deadline = now() + timeout;
-  for (;;) {
-    std::size_t at = run.screen.find(text, run.seen);
-    if (at != std::string::npos) {
-      run.seen = at + text.size();
-      return true;
-    }
-    if (now() > deadline || drain(run, 0.05) < 0) {
-      return false;
-    }
-  }
-}
-
-// Waits until the program has switched echo off: readline or the key read is then waiting for keys.
-bool waitswitched(ptyrun &run, double timeout = 10.0) {
-  double deadline = now() + timeout;
-  for (;;) {
-    termios t{};
-    if (tcgetattr(run.master, &t) == 0 && (t.c_lflag & ECHO) == 0) {
-      return true;
-    }
-    if (now() > deadline || drain(run, 0.01) < 0) {
-      return false;
-    }
-  }
-}
-
-void type(ptyrun &run, const std::string &keys) {
-  ASSERT_EQ(write(run.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-}
-
-// Waits for the end of the run and gives back its status (128 + signal when a signal ended it), or -1
-// when it did not end in time.
-int finish(ptyrun &run, double timeout = 10.0) {
-  double deadline = now() + timeout;
-  int ws = 0;
-  while (waitpid(run.pid, &ws, WNOHANG) == 0) {
-    if (now() > deadline) {
-      return -1;
-    }
-    drain(run, 0.05);
-  }
-  run.pid = -1;
-  while (drain(run, 0.05) > 0 || (run.errfd >= 0 && now() < deadline)) {
-  }
-  return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+// The program in DIR on a terminal whose type has the controls that Readline uses.
+bool startreadline(ptyrun &run, const std::string &dir, bool pipedstdout = false, bool jobcontrol = false) {
+  ptyoptions o;
+  o.dir = dir;
+  o.env = {"TERM=xterm"};
+  o.pipedstdout = pipedstdout;
+  o.jobcontrol = jobcontrol;
+  return startprogram(run, o);
 }
 
 // The fixture folder: a structure file in a folder of its own, so that "bo" completes to the folder, and
@@ -312,22 +128,23 @@ TEST_P(Editing, OnATerminal) {
   std::string dir = makeboards();
   {
     ptyrun run;
-    start(run, dir);
+    ASSERT_TRUE(startreadline(run, dir));
+    std::size_t at = 0;
     for (const step &s : c.steps) {
-      ASSERT_TRUE(waitfor(run, s.prompt))
-          << "no " << testing::PrintToString(s.prompt) << " in " << testing::PrintToString(run.screen);
-      ASSERT_TRUE(waitswitched(run)) << testing::PrintToString(run.screen);
-      type(run, s.keys);
+      at = waitfortext(run, run.term, s.prompt, at);
+      ASSERT_NE(at, std::string::npos);
+      ASSERT_TRUE(waitrawmode(run));
+      typekeys(run, s.keys);
     }
-    EXPECT_EQ(finish(run), c.status) << testing::PrintToString(run.screen);
+    EXPECT_EQ(finishrun(run), "exit " + std::to_string(c.status)) << testing::PrintToString(run.term);
     EXPECT_EQ(run.err, "");
     // A pasted name and its line break must arrive as typed, not wrapped for another Enter.
-    EXPECT_EQ(run.screen.find("\x1b[?2004h"), std::string::npos) << "bracketed paste switched on";
-    std::size_t at = 0;
+    EXPECT_EQ(run.term.find("\x1b[?2004h"), std::string::npos) << "bracketed paste switched on";
+    at = 0;
     for (const std::string &text : c.shown) {
-      at = run.screen.find(text, at);
+      at = run.term.find(text, at);
       ASSERT_NE(at, std::string::npos)
-          << "no " << testing::PrintToString(text) << " in " << testing::PrintToString(run.screen);
+          << "no " << testing::PrintToString(text) << " in " << testing::PrintToString(run.term);
       at += text.size();
     }
   }
@@ -370,21 +187,20 @@ TEST_P(Ending, AtANameRestoresTheTerminal) {
   std::string dir = makeboards();
   {
     ptyrun run;
-    start(run, dir);
-    ASSERT_TRUE(waitfor(run, NAMEPROMPT));
-    ASSERT_TRUE(waitswitched(run));
-    type(run, "boa");
-    ASSERT_TRUE(waitfor(run, "boa"));
+    ASSERT_TRUE(startreadline(run, dir));
+    ASSERT_NE(waitfortext(run, run.term, NAMEPROMPT), std::string::npos);
+    ASSERT_TRUE(waitrawmode(run));
+    typekeys(run, "boa");
+    ASSERT_NE(waitfortext(run, run.term, "boa"), std::string::npos);
     if (e.key != nullptr) {
-      type(run, e.key);
+      typekeys(run, e.key);
     } else {
       kill(run.pid, e.sig);
     }
-    EXPECT_EQ(finish(run), 128 + e.sig) << testing::PrintToString(run.screen);
+    EXPECT_EQ(finishrun(run), "signal " + std::to_string(e.sig)) << testing::PrintToString(run.term);
     EXPECT_EQ(run.err, "");
     // A fresh terminal has line mode, echo and CR-to-LF on; readline switches all three off.
-    termios after{};
-    ASSERT_EQ(tcgetattr(run.master, &after), 0);
+    termios after = readsettings(run);
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ICANON | ECHO | ISIG));
     EXPECT_EQ(after.c_iflag & ICRNL, static_cast<tcflag_t>(ICRNL));
   }
@@ -401,44 +217,34 @@ TEST(TerminalState, StopAndContinueAtAName) {
   GTEST_SKIP() << "built without GNU Readline";
 #endif
   std::string dir = makeboards();
-  int go[2];
-  int stopped[2];
-  ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
-  ASSERT_EQ(pipe2(stopped, O_CLOEXEC), 0);
   {
     ptyrun run;
-    start(run, dir, -1, go[0], stopped[1]);
-    ASSERT_TRUE(waitfor(run, NAMEPROMPT));
-    ASSERT_TRUE(waitswitched(run));
+    ASSERT_TRUE(startreadline(run, dir, false, true));
+    ASSERT_NE(waitfortext(run, run.term, NAMEPROMPT), std::string::npos);
+    ASSERT_TRUE(waitrawmode(run));
     // Ctrl-Z empties the terminal's input, so it comes once readline has shown the keys before it.
-    type(run, "boards/al");
-    ASSERT_TRUE(waitfor(run, "boards/al"));
-    type(run, "\x1a");
-    pollfd pfd{stopped[0], POLLIN, 0};
-    ASSERT_EQ(poll(&pfd, 1, 10000), 1) << testing::PrintToString(run.screen);
-    char c = 0;
-    ASSERT_EQ(read(stopped[0], &c, 1), 1) << testing::PrintToString(run.screen);
-    termios t{};
-    ASSERT_EQ(tcgetattr(run.master, &t), 0);
+    typekeys(run, "boards/al");
+    ASSERT_NE(waitfortext(run, run.term, "boards/al"), std::string::npos);
+    typekeys(run, "\x1a");
+    ASSERT_NE(waitfortext(run, run.report, "[stopped " + std::to_string(SIGTSTP) + "]\n"), std::string::npos);
+    termios t = readsettings(run);
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
     EXPECT_EQ(t.c_iflag & ICRNL, static_cast<tcflag_t>(ICRNL));
-    while (drain(run, 0.05) > 0) {
-    }
-    run.seen = run.screen.size();
-    ASSERT_EQ(write(go[1], "g", 1), 1);
+    // The shell's echoed command line comes after all that the program wrote before it stopped.
+    typekeys(run, "fg\r");
+    std::size_t at = waitfortext(run, run.term, "fg\r\n");
+    ASSERT_NE(at, std::string::npos);
     // The shell has written on the screen meanwhile: the prompt line comes back above the name.
-    EXPECT_TRUE(waitfor(run, NAMEPROMPT + "boards/al")) << testing::PrintToString(run.screen);
-    ASSERT_TRUE(waitswitched(run));
-    type(run, "u.txt\r");
-    ASSERT_TRUE(waitfor(run, TABLEQUESTION)) << testing::PrintToString(run.screen);
-    ASSERT_TRUE(waitfor(run, KEYPROMPT));
-    ASSERT_TRUE(waitswitched(run));
-    type(run, "n");
-    EXPECT_EQ(finish(run), 0) << testing::PrintToString(run.screen);
+    EXPECT_NE(waitfortext(run, run.term, NAMEPROMPT + "boards/al", at), std::string::npos);
+    ASSERT_TRUE(waitrawmode(run));
+    typekeys(run, "u.txt\r");
+    at = waitfortext(run, run.term, TABLEQUESTION, at);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_NE(waitfortext(run, run.term, KEYPROMPT, at), std::string::npos);
+    ASSERT_TRUE(waitrawmode(run));
+    typekeys(run, "n");
+    EXPECT_EQ(finishrun(run), "exit 0") << testing::PrintToString(run.term);
     EXPECT_EQ(run.err, "");
-  }
-  for (int fd : {go[0], go[1], stopped[0], stopped[1]}) {
-    close(fd);
   }
   removetree(dir);
 }
@@ -447,38 +253,14 @@ TEST(TerminalState, StopAndContinueAtAName) {
 // part of the name and nothing but the dialogue reaches the pipe.
 TEST(TerminalOnOneSide, OutputToAPipeKeepsThePlainRead) {
   std::string dir = makeboards();
-  int out[2];
-  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-  std::string got;
-  int status = -1;
   {
     ptyrun run;
-    start(run, dir, out[1]);
-    close(out[1]);
-    type(run, "bo\tx\rn");
-    double deadline = now() + 10.0;
-    for (;;) {
-      pollfd pfd{out[0], POLLIN, 0};
-      drain(run, 0);
-      if (now() > deadline || poll(&pfd, 1, 50) < 0) {
-        break;
-      }
-      if (pfd.revents == 0) {
-        continue;
-      }
-      char buf[4096];
-      ssize_t n = read(out[0], buf, sizeof buf);
-      if (n <= 0) {
-        break;
-      }
-      got.append(buf, static_cast<std::size_t>(n));
-    }
-    status = finish(run);
+    ASSERT_TRUE(startreadline(run, dir, true));
+    typekeys(run, "bo\tx\rn");
+    EXPECT_EQ(finishrun(run), "exit 1");
+    EXPECT_EQ(run.out, "Enter filename.\nError: cannot open file - bo\tx\nCheck filename. Check the drive.\n"
+                       "Enter 'y' to try again.\nEnter 'n' to abort.\nEnter option: y/n.\n");
   }
-  close(out[0]);
-  EXPECT_EQ(got, "Enter filename.\nError: cannot open file - bo\tx\nCheck filename. Check the drive.\n"
-                 "Enter 'y' to try again.\nEnter 'n' to abort.\nEnter option: y/n.\n");
-  EXPECT_EQ(status, 1);
   removetree(dir);
 }
 

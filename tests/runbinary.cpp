@@ -15,12 +15,6 @@
 
 namespace {
 
-double now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
 [[noreturn]] void child(const std::string &dir, int in, int out, int err, std::vector<std::string> args,
                         const std::string &shellprefix) {
   dup2(in, 0);
@@ -75,11 +69,11 @@ runresult runbinary(const std::string &dir, const std::string &input, double tim
     close(in[1]);
     in[1] = -1;
   }
-  double deadline = now() + timeout;
+  double deadline = clocknow() + timeout;
   bool outopen = true;
   bool erropen = true;
   while (outopen || erropen) {
-    double left = deadline - now();
+    double left = deadline - clocknow();
     if (left <= 0) {
       r.timedout = true;
       kill(pid, SIGKILL);
@@ -124,6 +118,12 @@ runresult runbinary(const std::string &dir, const std::string &input, double tim
   return r;
 }
 
+double clocknow() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
 std::string maketempdir() {
   const char *base = std::getenv("TMPDIR");
   std::string tmpl = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/sigtable-test-XXXXXX";
@@ -165,23 +165,4 @@ std::string dostext(const std::string &text) {
     out += c;
   }
   return out;
-}
-
-int startforegroundjob(char *const argv[], char *const envp[]) {
-  signal(SIGTTOU, SIG_IGN);
-  pid_t job = fork();
-  if (job == 0) {
-    setpgid(0, 0);
-    tcsetpgrp(STDIN_FILENO, getpid());
-    signal(SIGTTOU, SIG_DFL);
-    if (envp != nullptr) {
-      execve(argv[0], argv, envp);
-    } else {
-      execv(argv[0], argv);
-    }
-    _exit(127);
-  }
-  setpgid(job, job);
-  tcsetpgrp(STDIN_FILENO, job);
-  return job;
 }

@@ -27,10 +27,8 @@ std::string readfile(const std::string &path);
 void writefile(const std::string &path, const std::string &bytes);
 bool fileexists(const std::string &path);
 
-// For a job-control shell in miniature, run as a terminal's session leader: starts ARGV (with ENVP, or
-// this environment when null) as the foreground job in a process group of its own, since a stop from
-// the terminal is discarded for an orphaned group. Gives back the job's pid.
-int startforegroundjob(char *const argv[], char *const envp[] = nullptr);
+// A monotonic clock in seconds, for the deadlines of the runs.
+double clocknow();
 
 // TEXT as a DOS editor saves it: every LF made CR LF.
 std::string dostext(const std::string &text);

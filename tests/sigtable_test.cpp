@@ -175,6 +175,7 @@ TEST_P(WriteFailure, OnDevFullIsReported) {
   const fullcase &fc = GetParam();
   std::vector<chipblock> chips(fc.chips, chipblock{"U1", "NAND gate", {{"1", "7F3A"}, {"14", "U759"}}});
   chiplist list(makelist(chips));
+  // Opens for writing and fails every write with ENOSPC, as a full disk does.
   FILE *fp = std::fopen("/dev/full", "w");
   if (fp == nullptr) {
     GTEST_SKIP() << "no /dev/full here";

@@ -1,0 +1,335 @@
+#include "ptyrun.h"
+
+#include "runbinary.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+
+extern char **environ;
+
+namespace {
+
+const double DEADLINE = 10.0; // seconds for any one wait
+
+std::string envname(const std::string &entry) {
+  return entry.substr(0, entry.find('='));
+}
+
+// Built before the fork: the test's environment, with TERM and INPUTRC fixed so that neither the
+// runner's terminal nor a user's readline setup changes what the screen shows, and then OVERRIDES.
+std::vector<std::string> childenvironment(const std::vector<std::string> &overrides) {
+  std::vector<std::string> set{"TERM=dumb", "INPUTRC=/dev/null"};
+  set.insert(set.end(), overrides.begin(), overrides.end());
+  auto overridden = [&set](const std::string &entry, std::size_t after) {
+    for (std::size_t i = after; i < set.size(); ++i) {
+      if (envname(set[i]) == envname(entry)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  std::vector<std::string> env;
+  for (char **e = environ; *e != nullptr; ++e) {
+    if (!overridden(*e, 0)) {
+      env.emplace_back(*e);
+    }
+  }
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    if (!overridden(set[i], i + 1)) {
+      env.push_back(set[i]);
+    }
+  }
+  return env;
+}
+
+std::vector<char *> pointers(std::vector<std::string> &texts) {
+  std::vector<char *> p;
+  for (auto &t : texts) {
+    p.push_back(t.data());
+  }
+  p.push_back(nullptr);
+  return p;
+}
+
+void say(int fd, const std::string &text) {
+  if (write(fd, text.data(), text.size()) < 0) {
+    _exit(124);
+  }
+}
+
+// Starts ARGV as the foreground job in a process group of its own, since a stop from the terminal is
+// discarded for an orphaned group.
+pid_t startforegroundjob(char *const argv[], char *const envp[]) {
+  signal(SIGTTOU, SIG_IGN);
+  pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    execve(argv[0], argv, envp);
+    _exit(127);
+  }
+  setpgid(job, job);
+  tcsetpgrp(STDIN_FILENO, job);
+  return job;
+}
+
+// A shell's job control in miniature, run as the terminal's session leader; what happens is told on
+// REPORT. When the job stops, the shell takes the terminal and reads a command line from it as a shell
+// does, which shows the terminal usable and writes on the screen, then continues the job in the
+// foreground. The job's status becomes the shell's.
+[[noreturn]] void jobshell(int report, char *const argv[], char *const envp[]) {
+  pid_t job = startforegroundjob(argv, envp);
+  for (;;) {
+    int ws = 0;
+    if (waitpid(job, &ws, WUNTRACED) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      say(report, "[lost]\n");
+      _exit(125);
+    }
+    if (WIFSTOPPED(ws)) {
+      tcsetpgrp(STDIN_FILENO, getpid());
+      say(report, "[stopped " + std::to_string(WSTOPSIG(ws)) + "]\n");
+      std::string line;
+      char c = 0;
+      while (read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
+        line += c;
+      }
+      say(report, "[line " + line + "]\n");
+      tcsetpgrp(STDIN_FILENO, job);
+      kill(-job, SIGCONT);
+      continue;
+    }
+    if (WIFSIGNALED(ws)) {
+      say(report, "[signal " + std::to_string(WTERMSIG(ws)) + "]\n");
+      _exit(128 + WTERMSIG(ws));
+    }
+    say(report, "[exit " + std::to_string(WEXITSTATUS(ws)) + "]\n");
+    _exit(WEXITSTATUS(ws));
+  }
+}
+
+void closefd(int &fd) {
+  if (fd >= 0) {
+    close(fd);
+    fd = -1;
+  }
+}
+
+// Collects whatever arrives within MS milliseconds; false when nothing did.
+bool pump(ptyrun &run, int ms) {
+  struct {
+    int *fd;
+    std::string *into;
+  } sources[] = {
+      {&run.master, &run.term}, {&run.outfd, &run.out}, {&run.errfd, &run.err}, {&run.reportfd, &run.report}};
+  pollfd fds[4];
+  nfds_t n = 0;
+  for (auto &s : sources) {
+    fds[n++] = {*s.fd, POLLIN, 0};
+  }
+  if (poll(fds, n, ms) <= 0) {
+    return false;
+  }
+  bool any = false;
+  for (nfds_t i = 0; i < n; ++i) {
+    if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+      continue;
+    }
+    char buf[4096];
+    ssize_t got = read(fds[i].fd, buf, sizeof buf);
+    if (got > 0) {
+      sources[i].into->append(buf, static_cast<std::size_t>(got));
+      any = true;
+    } else if (sources[i].fd != &run.master) {
+      closefd(*sources[i].fd);
+    }
+  }
+  return any;
+}
+
+// Whether the terminal's foreground process (the program, also under the job shell) sleeps waiting for
+// input: in a read of standard input, or in the wait before it that Readline makes. A signal from the
+// terminal then interrupts that wait instead of landing between the switch and the read.
+bool waitsforinput(const ptyrun &run) {
+  pid_t job = tcgetpgrp(run.master);
+  FILE *fp = job > 0 ? std::fopen(("/proc/" + std::to_string(job) + "/syscall").c_str(), "r") : nullptr;
+  if (fp == nullptr) {
+    return true; // not to be seen here: the switch alone has to do
+  }
+  long call = -1;
+  unsigned long fd = 0;
+  int got = std::fscanf(fp, "%ld %lx", &call, &fd);
+  std::fclose(fp);
+  if (got != 2) {
+    return false; // "running"
+  }
+  if (call == SYS_read) {
+    return fd == STDIN_FILENO;
+  }
+#ifdef SYS_select
+  if (call == SYS_select) {
+    return true;
+  }
+#endif
+#ifdef SYS_poll
+  if (call == SYS_poll) {
+    return true;
+  }
+#endif
+  return call == SYS_pselect6 || call == SYS_ppoll;
+}
+
+std::string endtext(int ws) {
+  return WIFSIGNALED(ws) ? "signal " + std::to_string(WTERMSIG(ws))
+                         : "exit " + std::to_string(WEXITSTATUS(ws));
+}
+
+} // namespace
+
+ptyrun::~ptyrun() {
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  for (int *fd : {&master, &slave, &outfd, &errfd, &reportfd}) {
+    closefd(*fd);
+  }
+}
+
+bool startprogram(ptyrun &run, const ptyoptions &options) {
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = 80;
+  if (openpty(&run.master, &run.slave, nullptr, nullptr, &size) != 0) {
+    ADD_FAILURE() << "openpty: " << std::strerror(errno);
+    return false;
+  }
+  tcgetattr(run.slave, &run.initial);
+  int outp[2] = {-1, -1};
+  int errp[2] = {-1, -1};
+  int repp[2] = {-1, -1};
+  if (pipe2(errp, O_CLOEXEC) != 0 || (options.pipedstdout && pipe2(outp, O_CLOEXEC) != 0) ||
+      (options.jobcontrol && pipe2(repp, O_CLOEXEC) != 0)) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return false;
+  }
+  std::vector<std::string> args{SIGTABLE_BIN};
+  args.insert(args.end(), options.args.begin(), options.args.end());
+  std::vector<std::string> env = childenvironment(options.env);
+  std::vector<char *> argv = pointers(args);
+  std::vector<char *> envp = pointers(env);
+  run.pid = fork();
+  if (run.pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return false;
+  }
+  if (run.pid == 0) {
+    close(run.master);
+    if (login_tty(run.slave) != 0) {
+      _exit(125);
+    }
+    dup2(errp[1], STDERR_FILENO);
+    if (options.pipedstdout) {
+      dup2(outp[1], STDOUT_FILENO);
+    }
+    if (chdir(options.dir.c_str()) != 0) {
+      _exit(126);
+    }
+    // The program meets a broken pipe as a user's shell starts it, not as the test process ignores it.
+    signal(SIGPIPE, SIG_DFL);
+    if (options.ignoreint) {
+      signal(SIGINT, SIG_IGN);
+    }
+    if (options.jobcontrol) {
+      jobshell(repp[1], argv.data(), envp.data());
+    }
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  fcntl(run.master, F_SETFL, O_NONBLOCK);
+  close(errp[1]);
+  run.errfd = errp[0];
+  if (options.pipedstdout) {
+    close(outp[1]);
+    run.outfd = outp[0];
+  }
+  if (options.jobcontrol) {
+    close(repp[1]);
+    run.reportfd = repp[0];
+  }
+  return true;
+}
+
+void typekeys(const ptyrun &run, const std::string &keys) {
+  ssize_t put = write(run.master, keys.data(), keys.size());
+  EXPECT_EQ(put, static_cast<ssize_t>(keys.size())) << std::strerror(errno);
+}
+
+std::size_t waitfortext(ptyrun &run, const std::string &stream, const std::string &text, std::size_t from) {
+  double deadline = clocknow() + DEADLINE;
+  for (;;) {
+    std::size_t at = stream.find(text, from);
+    if (at != std::string::npos) {
+      return at + text.size();
+    }
+    if (clocknow() > deadline) {
+      ADD_FAILURE() << "no " << testing::PrintToString(text) << " after " << from << " in "
+                    << testing::PrintToString(stream);
+      return std::string::npos;
+    }
+    pump(run, 20);
+  }
+}
+
+bool waitrawmode(ptyrun &run) {
+  double deadline = clocknow() + DEADLINE;
+  while ((readsettings(run).c_lflag & ICANON) != 0 || !waitsforinput(run)) {
+    if (clocknow() > deadline) {
+      ADD_FAILURE() << "the program does not wait for a key with line mode off; the terminal shows "
+                    << testing::PrintToString(run.term);
+      return false;
+    }
+    pump(run, 2);
+  }
+  return true;
+}
+
+termios readsettings(const ptyrun &run) {
+  termios t{};
+  tcgetattr(run.slave, &t);
+  return t;
+}
+
+std::string finishrun(ptyrun &run) {
+  double deadline = clocknow() + DEADLINE;
+  int ws = 0;
+  while (waitpid(run.pid, &ws, WNOHANG) != run.pid) {
+    if (clocknow() > deadline) {
+      ADD_FAILURE() << "the program did not end; the terminal shows " << testing::PrintToString(run.term);
+      return "running";
+    }
+    pump(run, 5);
+  }
+  run.pid = -1;
+  // The pipes end with the program; the terminal, whose slave side stays open, once it has been quiet.
+  while ((run.outfd >= 0 || run.errfd >= 0 || run.reportfd >= 0) && clocknow() < deadline) {
+    pump(run, 20);
+  }
+  while (pump(run, 50)) {
+  }
+  return endtext(ws);
+}

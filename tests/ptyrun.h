@@ -1,0 +1,62 @@
+// Runs the built program on a pseudo-terminal, as a user at a terminal does: keys typed on the master
+// side, the screen read back from it, the terminal's settings read through the slave side.
+#ifndef SIGTABLE_TESTS_PTYRUN_H
+#define SIGTABLE_TESTS_PTYRUN_H
+
+#include <string>
+#include <sys/types.h>
+#include <termios.h>
+#include <vector>
+
+struct ptyoptions {
+  std::string dir = ".";         // the working folder
+  std::vector<std::string> args; // the arguments after the program's name
+  std::vector<std::string> env;  // NAME=VALUE over the test's environment, TERM=dumb and INPUTRC=/dev/null
+  bool pipedstdout = false;      // standard output to a pipe (ptyrun::out) instead of the terminal
+  bool jobcontrol = false;       // started as the foreground job of a job-control shell
+  bool ignoreint = false;        // started with SIGINT ignored, as after `trap '' INT`
+};
+
+// One run. The slave side stays open here, so that the settings can be read at any moment and outlive
+// the program, and the screen never hangs up.
+struct ptyrun {
+  std::string term; // what the terminal shows: the program's output and the terminal's echo
+  std::string out;  // standard output, when piped
+  std::string err;  // standard error, always a pipe
+  std::string
+      report; // the job-control shell's account: "[stopped N]", "[line TEXT]", "[exit N]", "[signal N]"
+  termios initial{}; // the settings of the fresh terminal
+  pid_t pid = -1;    // the program, or the shell that runs it
+  int master = -1;
+  int slave = -1;
+  int outfd = -1;
+  int errfd = -1;
+  int reportfd = -1;
+
+  ptyrun() = default;
+  ptyrun(const ptyrun &) = delete;
+  ptyrun &operator=(const ptyrun &) = delete;
+  ~ptyrun();
+};
+
+// Starts the built sigtable on a fresh 80x24 terminal; false (and a test failure) when it cannot.
+bool startprogram(ptyrun &run, const ptyoptions &options);
+
+void typekeys(const ptyrun &run, const std::string &keys);
+
+// Reads until TEXT stands in STREAM (one of RUN's texts) at or after FROM, and gives back where it ends;
+// npos, with a test failure, when it has not come within the deadline.
+std::size_t waitfortext(ptyrun &run, const std::string &stream, const std::string &text,
+                        std::size_t from = 0);
+
+// Waits until the program reads key by key (line mode off), its key read or Readline at a name, and
+// sleeps until the next key comes.
+bool waitrawmode(ptyrun &run);
+
+termios readsettings(const ptyrun &run);
+
+// Waits for the end of the run and collects the rest of its output: "exit N" or "signal N", or
+// "running" (with a test failure) when it did not end within the deadline.
+std::string finishrun(ptyrun &run);
+
+#endif
