@@ -22,13 +22,11 @@ const char BOARDTABLE[] = "System chip number:  U1\nChip name:           NAND ga
                           "Pin number          Signature\n 2                  0C21\n\n";
 
 // The program in DIR on a terminal whose type has the controls that Readline uses.
-bool startreadline(ptyrun &run, const std::string &dir, bool pipedstdout = false, bool jobcontrol = false) {
+ptyoptions onxterm(const std::string &dir) {
   ptyoptions o;
   o.dir = dir;
   o.env = {"TERM=xterm"};
-  o.pipedstdout = pipedstdout;
-  o.jobcontrol = jobcontrol;
-  return startprogram(run, o);
+  return o;
 }
 
 // The fixture folder: a structure file in a folder of its own, so that "bo" completes to the folder, and
@@ -128,7 +126,7 @@ TEST_P(Editing, OnATerminal) {
   std::string dir = makeboards();
   {
     ptyrun run;
-    ASSERT_TRUE(startreadline(run, dir));
+    ASSERT_TRUE(startprogram(run, onxterm(dir)));
     std::size_t at = 0;
     for (const step &s : c.steps) {
       at = waitfortext(run, run.term, s.prompt, at);
@@ -187,7 +185,7 @@ TEST_P(Ending, AtANameRestoresTheTerminal) {
   std::string dir = makeboards();
   {
     ptyrun run;
-    ASSERT_TRUE(startreadline(run, dir));
+    ASSERT_TRUE(startprogram(run, onxterm(dir)));
     ASSERT_NE(waitfortext(run, run.term, NAMEPROMPT), std::string::npos);
     ASSERT_TRUE(waitrawmode(run));
     typekeys(run, "boa");
@@ -210,21 +208,108 @@ TEST_P(Ending, AtANameRestoresTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(Readline, Ending, testing::ValuesIn(endings),
                          [](const testing::TestParamInfo<ending> &p) { return p.param.name; });
 
-// Ctrl-Z while a name is typed stops the program with the terminal given back; after the job goes on,
-// the prompt and the name typed so far are shown again and the typing goes on from there.
-TEST(TerminalState, StopAndContinueAtAName) {
+// Typed a ~ name, Tab writes the home folder out, since names are opened as typed: the name that
+// completion gives opens, from a working folder that has nothing of the home folder.
+struct tildecase {
+  const char *name;
+  std::string keys;      // typed at the name prompt, Tabs included
+  std::string completed; // what completion makes of them, after the home folder
+};
+
+void PrintTo(const tildecase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const tildecase tildecases[] = {
+    {"FileInTheHomeFolder", "~/bo\t", "/board.txt"},
+    {"FileInAFolderOfIt", "~/pr\tbo\t", "/projects/board.txt"},
+};
+
+class Tilde : public testing::TestWithParam<tildecase> {};
+
+TEST_P(Tilde, CompletionGivesANameThatOpens) {
 #ifndef SIGTABLE_HAVE_READLINE
   GTEST_SKIP() << "built without GNU Readline";
 #endif
+  const tildecase &c = GetParam();
+  std::string home = maketempdir();
+  std::string dir = maketempdir();
+  writefile(home + "/board.txt", BOARD);
+  ASSERT_EQ(mkdir((home + "/projects").c_str(), 0777), 0);
+  writefile(home + "/projects/board.txt", BOARD);
+  {
+    ptyrun run;
+    ptyoptions o = onxterm(dir);
+    o.env.push_back("HOME=" + home);
+    ASSERT_TRUE(startprogram(run, o));
+    std::size_t at = waitfortext(run, run.term, NAMEPROMPT);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_TRUE(waitrawmode(run));
+    typekeys(run, c.keys);
+    ASSERT_NE(waitfortext(run, run.term, home + c.completed, at), std::string::npos);
+    typekeys(run, "\r");
+    at = waitfortext(run, run.term, TABLEQUESTION + KEYPROMPT, at);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_TRUE(waitrawmode(run));
+    typekeys(run, "y");
+    ASSERT_NE(waitfortext(run, run.term, NAMEPROMPT, at), std::string::npos);
+    ASSERT_TRUE(waitrawmode(run));
+    typekeys(run, "table.txt\r");
+    EXPECT_EQ(finishrun(run), "exit 0") << testing::PrintToString(run.term);
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_EQ(readfile(dir + "/table.txt"), BOARDTABLE);
+  removetree(dir);
+  removetree(home);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readline, Tilde, testing::ValuesIn(tildecases),
+                         [](const testing::TestParamInfo<tildecase> &p) { return p.param.name; });
+
+// Ctrl-Z while a name is typed stops the program with the terminal given back; after the job goes on,
+// the shell has written on the screen, so the prompt line and the name typed so far are shown again,
+// and the typing goes on from there.
+struct stopcase {
+  const char *name;
+  std::vector<step> before; // the exchanges that lead to the name
+  std::string prompt;       // the prompt line of the name
+};
+
+void PrintTo(const stopcase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const stopcase stopcases[] = {
+    {"AtTheFirstName", {}, NAMEPROMPT},
+    {"AtTheNameAfterAnOpenFailure", {{NAMEPROMPT, "nosuch.txt\r"}, {KEYPROMPT, "y"}}, RETRYPROMPT},
+};
+
+class StopAndContinue : public testing::TestWithParam<stopcase> {};
+
+TEST_P(StopAndContinue, AtANameShowsThePromptAgain) {
+#ifndef SIGTABLE_HAVE_READLINE
+  GTEST_SKIP() << "built without GNU Readline";
+#endif
+  const stopcase &c = GetParam();
   std::string dir = makeboards();
   {
     ptyrun run;
-    ASSERT_TRUE(startreadline(run, dir, false, true));
-    ASSERT_NE(waitfortext(run, run.term, NAMEPROMPT), std::string::npos);
+    ptyoptions o = onxterm(dir);
+    o.jobcontrol = true;
+    ASSERT_TRUE(startprogram(run, o));
+    std::size_t at = 0;
+    for (const step &s : c.before) {
+      at = waitfortext(run, run.term, s.prompt, at);
+      ASSERT_NE(at, std::string::npos);
+      ASSERT_TRUE(waitrawmode(run));
+      typekeys(run, s.keys);
+    }
+    at = waitfortext(run, run.term, c.prompt, at);
+    ASSERT_NE(at, std::string::npos);
     ASSERT_TRUE(waitrawmode(run));
     // Ctrl-Z empties the terminal's input, so it comes once readline has shown the keys before it.
     typekeys(run, "boards/al");
-    ASSERT_NE(waitfortext(run, run.term, "boards/al"), std::string::npos);
+    ASSERT_NE(waitfortext(run, run.term, "boards/al", at), std::string::npos);
     typekeys(run, "\x1a");
     ASSERT_NE(waitfortext(run, run.report, "[stopped " + std::to_string(SIGTSTP) + "]\n"), std::string::npos);
     termios t = readsettings(run);
@@ -232,22 +317,26 @@ TEST(TerminalState, StopAndContinueAtAName) {
     EXPECT_EQ(t.c_iflag & ICRNL, static_cast<tcflag_t>(ICRNL));
     // The shell's echoed command line comes after all that the program wrote before it stopped.
     typekeys(run, "fg\r");
-    std::size_t at = waitfortext(run, run.term, "fg\r\n");
+    at = waitfortext(run, run.term, "fg\r\n", at);
     ASSERT_NE(at, std::string::npos);
-    // The shell has written on the screen meanwhile: the prompt line comes back above the name.
-    EXPECT_NE(waitfortext(run, run.term, NAMEPROMPT + "boards/al", at), std::string::npos);
+    std::size_t shown = waitfortext(run, run.term, c.prompt + "boards/al", at);
+    ASSERT_NE(shown, std::string::npos);
+    EXPECT_EQ(run.term.substr(at, shown - at), c.prompt + "boards/al");
     ASSERT_TRUE(waitrawmode(run));
     typekeys(run, "u.txt\r");
-    at = waitfortext(run, run.term, TABLEQUESTION, at);
+    at = waitfortext(run, run.term, TABLEQUESTION + KEYPROMPT, shown);
     ASSERT_NE(at, std::string::npos);
-    ASSERT_NE(waitfortext(run, run.term, KEYPROMPT, at), std::string::npos);
     ASSERT_TRUE(waitrawmode(run));
     typekeys(run, "n");
     EXPECT_EQ(finishrun(run), "exit 0") << testing::PrintToString(run.term);
+    EXPECT_EQ(run.report, "[stopped " + std::to_string(SIGTSTP) + "]\n[line fg]\n[exit 0]\n");
     EXPECT_EQ(run.err, "");
   }
   removetree(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminalState, StopAndContinue, testing::ValuesIn(stopcases),
+                         [](const testing::TestParamInfo<stopcase> &p) { return p.param.name; });
 
 // Standard input a terminal but standard output a pipe: the plain read, byte for byte, so a Tab is
 // part of the name and nothing but the dialogue reaches the pipe.
@@ -255,7 +344,9 @@ TEST(TerminalOnOneSide, OutputToAPipeKeepsThePlainRead) {
   std::string dir = makeboards();
   {
     ptyrun run;
-    ASSERT_TRUE(startreadline(run, dir, true));
+    ptyoptions o = onxterm(dir);
+    o.pipedstdout = true;
+    ASSERT_TRUE(startprogram(run, o));
     typekeys(run, "bo\tx\rn");
     EXPECT_EQ(finishrun(run), "exit 1");
     EXPECT_EQ(run.out, "Enter filename.\nError: cannot open file - bo\tx\nCheck filename. Check the drive.\n"
