@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -250,23 +251,49 @@ struct rawterminal {
   rawterminal &operator=(const rawterminal &) = delete;
 };
 
+// The caught signals are let in only while the key is waited for, so that a stop that comes before the
+// wait is seen at it, and the prompt is shown again.
+struct blockedsignals {
+  sigset_t waitmask{};
+
+  blockedsignals() {
+    sigset_t block;
+    sigemptyset(&block);
+    for (int sig : caught) {
+      sigaddset(&block, sig);
+    }
+    sigprocmask(SIG_BLOCK, &block, &waitmask);
+  }
+  ~blockedsignals() { sigprocmask(SIG_SETMASK, &waitmask, nullptr); }
+  blockedsignals(const blockedsignals &) = delete;
+  blockedsignals &operator=(const blockedsignals &) = delete;
+};
+
 int readterminalkey(const char *prompt) {
-  rawterminal term;
   resumed = 0;
-  unsigned char c = 0;
+  rawterminal term;
+  blockedsignals waiting;
   for (;;) {
+    // The shell has written on the screen meanwhile.
+    if (resumed != 0) {
+      resumed = 0;
+      std::puts(prompt);
+      std::fflush(stdout);
+    }
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    if (ppoll(&ready, 1, nullptr, &waiting.waitmask) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return EOF;
+    }
+    unsigned char c = 0;
     ssize_t got = read(STDIN_FILENO, &c, 1);
     if (got == 1) {
       return c;
     }
     if (got == 0 || errno != EINTR) {
       return EOF;
-    }
-    // The shell has written on the screen meanwhile.
-    if (resumed != 0) {
-      resumed = 0;
-      std::puts(prompt);
-      std::fflush(stdout);
     }
   }
 }
