@@ -1,18 +1,14 @@
 #include "chipfile.h"
 
+#include "arena.h"
 #include "textfile.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -37,8 +33,8 @@ struct source {
   std::size_t nonblank = NOWHERE;
   long line = 1;
   readnotes *notes = nullptr;
-  // The end of the heap as far as it was advised for huge pages.
-  std::uintptr_t advised = 0;
+  // Where the records of the list live; made with its first chip.
+  arena *records = nullptr;
 };
 
 // Reads more bytes after those not yet taken, which stay; false when none came.
@@ -111,30 +107,17 @@ bool morethanblanks(source &src) {
   }
 }
 
-// The records of a long file fill hundreds of MiB, and faulting them in 4 KiB at a time cost more than
-// reading the file: the heap that they come from is handed to the kernel for huge pages as it grows.
-void startheap(source &src) {
-#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
-  // The heap then grows well ahead of the records, so that whole huge pages fit in it.
-  mallopt(M_TOP_PAD, 32 << 20);
-  src.advised = reinterpret_cast<std::uintptr_t>(sbrk(0));
-#else
-  (void)src;
-#endif
-}
+// The blocks of the list go without a walk over its records, and with no destructor run.
+static_assert(std::is_trivially_destructible<chip>::value, "chips are released with their arena");
+static_assert(std::is_trivially_destructible<pin>::value, "pins are released with their arena");
 
-void growheap(source &src) {
-#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
-  auto top = reinterpret_cast<std::uintptr_t>(sbrk(0));
-  if (top > src.advised) {
-    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    std::uintptr_t from = src.advised & ~(page - 1);
-    madvise(reinterpret_cast<void *>(from), top - from, MADV_HUGEPAGE);
-    src.advised = top;
+// Room for one record in the arena of the list, which the list's first chip begins; null when there is
+// no more memory.
+void *newrecord(source &src, std::size_t size) {
+  if (src.records == nullptr) {
+    src.records = creatarena();
   }
-#else
-  (void)src;
-#endif
+  return src.records != nullptr ? takerecord(src.records, size) : nullptr;
 }
 
 void notecut(source &src, int kept) {
@@ -211,11 +194,11 @@ entryend creatpin(chip *c, source &src) {
     }
     // Not zero-filled: that doubled the memory traffic. Each field is terminated when it is read, and
     // those that a cut entry never reaches stay empty.
-    pin *q = new (std::nothrow) pin;
-    if (q == nullptr) {
+    void *room = newrecord(src, sizeof(pin));
+    if (room == nullptr) {
       return ENTRY_NOMEMORY;
     }
-    growheap(src);
+    pin *q = new (room) pin;
     q->pnum[0] = q->pname[0] = q->pfunc[0] = q->pconn[0] = q->psig[0] = '\0';
     q->pmode = 0;
     q->nextpin = nullptr;
@@ -230,11 +213,11 @@ entryend creatpin(chip *c, source &src) {
 
 // Reads one chip entry and links it after *LAST, also when the file ends inside it.
 entryend creatchip(chip **last, source &src) {
-  chip *c = new (std::nothrow) chip;
-  if (c == nullptr) {
+  void *room = newrecord(src, sizeof(chip));
+  if (room == nullptr) {
     return ENTRY_NOMEMORY;
   }
-  growheap(src);
+  chip *c = new (room) chip;
   c->cnumsys[0] = c->cnummfg[0] = c->cname[0] = c->cfunc[0] = '\0';
   c->nextchip = nullptr;
   c->firstpin = nullptr;
@@ -271,7 +254,7 @@ chip *creatstructure(chip *p, FILE *fp, readfault *fault, readnotes *notes) {
   source src{};
   src.fp = fp;
   src.notes = notes;
-  startheap(src);
+  src.records = p != nullptr ? findarena(p) : nullptr;
   entryend end = ENTRY_DONE;
   try {
     end = readentries(tail, src);
@@ -281,7 +264,7 @@ chip *creatstructure(chip *p, FILE *fp, readfault *fault, readnotes *notes) {
   if (std::ferror(fp) != 0 || end == ENTRY_NOMEMORY) {
     int error = errno;
     *fault = end == ENTRY_NOMEMORY ? READ_NOMEMORY : READ_ERROR;
-    releasestructure(p);
+    releasearena(src.records);
     errno = error;
     return nullptr;
   }
@@ -290,15 +273,7 @@ chip *creatstructure(chip *p, FILE *fp, readfault *fault, readnotes *notes) {
 }
 
 void releasestructure(chip *p) {
-  while (p != nullptr) {
-    pin *q = p->firstpin;
-    while (q != nullptr) {
-      pin *nextq = q->nextpin;
-      delete q;
-      q = nextq;
-    }
-    chip *nextp = p->nextchip;
-    delete p;
-    p = nextp;
+  if (p != nullptr) {
+    releasearena(findarena(p));
   }
 }

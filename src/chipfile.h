@@ -52,7 +52,8 @@ struct readnotes {
 // comes back, *FAULT says why and errno tells the read error.
 chip *creatstructure(chip *p, FILE *fp, readfault *fault, readnotes *notes);
 
-// Releases a chip list with all its pins.
+// Releases a chip list that creatstructure gave back, every record at once: each such list keeps its
+// records in blocks of its own. A list built otherwise is neither released here nor appended to there.
 void releasestructure(chip *p);
 
 #endif

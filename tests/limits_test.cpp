@@ -59,6 +59,25 @@ TEST(Limits, TooLittleMemoryForTheRecordsIsReported) {
 #endif
 }
 
+// A small board needs little beyond the program and its libraries: the records take no more than they
+// fill, and nothing reserves memory ahead of them.
+TEST(Limits, ExampleBoardRunsInSixteenMiBOfAddressSpace) {
+#ifdef SIGTABLE_UNDER_SANITIZER
+  GTEST_SKIP() << "the sanitizers reserve far more address space than ulimit -v leaves";
+#else
+  std::string dir = maketempdir();
+  writefile(dir + "/board.txt", readfile(std::string(SIGTABLE_EXAMPLES) + "/board.txt"));
+  runresult r = runbinary(dir, "board.txt\nytable.txt\n", 10.0, {}, "ulimit -v 16384");
+  EXPECT_FALSE(r.timedout);
+  EXPECT_EQ(r.out,
+            "Enter filename.\nWrite the signature table to a file?\nEnter option: y/n.\nEnter filename.\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(readfile(dir + "/table.txt"), readfile(std::string(SIGTABLE_EXAMPLES) + "/board-table.txt"));
+  removetree(dir);
+#endif
+}
+
 struct stackcase {
   const char *name;
   long chips;

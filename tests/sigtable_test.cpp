@@ -58,6 +58,19 @@ chip *makelist(const std::vector<chipblock> &chips) {
   return head;
 }
 
+// A list built by hand is freed by hand: releasestructure takes only the reader's lists.
+struct handdeleter {
+  void operator()(chip *p) const {
+    while (p != nullptr) {
+      for (pin *q = p->firstpin; q != nullptr;) {
+        delete std::exchange(q, q->nextpin);
+      }
+      delete std::exchange(p, p->nextchip);
+    }
+  }
+};
+using handlist = std::unique_ptr<chip, handdeleter>;
+
 struct listdeleter {
   void operator()(chip *p) const { releasestructure(p); }
 };
@@ -118,7 +131,7 @@ class TableBytes : public testing::TestWithParam<tablecase> {};
 
 TEST_P(TableBytes, MatchFixture) {
   const tablecase &tc = GetParam();
-  chiplist list(makelist(tc.chips));
+  handlist list(makelist(tc.chips));
   std::string fixture = std::string(SIGTABLE_DATA) + "/table/" + tc.fixture;
   ASSERT_TRUE(fileexists(fixture)) << fixture;
   EXPECT_EQ(tablebytes(list.get()), readfile(fixture));
@@ -174,7 +187,7 @@ class WriteFailure : public testing::TestWithParam<fullcase> {};
 TEST_P(WriteFailure, OnDevFullIsReported) {
   const fullcase &fc = GetParam();
   std::vector<chipblock> chips(fc.chips, chipblock{"U1", "NAND gate", {{"1", "7F3A"}, {"14", "U759"}}});
-  chiplist list(makelist(chips));
+  handlist list(makelist(chips));
   // Opens for writing and fails every write with ENOSPC, as a full disk does.
   FILE *fp = std::fopen("/dev/full", "w");
   if (fp == nullptr) {

@@ -1,0 +1,126 @@
+#include "arena.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <sys/mman.h>
+
+#ifdef SIGTABLE_ARENA_ASAN
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
+namespace {
+
+constexpr std::size_t roundup(std::size_t n, std::size_t to) {
+  return (n + to - 1) / to * to;
+}
+
+// Where the records of a block begin: after its link, and in the first block after the arena too.
+constexpr std::size_t BLOCK_HEAD = roundup(sizeof(block), RECORD_ALIGN);
+constexpr std::size_t ARENA_HEAD = roundup(sizeof(arena), RECORD_ALIGN);
+
+char *mapbytes(std::size_t size) {
+  void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<char *>(p);
+}
+
+// SIZE bytes of fresh memory, or null when the kernel refuses them.
+char *mapblock(std::size_t size) {
+  if (size < HUGE_PAGE) {
+    return mapbytes(size);
+  }
+  // A huge page more is mapped, and trimmed at both ends to a huge-page boundary: a fault anywhere in
+  // the block then gets a whole huge page at once.
+  const std::size_t span = size + HUGE_PAGE;
+  char *raw = mapbytes(span);
+  if (raw == nullptr) {
+    return nullptr;
+  }
+  const auto at = reinterpret_cast<std::uintptr_t>(raw);
+  const std::size_t head = roundup(at, HUGE_PAGE) - at;
+  char *start = raw + head;
+  if (head > 0) {
+    munmap(raw, head);
+  }
+  munmap(start + size, span - head - size);
+#ifdef MADV_HUGEPAGE
+  // Only advice: where it is not taken, the block serves as well in small pages.
+  madvise(start, size, MADV_HUGEPAGE);
+#endif
+  return start;
+}
+
+void unmapblock(block *b) {
+  const std::size_t size = b->size;
+  // The same addresses may be mapped again later, and must not come back poisoned.
+  ASAN_UNPOISON_MEMORY_REGION(b, size);
+  munmap(b, size);
+}
+
+// Makes a new block, with room for at least ROOM bytes of records, the one that records go into.
+bool growarena(arena *a, std::size_t room) {
+  std::size_t size = a->nextsize;
+  while (size - BLOCK_HEAD < room) {
+    size *= 2;
+  }
+  char *p = mapblock(size);
+  if (p == nullptr) {
+    return false;
+  }
+  a->last = new (p) block{a->last, size};
+  a->next = p + BLOCK_HEAD;
+  a->end = p + size;
+  a->nextsize = std::min(size * 2, LAST_BLOCK);
+  ASAN_POISON_MEMORY_REGION(a->next, static_cast<std::size_t>(a->end - a->next));
+  return true;
+}
+
+} // namespace
+
+arena *creatarena() {
+  char *p = mapblock(FIRST_BLOCK);
+  if (p == nullptr) {
+    return nullptr;
+  }
+  block *first = new (p) block{nullptr, FIRST_BLOCK};
+  char *records = p + BLOCK_HEAD + ARENA_HEAD;
+  arena *a = new (p + BLOCK_HEAD) arena{first, records, p + FIRST_BLOCK, 2 * FIRST_BLOCK, nullptr};
+  ASAN_POISON_MEMORY_REGION(a->next, static_cast<std::size_t>(a->end - a->next));
+#ifdef SIGTABLE_ARENA_ASAN
+  a->leakmark = std::malloc(1);
+#endif
+  return a;
+}
+
+void *takerecord(arena *a, std::size_t size) {
+  const std::size_t step = roundup(size, RECORD_ALIGN) + RECORD_GAP;
+  if (static_cast<std::size_t>(a->end - a->next) < step && !growarena(a, step)) {
+    return nullptr;
+  }
+  char *r = a->next;
+  a->next += step;
+  ASAN_UNPOISON_MEMORY_REGION(r, size);
+  return r;
+}
+
+arena *findarena(void *first) {
+  return reinterpret_cast<arena *>(static_cast<char *>(first) - ARENA_HEAD);
+}
+
+void releasearena(arena *a) {
+  if (a == nullptr) {
+    return;
+  }
+  std::free(a->leakmark);
+  // The first block, which holds the arena itself, is the last one unmapped.
+  block *b = a->last;
+  while (b != nullptr) {
+    block *prev = b->prev;
+    unmapblock(b);
+    b = prev;
+  }
+}
