@@ -58,10 +58,14 @@ bool refill(source &src) {
     } else if (got == 0) {
       src.ended = true;
     }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < got; ++i) {
-      from[kept] = from[i];
-      kept += from[i] != '\r' ? 1 : 0;
+    // A chunk of LF text has no CR to drop.
+    std::size_t kept = got;
+    if (auto *cr = static_cast<char *>(std::memchr(from, '\r', got))) {
+      kept = static_cast<std::size_t>(cr - from);
+      for (std::size_t i = kept; i < got; ++i) {
+        from[kept] = from[i];
+        kept += from[i] != '\r' ? 1 : 0;
+      }
     }
     src.len += kept;
     if (kept > 0) {
