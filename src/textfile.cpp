@@ -36,7 +36,7 @@ FILE *failopen(int fd, openfault *fault, openfault why) {
 
 // Opened without O_TRUNC, so that the file can be told apart from those in use before anything in it
 // is lost.
-FILE *openwrite(const char *name, FILE *guard, openfault *fault) {
+FILE *openwrite(const char *name, FILE *guard, bool console, openfault *fault) {
   int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     *fault = OPEN_FAILED;
@@ -54,7 +54,7 @@ FILE *openwrite(const char *name, FILE *guard, openfault *fault) {
   if ((S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) && samefile(st, STDIN_FILENO)) {
     return failopen(fd, fault, OPEN_IS_INPUT);
   }
-  if (S_ISREG(st.st_mode) && samefile(st, STDOUT_FILENO)) {
+  if (console && S_ISREG(st.st_mode) && samefile(st, STDOUT_FILENO)) {
     // After the console's own lines, in its append mode, rather than over them.
     close(fd);
     std::fflush(stdout);
@@ -81,7 +81,12 @@ FILE *textopen(const char *name, const char *mode, FILE *guard, openfault *fault
   if (std::strcmp(mode, "r") == 0) {
     return openread(name, fault);
   }
-  return openwrite(name, guard, fault);
+  return openwrite(name, guard, true, fault);
+}
+
+FILE *textcreate(const char *name, FILE *guard, openfault *fault) {
+  *fault = OPEN_OK;
+  return openwrite(name, guard, false, fault);
 }
 
 writesignals::writesignals() {

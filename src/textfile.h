@@ -1,4 +1,4 @@
-// Files as the dialogue opens them: never so that a file that the program is using is emptied.
+// Files as the program opens them: never so that a file that the program is using is emptied.
 #ifndef SIGTABLE_TEXTFILE_H
 #define SIGTABLE_TEXTFILE_H
 
@@ -15,6 +15,10 @@ enum openfault { OPEN_OK, OPEN_FAILED, OPEN_IS_GUARDED, OPEN_IS_INPUT };
 // that standard input reads (OPEN_IS_INPUT); a file that standard output writes is written on after what it
 // holds, through standard output's own offset. On OPEN_FAILED errno tells why.
 FILE *textopen(const char *name, const char *mode, FILE *guard, openfault *fault);
+
+// Opens NAME for writing as textopen does, but empties a file that standard output writes as any other:
+// where nothing else goes to standard output, nothing there is to be kept.
+FILE *textcreate(const char *name, FILE *guard, openfault *fault);
 
 // While one lives, a write into a pipe that nobody reads or past the file-size limit fails with EPIPE or
 // EFBIG, which the writer reports, instead of ending the program halfway through the table.

@@ -53,7 +53,7 @@ TEST(Limits, TooLittleMemoryForTheRecordsIsReported) {
   EXPECT_FALSE(r.timedout);
   EXPECT_EQ(r.out, "Enter filename.\nError: not enough memory to read the structure file.\n");
   EXPECT_EQ(r.err, "");
-  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(fileexists(dir + "/table.txt"));
   removetree(dir);
 #endif
