@@ -1,0 +1,572 @@
+#include "sheet.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// The drawing's measures, in CSS pixels. Signatures are set in a 21px fixed-width face, which prints
+// at 16 points: readable at arm's length.
+constexpr int MARGIN = 4;
+constexpr int PITCH = 32;
+constexpr int DIPTOP = 26; // room for the notch and the dot above pin 1
+constexpr int LISTTOP = 8;
+constexpr int BOTTOM = 8;
+constexpr int BASELINE = 6; // below the middle of a row, the same for every text in it
+constexpr int PINW = 30;
+constexpr int PINH = 18;
+constexpr int GAP = 6;
+constexpr int SIGCHAR = 13;    // advance of a signature character
+constexpr int NAMECHAR10 = 79; // of a name character, in tenths
+constexpr int NUMCHAR = 7;
+constexpr int MODEW = 10;
+constexpr int MODEGAP = 8;
+constexpr int MINSIG = 4;
+constexpr int MINFIGURE = 300; // so that a small drawing's heading is not squeezed
+
+const char REPLACEMENT[] = "\xEF\xBF\xBD";
+
+const char STYLE[] = "@page { margin: 10mm; }\n"
+                     "html { background: #fff; color: #000; }\n"
+                     "body { font-family: sans-serif; margin: 16px; }\n"
+                     "h1 { font-size: 20px; margin: 0 0 4px; }\n"
+                     "header p { font-size: 13px; margin: 0 0 20px; }\n"
+                     "main { display: flex; flex-wrap: wrap; align-items: flex-start; gap: 28px 36px; }\n"
+                     "figure { margin: 0; break-inside: avoid; page-break-inside: avoid; }\n"
+                     "h2 { font-size: 16px; font-weight: normal; margin: 0 0 8px; }\n"
+                     "h2 .sys { font-size: 30px; font-weight: bold; margin-right: 12px; }\n"
+                     "h2 .name { font-weight: bold; margin-right: 12px; }\n"
+                     "h2 .mfg { font-family: monospace; font-size: 15px; }\n"
+                     "figcaption { font-size: 13px; margin-top: 6px; }\n"
+                     "svg { display: block; max-width: 100%; height: auto; }\n"
+                     "svg text { fill: #000; }\n"
+                     "svg .sig { font: bold 21px monospace; }\n"
+                     "svg .mode { font: 16px monospace; }\n"
+                     "svg .pname { font: 13px monospace; }\n"
+                     "svg .pnum { font: 12px sans-serif; }\n"
+                     "svg .none { font: italic 14px sans-serif; }\n"
+                     "svg .body { fill: #fff; stroke: #000; stroke-width: 2; }\n"
+                     "svg .notch { fill: none; stroke: #000; stroke-width: 2; }\n"
+                     "svg .lead { fill: #fff; stroke: #000; stroke-width: 1.5; }\n"
+                     "svg .dot { fill: #000; }\n"
+                     "@media print { body { margin: 0; } }\n";
+
+// Where the parts of a pin stand across the drawing, on one side of the body.
+struct pincolumns {
+  int namex;
+  const char *nameanchor;
+  int pinx;
+  int pinw;
+  int sigx;
+  const char *siganchor;
+  int modex;
+};
+
+// The measures of one chip's drawing.
+struct drawing {
+  drawform form;
+  int count; // pins of the package, or of the list
+  int width;
+  int height;
+  int bodyx;
+  int bodyw;
+  int bodyh;
+  pincolumns left;  // of a package only
+  pincolumns right; // of a package, and of a list
+};
+
+// The length of the UTF-8 sequence at S, LEN bytes long, with its code point in *CP; 0 when no valid
+// sequence starts there.
+std::size_t decodeutf8(const unsigned char *s, std::size_t len, unsigned *cp) {
+  unsigned c = s[0];
+  std::size_t n = 0;
+  unsigned least = 0;
+  if (c < 0x80) {
+    *cp = c;
+    return 1;
+  }
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+    least = 0x80;
+    c &= 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    least = 0x800;
+    c &= 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    least = 0x10000;
+    c &= 0x07;
+  } else {
+    return 0;
+  }
+  if (len < n) {
+    return 0;
+  }
+  for (std::size_t i = 1; i < n; ++i) {
+    if ((s[i] & 0xC0) != 0x80) {
+      return 0;
+    }
+    c = (c << 6) | (s[i] & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    return 0;
+  }
+  *cp = c;
+  return n;
+}
+
+// Code points that neither HTML nor XML text may hold: control characters but tab, and noncharacters.
+bool isforbidden(unsigned cp) {
+  if (cp < 0x20) {
+    return cp != '\t';
+  }
+  if (cp >= 0x7F && cp <= 0x9F) {
+    return true;
+  }
+  return (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE;
+}
+
+// Writes the valid UTF-8 at S, LEN bytes, escaped and cleaned.
+void pututf8(const char *s, std::size_t len, FILE *fp) {
+  const auto *u = reinterpret_cast<const unsigned char *>(s);
+  for (std::size_t i = 0; i < len;) {
+    unsigned cp = 0;
+    std::size_t n = decodeutf8(u + i, len - i, &cp);
+    if (n == 0) {
+      // Not for text that was checked; one byte at a time keeps the page valid all the same.
+      fputs_unlocked(REPLACEMENT, fp);
+      ++i;
+      continue;
+    }
+    if (isforbidden(cp)) {
+      fputs_unlocked(REPLACEMENT, fp);
+    } else if (cp == '&') {
+      fputs_unlocked("&amp;", fp);
+    } else if (cp == '<') {
+      fputs_unlocked("&lt;", fp);
+    } else if (cp == '>') {
+      fputs_unlocked("&gt;", fp);
+    } else if (cp == '"') {
+      fputs_unlocked("&quot;", fp);
+    } else if (cp == '\'') {
+      fputs_unlocked("&#39;", fp);
+    } else {
+      fwrite_unlocked(s + i, 1, n, fp);
+    }
+    i += n;
+  }
+}
+
+// Writes the code page 437 text at S, LEN bytes, through the system's converter.
+void putcp437(const char *s, std::size_t len, codepage &cp, FILE *fp) {
+  if (cp.cd == reinterpret_cast<iconv_t>(-1)) {
+    // Without the converter only the ASCII half can be read for sure.
+    for (std::size_t i = 0; i < len; ++i) {
+      if (static_cast<unsigned char>(s[i]) < 0x80) {
+        pututf8(s + i, 1, fp);
+      } else {
+        fputs_unlocked(REPLACEMENT, fp);
+      }
+    }
+    return;
+  }
+  iconv(cp.cd, nullptr, nullptr, nullptr, nullptr);
+  char *in = const_cast<char *>(s);
+  std::size_t inleft = len;
+  std::array<char, 256> out;
+  while (inleft > 0) {
+    char *o = out.data();
+    std::size_t outleft = out.size();
+    std::size_t done = iconv(cp.cd, &in, &inleft, &o, &outleft);
+    int fault = errno;
+    // The converter writes whole characters only, so each piece is valid UTF-8.
+    pututf8(out.data(), static_cast<std::size_t>(o - out.data()), fp);
+    if (done == static_cast<std::size_t>(-1) && fault != E2BIG) {
+      fputs_unlocked(REPLACEMENT, fp);
+      ++in;
+      --inleft;
+    }
+  }
+}
+
+template <std::size_t N> std::size_t fieldlength(const std::array<char, N> &field) {
+  return strnlen(field.data(), N);
+}
+
+template <std::size_t N> void putfield(const std::array<char, N> &field, codepage &cp, FILE *fp) {
+  puttext(field.data(), fieldlength(field), cp, fp);
+}
+
+template <std::size_t N> int fieldwidth(const std::array<char, N> &field) {
+  return static_cast<int>(textwidth(field.data(), fieldlength(field)));
+}
+
+// The mode character of Q as page text; nothing when its line was empty.
+void putmode(const pin *q, codepage &cp, FILE *fp) {
+  if (q->pmode == 0 || q->pmode == '\n') {
+    return;
+  }
+  if (q->pmode < 0 || q->pmode > 0xFF) {
+    fputs_unlocked(REPLACEMENT, fp);
+    return;
+  }
+  char c = static_cast<char>(q->pmode);
+  puttext(&c, 1, cp, fp);
+}
+
+void putpagehead(const char *name, codepage &cp, FILE *fp) {
+  bool isstdin = std::strcmp(name, "-") == 0;
+  fputs_unlocked("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
+                 "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n<title>",
+                 fp);
+  if (isstdin) {
+    fputs_unlocked("standard input", fp);
+  } else {
+    puttext(name, std::strlen(name), cp, fp);
+  }
+  fputs_unlocked(" \xE2\x80\x94 signature sheet</title>\n<style>\n", fp);
+  fputs_unlocked(STYLE, fp);
+  fputs_unlocked("</style>\n</head>\n<body>\n<header>\n<h1>Signature sheet of ", fp);
+  if (isstdin) {
+    fputs_unlocked("standard input", fp);
+  } else {
+    puttext(name, std::strlen(name), cp, fp);
+  }
+  fputs_unlocked("</h1>\n<p>Each chip seen from above, notch at the top. At each pin: its number, its name "
+                 "inside the body, and outside its mode and its signature.</p>\n</header>\n",
+                 fp);
+}
+
+// The whole record of Q, shown when the pointer rests on the pin.
+void puttitle(const pin *q, codepage &cp, FILE *fp) {
+  fputs_unlocked("<title>Pin ", fp);
+  putfield(q->pnum, cp, fp);
+  fputs_unlocked(": ", fp);
+  putfield(q->pname, cp, fp);
+  fputs_unlocked("\nFunction: ", fp);
+  putfield(q->pfunc, cp, fp);
+  fputs_unlocked("\nConnections: ", fp);
+  putfield(q->pconn, cp, fp);
+  fputs_unlocked("\nMode: ", fp);
+  putmode(q, cp, fp);
+  fputs_unlocked("\nSignature: ", fp);
+  putfield(q->psig, cp, fp);
+  fputs_unlocked("</title>", fp);
+}
+
+// One pin at the row whose texts stand on BASELINE: the pin Q, or when Q is null a package pin that
+// the file does not list, drawn with NUMBER only.
+void drawpin(const pin *q, int number, const pincolumns &col, int baseline, codepage &cp, FILE *fp) {
+  fputs_unlocked("<g>", fp);
+  if (q != nullptr) {
+    puttitle(q, cp, fp);
+  }
+  std::fprintf(fp, "<rect class=\"lead\" x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\"/>", col.pinx,
+               baseline - BASELINE - PINH / 2, col.pinw, PINH);
+  std::fprintf(fp, "<text class=\"pnum\" x=\"%d\" y=\"%d\" text-anchor=\"middle\">", col.pinx + col.pinw / 2,
+               baseline);
+  if (q != nullptr) {
+    putfield(q->pnum, cp, fp);
+  } else {
+    std::fprintf(fp, "%d", number);
+  }
+  fputs_unlocked("</text>", fp);
+  if (q != nullptr) {
+    if (q->pname[0] != '\0') {
+      std::fprintf(fp, "<text class=\"pname\" x=\"%d\" y=\"%d\" text-anchor=\"%s\">", col.namex, baseline,
+                   col.nameanchor);
+      putfield(q->pname, cp, fp);
+      fputs_unlocked("</text>", fp);
+    }
+    if (q->psig[0] != '\0') {
+      std::fprintf(fp, "<text class=\"sig\" x=\"%d\" y=\"%d\" text-anchor=\"%s\">", col.sigx, baseline,
+                   col.siganchor);
+      putfield(q->psig, cp, fp);
+      fputs_unlocked("</text>", fp);
+    }
+    if (q->pmode != 0 && q->pmode != '\n') {
+      std::fprintf(fp, "<text class=\"mode\" x=\"%d\" y=\"%d\">", col.modex, baseline);
+      putmode(q, cp, fp);
+      fputs_unlocked("</text>", fp);
+    }
+  }
+  fputs_unlocked("</g>\n", fp);
+}
+
+// The room that the widest signature from FIRST takes, never less than four characters.
+int sigwidth(const pin *first) {
+  int widest = MINSIG;
+  for (const pin *q = first; q != nullptr; q = q->nextpin) {
+    widest = std::max(widest, fieldwidth(q->psig));
+  }
+  return widest * SIGCHAR;
+}
+
+int namewidth(const pin *q) {
+  return q == nullptr ? 0 : (fieldwidth(q->pname) * NAMECHAR10 + 9) / 10;
+}
+
+// Where the texts of ROW stand.
+int rowbaseline(int top, int row) {
+  return MARGIN + top + (row - 1) * PITCH + PITCH / 2 + BASELINE;
+}
+
+void putsvghead(const drawing &d, FILE *fp) {
+  std::fprintf(fp,
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
+               "role=\"img\">\n",
+               d.width, d.height, d.width, d.height);
+  std::fprintf(fp, "<rect class=\"body\" x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\"/>\n", d.bodyx, MARGIN,
+               d.bodyw, d.bodyh);
+}
+
+// The body between two columns of pins, as wide as the names on both sides need.
+drawing measuredip(const pin *first, const dippins &bynumber) {
+  drawing d{};
+  d.form = DRAW_DIP;
+  d.count = dipcount(first);
+  int rows = d.count / 2;
+  int leftname = 0;
+  int rightname = 0;
+  for (int k = 1; k <= rows; ++k) {
+    leftname = std::max(leftname, namewidth(bynumber[k]));
+    rightname = std::max(rightname, namewidth(bynumber[d.count + 1 - k]));
+  }
+  int sigw = sigwidth(first);
+  int sigleft = MARGIN + MODEW + MODEGAP + sigw;
+  d.bodyx = sigleft + GAP + PINW;
+  d.bodyw = std::max(120, 8 + leftname + 24 + rightname + 8);
+  int bodyend = d.bodyx + d.bodyw;
+  int sigright = bodyend + PINW + GAP;
+  int moderight = sigright + sigw + MODEGAP;
+  d.width = moderight + MODEW + MARGIN;
+  d.bodyh = DIPTOP + rows * PITCH + BOTTOM;
+  d.height = d.bodyh + 2 * MARGIN;
+  d.left = {d.bodyx + 8, "start", sigleft + GAP, PINW, sigleft, "end", MARGIN};
+  d.right = {bodyend - 8, "end", bodyend, PINW, sigright, "start", moderight};
+  return d;
+}
+
+// The body with one column of pins on its right, as wide as the names and numbers need.
+drawing measurelist(const pin *first) {
+  drawing d{};
+  d.form = DRAW_LIST;
+  int name = 0;
+  int number = 0;
+  for (const pin *q = first; q != nullptr; q = q->nextpin) {
+    ++d.count;
+    name = std::max(name, namewidth(q));
+    number = std::max(number, fieldwidth(q->pnum));
+  }
+  int sigw = sigwidth(first);
+  d.bodyx = MARGIN;
+  d.bodyw = std::max(110, 8 + name + 8);
+  int bodyend = d.bodyx + d.bodyw;
+  int pinw = std::max(PINW, number * NUMCHAR + 12);
+  int sig = bodyend + pinw + GAP;
+  int mode = sig + sigw + MODEGAP;
+  d.width = mode + MODEW + MARGIN;
+  d.bodyh = LISTTOP + d.count * PITCH + BOTTOM;
+  d.height = d.bodyh + 2 * MARGIN;
+  d.right = {bodyend - 8, "end", bodyend, pinw, sig, "start", mode};
+  return d;
+}
+
+drawing measurenopins() {
+  drawing d{};
+  d.form = DRAW_NOPINS;
+  d.bodyx = MARGIN;
+  d.bodyw = 160;
+  d.bodyh = 56;
+  d.width = d.bodyw + 2 * MARGIN;
+  d.height = d.bodyh + 2 * MARGIN;
+  return d;
+}
+
+void drawdip(const dippins &bynumber, const drawing &d, codepage &cp, FILE *fp) {
+  putsvghead(d, fp);
+  int middle = d.bodyx + d.bodyw / 2;
+  std::fprintf(fp, "<path class=\"notch\" d=\"M %d %d A 10 10 0 0 0 %d %d\"/>\n", middle - 10, MARGIN,
+               middle + 10, MARGIN);
+  std::fprintf(fp, "<circle class=\"dot\" cx=\"%d\" cy=\"%d\" r=\"4\"/>\n", d.bodyx + 12, MARGIN + 12);
+  for (int number = 1; number <= d.count; ++number) {
+    pinspot at = placedippin(number, d.count);
+    drawpin(bynumber[number], number, at.side == SIDE_LEFT ? d.left : d.right, rowbaseline(DIPTOP, at.row),
+            cp, fp);
+  }
+  fputs_unlocked("</svg>\n", fp);
+}
+
+void drawlist(const pin *first, const drawing &d, codepage &cp, FILE *fp) {
+  putsvghead(d, fp);
+  int row = 1;
+  for (const pin *q = first; q != nullptr; q = q->nextpin) {
+    drawpin(q, 0, d.right, rowbaseline(LISTTOP, row), cp, fp);
+    ++row;
+  }
+  fputs_unlocked("</svg>\n", fp);
+}
+
+void drawnopins(const drawing &d, FILE *fp) {
+  putsvghead(d, fp);
+  std::fprintf(fp, "<text class=\"none\" x=\"%d\" y=\"%d\" text-anchor=\"middle\">no pins</text>\n",
+               d.bodyx + d.bodyw / 2, MARGIN + d.bodyh / 2 + 5);
+  fputs_unlocked("</svg>\n", fp);
+}
+
+// The heading, the drawing and the caption of C, as wide as the drawing.
+void putchip(const chip *c, codepage &cp, FILE *fp) {
+  dippins bynumber{};
+  drawing d{};
+  switch (chooseform(c->firstpin)) {
+  case DRAW_DIP:
+    sortdippins(c->firstpin, bynumber);
+    d = measuredip(c->firstpin, bynumber);
+    break;
+  case DRAW_LIST:
+    d = measurelist(c->firstpin);
+    break;
+  case DRAW_NOPINS:
+    d = measurenopins();
+    break;
+  }
+  std::fprintf(fp, "<figure style=\"width: %dpx\">\n<h2><span class=\"sys\">", std::max(d.width, MINFIGURE));
+  putfield(c->cnumsys, cp, fp);
+  fputs_unlocked("</span> <span class=\"name\">", fp);
+  putfield(c->cname, cp, fp);
+  fputs_unlocked("</span> <span class=\"mfg\">", fp);
+  putfield(c->cnummfg, cp, fp);
+  fputs_unlocked("</span></h2>\n", fp);
+  switch (d.form) {
+  case DRAW_DIP:
+    drawdip(bynumber, d, cp, fp);
+    break;
+  case DRAW_LIST:
+    drawlist(c->firstpin, d, cp, fp);
+    break;
+  case DRAW_NOPINS:
+    drawnopins(d, fp);
+    break;
+  }
+  if (c->cfunc[0] != '\0') {
+    fputs_unlocked("<figcaption>", fp);
+    putfield(c->cfunc, cp, fp);
+    fputs_unlocked("</figcaption>\n", fp);
+  }
+  fputs_unlocked("</figure>\n", fp);
+}
+
+} // namespace
+
+codepage::codepage() : cd(iconv_open("UTF-8", "CP437")) {}
+
+codepage::~codepage() {
+  if (cd != reinterpret_cast<iconv_t>(-1)) {
+    iconv_close(cd);
+  }
+}
+
+bool writesheet(const chip *p, const char *name, FILE *fp) {
+  codepage cp;
+  putpagehead(name, cp, fp);
+  if (p == nullptr) {
+    fputs_unlocked("<p>The structure file lists no chips.</p>\n", fp);
+  }
+  fputs_unlocked("<main>\n", fp);
+  // A failed write stays failed, so one look per chip stops a long page early.
+  for (; p != nullptr && std::ferror(fp) == 0; p = p->nextchip) {
+    putchip(p, cp, fp);
+  }
+  fputs_unlocked("</main>\n</body>\n</html>\n", fp);
+  return std::ferror(fp) == 0;
+}
+
+int pinnumber(const pin *q) {
+  const char *s = q->pnum.data();
+  std::size_t len = fieldlength(q->pnum);
+  if (len == 0 || s[0] < '1' || s[0] > '9') {
+    return 0;
+  }
+  int n = 0;
+  for (std::size_t i = 0; i < len; ++i) {
+    if (s[i] < '0' || s[i] > '9') {
+      return 0;
+    }
+    n = n * 10 + (s[i] - '0');
+  }
+  return n;
+}
+
+drawform chooseform(const pin *first) {
+  if (first == nullptr) {
+    return DRAW_NOPINS;
+  }
+  std::array<bool, DIP_MAXPINS + 1> seen{};
+  for (const pin *q = first; q != nullptr; q = q->nextpin) {
+    int n = pinnumber(q);
+    if (n == 0 || n > DIP_MAXPINS || seen[n]) {
+      return DRAW_LIST;
+    }
+    seen[n] = true;
+  }
+  return DRAW_DIP;
+}
+
+int dipcount(const pin *first) {
+  int largest = 0;
+  for (const pin *q = first; q != nullptr; q = q->nextpin) {
+    largest = std::max(largest, pinnumber(q));
+  }
+  return largest + largest % 2;
+}
+
+void sortdippins(const pin *first, dippins &bynumber) {
+  bynumber.fill(nullptr);
+  for (const pin *q = first; q != nullptr; q = q->nextpin) {
+    int n = pinnumber(q);
+    if (n > 0 && n <= DIP_MAXPINS) {
+      bynumber[n] = q;
+    }
+  }
+}
+
+pinspot placedippin(int number, int count) {
+  if (number <= count / 2) {
+    return {SIDE_LEFT, number};
+  }
+  return {SIDE_RIGHT, count + 1 - number};
+}
+
+bool isutf8(const char *s, std::size_t len) {
+  const auto *u = reinterpret_cast<const unsigned char *>(s);
+  unsigned cp = 0;
+  for (std::size_t i = 0; i < len;) {
+    std::size_t n = decodeutf8(u + i, len - i, &cp);
+    if (n == 0) {
+      return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+std::size_t textwidth(const char *s, std::size_t len) {
+  if (!isutf8(s, len)) {
+    return len;
+  }
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < len; ++i) {
+    chars += (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 ? 1 : 0;
+  }
+  return chars;
+}
+
+void puttext(const char *s, std::size_t len, codepage &cp, FILE *fp) {
+  if (isutf8(s, len)) {
+    pututf8(s, len, fp);
+  } else {
+    putcp437(s, len, cp, fp);
+  }
+}

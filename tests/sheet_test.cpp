@@ -1,0 +1,544 @@
+// The bench sheet from chip lists built by hand: where each pin of a package stands, when a chip is
+// drawn as a list instead, how the fields' bytes become page text, and a page that XML can parse.
+#include "chipfile.h"
+#include "runbinary.h"
+#include "sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+template <std::size_t N> void setfield(std::array<char, N> &field, const std::string &text) {
+  ASSERT_LT(text.size(), N) << "test data longer than its field: " << text;
+  std::memcpy(field.data(), text.c_str(), text.size() + 1);
+}
+
+struct pinfields {
+  std::string pnum;
+  std::string pname = "NAME";
+  std::string pfunc = "Function";
+  std::string pconn = "U1.1";
+  int pmode = 'I';
+  std::string psig = "7F3A";
+};
+
+struct chipfields {
+  std::string cnumsys = "U1";
+  std::string cnummfg = "SN74LS00N";
+  std::string cname = "Quad NAND gate";
+  std::string cfunc = "Gates the clock";
+  std::vector<pinfields> pins;
+};
+
+// A list built by hand is freed by hand: releasestructure takes only the reader's lists.
+struct listdeleter {
+  void operator()(chip *p) const {
+    while (p != nullptr) {
+      for (pin *q = p->firstpin; q != nullptr;) {
+        delete std::exchange(q, q->nextpin);
+      }
+      delete std::exchange(p, p->nextchip);
+    }
+  }
+};
+using chiplist = std::unique_ptr<chip, listdeleter>;
+
+chiplist makelist(const std::vector<chipfields> &chips) {
+  chip *head = nullptr;
+  chip **tail = &head;
+  for (const chipfields &cf : chips) {
+    chip *c = new chip{};
+    *tail = c;
+    tail = &c->nextchip;
+    setfield(c->cnumsys, cf.cnumsys);
+    setfield(c->cnummfg, cf.cnummfg);
+    setfield(c->cname, cf.cname);
+    setfield(c->cfunc, cf.cfunc);
+    pin **link = &c->firstpin;
+    for (const pinfields &pf : cf.pins) {
+      pin *q = new pin{};
+      *link = q;
+      link = &q->nextpin;
+      setfield(q->pnum, pf.pnum);
+      setfield(q->pname, pf.pname);
+      setfield(q->pfunc, pf.pfunc);
+      setfield(q->pconn, pf.pconn);
+      q->pmode = static_cast<std::int16_t>(pf.pmode);
+      setfield(q->psig, pf.psig);
+    }
+  }
+  return chiplist(head);
+}
+
+chipfields numbered(const std::vector<std::string> &numbers) {
+  chipfields cf;
+  for (const std::string &n : numbers) {
+    pinfields pf;
+    pf.pnum = n;
+    cf.pins.push_back(pf);
+  }
+  return cf;
+}
+
+std::vector<std::string> oneto(int n) {
+  std::vector<std::string> numbers;
+  for (int k = 1; k <= n; ++k) {
+    numbers.push_back(std::to_string(k));
+  }
+  return numbers;
+}
+
+// What a stream-writing routine puts into a fresh file.
+template <typename F> std::string written(F write) {
+  FILE *fp = std::tmpfile();
+  if (fp == nullptr) {
+    ADD_FAILURE() << "no temporary file";
+    return {};
+  }
+  write(fp);
+  std::fflush(fp);
+  std::rewind(fp);
+  std::string bytes;
+  int c = 0;
+  while ((c = std::fgetc(fp)) != EOF) {
+    bytes.push_back(static_cast<char>(c));
+  }
+  std::fclose(fp);
+  return bytes;
+}
+
+std::string sheetbytes(const chip *p, const char *name = "board.txt") {
+  return written([&](FILE *fp) { EXPECT_TRUE(writesheet(p, name, fp)); });
+}
+
+std::string pagetext(const std::string &field) {
+  codepage cp;
+  return written([&](FILE *fp) { puttext(field.data(), field.size(), cp, fp); });
+}
+
+int occurrences(const std::string &s, const std::string &text) {
+  int n = 0;
+  for (std::size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + text.size())) {
+    ++n;
+  }
+  return n;
+}
+
+// Every <svg> element of PAGE, whole.
+std::vector<std::string> svgs(const std::string &page) {
+  std::vector<std::string> found;
+  for (std::size_t at = page.find("<svg"); at != std::string::npos; at = page.find("<svg", at + 1)) {
+    std::size_t end = page.find("</svg>", at);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "an <svg> without its end";
+      break;
+    }
+    found.push_back(page.substr(at, end + 6 - at));
+  }
+  return found;
+}
+
+template <typename T> std::string casename(const testing::TestParamInfo<T> &info) {
+  return info.param.name;
+}
+
+// The side and row of every pin of a COUNT-pin package, pin 1 first, as "1L1 2L2 ... 8R1".
+std::string spots(int count) {
+  std::string s;
+  for (int number = 1; number <= count; ++number) {
+    pinspot at = placedippin(number, count);
+    s += (s.empty() ? "" : " ") + std::to_string(number) + (at.side == SIDE_LEFT ? "L" : "R") +
+         std::to_string(at.row);
+  }
+  return s;
+}
+
+struct packagecase {
+  const char *name;
+  int count;
+  const char *spots;
+};
+
+const packagecase packagecases[] = {
+    {"Dip8", 8, "1L1 2L2 3L3 4L4 5R4 6R3 7R2 8R1"},
+    {"Dip14", 14, "1L1 2L2 3L3 4L4 5L5 6L6 7L7 8R7 9R6 10R5 11R4 12R3 13R2 14R1"},
+    {"Dip16", 16, "1L1 2L2 3L3 4L4 5L5 6L6 7L7 8L8 9R8 10R7 11R6 12R5 13R4 14R3 15R2 16R1"},
+    {"Dip40", 40,
+     "1L1 2L2 3L3 4L4 5L5 6L6 7L7 8L8 9L9 10L10 11L11 12L12 13L13 14L14 15L15 16L16 17L17 18L18 19L19 "
+     "20L20 21R20 22R19 23R18 24R17 25R16 26R15 27R14 28R13 29R12 30R11 31R10 32R9 33R8 34R7 35R6 36R5 "
+     "37R4 38R3 39R2 40R1"},
+};
+
+void PrintTo(const packagecase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class Package : public testing::TestWithParam<packagecase> {};
+
+// Down the left from pin 1, up the right to pin N opposite pin 1, as a datasheet draws it.
+TEST_P(Package, PinsStandWhereTheDatasheetShowsThem) {
+  EXPECT_EQ(spots(GetParam().count), GetParam().spots);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layout, Package, testing::ValuesIn(packagecases), casename<packagecase>);
+;
+
+struct formcase {
+  const char *name;
+  std::vector<std::string> numbers; // in file order
+  drawform form;
+  int count; // of the package, when one is drawn
+};
+
+const formcase formcases[] = {
+    {"FullPackage", oneto(14), DRAW_DIP, 14},
+    {"AnyFileOrder", {"14", "1", "8", "7", "2", "13"}, DRAW_DIP, 14},
+    {"OddLargestRoundsUp", oneto(7), DRAW_DIP, 8},
+    {"SinglePin", {"1"}, DRAW_DIP, 2},
+    {"MissingPins", {"1", "5", "14"}, DRAW_DIP, 14},
+    {"LargestPackage", {"1", "64"}, DRAW_DIP, 64},
+    {"OddLargestOfTheLargest", {"63"}, DRAW_DIP, 64},
+    {"MoreThan64Pins", {"1", "65"}, DRAW_LIST, 0},
+    {"GridNumber", {"1", "A1"}, DRAW_LIST, 0},
+    {"NamedNumber", {"VCC", "1"}, DRAW_LIST, 0},
+    {"RepeatedNumber", {"1", "2", "3", "2"}, DRAW_LIST, 0},
+    {"NumberZero", {"0", "1"}, DRAW_LIST, 0},
+    {"LeadingZero", {"01", "2"}, DRAW_LIST, 0},
+    {"EmptyNumber", {"1", ""}, DRAW_LIST, 0},
+    {"NumberWithBlank", {"1 ", "2"}, DRAW_LIST, 0},
+    {"NegativeNumber", {"-1", "2"}, DRAW_LIST, 0},
+    {"NoPins", {}, DRAW_NOPINS, 0},
+};
+
+void PrintTo(const formcase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class Form : public testing::TestWithParam<formcase> {};
+
+TEST_P(Form, IsChosenFromThePinNumbers) {
+  const formcase &c = GetParam();
+  chiplist list = makelist({numbered(c.numbers)});
+  EXPECT_EQ(chooseform(list->firstpin), c.form);
+  if (c.form == DRAW_DIP) {
+    EXPECT_EQ(dipcount(list->firstpin), c.count);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layout, Form, testing::ValuesIn(formcases), casename<formcase>);
+;
+
+TEST(Layout, PinsAreFiledUnderTheirNumbers) {
+  chiplist list = makelist({numbered({"14", "1", "7"})});
+  dippins bynumber{};
+  sortdippins(list->firstpin, bynumber);
+  for (int number = 0; number <= DIP_MAXPINS; ++number) {
+    const pin *q = bynumber[number];
+    if (number == 1 || number == 7 || number == 14) {
+      ASSERT_NE(q, nullptr) << number;
+      EXPECT_EQ(std::string(q->pnum.data()), std::to_string(number));
+    } else {
+      EXPECT_EQ(q, nullptr) << number;
+    }
+  }
+}
+
+// A pin that the file does not list is drawn with its number, and nothing else of it is invented.
+TEST(Sheet, MissingPinsShowTheirNumberOnly) {
+  chiplist list = makelist({numbered({"1", "5", "14"})});
+  std::string page = sheetbytes(list.get());
+  EXPECT_EQ(occurrences(page, "<text class=\"pnum\""), 14);
+  EXPECT_EQ(occurrences(page, "<title>"), 1 + 3) << "the page's own, and one per listed pin";
+  EXPECT_EQ(occurrences(page, "<text class=\"sig\""), 3);
+  EXPECT_EQ(occurrences(page, "<text class=\"pname\""), 3);
+  for (int number = 1; number <= 14; ++number) {
+    EXPECT_EQ(occurrences(page, "text-anchor=\"middle\">" + std::to_string(number) + "</text>"), 1) << number;
+  }
+}
+
+// Pins that share a row stand on one line: pin 1 and pin N, pin N/2 and pin N/2+1.
+TEST(Sheet, PinsOfOneRowShareTheirBaseline) {
+  chipfields cf = numbered(oneto(8));
+  for (std::size_t k = 0; k < cf.pins.size(); ++k) {
+    cf.pins[k].psig = "S" + std::to_string(k + 1);
+  }
+  chiplist list = makelist({cf});
+  std::string page = sheetbytes(list.get());
+  auto baseline = [&](const std::string &sig) {
+    std::size_t end = page.find(">" + sig + "</text>");
+    std::size_t at = page.rfind(" y=\"", end);
+    if (end == std::string::npos || at == std::string::npos) {
+      ADD_FAILURE() << sig << " not on the page";
+      return -1;
+    }
+    return std::atoi(page.c_str() + at + 4);
+  };
+  EXPECT_EQ(baseline("S1"), baseline("S8"));
+  EXPECT_EQ(baseline("S4"), baseline("S5"));
+  EXPECT_LT(baseline("S1"), baseline("S2"));
+}
+
+TEST(Sheet, ChipWithoutPinsSaysSo) {
+  chiplist list = makelist({numbered({})});
+  std::string page = sheetbytes(list.get());
+  EXPECT_EQ(occurrences(page, ">no pins</text>"), 1);
+  EXPECT_EQ(occurrences(page, "<svg"), 1);
+  EXPECT_EQ(occurrences(page, "<span class=\"sys\">U1</span>"), 1);
+}
+
+// A list keeps the file's order, whatever the numbers.
+TEST(Sheet, ListKeepsFileOrder) {
+  chiplist list = makelist({numbered({"VCC", "A1", "3", "A1"})});
+  std::string page = sheetbytes(list.get());
+  std::size_t vcc = page.find(">VCC</text>");
+  std::size_t a1 = page.find(">A1</text>");
+  std::size_t three = page.find(">3</text>");
+  std::size_t second = page.find(">A1</text>", a1 + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(vcc, a1);
+  EXPECT_LT(a1, three);
+  EXPECT_LT(three, second);
+  EXPECT_EQ(occurrences(page, "<circle"), 0) << "a list has no pin 1 to mark";
+}
+
+struct textcase {
+  const char *name;
+  std::string field;
+  std::string page;
+};
+
+const textcase textcases[] = {
+    {"PlainAscii", "VCC +5 V", "VCC +5 V"},
+    {"Utf8Kept",
+     "\xCE\xA9 and 5 \xC2\xB5"
+     "A \xE2\x86\x92 U2",
+     "\xCE\xA9 and 5 \xC2\xB5"
+     "A \xE2\x86\x92 U2"},
+    {"LargestCodePointKept", "\xF4\x8F\xBF\xBD", "\xF4\x8F\xBF\xBD"},
+    {"Cp437Letters",
+     "Caf\x82 Stra\xE1"
+     "e",
+     "Caf\xC3\xA9 Stra\xC3\x9F"
+     "e"},
+    {"Cp437Graphics", "\xB0\xDB\xC4", "\xE2\x96\x91\xE2\x96\x88\xE2\x94\x80"},
+    {"MixedIsCp437", "\xC3\xA9\x82", "\xE2\x94\x9C\xE2\x8C\x90\xC3\xA9"},
+    {"OverlongIsCp437", "\xC0\xAF", "\xE2\x94\x94\xC2\xBB"},
+    {"SurrogateIsCp437", "\xED\xA0\x80", "\xCF\x86\xC3\xA1\xC3\x87"},
+    {"BeyondUnicodeIsCp437", "\xF4\x90\x80\x80", "\xE2\x8C\xA0\xC3\x89\xC3\x87\xC3\x87"},
+    {"CutSequenceIsCp437", "a\xE2\x82", "a\xCE\x93\xC3\xA9"},
+    {"ControlsReplaced",
+     "a\x01"
+     "b\x1B"
+     "c\x1F"
+     "d",
+     "a\xEF\xBF\xBD"
+     "b\xEF\xBF\xBD"
+     "c\xEF\xBF\xBD"
+     "d"},
+    {"TabKept", "1\t2", "1\t2"},
+    {"DeleteReplaced", "a\x7F", "a\xEF\xBF\xBD"},
+    {"C1ControlReplaced", "\xC2\x85", "\xEF\xBF\xBD"},
+    {"NoncharacterReplaced", "\xEF\xBF\xBE", "\xEF\xBF\xBD"},
+    {"Cp437ControlsReplaced", "\x82\x07", "\xC3\xA9\xEF\xBF\xBD"},
+    {"MarkupEscaped", "<script>alert('x' & \"y\")</script>",
+     "&lt;script&gt;alert(&#39;x&#39; &amp; &quot;y&quot;)&lt;/script&gt;"},
+    {"EntityEscaped", "&amp;", "&amp;amp;"},
+    {"Empty", "", ""},
+};
+
+void PrintTo(const textcase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class Text : public testing::TestWithParam<textcase> {};
+
+TEST_P(Text, BecomesPageText) {
+  EXPECT_EQ(pagetext(GetParam().field), GetParam().page);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, Text, testing::ValuesIn(textcases), casename<textcase>);
+;
+
+TEST(Fields, WidthCountsCharactersAsShown) {
+  EXPECT_EQ(textwidth("", 0), 0U);
+  EXPECT_EQ(textwidth("R0(1)", 5), 5U);
+  EXPECT_EQ(textwidth("\xCE\xA9\xC2\xB5\xE2\x86\x92", 7), 3U);
+  EXPECT_EQ(textwidth("\xC3\xA9\x82", 3), 3U) << "code page 437: a character per byte";
+}
+
+// Every byte that a field can hold, in one field: the page text is UTF-8 with no control character
+// but tab, and no markup character of its own.
+TEST(Fields, EveryByteComesOutReadable) {
+  std::string field;
+  for (int c = 1; c <= 0xFF; ++c) {
+    field.push_back(static_cast<char>(c));
+  }
+  std::string text = pagetext(field);
+  EXPECT_TRUE(isutf8(text.data(), text.size()));
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    EXPECT_FALSE(u < 0x20 && u != '\t') << "control byte " << int(u);
+    EXPECT_EQ(std::strchr("<>\"'", c), nullptr) << c;
+  }
+  // The 31 control characters but tab, and DEL; the letters and graphics of the upper half.
+  EXPECT_EQ(occurrences(text, "\xEF\xBF\xBD"), 31);
+  EXPECT_NE(text.find("\xC3\x87\xC3\xBC\xC3\xA9"), std::string::npos)
+      << "0x80 to 0x82 as \xC3\x87\xC3\xBC\xC3\xA9";
+  EXPECT_NE(text.find("\xE2\x96\xA0\xC2\xA0"), std::string::npos) << "0xFE and 0xFF";
+}
+
+// Fields that try to add markup, with bytes of every kind, on every part of the page that shows them.
+chipfields hostilechip() {
+  const std::string script = "<script>alert(1)</script>";
+  chipfields cf;
+  cf.cnumsys = "U<i>";
+  cf.cnummfg = "\"&'\x82\x01\xFF";
+  cf.cname = script;
+  cf.cfunc = script + " \x01\x02\x1F\x7F \x80\xB0\xE1 &amp; \"'";
+  pinfields dip;
+  dip.pnum = "1";
+  dip.pname = "<b>";
+  dip.pfunc = script;
+  dip.pconn = "U2.1 & U3.4 </title><script>";
+  dip.pmode = '<';
+  dip.psig = "<&>\"'";
+  cf.pins.push_back(dip);
+  pinfields high = dip;
+  high.pnum = "2";
+  high.pmode = 0xB0;
+  high.psig = "\x1B[31m";
+  cf.pins.push_back(high);
+  return cf;
+}
+
+class Page : public testing::Test {
+protected:
+  void SetUp() override {
+    chipfields listed = hostilechip();
+    listed.pins[1].pnum = "<>";
+    chipfields nopins = hostilechip();
+    nopins.pins.clear();
+    list = makelist({hostilechip(), listed, nopins, numbered(oneto(40))});
+    page = sheetbytes(list.get(), "<board & 'one'>.txt");
+  }
+
+  // Whether xmllint reads BYTES as well-formed XML; its complaint in *WHY.
+  static bool wellformed(const std::string &bytes, std::string *why) {
+    runresult r = runbinary("/", bytes, 30, {XMLLINT, "--noout", "--nonet", "-"});
+    *why = r.err;
+    return r.status == 0;
+  }
+
+  static constexpr const char *XMLLINT = "/usr/bin/xmllint";
+  chiplist list;
+  std::string page;
+};
+
+TEST_F(Page, EverySvgParsesAsXml) {
+  ASSERT_EQ(access(XMLLINT, X_OK), 0) << XMLLINT << " is missing: .ci/deps installs libxml2-utils";
+  std::vector<std::string> found = svgs(page);
+  EXPECT_EQ(found.size(), 4U);
+  for (const std::string &svg : found) {
+    std::string why;
+    EXPECT_TRUE(wellformed(svg, &why)) << why << svg;
+  }
+  std::string why;
+  EXPECT_TRUE(wellformed(page, &why)) << "the whole page, too: " << why;
+}
+
+TEST_F(Page, HostileFieldsAreEscaped) {
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_EQ(page.find("<b>"), std::string::npos);
+  EXPECT_EQ(page.find("<i>"), std::string::npos);
+  // The chip name and the pin function, in each of the three chips that show them.
+  EXPECT_EQ(occurrences(page, "&lt;script&gt;alert(1)&lt;/script&gt;"), 3 + 3 + 4);
+  EXPECT_EQ(occurrences(page, "U2.1 &amp; U3.4 &lt;/title&gt;&lt;script&gt;"), 4);
+  EXPECT_EQ(occurrences(page, ">&lt;&amp;&gt;&quot;&#39;</text>"), 2) << "the signature, on both pins";
+  EXPECT_EQ(occurrences(page, "<title>"), 1 + 4 + 40) << "the page's own, and one per listed pin";
+  EXPECT_EQ(occurrences(page, "</title>"), 1 + 4 + 40);
+}
+
+TEST_F(Page, IsUtf8WithoutControlCharacters) {
+  EXPECT_TRUE(isutf8(page.data(), page.size()));
+  for (char c : page) {
+    unsigned char u = static_cast<unsigned char>(c);
+    EXPECT_FALSE(u < 0x20 && u != '\t' && u != '\n') << "control byte " << int(u);
+  }
+  // Code page 437 read as such: the maker's number, the function and the mode.
+  EXPECT_EQ(occurrences(page, "&quot;&amp;&#39;\xC3\xA9\xEF\xBF\xBD\xC2\xA0</span>"), 3);
+  EXPECT_EQ(
+      occurrences(page, " \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD \xC3\x87\xE2\x96\x91\xC3\x9F "),
+      3);
+  EXPECT_EQ(occurrences(page, ">\xE2\x96\x91</text>"), 2);
+  EXPECT_EQ(occurrences(page, ">\xEF\xBF\xBD[31m</text>"), 2) << "the escape of a colour code";
+}
+
+// Nothing that a browser would fetch, and nothing that runs.
+TEST_F(Page, NeedsNothingElse) {
+  for (const char *outside : {"<script", "<link", "<img", "<iframe", "<object", "href", "src=", "url(",
+                              "@import", "@font-face", "<base"}) {
+    EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+  }
+}
+
+TEST_F(Page, TitleAndHeadingNameTheStructureFile) {
+  const std::string name = "&lt;board &amp; &#39;one&#39;&gt;.txt";
+  EXPECT_EQ(occurrences(page, "<title>" + name + " \xE2\x80\x94 signature sheet</title>"), 1);
+  EXPECT_EQ(occurrences(page, "<h1>Signature sheet of " + name + "</h1>"), 1);
+}
+
+TEST(Sheet, StandardInputIsNamedSo) {
+  chiplist list = makelist({numbered(oneto(2))});
+  std::string page = sheetbytes(list.get(), "-");
+  EXPECT_EQ(occurrences(page, "<title>standard input \xE2\x80\x94 signature sheet</title>"), 1);
+  EXPECT_EQ(occurrences(page, "<h1>Signature sheet of standard input</h1>"), 1);
+}
+
+TEST(Sheet, EmptyListIsAPageThatSaysSo) {
+  std::string page = sheetbytes(nullptr);
+  EXPECT_EQ(occurrences(page, "<p>The structure file lists no chips.</p>"), 1);
+  EXPECT_EQ(occurrences(page, "<figure"), 0);
+  EXPECT_EQ(page.substr(0, 16), "<!DOCTYPE html>\n");
+  EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
+}
+
+TEST(Sheet, FigurePerChipInFileOrder) {
+  chipfields a = numbered(oneto(14));
+  chipfields b = numbered({"A1"});
+  b.cnumsys = "U2";
+  chipfields c = numbered({});
+  c.cnumsys = "U3";
+  chiplist list = makelist({a, b, c});
+  std::string page = sheetbytes(list.get());
+  EXPECT_EQ(occurrences(page, "<figure"), 3);
+  std::size_t u1 = page.find("<span class=\"sys\">U1</span>");
+  std::size_t u2 = page.find("<span class=\"sys\">U2</span>");
+  std::size_t u3 = page.find("<span class=\"sys\">U3</span>");
+  EXPECT_LT(u1, u2);
+  EXPECT_LT(u2, u3);
+  EXPECT_EQ(occurrences(page, "<figcaption>Gates the clock</figcaption>"), 3);
+  // Each figure stays whole on a printed page.
+  std::size_t rule = page.find("\nfigure {");
+  ASSERT_NE(rule, std::string::npos);
+  std::string figure = page.substr(rule, page.find('}', rule) - rule);
+  EXPECT_NE(figure.find(" break-inside: avoid;"), std::string::npos) << figure;
+}
+
+TEST(Sheet, FailedWriteIsReported) {
+  FILE *fp = std::fopen("/dev/full", "w");
+  ASSERT_NE(fp, nullptr);
+  std::setvbuf(fp, nullptr, _IONBF, 0);
+  chiplist list = makelist({numbered(oneto(14))});
+  EXPECT_FALSE(writesheet(list.get(), "board.txt", fp));
+  std::fclose(fp);
+}
+
+} // namespace
