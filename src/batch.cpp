@@ -1,6 +1,7 @@
 #include "batch.h"
 
 #include "chipfile.h"
+#include "sheet.h"
 #include "sigtable.h"
 #include "textfile.h"
 
@@ -13,29 +14,32 @@
 
 namespace {
 
-enum batchform { FORM_NONE, FORM_TABLE };
+enum batchform { FORM_NONE, FORM_TABLE, FORM_SHEET };
 
 batchform formof(const char *arg) {
   if (std::strcmp(arg, "--table") == 0) {
     return FORM_TABLE;
   }
+  if (std::strcmp(arg, "--sheet") == 0) {
+    return FORM_SHEET;
+  }
   return FORM_NONE;
 }
 
 const char *formusage(batchform form) {
-  (void)form;
-  return "Usage: sigtable --table STRUCTURE [TABLE]";
+  return form == FORM_SHEET ? "Usage: sigtable --sheet STRUCTURE [SHEET]"
+                            : "Usage: sigtable --table STRUCTURE [TABLE]";
 }
 
 // What the form writes, for the refusal to write it over the structure file.
 const char *formnoun(batchform form) {
-  (void)form;
-  return "table";
+  return form == FORM_SHEET ? "sheet" : "table";
 }
 
 bool writeform(batchform form, const chip *root, const char *structure, FILE *out) {
-  (void)form;
-  (void)structure;
+  if (form == FORM_SHEET) {
+    return writesheet(root, structure, out);
+  }
   return writesigtable(root, out);
 }
 

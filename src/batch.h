@@ -1,5 +1,6 @@
 // The command-line forms that run without a dialogue, for scripts and make:
 //   sigtable --table STRUCTURE [TABLE]
+//   sigtable --sheet STRUCTURE [SHEET]
 // Names are used as given; `-` is standard input or output. Data goes to the output only, and every
 // diagnostic to standard error as `sigtable: ...`.
 #ifndef SIGTABLE_BATCH_H

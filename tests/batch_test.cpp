@@ -1,9 +1,12 @@
 // The batch form on the command line, as make and scripts run it: standard output, standard error, the
 // exit status, and every file of the folder afterwards.
+#include "chipfile.h"
 #include "runbinary.h"
+#include "sheet.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <dirent.h>
 #include <map>
 #include <set>
@@ -318,5 +321,123 @@ TEST_P(SameTable, AsTheDialogueWrites) {
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, SameTable, testing::ValuesIn(samecases),
                          [](const testing::TestParamInfo<samecase> &p) { return p.param.name; });
+
+// The sheet form follows every rule of the table form; only what it writes differs.
+const std::string EXAMPLE = readfile(std::string(SIGTABLE_EXAMPLES) + "/board.txt");
+const std::map<std::string, std::string> example = {{"board.txt", EXAMPLE}};
+const std::string SHEET_USAGE = "Usage: sigtable --sheet STRUCTURE [SHEET]\n";
+
+// The page that the library writes for STRUCTURE read as NAME.
+std::string sheetof(const std::string &structure, const char *name) {
+  std::string copy = structure;
+  FILE *in = fmemopen(copy.data(), copy.size(), "r");
+  FILE *out = std::tmpfile();
+  if (in == nullptr || out == nullptr) {
+    ADD_FAILURE() << "no memory stream or temporary file";
+    return {};
+  }
+  readfault fault = READ_OK;
+  readnotes notes;
+  chip *root = creatstructure(nullptr, in, &fault, &notes);
+  EXPECT_TRUE(writesheet(root, name, out));
+  releasestructure(root);
+  std::fclose(in);
+  std::fflush(out);
+  std::rewind(out);
+  std::string bytes;
+  for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) {
+    bytes.push_back(static_cast<char>(c));
+  }
+  std::fclose(out);
+  return bytes;
+}
+
+const std::string EXAMPLE_SHEET = sheetof(EXAMPLE, "board.txt");
+
+const std::vector<batchcase> sheetcases = {
+    {"ToAFile", example, {"--sheet", "board.txt", "board.html"}, "", "", 0, {{"board.html", EXAMPLE_SHEET}}},
+    {"ToStandardOutput", example, {"--sheet", "board.txt"}, EXAMPLE_SHEET, "", 0},
+    {"DashInDashOut", {}, {"--sheet", "-", "-"}, sheetof(EXAMPLE, "-"), "", 0, {}, EXAMPLE},
+    {"NoDialogue", example, {"--sheet", "board.txt"}, EXAMPLE_SHEET, "", 0, {}, "board.txt\nyboard.html\n"},
+    {"CRLFFile", {{"board.txt", dostext(EXAMPLE) + "\x1a"}}, {"--sheet", "board.txt"}, EXAMPLE_SHEET, "", 0},
+    {"TwelveLongLinesAllReported",
+     {{"long.txt", twelvelong()}},
+     {"--sheet", "long.txt"},
+     sheetof(twelvelong(), "long.txt"),
+     twelvelongwarnings(),
+     0},
+    {"CutFileWarnedAndWritten",
+     {{"cut.txt", "U1\nX\nName\nF\n1\nA\nIn\nC\nI7F3A\n"}},
+     {"--sheet", "cut.txt"},
+     sheetof("U1\nX\nName\nF\n1\nA\nIn\nC\nI7F3A\n", "cut.txt"),
+     "sigtable: cut.txt: ends inside an entry; the last chip was kept as far as it was read\n",
+     0},
+    {"MissingFile",
+     {},
+     {"--sheet", "missing.txt", "board.html"},
+     "",
+     "sigtable: cannot open missing.txt: No such file or directory\n",
+     1},
+    {"Folder", {}, {"--sheet", ".", "board.html"}, "", "sigtable: cannot open .: Is a directory\n", 1},
+    {"OutputCannotBeOpened",
+     example,
+     {"--sheet", "board.txt", "nofolder/board.html"},
+     "",
+     "sigtable: cannot open nofolder/board.html: No such file or directory\n",
+     1},
+    {"StructureFileAsOutput",
+     example,
+     {"--sheet", "board.txt", "board.txt"},
+     "",
+     "sigtable: board.txt is the structure file; the sheet is not written over it\n",
+     1},
+    {"StructureFileAsOutputThroughASymlink",
+     example,
+     {"--sheet", "board.txt", "link.html"},
+     "",
+     "sigtable: link.html is the structure file; the sheet is not written over it\n",
+     1,
+     {},
+     "",
+     "ln -s board.txt link.html"},
+    {"StandardOutputIsTheStructureFile",
+     example,
+     {"--sheet", "board.txt"},
+     "",
+     "sigtable: - is the structure file; the sheet is not written over it\n",
+     1,
+     {},
+     "",
+     "exec >>board.txt"},
+    {"StandardInputsFileAsOutput",
+     example,
+     {"--sheet", "-", "board.txt"},
+     "",
+     "sigtable: board.txt is the structure file; the sheet is not written over it\n",
+     1,
+     {},
+     "",
+     "exec <board.txt"},
+    {"DevFull",
+     example,
+     {"--sheet", "board.txt", "/dev/full"},
+     "",
+     "sigtable: cannot write /dev/full: No space left on device\n",
+     1},
+    {"FifoWhoseReaderLeavesEarly",
+     {{"many.txt", manychips()}},
+     {"--sheet", "many.txt", "fifo"},
+     "",
+     "sigtable: cannot write fifo: Broken pipe\n",
+     1,
+     {},
+     "",
+     "mkfifo fifo && { head -c 10 fifo >/dev/null 2>&1 </dev/null & }"},
+    {"NoStructureName", {}, {"--sheet"}, "", SHEET_USAGE, 2},
+    {"ThreeNames", example, {"--sheet", "board.txt", "a.html", "b.html"}, "", SHEET_USAGE, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sheet, Batch, testing::ValuesIn(sheetcases),
+                         [](const testing::TestParamInfo<batchcase> &p) { return p.param.name; });
 
 } // namespace

@@ -1,5 +1,5 @@
-// The example in examples/ run end to end: the dialogue, the exit status and the table it writes,
-// through pipes and, as a user sees it, on a terminal.
+// The example in examples/ run end to end: the dialogue, the exit status, the table and the sheet it
+// writes, through pipes and, as a user sees it, on a terminal.
 #include "ptyrun.h"
 #include "runbinary.h"
 
@@ -11,6 +11,7 @@ namespace {
 
 const std::string EXAMPLE = std::string(SIGTABLE_EXAMPLES) + "/board.txt";
 const std::string EXAMPLE_TABLE = std::string(SIGTABLE_EXAMPLES) + "/board-table.txt";
+const std::string EXAMPLE_SHEET = std::string(SIGTABLE_EXAMPLES) + "/board-sheet.html";
 
 class Example : public testing::Test {
 protected:
@@ -43,6 +44,20 @@ TEST_F(Example, RunWritesTheTableInTheRepository) {
   EXPECT_EQ(r.status, 0);
   ASSERT_TRUE(fileexists(dir + "/board-table.txt"));
   EXPECT_EQ(readfile(dir + "/board-table.txt"), readfile(EXAMPLE_TABLE));
+  EXPECT_EQ(readfile(dir + "/board.txt"), structure);
+}
+
+// The sheet kept beside the table is the one that the program writes today.
+TEST_F(Example, SheetIsTheOneInTheRepository) {
+  writefile(dir + "/board.txt", structure);
+  runresult r = runbinary(dir, "", 10.0, {SIGTABLE_BIN, "--sheet", "board.txt", "board-sheet.html"});
+  EXPECT_FALSE(r.timedout);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  ASSERT_TRUE(fileexists(dir + "/board-sheet.html"));
+  EXPECT_EQ(readfile(dir + "/board-sheet.html"), readfile(EXAMPLE_SHEET))
+      << "remake it: cd examples && ../build/sigtable --sheet board.txt board-sheet.html";
   EXPECT_EQ(readfile(dir + "/board.txt"), structure);
 }
 

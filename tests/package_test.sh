@@ -25,7 +25,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 root=$tmp/root
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/sigtable usr/share/man/man1/sigtable.1 usr/share/doc/sigtable/README.md \
-  usr/share/doc/sigtable/board.txt usr/share/doc/sigtable/board-table.txt; do
+  usr/share/doc/sigtable/board.txt usr/share/doc/sigtable/board-table.txt \
+  usr/share/doc/sigtable/board-sheet.html; do
   [ -f "$root/$f" ] || bad "package lacks $f"
 done
 

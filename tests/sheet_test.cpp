@@ -395,6 +395,15 @@ TEST(Fields, EveryByteComesOutReadable) {
   EXPECT_NE(text.find("\xE2\x96\xA0\xC2\xA0"), std::string::npos) << "0xFE and 0xFF";
 }
 
+const char XMLLINT[] = "/usr/bin/xmllint";
+
+// Whether xmllint reads BYTES as well-formed XML; its complaint in *WHY.
+bool wellformed(const std::string &bytes, std::string *why) {
+  runresult r = runbinary("/", bytes, 30, {XMLLINT, "--noout", "--nonet", "-"});
+  *why = r.err;
+  return r.status == 0;
+}
+
 // Fields that try to add markup, with bytes of every kind, on every part of the page that shows them.
 chipfields hostilechip() {
   const std::string script = "<script>alert(1)</script>";
@@ -430,14 +439,6 @@ protected:
     page = sheetbytes(list.get(), "<board & 'one'>.txt");
   }
 
-  // Whether xmllint reads BYTES as well-formed XML; its complaint in *WHY.
-  static bool wellformed(const std::string &bytes, std::string *why) {
-    runresult r = runbinary("/", bytes, 30, {XMLLINT, "--noout", "--nonet", "-"});
-    *why = r.err;
-    return r.status == 0;
-  }
-
-  static constexpr const char *XMLLINT = "/usr/bin/xmllint";
   chiplist list;
   std::string page;
 };
@@ -493,6 +494,46 @@ TEST_F(Page, TitleAndHeadingNameTheStructureFile) {
   const std::string name = "&lt;board &amp; &#39;one&#39;&gt;.txt";
   EXPECT_EQ(occurrences(page, "<title>" + name + " \xE2\x80\x94 signature sheet</title>"), 1);
   EXPECT_EQ(occurrences(page, "<h1>Signature sheet of " + name + "</h1>"), 1);
+}
+
+// The same through the program, from a file whose lines hold every byte that a line can: those after a
+// NUL byte are not part of the field.
+TEST(Sheet, HostileFileThroughTheProgram) {
+  std::string controls;
+  for (int c = 1; c < 0x20; ++c) {
+    if (c != '\n' && c != '\r' && c != 0x1A) {
+      controls.push_back(static_cast<char>(c));
+    }
+  }
+  std::string high;
+  for (int c = 0x80; c <= 0xFF; ++c) {
+    high.push_back(static_cast<char>(c));
+  }
+  const std::string structure = "U1\n<script>\n" + high.substr(0, 34) + "\n" + controls + "&\"'\n" +
+                                "1\n<b>\n" + std::string("in\0<script>hidden", 18) + "\n" +
+                                high.substr(64, 99) + "\nI<&>\n" + "A1\n" + controls + "\nF\nC\nP\xB0\xB1\n$";
+  std::string dir = maketempdir();
+  writefile(dir + "/hostile.txt", structure);
+  runresult r = runbinary(dir, "", 10.0, {SIGTABLE_BIN, "--sheet", "hostile.txt"});
+  removetree(dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const std::string &page = r.out;
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_EQ(page.find("<b>"), std::string::npos);
+  EXPECT_EQ(page.find("hidden"), std::string::npos);
+  EXPECT_EQ(occurrences(page, "<span class=\"mfg\">&lt;script&gt;</span>"), 1);
+  EXPECT_EQ(occurrences(page, "\nFunction: in\nConnections: "), 1);
+  EXPECT_EQ(occurrences(page, ">&lt;&amp;&gt;</text>"), 1);
+  EXPECT_EQ(occurrences(page, ">\xE2\x96\x91\xE2\x96\x92</text>"), 1) << "a signature in code page 437";
+  EXPECT_TRUE(isutf8(page.data(), page.size()));
+  for (char c : page) {
+    unsigned char u = static_cast<unsigned char>(c);
+    EXPECT_FALSE(u < 0x20 && u != '\t' && u != '\n') << "control byte " << int(u);
+  }
+  ASSERT_EQ(access(XMLLINT, X_OK), 0) << XMLLINT << " is missing: .ci/deps installs libxml2-utils";
+  std::string why;
+  EXPECT_TRUE(wellformed(page, &why)) << why;
 }
 
 TEST(Sheet, StandardInputIsNamedSo) {
