@@ -1,9 +1,12 @@
 // Any bytes as a structure file. The reader must come through whole and read the file to its end; every
-// field must be terminated within its capacity; the table must show each chip and each pin, as read.
+// field must be terminated within its capacity; the table must show each chip and each pin, as read;
+// the sheet must be UTF-8 text without control characters or markup of the file's.
 #include "chipfile.h"
+#include "sheet.h"
 #include "sigtable.h"
 #include "textfile.h"
 
+#include <clocale>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +16,8 @@
 #include <vector>
 
 namespace {
+
+constexpr std::size_t SHEET_INPUT_MAX = 1024;
 
 void check(bool ok, const char *what) {
   if (!ok) {
@@ -119,6 +124,50 @@ void checktable(const chip *root) {
   std::free(buf);
 }
 
+std::size_t occurrences(const std::string &s, const std::string &text) {
+  std::size_t n = 0;
+  for (std::size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + text.size())) {
+    ++n;
+  }
+  return n;
+}
+
+// A figure per chip and a pop-up record per pin, and nothing from the fields but text.
+void checksheet(const chip *root) {
+  char *buf = nullptr;
+  std::size_t len = 0;
+  FILE *out = open_memstream(&buf, &len);
+  check(out != nullptr, "open_memstream failed");
+  check(writesheet(root, "fuzz.txt", out), "writesheet reported a failure");
+  check(std::fclose(out) == 0, "closing the sheet failed");
+  std::string page(buf, len);
+  std::free(buf);
+  // Looked at by the C library: a loop here, traced for coverage, cost the reader most of its runs.
+  static const bool utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+  check(utf8, "no C.UTF-8 locale");
+  check(std::mbstowcs(nullptr, page.c_str(), 0) != static_cast<std::size_t>(-1), "the sheet is not UTF-8");
+  static const std::string controls = [] {
+    std::string s;
+    for (char c = 1; c < 0x20; ++c) {
+      s += c == '\n' || c == '\t' ? "" : std::string(1, c);
+    }
+    return s;
+  }();
+  check(std::strcspn(page.c_str(), controls.c_str()) == page.size(), "a control byte on the sheet");
+  std::size_t chips = 0;
+  std::size_t pins = 0;
+  for (const chip *p = root; p != nullptr; p = p->nextchip) {
+    ++chips;
+    for (const pin *q = p->firstpin; q != nullptr; q = q->nextpin) {
+      ++pins;
+    }
+  }
+  check(occurrences(page, "<figure") == chips, "the sheet is not one figure per chip");
+  check(occurrences(page, "<svg") == chips, "the sheet is not one drawing per chip");
+  check(occurrences(page, "<title>") == 1 + pins, "the sheet is not one record per pin");
+  check(occurrences(page, "<") == occurrences(page, ">"), "a field's angle bracket on the sheet");
+}
+
 // Where no line was cut and no NUL byte read, the records written back begin with the whole of the
 // contents, and only what the reader fills in for an entry that the end of the file cut short follows.
 void checkconsumed(const chip *root, const std::vector<char> &bytes) {
@@ -167,6 +216,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   checkrecords(root);
   checktable(root);
+  // The sheet is some twenty times the table's size: written for every input, it cost the reader three
+  // runs in four. Small files reach every part of it.
+  if (size <= SHEET_INPUT_MAX) {
+    checksheet(root);
+  }
   checkconsumed(root, bytes);
   releasestructure(root);
   return 0;

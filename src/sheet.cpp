@@ -161,6 +161,11 @@ void pututf8(const char *s, std::size_t len, FILE *fp) {
 
 // Writes the code page 437 text at S, LEN bytes, through the system's converter.
 void putcp437(const char *s, std::size_t len, codepage &cp, FILE *fp) {
+  // Most files are ASCII throughout: they never open it.
+  if (!cp.tried) {
+    cp.cd = iconv_open("UTF-8", "CP437");
+    cp.tried = true;
+  }
   if (cp.cd == reinterpret_cast<iconv_t>(-1)) {
     // Without the converter only the ASCII half can be read for sure.
     for (std::size_t i = 0; i < len; ++i) {
@@ -459,8 +464,6 @@ void putchip(const chip *c, codepage &cp, FILE *fp) {
 }
 
 } // namespace
-
-codepage::codepage() : cd(iconv_open("UTF-8", "CP437")) {}
 
 codepage::~codepage() {
   if (cd != reinterpret_cast<iconv_t>(-1)) {

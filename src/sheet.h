@@ -26,10 +26,11 @@ struct pinspot {
 // The pins of a dual in-line package by number, null where the file lists none; slot 0 is unused.
 using dippins = std::array<const pin *, DIP_MAXPINS + 1>;
 
-// The system's converter from the DOS code page, open while a page is written.
+// The system's converter from the DOS code page, opened when a page first needs it and closed with it.
 struct codepage {
-  iconv_t cd;
-  codepage();
+  iconv_t cd = reinterpret_cast<iconv_t>(-1);
+  bool tried = false;
+  codepage() = default;
   ~codepage();
   codepage(const codepage &) = delete;
   codepage &operator=(const codepage &) = delete;
