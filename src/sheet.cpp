@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -165,8 +166,9 @@ void putcp437(const char *s, std::size_t len, codepage &cp, FILE *fp) {
   if (!cp.tried) {
     cp.cd = iconv_open("UTF-8", "CP437");
     cp.tried = true;
+    cp.open = reinterpret_cast<std::intptr_t>(cp.cd) != -1;
   }
-  if (cp.cd == reinterpret_cast<iconv_t>(-1)) {
+  if (!cp.open) {
     // Without the converter only the ASCII half can be read for sure.
     for (std::size_t i = 0; i < len; ++i) {
       if (static_cast<unsigned char>(s[i]) < 0x80) {
@@ -466,7 +468,7 @@ void putchip(const chip *c, codepage &cp, FILE *fp) {
 } // namespace
 
 codepage::~codepage() {
-  if (cd != reinterpret_cast<iconv_t>(-1)) {
+  if (open) {
     iconv_close(cd);
   }
 }

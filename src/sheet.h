@@ -28,8 +28,9 @@ using dippins = std::array<const pin *, DIP_MAXPINS + 1>;
 
 // The system's converter from the DOS code page, opened when a page first needs it and closed with it.
 struct codepage {
-  iconv_t cd = reinterpret_cast<iconv_t>(-1);
+  iconv_t cd = nullptr; // when open
   bool tried = false;
+  bool open = false;
   codepage() = default;
   ~codepage();
   codepage(const codepage &) = delete;
