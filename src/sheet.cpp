@@ -137,24 +137,24 @@ void pututf8(const char *s, std::size_t len, FILE *fp) {
     std::size_t n = decodeutf8(u + i, len - i, &cp);
     if (n == 0) {
       // Not for text that was checked; one byte at a time keeps the page valid all the same.
-      fputs_unlocked(REPLACEMENT, fp);
+      std::fputs(REPLACEMENT, fp);
       ++i;
       continue;
     }
     if (isforbidden(cp)) {
-      fputs_unlocked(REPLACEMENT, fp);
+      std::fputs(REPLACEMENT, fp);
     } else if (cp == '&') {
-      fputs_unlocked("&amp;", fp);
+      std::fputs("&amp;", fp);
     } else if (cp == '<') {
-      fputs_unlocked("&lt;", fp);
+      std::fputs("&lt;", fp);
     } else if (cp == '>') {
-      fputs_unlocked("&gt;", fp);
+      std::fputs("&gt;", fp);
     } else if (cp == '"') {
-      fputs_unlocked("&quot;", fp);
+      std::fputs("&quot;", fp);
     } else if (cp == '\'') {
-      fputs_unlocked("&#39;", fp);
+      std::fputs("&#39;", fp);
     } else {
-      fwrite_unlocked(s + i, 1, n, fp);
+      std::fwrite(s + i, 1, n, fp);
     }
     i += n;
   }
@@ -174,7 +174,7 @@ void putcp437(const char *s, std::size_t len, codepage &cp, FILE *fp) {
       if (static_cast<unsigned char>(s[i]) < 0x80) {
         pututf8(s + i, 1, fp);
       } else {
-        fputs_unlocked(REPLACEMENT, fp);
+        std::fputs(REPLACEMENT, fp);
       }
     }
     return;
@@ -191,7 +191,7 @@ void putcp437(const char *s, std::size_t len, codepage &cp, FILE *fp) {
     // The converter writes whole characters only, so each piece is valid UTF-8.
     pututf8(out.data(), static_cast<std::size_t>(o - out.data()), fp);
     if (done == static_cast<std::size_t>(-1) && fault != E2BIG) {
-      fputs_unlocked(REPLACEMENT, fp);
+      std::fputs(REPLACEMENT, fp);
       ++in;
       --inleft;
     }
@@ -216,7 +216,7 @@ void putmode(const pin *q, codepage &cp, FILE *fp) {
     return;
   }
   if (q->pmode < 0 || q->pmode > 0xFF) {
-    fputs_unlocked(REPLACEMENT, fp);
+    std::fputs(REPLACEMENT, fp);
     return;
   }
   char c = static_cast<char>(q->pmode);
@@ -225,48 +225,48 @@ void putmode(const pin *q, codepage &cp, FILE *fp) {
 
 void putpagehead(const char *name, codepage &cp, FILE *fp) {
   bool isstdin = std::strcmp(name, "-") == 0;
-  fputs_unlocked("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
-                 "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n<title>",
-                 fp);
+  std::fputs("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
+             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n<title>",
+             fp);
   if (isstdin) {
-    fputs_unlocked("standard input", fp);
+    std::fputs("standard input", fp);
   } else {
     puttext(name, std::strlen(name), cp, fp);
   }
-  fputs_unlocked(" \xE2\x80\x94 signature sheet</title>\n<style>\n", fp);
-  fputs_unlocked(STYLE, fp);
-  fputs_unlocked("</style>\n</head>\n<body>\n<header>\n<h1>Signature sheet of ", fp);
+  std::fputs(" \xE2\x80\x94 signature sheet</title>\n<style>\n", fp);
+  std::fputs(STYLE, fp);
+  std::fputs("</style>\n</head>\n<body>\n<header>\n<h1>Signature sheet of ", fp);
   if (isstdin) {
-    fputs_unlocked("standard input", fp);
+    std::fputs("standard input", fp);
   } else {
     puttext(name, std::strlen(name), cp, fp);
   }
-  fputs_unlocked("</h1>\n<p>Each chip seen from above, notch at the top. At each pin: its number, its name "
-                 "inside the body, and outside its mode and its signature.</p>\n</header>\n",
-                 fp);
+  std::fputs("</h1>\n<p>Each chip seen from above, notch at the top. At each pin: its number, its name "
+             "inside the body, and outside its mode and its signature.</p>\n</header>\n",
+             fp);
 }
 
 // The whole record of Q, shown when the pointer rests on the pin.
 void puttitle(const pin *q, codepage &cp, FILE *fp) {
-  fputs_unlocked("<title>Pin ", fp);
+  std::fputs("<title>Pin ", fp);
   putfield(q->pnum, cp, fp);
-  fputs_unlocked(": ", fp);
+  std::fputs(": ", fp);
   putfield(q->pname, cp, fp);
-  fputs_unlocked("\nFunction: ", fp);
+  std::fputs("\nFunction: ", fp);
   putfield(q->pfunc, cp, fp);
-  fputs_unlocked("\nConnections: ", fp);
+  std::fputs("\nConnections: ", fp);
   putfield(q->pconn, cp, fp);
-  fputs_unlocked("\nMode: ", fp);
+  std::fputs("\nMode: ", fp);
   putmode(q, cp, fp);
-  fputs_unlocked("\nSignature: ", fp);
+  std::fputs("\nSignature: ", fp);
   putfield(q->psig, cp, fp);
-  fputs_unlocked("</title>", fp);
+  std::fputs("</title>", fp);
 }
 
 // One pin at the row whose texts stand on BASELINE: the pin Q, or when Q is null a package pin that
 // the file does not list, drawn with NUMBER only.
 void drawpin(const pin *q, int number, const pincolumns &col, int baseline, codepage &cp, FILE *fp) {
-  fputs_unlocked("<g>", fp);
+  std::fputs("<g>", fp);
   if (q != nullptr) {
     puttitle(q, cp, fp);
   }
@@ -279,27 +279,27 @@ void drawpin(const pin *q, int number, const pincolumns &col, int baseline, code
   } else {
     std::fprintf(fp, "%d", number);
   }
-  fputs_unlocked("</text>", fp);
+  std::fputs("</text>", fp);
   if (q != nullptr) {
     if (q->pname[0] != '\0') {
       std::fprintf(fp, "<text class=\"pname\" x=\"%d\" y=\"%d\" text-anchor=\"%s\">", col.namex, baseline,
                    col.nameanchor);
       putfield(q->pname, cp, fp);
-      fputs_unlocked("</text>", fp);
+      std::fputs("</text>", fp);
     }
     if (q->psig[0] != '\0') {
       std::fprintf(fp, "<text class=\"sig\" x=\"%d\" y=\"%d\" text-anchor=\"%s\">", col.sigx, baseline,
                    col.siganchor);
       putfield(q->psig, cp, fp);
-      fputs_unlocked("</text>", fp);
+      std::fputs("</text>", fp);
     }
     if (q->pmode != 0 && q->pmode != '\n') {
       std::fprintf(fp, "<text class=\"mode\" x=\"%d\" y=\"%d\">", col.modex, baseline);
       putmode(q, cp, fp);
-      fputs_unlocked("</text>", fp);
+      std::fputs("</text>", fp);
     }
   }
-  fputs_unlocked("</g>\n", fp);
+  std::fputs("</g>\n", fp);
 }
 
 // The room that the widest signature from FIRST takes, never less than four characters.
@@ -403,7 +403,7 @@ void drawdip(const dippins &bynumber, const drawing &d, codepage &cp, FILE *fp) 
     drawpin(bynumber[number], number, at.side == SIDE_LEFT ? d.left : d.right, rowbaseline(DIPTOP, at.row),
             cp, fp);
   }
-  fputs_unlocked("</svg>\n", fp);
+  std::fputs("</svg>\n", fp);
 }
 
 void drawlist(const pin *first, const drawing &d, codepage &cp, FILE *fp) {
@@ -413,14 +413,14 @@ void drawlist(const pin *first, const drawing &d, codepage &cp, FILE *fp) {
     drawpin(q, 0, d.right, rowbaseline(LISTTOP, row), cp, fp);
     ++row;
   }
-  fputs_unlocked("</svg>\n", fp);
+  std::fputs("</svg>\n", fp);
 }
 
 void drawnopins(const drawing &d, FILE *fp) {
   putsvghead(d, fp);
   std::fprintf(fp, "<text class=\"none\" x=\"%d\" y=\"%d\" text-anchor=\"middle\">no pins</text>\n",
                d.bodyx + d.bodyw / 2, MARGIN + d.bodyh / 2 + 5);
-  fputs_unlocked("</svg>\n", fp);
+  std::fputs("</svg>\n", fp);
 }
 
 // The heading, the drawing and the caption of C, as wide as the drawing.
@@ -441,11 +441,11 @@ void putchip(const chip *c, codepage &cp, FILE *fp) {
   }
   std::fprintf(fp, "<figure style=\"width: %dpx\">\n<h2><span class=\"sys\">", std::max(d.width, MINFIGURE));
   putfield(c->cnumsys, cp, fp);
-  fputs_unlocked("</span> <span class=\"name\">", fp);
+  std::fputs("</span> <span class=\"name\">", fp);
   putfield(c->cname, cp, fp);
-  fputs_unlocked("</span> <span class=\"mfg\">", fp);
+  std::fputs("</span> <span class=\"mfg\">", fp);
   putfield(c->cnummfg, cp, fp);
-  fputs_unlocked("</span></h2>\n", fp);
+  std::fputs("</span></h2>\n", fp);
   switch (d.form) {
   case DRAW_DIP:
     drawdip(bynumber, d, cp, fp);
@@ -458,11 +458,11 @@ void putchip(const chip *c, codepage &cp, FILE *fp) {
     break;
   }
   if (c->cfunc[0] != '\0') {
-    fputs_unlocked("<figcaption>", fp);
+    std::fputs("<figcaption>", fp);
     putfield(c->cfunc, cp, fp);
-    fputs_unlocked("</figcaption>\n", fp);
+    std::fputs("</figcaption>\n", fp);
   }
-  fputs_unlocked("</figure>\n", fp);
+  std::fputs("</figure>\n", fp);
 }
 
 } // namespace
@@ -477,14 +477,14 @@ bool writesheet(const chip *p, const char *name, FILE *fp) {
   codepage cp;
   putpagehead(name, cp, fp);
   if (p == nullptr) {
-    fputs_unlocked("<p>The structure file lists no chips.</p>\n", fp);
+    std::fputs("<p>The structure file lists no chips.</p>\n", fp);
   }
-  fputs_unlocked("<main>\n", fp);
+  std::fputs("<main>\n", fp);
   // A failed write stays failed, so one look per chip stops a long page early.
   for (; p != nullptr && std::ferror(fp) == 0; p = p->nextchip) {
     putchip(p, cp, fp);
   }
-  fputs_unlocked("</main>\n</body>\n</html>\n", fp);
+  std::fputs("</main>\n</body>\n</html>\n", fp);
   return std::ferror(fp) == 0;
 }
 
