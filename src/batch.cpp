@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -47,11 +48,15 @@ bool isstd(const char *name) {
   return std::strcmp(name, "-") == 0;
 }
 
-// Every diagnostic: one line on standard error, after the program's name.
-template <typename... T> void complain(const char *format, T... args) {
+// Every diagnostic: one line on standard error, after the program's name. A C variadic, so that the
+// compiler checks each format against its arguments.
+__attribute__((format(printf, 1, 2))) void complain(const char *format, ...) { // NOLINT(cert-dcl50-cpp)
+  va_list args;
+  va_start(args, format);
   std::fputs("sigtable: ", stderr);
-  std::fprintf(stderr, format, args...);
+  std::vfprintf(stderr, format, args);
   std::fputc('\n', stderr);
+  va_end(args);
 }
 
 // The cut lines, all of them, and a cut end, where an editor jumps to them.
@@ -78,6 +83,7 @@ FILE *openstructure(const char *name) {
 
 // The output is refused before anything is opened for writing when it is the structure file: by any of
 // its names, or as standard output redirected to it. A terminal may be both standard input and output.
+// The open checks again, for a file that is put in its place meanwhile.
 bool isstructure(const char *name, FILE *in) {
   struct stat st {};
   if (fstat(fileno(in), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
@@ -93,12 +99,13 @@ FILE *openoutput(const char *name, FILE *in, batchform form) {
     return stdout;
   }
   openfault fault = OPEN_OK;
-  FILE *fp = textopen(name, "w", in, &fault);
+  FILE *fp = textcreate(name, in, &fault);
   if (fault == OPEN_FAILED) {
     complain("cannot open %s: %s", name, std::strerror(errno));
   } else if (fault == OPEN_IS_GUARDED) {
     complain("%s is the structure file; the %s is not written over it", name, formnoun(form));
   } else if (fault == OPEN_IS_INPUT) {
+    // Not read here, but a file would be lost to whoever redirected it, and a pipe could fill for ever.
     complain("%s is standard input; the %s is not written over it", name, formnoun(form));
   }
   return fp;

@@ -5,8 +5,12 @@
 #include "sigtable.h"
 
 #include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,21 +100,50 @@ int rundialogue() {
 
 } // namespace
 
+namespace {
+
+// A standard stream that the caller closed must not be taken by the first file opened, where the table,
+// the prompts or the diagnostics would land in it: it gets /dev/null, opened the other way round, so
+// that every use of it fails and is reported.
+void keepstdstreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      int got = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+      if (got >= 0 && got != fd) {
+        close(got);
+      }
+    }
+  }
+}
+
+// What the help and the version wrote, checked as every other output is.
+int endwritten() {
+  return std::fflush(stdout) != 0 || std::ferror(stdout) != 0 ? 1 : 0;
+}
+
+} // namespace
+
 int main(int argc, char **argv) {
+  keepstdstreams();
+  // A file-size limit makes a write fail with EFBIG, which is reported, instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   // These two are looked at wherever they stand.
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(USAGE, stdout);
-      return 0;
+      return endwritten();
     }
     if (std::strcmp(argv[i], "--version") == 0) {
       std::puts("sigtable " SIGTABLE_VERSION);
-      return 0;
+      return endwritten();
     }
   }
-  if (argc > 1 && isbatchform(argv[1])) {
-    return runbatch(argc - 1, argv + 1);
+  // The first form named chooses the run; the arguments after it are its names, and any others are
+  // ignored, as they are by the dialogue.
+  for (int i = 1; i < argc; ++i) {
+    if (isbatchform(argv[i])) {
+      return runbatch(argc - i, argv + i);
+    }
   }
-  // Any other arguments are ignored.
   return rundialogue();
 }

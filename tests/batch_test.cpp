@@ -248,6 +248,37 @@ const std::vector<batchcase> batchcases = {
      {{"table.txt", ""}}, // whatever part of it the limit let through
      "",
      "ulimit -f 8"},
+    // Standard output carries nothing else here, so its own file is emptied as any other table.
+    {"StandardOutputsFileAsOutputIsReplacedWhole",
+     {{"board.txt", BOARD}, {"o.txt", "hello\n"}},
+     {"--table", "board.txt", "o.txt"},
+     "",
+     "",
+     0,
+     {{"o.txt", BOARD_TABLE}},
+     "",
+     "exec >>o.txt"},
+    // Not read by this form, but a redirected file would be lost to whoever redirected it.
+    {"StandardInputsFileAsOutputRefusedThoughUnread",
+     {{"board.txt", BOARD}, {"o.txt", "keep\n"}},
+     {"--table", "board.txt", "o.txt"},
+     "",
+     "sigtable: o.txt is standard input; the table is not written over it\n",
+     1,
+     {},
+     "",
+     "exec <o.txt"},
+    // A closed standard output must not become the structure file's descriptor.
+    {"ClosedStandardOutput",
+     board,
+     {"--table", "board.txt"},
+     "",
+     "sigtable: cannot write -: Bad file descriptor\n",
+     1,
+     {},
+     "",
+     "exec >&-"},
+    {"FormAfterOtherArguments", board, {"-q", "--table", "board.txt"}, BOARD_TABLE, "", 0},
     {"NoStructureName", {}, {"--table"}, "", USAGE, 2},
     {"ThreeNames", board, {"--table", "board.txt", "a.txt", "b.txt"}, "", USAGE, 2},
 };
@@ -303,6 +334,11 @@ const std::vector<samecase> samecases = {
     {"CutShort", BOARD.substr(0, BOARD.size() - 20)},
     {"NoPins", "U1\n\n\n\n$U2\nX\nY\nZ\n$"},
     {"OddFields", "1234\n" + std::string(20, 'M') + "\n\n\n12345\nA\nB\nC\n\n\nXYZ\n$"},
+    {"LongSignatureStartsAPin", "U1\nX\nY\nZ\n1\nA\nB\nC\nI123456789\nN\nF\nC\nO42\n$"},
+    {"ModeBytesAndEmptyModeLine", "U1\nX\nY\nZ\n1\nA\nB\nC\n\xff"
+                                  "9F\n2\nA\nB\nC\n\nSIG\n$"},
+    {"DollarSystemNumberAndBlankTail", "$1\nX\nY\nZ\n$\n\n  \n"},
+    {"NulInAField", std::string("U1\nX\nNa\0me\nZ\n1\nA\nB\nC\nI7F3A\n$", 28)},
 };
 
 class SameTable : public testing::TestWithParam<samecase> {};

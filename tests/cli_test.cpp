@@ -53,6 +53,8 @@ TEST_P(Options, PrintAndExit) {
   runresult r = runbinary(dir, "board.txt\nytable.txt\n", 10.0, withbinary(c.args));
   if (c.help) {
     EXPECT_EQ(r.out.rfind("Usage: sigtable [--help | --version]\n", 0), 0U) << r.out;
+    EXPECT_NE(r.out.find("\n       sigtable --table STRUCTURE [TABLE]\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n       sigtable --sheet STRUCTURE [SHEET]\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("man sigtable"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("printf 'board.txt\\nytable.txt\\n' | sigtable\n"), std::string::npos) << r.out;
   } else {
@@ -67,6 +69,16 @@ TEST_P(Options, PrintAndExit) {
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, Options, testing::ValuesIn(optioncases),
                          [](const testing::TestParamInfo<optioncase> &p) { return p.param.name; });
+
+// What --help and --version write is checked as every other output is.
+TEST(Options, FullStandardOutputIsAFailure) {
+  for (const char *option : {"--help", "--version"}) {
+    runresult r =
+        runbinary("/", "", 10.0, {"/bin/sh", "-c", "exec \"$0\" \"$1\" >/dev/full", SIGTABLE_BIN, option});
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_EQ(r.err, "") << option;
+  }
+}
 
 // The script that the usage shows does what it says, with sigtable found on the PATH.
 TEST(Usage, ItsExampleWritesTheTable) {

@@ -630,6 +630,13 @@ const redirected redirectedcases[] = {
      TO_TABLE + cannotwrite("table.txt") + OPTION + ENTER,
      {},
      0},
+    {"ConsoleFilePastItsSizeLimit",
+     {{"board.txt", BOARD}},
+     "ulimit -f 0 && exec >log.txt",
+     "board.txt\nn",
+     "",
+     {{"log.txt", ""}},
+     1},
     // Every prompt was lost.
     {"ConsoleThatCannotBeWritten",
      {{"board.txt", BOARD}},
