@@ -38,7 +38,8 @@ char *mapblock(std::size_t size) {
   const std::size_t span = size + HUGE_PAGE;
   char *raw = mapbytes(span);
   if (raw == nullptr) {
-    return nullptr;
+    // Short of room for the alignment, the block still serves in small pages.
+    return mapbytes(size);
   }
   const auto at = reinterpret_cast<std::uintptr_t>(raw);
   const std::size_t head = roundup(at, HUGE_PAGE) - at;
@@ -97,7 +98,12 @@ arena *creatarena() {
 }
 
 void *takerecord(arena *a, std::size_t size) {
-  const std::size_t step = roundup(size, RECORD_ALIGN) + RECORD_GAP;
+  // No size may wrap around in the rounding or in the growth of a block, and each record has an
+  // address of its own.
+  if (size > LARGEST_RECORD) {
+    return nullptr;
+  }
+  const std::size_t step = roundup(size > 0 ? size : 1, RECORD_ALIGN) + RECORD_GAP;
   if (static_cast<std::size_t>(a->end - a->next) < step && !growarena(a, step)) {
     return nullptr;
   }

@@ -54,12 +54,15 @@ constexpr std::size_t LAST_BLOCK = std::size_t{8} << 20;
 // Blocks of this size and more are aligned to it and advised for huge pages.
 constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
 
+// Far more than any record; a larger one is refused.
+constexpr std::size_t LARGEST_RECORD = ~std::size_t{0} / 4;
+
 // A new arena in a first block of its own; null when the block is refused.
 arena *creatarena();
 
 // SIZE bytes aligned to RECORD_ALIGN, after the record taken before; null when a further block is
-// refused, and the arena then stays as it was. The first record of an arena follows its header, where
-// findarena looks for it, when it fits the first block.
+// refused or SIZE is over LARGEST_RECORD, and the arena then stays as it was. The first record of an arena
+// follows its header, where findarena looks for it, when it fits the first block.
 void *takerecord(arena *a, std::size_t size);
 
 // The arena whose first record is FIRST.

@@ -198,21 +198,73 @@ TEST(Arena, ReleasingOneArenaUnmapsItsBlocksAndLeavesTheOthersWhole) {
   releasearena(nullptr);
 }
 
-// A refused block, in a child whose address space is capped ROOM bytes above what it already uses.
-[[noreturn]] void refuseblock(std::size_t room) {
-  // Far more than the room left; the count of records stops at the first refusal.
-  std::vector<void *> records;
-  records.reserve((std::size_t{256} << 20) / RECORD);
+TEST(Arena, EdgeSizes) {
+  arena *a = creatarena();
+  ASSERT_NE(a, nullptr);
+  void *empty1 = takerecord(a, 0);
+  void *empty2 = takerecord(a, 0);
+  EXPECT_NE(empty1, nullptr);
+  EXPECT_NE(empty1, empty2) << "two records at one address";
+  char *next = a->next;
+  EXPECT_EQ(takerecord(a, ~std::size_t{0}), nullptr);
+  EXPECT_EQ(takerecord(a, LARGEST_RECORD + 1), nullptr);
+  EXPECT_EQ(a->next, next) << "a refused record moved the arena on";
+  void *after = takerecord(a, RECORD);
+  EXPECT_NE(after, empty2);
+  EXPECT_NE(after, nullptr);
+  releasearena(a);
+}
+
+long vmsizekib() {
   FILE *status = std::fopen("/proc/self/status", "r");
   long vmsize = -1;
   char line[256];
   while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
     std::sscanf(line, "VmSize: %ld kB", &vmsize);
   }
-  if (status == nullptr || vmsize < 0) {
+  if (status != nullptr) {
+    std::fclose(status);
+  }
+  return vmsize;
+}
+
+// A block of huge-page size needs a huge page more of address space for a moment, to be aligned; without
+// that room it comes unaligned rather than not at all.
+[[noreturn]] void takeunaligned() {
+  arena *a = creatarena();
+  while (a != nullptr && a->nextsize < HUGE_PAGE) {
+    if (takerecord(a, RECORD) == nullptr) {
+      endchild("a small block was refused");
+    }
+  }
+  const block *small = a != nullptr ? a->last : nullptr;
+  long vmsize = vmsizekib();
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(vmsize) * 1024 + HUGE_PAGE + HUGE_PAGE / 2;
+  if (small == nullptr || vmsize < 0 || setrlimit(RLIMIT_AS, &limit) != 0) {
+    endchild("cannot set up the child");
+  }
+  while (a->last == small) {
+    if (takerecord(a, RECORD) == nullptr) {
+      endchild("the huge-page block was refused");
+    }
+  }
+  endchild(a->last->size == HUGE_PAGE ? nullptr : "a block of another size");
+}
+
+TEST(Arena, HugePageBlockWithoutRoomToAlignComesUnaligned) {
+  EXPECT_EXIT(takeunaligned(), testing::ExitedWithCode(0), "");
+}
+
+// A refused block, in a child whose address space is capped ROOM bytes above what it already uses.
+[[noreturn]] void refuseblock(std::size_t room) {
+  // Far more than the room left; the count of records stops at the first refusal.
+  std::vector<void *> records;
+  records.reserve((std::size_t{256} << 20) / RECORD);
+  long vmsize = vmsizekib();
+  if (vmsize < 0) {
     endchild("cannot read VmSize");
   }
-  std::fclose(status);
   rlimit limit{};
   limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(vmsize) * 1024 + room;
   if (setrlimit(RLIMIT_AS, &limit) != 0) {
