@@ -45,20 +45,28 @@ namespace {
 const char ENTER_NAME[] = "Enter filename.";
 const char ENTER_NAME_AGAIN[] = "Enter filename";
 
-// Where a name dialogue stands.
-enum namestate { NAME_OK, NAME_PARTIAL, NAME_ABANDONED };
+// What a name line gave. A partial name is never opened: it is not the name that was typed.
+enum namestate { NAME_WHOLE, NAME_PARTIAL, NAME_ABANDONED };
 
-// A name within SIZE characters: NAME_PARTIAL when the line held more than FILENAME holds, such as a NUL
-// byte. *FAILED is set when a name is refused.
+// Writes PROMPT and reads a name into FILENAME.
+namestate readname(char *filename, const char *prompt) {
+  std::puts(prompt);
+  switch (readtextline(filename, FILENAME_SIZE, prompt)) {
+  case LINE_WHOLE:
+    return NAME_WHOLE;
+  case LINE_PARTIAL:
+    return NAME_PARTIAL;
+  default:
+    return NAME_ABANDONED;
+  }
+}
+
+// A name within SIZE characters, or NAME_ABANDONED. *FAILED is set when a name is refused.
 namestate askname(char *filename, int size, bool *failed) {
   for (;;) {
-    std::puts(ENTER_NAME);
-    lineread got = readtextline(filename, FILENAME_SIZE, ENTER_NAME);
-    if (got == LINE_NONE) {
-      return NAME_ABANDONED;
-    }
-    if (checklength(filename, size) == 0) {
-      return got == LINE_WHOLE ? NAME_OK : NAME_PARTIAL;
+    namestate name = readname(filename, ENTER_NAME);
+    if (name == NAME_ABANDONED || checklength(filename, size) == 0) {
+      return name;
     }
     *failed = true;
     std::puts("Check filename.\nEnter 'y' to try again.\nEnter 'n' to abort.");
@@ -68,7 +76,7 @@ namestate askname(char *filename, int size, bool *failed) {
   }
 }
 
-// Why a file in use is refused; the dialogue then starts again from the name.
+// Why a file in use is refused.
 const char *refusal(openfault fault) {
   if (fault == OPEN_IS_GUARDED) {
     return "Error: the signature table cannot be written to the structure file - ";
@@ -76,48 +84,40 @@ const char *refusal(openfault fault) {
   return "Error: the signature table cannot be written to the file that the answers are read from - ";
 }
 
-// Opens FILENAME, and after each failure a new name, which skips the length check. A partial name is
-// never opened: it is not the name that was typed. Null when the user abandons, or *RESTART when the
-// dialogue is to start again from the name.
-FILE *openname(char *filename, namestate name, const char *mode, FILE *guard, bool *failed, bool *restart) {
-  for (;;) {
-    openfault fault = OPEN_FAILED;
-    FILE *fp = name == NAME_OK ? textopen(filename, mode, guard, &fault) : nullptr;
-    if (fp != nullptr) {
-      return fp;
+// After FILENAME could not be opened for FAULT: the choice, then the next name. A file in use starts the
+// dialogue again from the name; any other failure asks for a name that skips the length check.
+namestate askagain(char *filename, int size, openfault fault, bool *failed) {
+  if (fault == OPEN_IS_GUARDED || fault == OPEN_IS_INPUT) {
+    if (askretry(refusal(fault), filename, nullptr) == 'n') {
+      return NAME_ABANDONED;
     }
-    *failed = true;
-    if (fault == OPEN_IS_GUARDED || fault == OPEN_IS_INPUT) {
-      *restart = askretry(refusal(fault), filename, nullptr) == 'y';
-      return nullptr;
-    }
-    if (askretry("Error: cannot open file - ", filename, CHECK_DRIVE) == 'n') {
-      return nullptr;
-    }
-    std::puts(ENTER_NAME_AGAIN);
-    lineread got = readtextline(filename, FILENAME_SIZE, ENTER_NAME_AGAIN);
-    if (got == LINE_NONE) {
-      return nullptr;
-    }
-    name = got == LINE_WHOLE ? NAME_OK : NAME_PARTIAL;
+    return askname(filename, size, failed);
   }
+  if (askretry("Error: cannot open file - ", filename, CHECK_DRIVE) == 'n') {
+    return NAME_ABANDONED;
+  }
+  return readname(filename, ENTER_NAME_AGAIN);
 }
 
 } // namespace
 
 FILE *openfile(char *filename, int size, const char *mode, FILE *guard, bool *failed) {
   bool failure = false;
-  for (;;) {
-    namestate name = askname(filename, size, &failure);
-    bool restart = false;
-    FILE *fp = name == NAME_ABANDONED ? nullptr : openname(filename, name, mode, guard, &failure, &restart);
-    if (fp != nullptr || !restart) {
-      if (failed != nullptr) {
-        *failed = fp == nullptr && failure;
-      }
-      return fp;
+  FILE *fp = nullptr;
+  namestate name = askname(filename, size, &failure);
+  while (name != NAME_ABANDONED) {
+    openfault fault = OPEN_FAILED;
+    fp = name == NAME_WHOLE ? textopen(filename, mode, guard, &fault) : nullptr;
+    if (fp != nullptr) {
+      break;
     }
+    failure = true;
+    name = askagain(filename, size, fault, &failure);
   }
+  if (failed != nullptr) {
+    *failed = fp == nullptr && failure;
+  }
+  return fp;
 }
 
 int checklength(const char *filename, int size) {
