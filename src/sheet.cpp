@@ -21,9 +21,20 @@ constexpr int GAP = 6;
 constexpr int SIGCHAR = 13;    // advance of a signature character
 constexpr int NAMECHAR10 = 79; // of a name character, in tenths
 constexpr int NUMCHAR = 7;
+constexpr int NUMPAD = 12; // around a list's pin number
 constexpr int MODEW = 10;
 constexpr int MODEGAP = 8;
 constexpr int MINSIG = 4;
+constexpr int NAMEINSET = 8; // between a name and the edge of the body
+constexpr int NAMEGAP = 24;  // between the names of one row
+constexpr int DIPMINW = 120;
+constexpr int LISTMINW = 110;
+constexpr int NOPINSW = 160;
+constexpr int NOPINSH = 56;
+constexpr int NOPINSDROP = 5; // of the words' baseline below the middle
+constexpr int NOTCHR = 10;
+constexpr int DOTINSET = 12; // of the dot's centre from the body's corner
+constexpr int DOTR = 4;
 constexpr int MINFIGURE = 300; // so that a small drawing's heading is not squeezed
 
 const char REPLACEMENT[] = "\xEF\xBF\xBD";
@@ -160,25 +171,30 @@ void pututf8(const char *s, std::size_t len, FILE *fp) {
   }
 }
 
-// Writes the code page 437 text at S, LEN bytes, through the system's converter.
-void putcp437(const char *s, std::size_t len, codepage &cp, FILE *fp) {
-  // Most files are ASCII throughout: they never open it.
-  if (!cp.tried) {
-    cp.cd = iconv_open("UTF-8", "CP437");
-    cp.tried = true;
-    cp.open = reinterpret_cast<std::intptr_t>(cp.cd) != -1;
-  }
-  if (!cp.open) {
-    // Without the converter only the ASCII half can be read for sure.
-    for (std::size_t i = 0; i < len; ++i) {
-      if (static_cast<unsigned char>(s[i]) < 0x80) {
-        pututf8(s + i, 1, fp);
-      } else {
-        std::fputs(REPLACEMENT, fp);
-      }
-    }
+// Opens the converter the first time that a page needs it; most files are ASCII throughout and never
+// do.
+void opencodepage(codepage &cp) {
+  if (cp.tried) {
     return;
   }
+  cp.cd = iconv_open("UTF-8", "CP437");
+  cp.tried = true;
+  cp.open = reinterpret_cast<std::intptr_t>(cp.cd) != -1;
+}
+
+// Writes the text at S, LEN bytes, without a converter: only its ASCII half can be read for sure.
+void putunconverted(const char *s, std::size_t len, FILE *fp) {
+  for (std::size_t i = 0; i < len; ++i) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      pututf8(s + i, 1, fp);
+    } else {
+      std::fputs(REPLACEMENT, fp);
+    }
+  }
+}
+
+// Writes the code page 437 text at S, LEN bytes, through the open converter of CP.
+void convertcp437(const char *s, std::size_t len, const codepage &cp, FILE *fp) {
   iconv(cp.cd, nullptr, nullptr, nullptr, nullptr);
   char *in = const_cast<char *>(s);
   std::size_t inleft = len;
@@ -198,16 +214,25 @@ void putcp437(const char *s, std::size_t len, codepage &cp, FILE *fp) {
   }
 }
 
-template <std::size_t N> std::size_t fieldlength(const std::array<char, N> &field) {
+void putcp437(const char *s, std::size_t len, codepage &cp, FILE *fp) {
+  opencodepage(cp);
+  if (cp.open) {
+    convertcp437(s, len, cp, fp);
+  } else {
+    putunconverted(s, len, fp);
+  }
+}
+
+template <std::size_t N> std::size_t countfieldbytes(const std::array<char, N> &field) {
   return strnlen(field.data(), N);
 }
 
 template <std::size_t N> void putfield(const std::array<char, N> &field, codepage &cp, FILE *fp) {
-  puttext(field.data(), fieldlength(field), cp, fp);
+  puttext(field.data(), countfieldbytes(field), cp, fp);
 }
 
-template <std::size_t N> int fieldwidth(const std::array<char, N> &field) {
-  return static_cast<int>(textwidth(field.data(), fieldlength(field)));
+template <std::size_t N> int countfieldchars(const std::array<char, N> &field) {
+  return static_cast<int>(countchars(field.data(), countfieldbytes(field)));
 }
 
 // The mode character of Q as page text; nothing when its line was empty.
@@ -303,20 +328,20 @@ void drawpin(const pin *q, int number, const pincolumns &col, int baseline, code
 }
 
 // The room that the widest signature from FIRST takes, never less than four characters.
-int sigwidth(const pin *first) {
+int measuresigs(const pin *first) {
   int widest = MINSIG;
   for (const pin *q = first; q != nullptr; q = q->nextpin) {
-    widest = std::max(widest, fieldwidth(q->psig));
+    widest = std::max(widest, countfieldchars(q->psig));
   }
   return widest * SIGCHAR;
 }
 
-int namewidth(const pin *q) {
-  return q == nullptr ? 0 : (fieldwidth(q->pname) * NAMECHAR10 + 9) / 10;
+int measurename(const pin *q) {
+  return q == nullptr ? 0 : (countfieldchars(q->pname) * NAMECHAR10 + 9) / 10;
 }
 
 // Where the texts of ROW stand.
-int rowbaseline(int top, int row) {
+int placerow(int top, int row) {
   return MARGIN + top + (row - 1) * PITCH + PITCH / 2 + BASELINE;
 }
 
@@ -333,26 +358,26 @@ void putsvghead(const drawing &d, FILE *fp) {
 drawing measuredip(const pin *first, const dippins &bynumber) {
   drawing d{};
   d.form = DRAW_DIP;
-  d.count = dipcount(first);
+  d.count = countdippins(first);
   int rows = d.count / 2;
   int leftname = 0;
   int rightname = 0;
   for (int k = 1; k <= rows; ++k) {
-    leftname = std::max(leftname, namewidth(bynumber[k]));
-    rightname = std::max(rightname, namewidth(bynumber[d.count + 1 - k]));
+    leftname = std::max(leftname, measurename(bynumber[k]));
+    rightname = std::max(rightname, measurename(bynumber[d.count + 1 - k]));
   }
-  int sigw = sigwidth(first);
+  int sigw = measuresigs(first);
   int sigleft = MARGIN + MODEW + MODEGAP + sigw;
   d.bodyx = sigleft + GAP + PINW;
-  d.bodyw = std::max(120, 8 + leftname + 24 + rightname + 8);
+  d.bodyw = std::max(DIPMINW, NAMEINSET + leftname + NAMEGAP + rightname + NAMEINSET);
   int bodyend = d.bodyx + d.bodyw;
   int sigright = bodyend + PINW + GAP;
   int moderight = sigright + sigw + MODEGAP;
   d.width = moderight + MODEW + MARGIN;
   d.bodyh = DIPTOP + rows * PITCH + BOTTOM;
   d.height = d.bodyh + 2 * MARGIN;
-  d.left = {d.bodyx + 8, "start", sigleft + GAP, PINW, sigleft, "end", MARGIN};
-  d.right = {bodyend - 8, "end", bodyend, PINW, sigright, "start", moderight};
+  d.left = {d.bodyx + NAMEINSET, "start", sigleft + GAP, PINW, sigleft, "end", MARGIN};
+  d.right = {bodyend - NAMEINSET, "end", bodyend, PINW, sigright, "start", moderight};
   return d;
 }
 
@@ -364,20 +389,20 @@ drawing measurelist(const pin *first) {
   int number = 0;
   for (const pin *q = first; q != nullptr; q = q->nextpin) {
     ++d.count;
-    name = std::max(name, namewidth(q));
-    number = std::max(number, fieldwidth(q->pnum));
+    name = std::max(name, measurename(q));
+    number = std::max(number, countfieldchars(q->pnum));
   }
-  int sigw = sigwidth(first);
+  int sigw = measuresigs(first);
   d.bodyx = MARGIN;
-  d.bodyw = std::max(110, 8 + name + 8);
+  d.bodyw = std::max(LISTMINW, NAMEINSET + name + NAMEINSET);
   int bodyend = d.bodyx + d.bodyw;
-  int pinw = std::max(PINW, number * NUMCHAR + 12);
+  int pinw = std::max(PINW, number * NUMCHAR + NUMPAD);
   int sig = bodyend + pinw + GAP;
   int mode = sig + sigw + MODEGAP;
   d.width = mode + MODEW + MARGIN;
   d.bodyh = LISTTOP + d.count * PITCH + BOTTOM;
   d.height = d.bodyh + 2 * MARGIN;
-  d.right = {bodyend - 8, "end", bodyend, pinw, sig, "start", mode};
+  d.right = {bodyend - NAMEINSET, "end", bodyend, pinw, sig, "start", mode};
   return d;
 }
 
@@ -385,8 +410,8 @@ drawing measurenopins() {
   drawing d{};
   d.form = DRAW_NOPINS;
   d.bodyx = MARGIN;
-  d.bodyw = 160;
-  d.bodyh = 56;
+  d.bodyw = NOPINSW;
+  d.bodyh = NOPINSH;
   d.width = d.bodyw + 2 * MARGIN;
   d.height = d.bodyh + 2 * MARGIN;
   return d;
@@ -395,13 +420,14 @@ drawing measurenopins() {
 void drawdip(const dippins &bynumber, const drawing &d, codepage &cp, FILE *fp) {
   putsvghead(d, fp);
   int middle = d.bodyx + d.bodyw / 2;
-  std::fprintf(fp, "<path class=\"notch\" d=\"M %d %d A 10 10 0 0 0 %d %d\"/>\n", middle - 10, MARGIN,
-               middle + 10, MARGIN);
-  std::fprintf(fp, "<circle class=\"dot\" cx=\"%d\" cy=\"%d\" r=\"4\"/>\n", d.bodyx + 12, MARGIN + 12);
+  std::fprintf(fp, "<path class=\"notch\" d=\"M %d %d A %d %d 0 0 0 %d %d\"/>\n", middle - NOTCHR, MARGIN,
+               NOTCHR, NOTCHR, middle + NOTCHR, MARGIN);
+  std::fprintf(fp, "<circle class=\"dot\" cx=\"%d\" cy=\"%d\" r=\"%d\"/>\n", d.bodyx + DOTINSET,
+               MARGIN + DOTINSET, DOTR);
   for (int number = 1; number <= d.count; ++number) {
     pinspot at = placedippin(number, d.count);
-    drawpin(bynumber[number], number, at.side == SIDE_LEFT ? d.left : d.right, rowbaseline(DIPTOP, at.row),
-            cp, fp);
+    drawpin(bynumber[number], number, at.side == SIDE_LEFT ? d.left : d.right, placerow(DIPTOP, at.row), cp,
+            fp);
   }
   std::fputs("</svg>\n", fp);
 }
@@ -410,7 +436,7 @@ void drawlist(const pin *first, const drawing &d, codepage &cp, FILE *fp) {
   putsvghead(d, fp);
   int row = 1;
   for (const pin *q = first; q != nullptr; q = q->nextpin) {
-    drawpin(q, 0, d.right, rowbaseline(LISTTOP, row), cp, fp);
+    drawpin(q, 0, d.right, placerow(LISTTOP, row), cp, fp);
     ++row;
   }
   std::fputs("</svg>\n", fp);
@@ -419,7 +445,7 @@ void drawlist(const pin *first, const drawing &d, codepage &cp, FILE *fp) {
 void drawnopins(const drawing &d, FILE *fp) {
   putsvghead(d, fp);
   std::fprintf(fp, "<text class=\"none\" x=\"%d\" y=\"%d\" text-anchor=\"middle\">no pins</text>\n",
-               d.bodyx + d.bodyw / 2, MARGIN + d.bodyh / 2 + 5);
+               d.bodyx + d.bodyw / 2, MARGIN + d.bodyh / 2 + NOPINSDROP);
   std::fputs("</svg>\n", fp);
 }
 
@@ -488,9 +514,9 @@ bool writesheet(const chip *p, const char *name, FILE *fp) {
   return std::ferror(fp) == 0;
 }
 
-int pinnumber(const pin *q) {
+int readpinnumber(const pin *q) {
   const char *s = q->pnum.data();
-  std::size_t len = fieldlength(q->pnum);
+  std::size_t len = countfieldbytes(q->pnum);
   if (len == 0 || s[0] < '1' || s[0] > '9') {
     return 0;
   }
@@ -510,7 +536,7 @@ drawform chooseform(const pin *first) {
   }
   std::array<bool, DIP_MAXPINS + 1> seen{};
   for (const pin *q = first; q != nullptr; q = q->nextpin) {
-    int n = pinnumber(q);
+    int n = readpinnumber(q);
     if (n == 0 || n > DIP_MAXPINS || seen[n]) {
       return DRAW_LIST;
     }
@@ -519,10 +545,10 @@ drawform chooseform(const pin *first) {
   return DRAW_DIP;
 }
 
-int dipcount(const pin *first) {
+int countdippins(const pin *first) {
   int largest = 0;
   for (const pin *q = first; q != nullptr; q = q->nextpin) {
-    largest = std::max(largest, pinnumber(q));
+    largest = std::max(largest, readpinnumber(q));
   }
   return largest + largest % 2;
 }
@@ -530,7 +556,7 @@ int dipcount(const pin *first) {
 void sortdippins(const pin *first, dippins &bynumber) {
   bynumber.fill(nullptr);
   for (const pin *q = first; q != nullptr; q = q->nextpin) {
-    int n = pinnumber(q);
+    int n = readpinnumber(q);
     if (n > 0 && n <= DIP_MAXPINS) {
       bynumber[n] = q;
     }
@@ -557,7 +583,7 @@ bool isutf8(const char *s, std::size_t len) {
   return true;
 }
 
-std::size_t textwidth(const char *s, std::size_t len) {
+std::size_t countchars(const char *s, std::size_t len) {
   if (!isutf8(s, len)) {
     return len;
   }

@@ -43,7 +43,7 @@ bool writesheet(const chip *p, const char *name, FILE *fp);
 
 // The value of Q's number when it is written as a plain decimal number from 1 up, with no leading
 // zero and nothing else; 0 for any other number.
-int pinnumber(const pin *q);
+int readpinnumber(const pin *q);
 
 // How the pins from FIRST are drawn: as a dual in-line package when every number is plain, none is
 // repeated and the package has at most DIP_MAXPINS pins; else as a list, in file order.
@@ -51,7 +51,7 @@ drawform chooseform(const pin *first);
 
 // The pin count of the dual in-line package drawn for the pins from FIRST: the largest number,
 // rounded up to an even number.
-int dipcount(const pin *first);
+int countdippins(const pin *first);
 
 // Files the pins from FIRST, all plain numbers of at most DIP_MAXPINS, under their numbers.
 void sortdippins(const pin *first, dippins &bynumber);
@@ -64,7 +64,7 @@ pinspot placedippin(int number, int count);
 bool isutf8(const char *s, std::size_t len);
 
 // The characters that the LEN bytes at S show as, read as puttext reads them.
-std::size_t textwidth(const char *s, std::size_t len);
+std::size_t countchars(const char *s, std::size_t len);
 
 // Writes the LEN bytes at S as page text: kept when they are UTF-8, else read as code page 437; every
 // control character but tab made U+FFFD, and & < > " ' escaped.

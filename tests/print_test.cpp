@@ -156,7 +156,7 @@ TEST(Print, RowsOfEveryPackageStandOnOneLine) {
       continue;
     }
     ++packages;
-    int n = dipcount(c->firstpin);
+    int n = countdippins(c->firstpin);
     dippins bynumber{};
     sortdippins(c->firstpin, bynumber);
     for (int a : {1, n / 2}) {

@@ -229,7 +229,7 @@ TEST_P(Form, IsChosenFromThePinNumbers) {
   chiplist list = makelist({numbered(c.numbers)});
   EXPECT_EQ(chooseform(list->firstpin), c.form);
   if (c.form == DRAW_DIP) {
-    EXPECT_EQ(dipcount(list->firstpin), c.count);
+    EXPECT_EQ(countdippins(list->firstpin), c.count);
   }
 }
 
@@ -368,10 +368,10 @@ INSTANTIATE_TEST_SUITE_P(Fields, Text, testing::ValuesIn(textcases), casename<te
 ;
 
 TEST(Fields, WidthCountsCharactersAsShown) {
-  EXPECT_EQ(textwidth("", 0), 0U);
-  EXPECT_EQ(textwidth("R0(1)", 5), 5U);
-  EXPECT_EQ(textwidth("\xCE\xA9\xC2\xB5\xE2\x86\x92", 7), 3U);
-  EXPECT_EQ(textwidth("\xC3\xA9\x82", 3), 3U) << "code page 437: a character per byte";
+  EXPECT_EQ(countchars("", 0), 0U);
+  EXPECT_EQ(countchars("R0(1)", 5), 5U);
+  EXPECT_EQ(countchars("\xCE\xA9\xC2\xB5\xE2\x86\x92", 7), 3U);
+  EXPECT_EQ(countchars("\xC3\xA9\x82", 3), 3U) << "code page 437: a character per byte";
 }
 
 // Every byte that a field can hold, in one field: the page text is UTF-8 with no control character
