@@ -12,6 +12,14 @@
 // The largest dual in-line package that is drawn as one; a chip with more pins is drawn as a list.
 constexpr int DIP_MAXPINS = 64;
 
+// The most pins that one drawing of a list holds: a drawing that a Letter page prints as large as the
+// screen shows it, below the page's heading. A longer list is drawn in parts.
+constexpr int LIST_MAXROWS = 24;
+
+// The widest that a drawing is, in CSS pixels: the width that an A4 page prints between the page's
+// margins (a Letter page has more), so that a browser never prints the page smaller to fit it.
+constexpr int PRINT_WIDTH = 718;
+
 // How a chip is drawn.
 enum drawform { DRAW_NOPINS, DRAW_DIP, DRAW_LIST };
 
@@ -52,6 +60,10 @@ drawform chooseform(const pin *first);
 // The pin count of the dual in-line package drawn for the pins from FIRST: the largest number,
 // rounded up to an even number.
 int countdippins(const pin *first);
+
+// The rows of each part of a list of COUNT pins but the last, which holds the rest: as few parts as
+// LIST_MAXROWS allows, and as even as they can be.
+int sizeparts(int count);
 
 // Files the pins from FIRST, all plain numbers of at most DIP_MAXPINS, under their numbers.
 void sortdippins(const pin *first, dippins &bynumber);
