@@ -138,7 +138,9 @@ void checksheet(const chip *root) {
   std::size_t len = 0;
   FILE *out = open_memstream(&buf, &len);
   check(out != nullptr, "open_memstream failed");
-  check(writesheet(root, "fuzz.txt", out), "writesheet reported a failure");
+  sheetnotes notes;
+  check(writesheet(root, "fuzz.txt", out, &notes), "writesheet reported a failure");
+  check(notes.unconverted == 0, "the code page converter could not be opened");
   check(std::fclose(out) == 0, "closing the sheet failed");
   std::string page(buf, len);
   std::free(buf);

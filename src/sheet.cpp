@@ -201,6 +201,7 @@ void opencodepage(codepage &cp) {
   cp.cd = iconv_open("UTF-8", "CP437");
   cp.tried = true;
   cp.open = reinterpret_cast<std::intptr_t>(cp.cd) != -1;
+  cp.fault = cp.open ? 0 : errno;
 }
 
 // Writes the text at S, LEN bytes, without a converter: only its ASCII half can be read for sure.
@@ -620,7 +621,7 @@ codepage::~codepage() {
   }
 }
 
-bool writesheet(const chip *p, const char *name, FILE *fp) {
+bool writesheet(const chip *p, const char *name, FILE *fp, sheetnotes *notes) {
   codepage cp;
   putpagehead(name, cp, fp);
   if (p == nullptr) {
@@ -632,6 +633,7 @@ bool writesheet(const chip *p, const char *name, FILE *fp) {
     putchip(p, cp, fp);
   }
   std::fputs("</main>\n</body>\n</html>\n", fp);
+  notes->unconverted = cp.fault;
   return std::ferror(fp) == 0;
 }
 

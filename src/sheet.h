@@ -39,15 +39,21 @@ struct codepage {
   iconv_t cd = nullptr; // when open
   bool tried = false;
   bool open = false;
+  int fault = 0; // errno of the open that failed
   codepage() = default;
   ~codepage();
   codepage(const codepage &) = delete;
   codepage &operator=(const codepage &) = delete;
 };
 
-// Writes the whole page for the list P, naming the structure file NAME ("-" for standard input).
-// False when a write failed.
-bool writesheet(const chip *p, const char *name, FILE *fp);
+// What the page shows otherwise than the file holds it.
+struct sheetnotes {
+  int unconverted = 0; // errno of the code page converter that text needed and that could not be opened
+};
+
+// Writes the whole page for the list P, naming the structure file NAME ("-" for standard input), and
+// tells in *NOTES what it could not show as it is. False when a write failed.
+bool writesheet(const chip *p, const char *name, FILE *fp, sheetnotes *notes);
 
 // The value of Q's number when it is written as a plain decimal number from 1 up, with no leading
 // zero and nothing else; 0 for any other number.

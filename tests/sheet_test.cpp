@@ -116,7 +116,11 @@ template <typename F> std::string written(F write) {
 }
 
 std::string sheetbytes(const chip *p, const char *name = "board.txt") {
-  return written([&](FILE *fp) { EXPECT_TRUE(writesheet(p, name, fp)); });
+  return written([&](FILE *fp) {
+    sheetnotes notes;
+    EXPECT_TRUE(writesheet(p, name, fp, &notes));
+    EXPECT_EQ(notes.unconverted, 0);
+  });
 }
 
 std::string pagetext(const std::string &field) {
@@ -729,7 +733,8 @@ TEST(Sheet, FailedWriteIsReported) {
   ASSERT_NE(fp, nullptr);
   std::setvbuf(fp, nullptr, _IONBF, 0);
   chiplist list = makelist({numbered(oneto(14))});
-  EXPECT_FALSE(writesheet(list.get(), "board.txt", fp));
+  sheetnotes notes;
+  EXPECT_FALSE(writesheet(list.get(), "board.txt", fp, &notes));
   std::fclose(fp);
 }
 
