@@ -138,7 +138,9 @@ void checksheet(const chip *root) {
   std::size_t len = 0;
   FILE *out = open_memstream(&buf, &len);
   check(out != nullptr, "open_memstream failed");
-  check(writesheet(root, "fuzz.txt", out), "writesheet reported a failure");
+  sheetnotes notes;
+  check(writesheet(root, "fuzz.txt", out, &notes), "writesheet reported a failure");
+  check(notes.unconverted == 0, "the code page converter could not be opened");
   check(std::fclose(out) == 0, "closing the sheet failed");
   std::string page(buf, len);
   std::free(buf);
@@ -156,14 +158,20 @@ void checksheet(const chip *root) {
   check(std::strcspn(page.c_str(), controls.c_str()) == page.size(), "a control byte on the sheet");
   std::size_t chips = 0;
   std::size_t pins = 0;
+  std::size_t drawings = 0;
   for (const chip *p = root; p != nullptr; p = p->nextchip) {
     ++chips;
+    int listed = 0;
     for (const pin *q = p->firstpin; q != nullptr; q = q->nextpin) {
       ++pins;
+      ++listed;
     }
+    // A list in parts of sizeparts rows, the last with the rest; any other chip one drawing.
+    bool list = chooseform(p->firstpin) == DRAW_LIST;
+    drawings += list ? static_cast<std::size_t>((listed + sizeparts(listed) - 1) / sizeparts(listed)) : 1;
   }
   check(occurrences(page, "<figure") == chips, "the sheet is not one figure per chip");
-  check(occurrences(page, "<svg") == chips, "the sheet is not one drawing per chip");
+  check(occurrences(page, "<svg") == drawings, "the sheet is not one drawing per chip and list part");
   check(occurrences(page, "<title>") == 1 + pins, "the sheet is not one record per pin");
   check(occurrences(page, "<") == occurrences(page, ">"), "a field's angle bracket on the sheet");
 }

@@ -37,13 +37,6 @@ const char *formnoun(batchform form) {
   return form == FORM_SHEET ? "sheet" : "table";
 }
 
-bool writeform(batchform form, const chip *root, const char *structure, FILE *out) {
-  if (form == FORM_SHEET) {
-    return writesheet(root, structure, out);
-  }
-  return writesigtable(root, out);
-}
-
 bool isstd(const char *name) {
   return std::strcmp(name, "-") == 0;
 }
@@ -67,6 +60,27 @@ void warnnotes(const char *name, const readnotes &notes, bool whole) {
   if (whole && notes.endsinside) {
     complain("%s: ends inside an entry; the last chip was kept as far as it was read", name);
   }
+}
+
+// What the sheet could not show as the file holds it: a warning, for the page is written all the same.
+void warnsheet(const char *name, const sheetnotes &notes) {
+  if (notes.unconverted != 0) {
+    complain("%s: code page 437 text could not be converted: %s; it is shown as U+FFFD", name,
+             std::strerror(notes.unconverted));
+  }
+}
+
+bool writeform(batchform form, const chip *root, const char *structure, FILE *out) {
+  if (form != FORM_SHEET) {
+    return writesigtable(root, out);
+  }
+  sheetnotes notes;
+  bool written = writesheet(root, structure, out, &notes);
+  // The write's own error, for its diagnostic.
+  int error = errno;
+  warnsheet(structure, notes);
+  errno = error;
+  return written;
 }
 
 FILE *openstructure(const char *name) {

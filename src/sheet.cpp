@@ -8,7 +8,8 @@
 namespace {
 
 // The drawing's measures, in CSS pixels. Signatures are set in a 21px fixed-width face, which prints
-// at 16 points: readable at arm's length.
+// at 16 points: readable at arm's length. The tallest package prints smaller to fit its page, at 12
+// points on Letter.
 constexpr int MARGIN = 4;
 constexpr int PITCH = 32;
 constexpr int DIPTOP = 26; // room for the notch and the dot above pin 1
@@ -21,25 +22,46 @@ constexpr int GAP = 6;
 constexpr int SIGCHAR = 13;    // advance of a signature character
 constexpr int NAMECHAR10 = 79; // of a name character, in tenths
 constexpr int NUMCHAR = 7;
+constexpr int NUMPAD = 12; // around a list's pin number
 constexpr int MODEW = 10;
 constexpr int MODEGAP = 8;
 constexpr int MINSIG = 4;
+constexpr int NAMEINSET = 8; // between a name and the edge of the body
+constexpr int NAMEGAP = 24;  // between the names of one row
+constexpr int DIPMINW = 120;
+constexpr int LISTMINW = 110;
+constexpr int NOPINSW = 160;
+constexpr int NOPINSH = 56;
+constexpr int NOPINSDROP = 5; // of the words' baseline below the middle
+constexpr int NOTCHR = 10;
+constexpr int DOTINSET = 12; // of the dot's centre from the body's corner
+constexpr int DOTR = 4;
 constexpr int MINFIGURE = 300; // so that a small drawing's heading is not squeezed
+constexpr int PARTGAP = 16;    // between the parts of a list side by side, as the style sets it
 
 const char REPLACEMENT[] = "\xEF\xBF\xBD";
 
+// A long text without spaces wraps, where it would widen the page and the browser would print all of it
+// smaller. Printed, a drawing is at most as tall as a page leaves beside the page's heading, its own
+// heading and its caption; a list in parts may break between them, its heading and caption kept with
+// its first and last.
 const char STYLE[] = "@page { margin: 10mm; }\n"
                      "html { background: #fff; color: #000; }\n"
-                     "body { font-family: sans-serif; margin: 16px; }\n"
+                     "body { font-family: sans-serif; margin: 16px; overflow-wrap: anywhere; "
+                     "word-break: break-word; }\n"
                      "h1 { font-size: 20px; margin: 0 0 4px; }\n"
                      "header p { font-size: 13px; margin: 0 0 20px; }\n"
                      "main { display: flex; flex-wrap: wrap; align-items: flex-start; gap: 28px 36px; }\n"
-                     "figure { margin: 0; break-inside: avoid; page-break-inside: avoid; }\n"
-                     "h2 { font-size: 16px; font-weight: normal; margin: 0 0 8px; }\n"
+                     "figure { margin: 0; max-width: 100%; break-inside: avoid; page-break-inside: avoid; }\n"
+                     "figure.inparts { break-inside: auto; page-break-inside: auto; }\n"
+                     ".parts { display: flex; flex-wrap: wrap; align-items: flex-start; gap: 12px 16px; }\n"
+                     "h2 { font-size: 16px; font-weight: normal; margin: 0 0 8px; break-after: avoid; "
+                     "page-break-after: avoid; }\n"
                      "h2 .sys { font-size: 30px; font-weight: bold; margin-right: 12px; }\n"
                      "h2 .name { font-weight: bold; margin-right: 12px; }\n"
                      "h2 .mfg { font-family: monospace; font-size: 15px; }\n"
-                     "figcaption { font-size: 13px; margin-top: 6px; }\n"
+                     "figcaption { font-size: 13px; margin-top: 6px; break-before: avoid; "
+                     "page-break-before: avoid; }\n"
                      "svg { display: block; max-width: 100%; height: auto; }\n"
                      "svg text { fill: #000; }\n"
                      "svg .sig { font: bold 21px monospace; }\n"
@@ -48,15 +70,24 @@ const char STYLE[] = "@page { margin: 10mm; }\n"
                      "svg .pnum { font: 12px sans-serif; }\n"
                      "svg .none { font: italic 14px sans-serif; }\n"
                      "svg .body { fill: #fff; stroke: #000; stroke-width: 2; }\n"
+                     "svg .inside { fill: #fff; }\n"
+                     "svg .edge { fill: none; stroke: #000; stroke-width: 2; }\n"
+                     "svg .cut { fill: none; stroke: #000; stroke-width: 2; stroke-dasharray: 6 5; }\n"
                      "svg .notch { fill: none; stroke: #000; stroke-width: 2; }\n"
                      "svg .lead { fill: #fff; stroke: #000; stroke-width: 1.5; }\n"
                      "svg .dot { fill: #000; }\n"
-                     "@media print { body { margin: 0; } }\n";
+                     "@media print {\n"
+                     "  body { margin: 0; }\n"
+                     "  h1 { font-size: 18px; }\n"
+                     "  header p { margin-bottom: 12px; }\n"
+                     "  svg { width: auto; max-height: calc(100vh - 48mm); }\n"
+                     "}\n";
 
 // Where the parts of a pin stand across the drawing, on one side of the body.
 struct pincolumns {
   int namex;
   const char *nameanchor;
+  int nameroom; // a wider name is squeezed into it
   int pinx;
   int pinw;
   int sigx;
@@ -68,8 +99,9 @@ struct pincolumns {
 struct drawing {
   drawform form;
   int count; // pins of the package, or of the list
+  int rows;  // of the package, or of each part of the list but the last
   int width;
-  int height;
+  int height; // of a package, or of a list's part of ROWS rows
   int bodyx;
   int bodyw;
   int bodyh;
@@ -160,25 +192,31 @@ void pututf8(const char *s, std::size_t len, FILE *fp) {
   }
 }
 
-// Writes the code page 437 text at S, LEN bytes, through the system's converter.
-void putcp437(const char *s, std::size_t len, codepage &cp, FILE *fp) {
-  // Most files are ASCII throughout: they never open it.
-  if (!cp.tried) {
-    cp.cd = iconv_open("UTF-8", "CP437");
-    cp.tried = true;
-    cp.open = reinterpret_cast<std::intptr_t>(cp.cd) != -1;
-  }
-  if (!cp.open) {
-    // Without the converter only the ASCII half can be read for sure.
-    for (std::size_t i = 0; i < len; ++i) {
-      if (static_cast<unsigned char>(s[i]) < 0x80) {
-        pututf8(s + i, 1, fp);
-      } else {
-        std::fputs(REPLACEMENT, fp);
-      }
-    }
+// Opens the converter the first time that a page needs it; most files are ASCII throughout and never
+// do.
+void opencodepage(codepage &cp) {
+  if (cp.tried) {
     return;
   }
+  cp.cd = iconv_open("UTF-8", "CP437");
+  cp.tried = true;
+  cp.open = reinterpret_cast<std::intptr_t>(cp.cd) != -1;
+  cp.fault = cp.open ? 0 : errno;
+}
+
+// Writes the text at S, LEN bytes, without a converter: only its ASCII half can be read for sure.
+void putunconverted(const char *s, std::size_t len, FILE *fp) {
+  for (std::size_t i = 0; i < len; ++i) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      pututf8(s + i, 1, fp);
+    } else {
+      std::fputs(REPLACEMENT, fp);
+    }
+  }
+}
+
+// Writes the code page 437 text at S, LEN bytes, through the open converter of CP.
+void convertcp437(const char *s, std::size_t len, const codepage &cp, FILE *fp) {
   iconv(cp.cd, nullptr, nullptr, nullptr, nullptr);
   char *in = const_cast<char *>(s);
   std::size_t inleft = len;
@@ -198,16 +236,25 @@ void putcp437(const char *s, std::size_t len, codepage &cp, FILE *fp) {
   }
 }
 
-template <std::size_t N> std::size_t fieldlength(const std::array<char, N> &field) {
+void putcp437(const char *s, std::size_t len, codepage &cp, FILE *fp) {
+  opencodepage(cp);
+  if (cp.open) {
+    convertcp437(s, len, cp, fp);
+  } else {
+    putunconverted(s, len, fp);
+  }
+}
+
+template <std::size_t N> std::size_t countfieldbytes(const std::array<char, N> &field) {
   return strnlen(field.data(), N);
 }
 
 template <std::size_t N> void putfield(const std::array<char, N> &field, codepage &cp, FILE *fp) {
-  puttext(field.data(), fieldlength(field), cp, fp);
+  puttext(field.data(), countfieldbytes(field), cp, fp);
 }
 
-template <std::size_t N> int fieldwidth(const std::array<char, N> &field) {
-  return static_cast<int>(textwidth(field.data(), fieldlength(field)));
+template <std::size_t N> int countfieldchars(const std::array<char, N> &field) {
+  return static_cast<int>(countchars(field.data(), countfieldbytes(field)));
 }
 
 // The mode character of Q as page text; nothing when its line was empty.
@@ -263,6 +310,36 @@ void puttitle(const pin *q, codepage &cp, FILE *fp) {
   std::fputs("</title>", fp);
 }
 
+// The room that the widest signature from FIRST takes, never less than four characters.
+int measuresigs(const pin *first) {
+  int widest = MINSIG;
+  for (const pin *q = first; q != nullptr; q = q->nextpin) {
+    widest = std::max(widest, countfieldchars(q->psig));
+  }
+  return widest * SIGCHAR;
+}
+
+int measurename(const pin *q) {
+  return q == nullptr ? 0 : (countfieldchars(q->pname) * NAMECHAR10 + 9) / 10;
+}
+
+// Where the texts of ROW stand.
+int placerow(int top, int row) {
+  return MARGIN + top + (row - 1) * PITCH + PITCH / 2 + BASELINE;
+}
+
+// Q's name inside the body, squeezed into its column's room when it is wider.
+void drawname(const pin *q, const pincolumns &col, int baseline, codepage &cp, FILE *fp) {
+  std::fprintf(fp, "<text class=\"pname\" x=\"%d\" y=\"%d\" text-anchor=\"%s\"", col.namex, baseline,
+               col.nameanchor);
+  if (measurename(q) > col.nameroom) {
+    std::fprintf(fp, " textLength=\"%d\" lengthAdjust=\"spacingAndGlyphs\"", col.nameroom);
+  }
+  std::fputs(">", fp);
+  putfield(q->pname, cp, fp);
+  std::fputs("</text>", fp);
+}
+
 // One pin at the row whose texts stand on BASELINE: the pin Q, or when Q is null a package pin that
 // the file does not list, drawn with NUMBER only.
 void drawpin(const pin *q, int number, const pincolumns &col, int baseline, codepage &cp, FILE *fp) {
@@ -282,10 +359,7 @@ void drawpin(const pin *q, int number, const pincolumns &col, int baseline, code
   std::fputs("</text>", fp);
   if (q != nullptr) {
     if (q->pname[0] != '\0') {
-      std::fprintf(fp, "<text class=\"pname\" x=\"%d\" y=\"%d\" text-anchor=\"%s\">", col.namex, baseline,
-                   col.nameanchor);
-      putfield(q->pname, cp, fp);
-      std::fputs("</text>", fp);
+      drawname(q, col, baseline, cp, fp);
     }
     if (q->psig[0] != '\0') {
       std::fprintf(fp, "<text class=\"sig\" x=\"%d\" y=\"%d\" text-anchor=\"%s\">", col.sigx, baseline,
@@ -302,61 +376,89 @@ void drawpin(const pin *q, int number, const pincolumns &col, int baseline, code
   std::fputs("</g>\n", fp);
 }
 
-// The room that the widest signature from FIRST takes, never less than four characters.
-int sigwidth(const pin *first) {
-  int widest = MINSIG;
-  for (const pin *q = first; q != nullptr; q = q->nextpin) {
-    widest = std::max(widest, fieldwidth(q->psig));
-  }
-  return widest * SIGCHAR;
-}
-
-int namewidth(const pin *q) {
-  return q == nullptr ? 0 : (fieldwidth(q->pname) * NAMECHAR10 + 9) / 10;
-}
-
-// Where the texts of ROW stand.
-int rowbaseline(int top, int row) {
-  return MARGIN + top + (row - 1) * PITCH + PITCH / 2 + BASELINE;
-}
-
-void putsvghead(const drawing &d, FILE *fp) {
+void putsvghead(int width, int height, FILE *fp) {
   std::fprintf(fp,
                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
                "role=\"img\">\n",
-               d.width, d.height, d.width, d.height);
-  std::fprintf(fp, "<rect class=\"body\" x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\"/>\n", d.bodyx, MARGIN,
-               d.bodyw, d.bodyh);
+               width, height, width, height);
 }
 
-// The body between two columns of pins, as wide as the names on both sides need.
+// The body of D, BODYH high; an end that the body continues past, in the part before or after, is cut.
+void drawbody(const drawing &d, int bodyh, bool opentop, bool openbottom, FILE *fp) {
+  int x = d.bodyx;
+  int right = d.bodyx + d.bodyw;
+  int bottom = MARGIN + bodyh;
+  if (!opentop && !openbottom) {
+    std::fprintf(fp, "<rect class=\"body\" x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\"/>\n", x, MARGIN,
+                 d.bodyw, bodyh);
+    return;
+  }
+  std::fprintf(fp, "<rect class=\"inside\" x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\"/>\n", x, MARGIN,
+               d.bodyw, bodyh);
+  std::fprintf(fp, "<path class=\"edge\" d=\"M %d %d V %d M %d %d V %d", x, MARGIN, bottom, right, MARGIN,
+               bottom);
+  if (!opentop) {
+    std::fprintf(fp, " M %d %d H %d", x, MARGIN, right);
+  }
+  if (!openbottom) {
+    std::fprintf(fp, " M %d %d H %d", x, bottom, right);
+  }
+  std::fputs("\"/>\n", fp);
+  std::fprintf(fp, "<path class=\"cut\" d=\"M %d %d H %d\"/>\n", x, opentop ? MARGIN : bottom, right);
+  if (opentop && openbottom) {
+    std::fprintf(fp, "<path class=\"cut\" d=\"M %d %d H %d\"/>\n", x, bottom, right);
+  }
+}
+
+// Shares ROOM between the widest names of the two sides, *LEFT and *RIGHT, when they need more: a side
+// that needs less than half keeps what it needs, and the other side gets the rest.
+void fitnames(int *left, int *right, int room) {
+  if (*left + *right <= room) {
+    return;
+  }
+  int half = room / 2;
+  if (*left <= half) {
+    *right = room - *left;
+  } else if (*right <= half) {
+    *left = room - *right;
+  } else {
+    *left = half;
+    *right = room - half;
+  }
+}
+
+// The body between two columns of pins, as wide as the names on both sides need, and the whole no
+// wider than PRINT_WIDTH.
 drawing measuredip(const pin *first, const dippins &bynumber) {
   drawing d{};
   d.form = DRAW_DIP;
-  d.count = dipcount(first);
-  int rows = d.count / 2;
+  d.count = countdippins(first);
+  d.rows = d.count / 2;
   int leftname = 0;
   int rightname = 0;
-  for (int k = 1; k <= rows; ++k) {
-    leftname = std::max(leftname, namewidth(bynumber[k]));
-    rightname = std::max(rightname, namewidth(bynumber[d.count + 1 - k]));
+  for (int k = 1; k <= d.rows; ++k) {
+    leftname = std::max(leftname, measurename(bynumber[k]));
+    rightname = std::max(rightname, measurename(bynumber[d.count + 1 - k]));
   }
-  int sigw = sigwidth(first);
+  int sigw = measuresigs(first);
+  int side = MARGIN + MODEW + MODEGAP + sigw + GAP + PINW;
+  fitnames(&leftname, &rightname, PRINT_WIDTH - 2 * side - 2 * NAMEINSET - NAMEGAP);
   int sigleft = MARGIN + MODEW + MODEGAP + sigw;
-  d.bodyx = sigleft + GAP + PINW;
-  d.bodyw = std::max(120, 8 + leftname + 24 + rightname + 8);
+  d.bodyx = side;
+  d.bodyw = std::max(DIPMINW, NAMEINSET + leftname + NAMEGAP + rightname + NAMEINSET);
   int bodyend = d.bodyx + d.bodyw;
   int sigright = bodyend + PINW + GAP;
   int moderight = sigright + sigw + MODEGAP;
   d.width = moderight + MODEW + MARGIN;
-  d.bodyh = DIPTOP + rows * PITCH + BOTTOM;
+  d.bodyh = DIPTOP + d.rows * PITCH + BOTTOM;
   d.height = d.bodyh + 2 * MARGIN;
-  d.left = {d.bodyx + 8, "start", sigleft + GAP, PINW, sigleft, "end", MARGIN};
-  d.right = {bodyend - 8, "end", bodyend, PINW, sigright, "start", moderight};
+  d.left = {d.bodyx + NAMEINSET, "start", leftname, sigleft + GAP, PINW, sigleft, "end", MARGIN};
+  d.right = {bodyend - NAMEINSET, "end", rightname, bodyend, PINW, sigright, "start", moderight};
   return d;
 }
 
-// The body with one column of pins on its right, as wide as the names and numbers need.
+// The body with one column of pins on its right, as wide as the names and numbers need, and the whole
+// no wider than PRINT_WIDTH; its parts as tall as their rows need.
 drawing measurelist(const pin *first) {
   drawing d{};
   d.form = DRAW_LIST;
@@ -364,20 +466,23 @@ drawing measurelist(const pin *first) {
   int number = 0;
   for (const pin *q = first; q != nullptr; q = q->nextpin) {
     ++d.count;
-    name = std::max(name, namewidth(q));
-    number = std::max(number, fieldwidth(q->pnum));
+    name = std::max(name, measurename(q));
+    number = std::max(number, countfieldchars(q->pnum));
   }
-  int sigw = sigwidth(first);
+  d.rows = sizeparts(d.count);
+  int sigw = measuresigs(first);
+  int pinw = std::max(PINW, number * NUMCHAR + NUMPAD);
+  int pins = pinw + GAP + sigw + MODEGAP + MODEW + MARGIN;
+  name = std::min(name, PRINT_WIDTH - MARGIN - 2 * NAMEINSET - pins);
   d.bodyx = MARGIN;
-  d.bodyw = std::max(110, 8 + name + 8);
+  d.bodyw = std::max(LISTMINW, NAMEINSET + name + NAMEINSET);
   int bodyend = d.bodyx + d.bodyw;
-  int pinw = std::max(PINW, number * NUMCHAR + 12);
   int sig = bodyend + pinw + GAP;
   int mode = sig + sigw + MODEGAP;
   d.width = mode + MODEW + MARGIN;
-  d.bodyh = LISTTOP + d.count * PITCH + BOTTOM;
+  d.bodyh = LISTTOP + d.rows * PITCH + BOTTOM;
   d.height = d.bodyh + 2 * MARGIN;
-  d.right = {bodyend - 8, "end", bodyend, pinw, sig, "start", mode};
+  d.right = {bodyend - NAMEINSET, "end", name, bodyend, pinw, sig, "start", mode};
   return d;
 }
 
@@ -385,67 +490,110 @@ drawing measurenopins() {
   drawing d{};
   d.form = DRAW_NOPINS;
   d.bodyx = MARGIN;
-  d.bodyw = 160;
-  d.bodyh = 56;
+  d.bodyw = NOPINSW;
+  d.bodyh = NOPINSH;
   d.width = d.bodyw + 2 * MARGIN;
   d.height = d.bodyh + 2 * MARGIN;
   return d;
 }
 
 void drawdip(const dippins &bynumber, const drawing &d, codepage &cp, FILE *fp) {
-  putsvghead(d, fp);
+  putsvghead(d.width, d.height, fp);
+  drawbody(d, d.bodyh, false, false, fp);
   int middle = d.bodyx + d.bodyw / 2;
-  std::fprintf(fp, "<path class=\"notch\" d=\"M %d %d A 10 10 0 0 0 %d %d\"/>\n", middle - 10, MARGIN,
-               middle + 10, MARGIN);
-  std::fprintf(fp, "<circle class=\"dot\" cx=\"%d\" cy=\"%d\" r=\"4\"/>\n", d.bodyx + 12, MARGIN + 12);
+  std::fprintf(fp, "<path class=\"notch\" d=\"M %d %d A %d %d 0 0 0 %d %d\"/>\n", middle - NOTCHR, MARGIN,
+               NOTCHR, NOTCHR, middle + NOTCHR, MARGIN);
+  std::fprintf(fp, "<circle class=\"dot\" cx=\"%d\" cy=\"%d\" r=\"%d\"/>\n", d.bodyx + DOTINSET,
+               MARGIN + DOTINSET, DOTR);
   for (int number = 1; number <= d.count; ++number) {
     pinspot at = placedippin(number, d.count);
-    drawpin(bynumber[number], number, at.side == SIDE_LEFT ? d.left : d.right, rowbaseline(DIPTOP, at.row),
-            cp, fp);
+    drawpin(bynumber[number], number, at.side == SIDE_LEFT ? d.left : d.right, placerow(DIPTOP, at.row), cp,
+            fp);
   }
   std::fputs("</svg>\n", fp);
 }
 
-void drawlist(const pin *first, const drawing &d, codepage &cp, FILE *fp) {
-  putsvghead(d, fp);
-  int row = 1;
-  for (const pin *q = first; q != nullptr; q = q->nextpin) {
-    drawpin(q, 0, d.right, rowbaseline(LISTTOP, row), cp, fp);
-    ++row;
+// One part of the list D: ROWS pins from FIRST, the part numbered PART from 0. The pin after it comes
+// back.
+const pin *drawlistpart(const pin *first, int rows, int part, const drawing &d, codepage &cp, FILE *fp) {
+  bool more = (part + 1) * d.rows < d.count;
+  int bodyh = LISTTOP + rows * PITCH + BOTTOM;
+  putsvghead(d.width, bodyh + 2 * MARGIN, fp);
+  drawbody(d, bodyh, part > 0, more, fp);
+  const pin *q = first;
+  for (int row = 1; row <= rows && q != nullptr; ++row, q = q->nextpin) {
+    drawpin(q, 0, d.right, placerow(LISTTOP, row), cp, fp);
   }
   std::fputs("</svg>\n", fp);
+  return q;
+}
+
+// The list D in parts of D.rows pins, the last with the rest, each its own drawing; the parts side by
+// side, as many as the figure holds.
+void drawlist(const pin *first, const drawing &d, codepage &cp, FILE *fp) {
+  bool parts = d.count > d.rows;
+  if (parts) {
+    std::fputs("<div class=\"parts\">\n", fp);
+  }
+  const pin *q = first;
+  for (int part = 0; q != nullptr; ++part) {
+    q = drawlistpart(q, std::min(d.rows, d.count - part * d.rows), part, d, cp, fp);
+  }
+  if (parts) {
+    std::fputs("</div>\n", fp);
+  }
 }
 
 void drawnopins(const drawing &d, FILE *fp) {
-  putsvghead(d, fp);
+  putsvghead(d.width, d.height, fp);
+  drawbody(d, d.bodyh, false, false, fp);
   std::fprintf(fp, "<text class=\"none\" x=\"%d\" y=\"%d\" text-anchor=\"middle\">no pins</text>\n",
-               d.bodyx + d.bodyw / 2, MARGIN + d.bodyh / 2 + 5);
+               d.bodyx + d.bodyw / 2, MARGIN + d.bodyh / 2 + NOPINSDROP);
   std::fputs("</svg>\n", fp);
 }
 
-// The heading, the drawing and the caption of C, as wide as the drawing.
-void putchip(const chip *c, codepage &cp, FILE *fp) {
-  dippins bynumber{};
-  drawing d{};
+drawing measurechip(const chip *c, dippins &bynumber) {
   switch (chooseform(c->firstpin)) {
   case DRAW_DIP:
     sortdippins(c->firstpin, bynumber);
-    d = measuredip(c->firstpin, bynumber);
-    break;
+    return measuredip(c->firstpin, bynumber);
   case DRAW_LIST:
-    d = measurelist(c->firstpin);
-    break;
+    return measurelist(c->firstpin);
   case DRAW_NOPINS:
-    d = measurenopins();
     break;
   }
-  std::fprintf(fp, "<figure style=\"width: %dpx\">\n<h2><span class=\"sys\">", std::max(d.width, MINFIGURE));
+  return measurenopins();
+}
+
+void putheading(const chip *c, codepage &cp, FILE *fp) {
+  std::fputs("<h2><span class=\"sys\">", fp);
   putfield(c->cnumsys, cp, fp);
   std::fputs("</span> <span class=\"name\">", fp);
   putfield(c->cname, cp, fp);
   std::fputs("</span> <span class=\"mfg\">", fp);
   putfield(c->cnummfg, cp, fp);
   std::fputs("</span></h2>\n", fp);
+}
+
+// The width of the figure of D: its drawing's, or of as many parts of a list side by side as a
+// printed page holds.
+int measurefigure(const drawing &d) {
+  if (d.form != DRAW_LIST || d.count <= d.rows) {
+    return std::max(d.width, MINFIGURE);
+  }
+  int parts = (d.count + d.rows - 1) / d.rows;
+  int beside = std::min(parts, (PRINT_WIDTH + PARTGAP) / (d.width + PARTGAP));
+  return std::max(beside * d.width + (beside - 1) * PARTGAP, MINFIGURE);
+}
+
+// The heading, the drawing and the caption of C, as wide as the drawing. A list in parts is the one
+// figure that a printed page may break, between its parts.
+void putchip(const chip *c, codepage &cp, FILE *fp) {
+  dippins bynumber{};
+  drawing d = measurechip(c, bynumber);
+  bool parts = d.form == DRAW_LIST && d.count > d.rows;
+  std::fprintf(fp, "<figure%s style=\"width: %dpx\">\n", parts ? " class=\"inparts\"" : "", measurefigure(d));
+  putheading(c, cp, fp);
   switch (d.form) {
   case DRAW_DIP:
     drawdip(bynumber, d, cp, fp);
@@ -473,7 +621,7 @@ codepage::~codepage() {
   }
 }
 
-bool writesheet(const chip *p, const char *name, FILE *fp) {
+bool writesheet(const chip *p, const char *name, FILE *fp, sheetnotes *notes) {
   codepage cp;
   putpagehead(name, cp, fp);
   if (p == nullptr) {
@@ -485,12 +633,13 @@ bool writesheet(const chip *p, const char *name, FILE *fp) {
     putchip(p, cp, fp);
   }
   std::fputs("</main>\n</body>\n</html>\n", fp);
+  notes->unconverted = cp.fault;
   return std::ferror(fp) == 0;
 }
 
-int pinnumber(const pin *q) {
+int readpinnumber(const pin *q) {
   const char *s = q->pnum.data();
-  std::size_t len = fieldlength(q->pnum);
+  std::size_t len = countfieldbytes(q->pnum);
   if (len == 0 || s[0] < '1' || s[0] > '9') {
     return 0;
   }
@@ -510,7 +659,7 @@ drawform chooseform(const pin *first) {
   }
   std::array<bool, DIP_MAXPINS + 1> seen{};
   for (const pin *q = first; q != nullptr; q = q->nextpin) {
-    int n = pinnumber(q);
+    int n = readpinnumber(q);
     if (n == 0 || n > DIP_MAXPINS || seen[n]) {
       return DRAW_LIST;
     }
@@ -519,10 +668,10 @@ drawform chooseform(const pin *first) {
   return DRAW_DIP;
 }
 
-int dipcount(const pin *first) {
+int countdippins(const pin *first) {
   int largest = 0;
   for (const pin *q = first; q != nullptr; q = q->nextpin) {
-    largest = std::max(largest, pinnumber(q));
+    largest = std::max(largest, readpinnumber(q));
   }
   return largest + largest % 2;
 }
@@ -530,11 +679,19 @@ int dipcount(const pin *first) {
 void sortdippins(const pin *first, dippins &bynumber) {
   bynumber.fill(nullptr);
   for (const pin *q = first; q != nullptr; q = q->nextpin) {
-    int n = pinnumber(q);
+    int n = readpinnumber(q);
     if (n > 0 && n <= DIP_MAXPINS) {
       bynumber[n] = q;
     }
   }
+}
+
+int sizeparts(int count) {
+  if (count <= LIST_MAXROWS) {
+    return count;
+  }
+  int parts = (count + LIST_MAXROWS - 1) / LIST_MAXROWS;
+  return (count + parts - 1) / parts;
 }
 
 pinspot placedippin(int number, int count) {
@@ -557,7 +714,7 @@ bool isutf8(const char *s, std::size_t len) {
   return true;
 }
 
-std::size_t textwidth(const char *s, std::size_t len) {
+std::size_t countchars(const char *s, std::size_t len) {
   if (!isutf8(s, len)) {
     return len;
   }

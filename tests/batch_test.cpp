@@ -375,7 +375,8 @@ std::string sheetof(const std::string &structure, const char *name) {
   readfault fault = READ_OK;
   readnotes notes;
   chip *root = creatstructure(nullptr, in, &fault, &notes);
-  EXPECT_TRUE(writesheet(root, name, out));
+  sheetnotes pagenotes;
+  EXPECT_TRUE(writesheet(root, name, out, &pagenotes));
   releasestructure(root);
   std::fclose(in);
   std::fflush(out);
@@ -389,6 +390,15 @@ std::string sheetof(const std::string &structure, const char *name) {
 }
 
 const std::string EXAMPLE_SHEET = sheetof(EXAMPLE, "board.txt");
+
+// The program without the code page converter: the page is written all the same, with a warning.
+const std::string NOCONVERTER = std::string("export LD_PRELOAD=") + SIGTABLE_FAILICONV +
+                                " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"";
+const std::string DOSNAME = "U1\nX\nCaf\x82\nF\n1\nA\nB\nC\nI7F3A\n$";
+// Its page as a file that holds U+FFFD in place of the byte.
+const std::string DOSNAME_SHOWN = "U1\nX\nCaf\xEF\xBF\xBD\nF\n1\nA\nB\nC\nI7F3A\n$";
+const std::string UNCONVERTED =
+    "code page 437 text could not be converted: Invalid argument; it is shown as U+FFFD\n";
 
 const std::vector<batchcase> sheetcases = {
     {"ToAFile", example, {"--sheet", "board.txt", "board.html"}, "", "", 0, {{"board.html", EXAMPLE_SHEET}}},
@@ -469,6 +479,43 @@ const std::vector<batchcase> sheetcases = {
      {},
      "",
      "mkfifo fifo && { head -c 10 fifo >/dev/null 2>&1 </dev/null & }"},
+    {"CodePageWithoutConverter",
+     {{"dos.txt", DOSNAME}},
+     {"--sheet", "dos.txt"},
+     sheetof(DOSNAME_SHOWN, "dos.txt"),
+     "sigtable: dos.txt: " + UNCONVERTED,
+     0,
+     {},
+     "",
+     NOCONVERTER},
+    {"CodePageWithoutConverterFromStandardInput",
+     {},
+     {"--sheet", "-", "board.html"},
+     "",
+     "sigtable: -: " + UNCONVERTED,
+     0,
+     {{"board.html", sheetof(DOSNAME_SHOWN, "-")}},
+     DOSNAME,
+     NOCONVERTER},
+    // Text that needs no converter does not miss it.
+    {"UnicodeWithoutConverter",
+     {{"utf8.txt", DOSNAME_SHOWN}},
+     {"--sheet", "utf8.txt"},
+     sheetof(DOSNAME_SHOWN, "utf8.txt"),
+     "",
+     0,
+     {},
+     "",
+     NOCONVERTER},
+    {"CodePageWithoutConverterToAFullDevice",
+     {{"many.txt", DOSNAME + manychips()}},
+     {"--sheet", "many.txt", "/dev/full"},
+     "",
+     "sigtable: many.txt: " + UNCONVERTED + "sigtable: cannot write /dev/full: No space left on device\n",
+     1,
+     {},
+     "",
+     NOCONVERTER},
     {"NoStructureName", {}, {"--sheet"}, "", SHEET_USAGE, 2},
     {"ThreeNames", example, {"--sheet", "board.txt", "a.html", "b.html"}, "", SHEET_USAGE, 2},
 };

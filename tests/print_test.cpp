@@ -1,14 +1,17 @@
-// The example's sheet as a user gets it on paper: printed to PDF by a real browser, and read back as
-// text laid out as it is printed.
+// Sheets as a user gets them on paper: printed to PDF by a real browser, and read back as text laid
+// out as it is printed, and as the boxes of its words on each page.
 #include "chipfile.h"
 #include "runbinary.h"
 #include "sheet.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,6 +22,13 @@ namespace {
 
 const std::string EXAMPLE = std::string(SIGTABLE_EXAMPLES) + "/board.txt";
 const std::string EXAMPLE_SHEET = std::string(SIGTABLE_EXAMPLES) + "/board-sheet.html";
+
+// The page's margins, 10 mm, in points.
+constexpr double MARGIN_PT = 10 / 25.4 * 72;
+// Slack for the boxes that pdftotext reads, in points.
+constexpr double SLACK_PT = 1;
+// What a signature must print at, at the least, to be read at arm's length.
+constexpr double LEAST_SIG_PT = 11;
 
 // The full name of the first of NAMES found on the search path; empty when none is.
 std::string findprogram(const std::vector<std::string> &names) {
@@ -46,8 +56,12 @@ std::vector<std::string> words(const std::string &text) {
   return found;
 }
 
+template <std::size_t N> std::string fieldtext(const std::array<char, N> &field) {
+  return std::string(field.data(), strnlen(field.data(), N));
+}
+
 template <std::size_t N> std::vector<std::string> fieldwords(const std::array<char, N> &field) {
-  return words(std::string(field.data(), strnlen(field.data(), N)));
+  return words(fieldtext(field));
 }
 
 // What a row of the drawing reads from left to right: pin A's mode, signature, number and name, then
@@ -98,10 +112,10 @@ struct listdeleter {
 };
 using chiplist = std::unique_ptr<chip, listdeleter>;
 
-chiplist readexample() {
-  FILE *fp = std::fopen(EXAMPLE.c_str(), "r");
+chiplist readstructure(const std::string &path) {
+  FILE *fp = std::fopen(path.c_str(), "r");
   if (fp == nullptr) {
-    ADD_FAILURE() << "cannot open " << EXAMPLE;
+    ADD_FAILURE() << "cannot open " << path;
     return nullptr;
   }
   readfault fault = READ_OK;
@@ -112,19 +126,70 @@ chiplist readexample() {
   return list;
 }
 
-// Each package's pins 1 and N, and N/2 and N/2+1, stand left and right on one printed line.
-TEST(Print, RowsOfEveryPackageStandOnOneLine) {
-  std::string browser = findprogram({"chromium", "chromium-browser"});
-  if (browser.empty()) {
-    GTEST_SKIP() << "no Chromium on the search path (.ci/deps installs the chromium package): the sheet "
-                    "was not printed";
-  }
-  std::string pdftotext = findprogram({"pdftotext"});
-  ASSERT_FALSE(pdftotext.empty()) << "pdftotext is missing: .ci/deps installs poppler-utils";
+// A word of the printed text, and its box in points from the page's top left corner.
+struct printedword {
+  std::string text;
+  double left;
+  double top;
+  double right;
+  double bottom;
+};
 
+struct printedpage {
+  double width;
+  double height;
+  std::vector<printedword> words;
+};
+
+// The number after NAME=" in TAG.
+double attribute(const std::string &tag, const char *name) {
+  std::size_t at = tag.find(std::string(" ") + name + "=\"");
+  return at == std::string::npos ? -1 : std::atof(tag.c_str() + at + std::strlen(name) + 3);
+}
+
+// The pages and words of pdftotext's -bbox output.
+std::vector<printedpage> readboxes(const std::string &xhtml) {
+  std::vector<printedpage> pages;
+  std::stringstream lines(xhtml);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.find("<page ") != std::string::npos) {
+      pages.push_back({attribute(line, "width"), attribute(line, "height"), {}});
+    } else if (line.find("<word ") != std::string::npos && !pages.empty()) {
+      std::size_t open = line.find('>');
+      std::size_t close = line.find("</word>");
+      pages.back().words.push_back({line.substr(open + 1, close - open - 1), attribute(line, "xMin"),
+                                    attribute(line, "yMin"), attribute(line, "xMax"),
+                                    attribute(line, "yMax")});
+    }
+  }
+  return pages;
+}
+
+// A sheet printed: its text as pdftotext lays it out, and its pages' words.
+struct printout {
+  std::string text;
+  std::vector<printedpage> pages;
+};
+
+// The tools that print and read back; empty names where they are missing.
+struct printtools {
+  std::string browser = findprogram({"chromium", "chromium-browser"});
+  std::string pdftotext = findprogram({"pdftotext"});
+};
+
+// The page HTML printed by the browser on paper of the @page size PAPER ("" for the browser's own,
+// Letter), and read back.
+printout printhtml(const printtools &tools, const std::string &html, const std::string &paper) {
+  printout got;
   std::string dir = maketempdir();
-  writefile(dir + "/board-sheet.html", readfile(EXAMPLE_SHEET));
-  std::vector<std::string> args{browser,
+  std::string page = html;
+  if (!paper.empty()) {
+    std::size_t head = page.find("</head>");
+    page.insert(head == std::string::npos ? 0 : head, "<style>@page { size: " + paper + "; }</style>\n");
+  }
+  writefile(dir + "/sheet.html", page);
+  std::vector<std::string> args{tools.browser,
                                 "--headless",
                                 "--disable-gpu",
                                 "--no-first-run",
@@ -138,25 +203,44 @@ TEST(Print, RowsOfEveryPackageStandOnOneLine) {
   if (geteuid() == 0) {
     args.push_back("--no-sandbox");
   }
-  args.push_back("file://" + dir + "/board-sheet.html");
+  args.push_back("file://" + dir + "/sheet.html");
   runresult printed = runbinary(dir, "", 120.0, args, "export HOME=\"$PWD\"");
-  ASSERT_FALSE(printed.timedout) << printed.err;
-  ASSERT_EQ(printed.status, 0) << printed.err;
-  ASSERT_TRUE(fileexists(dir + "/sheet.pdf")) << printed.err;
-
-  runresult read = runbinary(dir, "", 60.0, {pdftotext, "-layout", dir + "/sheet.pdf", "-"});
-  ASSERT_EQ(read.status, 0) << read.err;
-  const std::string &text = read.out;
+  EXPECT_FALSE(printed.timedout) << printed.err;
+  EXPECT_EQ(printed.status, 0) << printed.err;
+  EXPECT_TRUE(fileexists(dir + "/sheet.pdf")) << printed.err;
+  runresult text = runbinary(dir, "", 60.0, {tools.pdftotext, "-layout", dir + "/sheet.pdf", "-"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  runresult boxes = runbinary(dir, "", 60.0, {tools.pdftotext, "-bbox", dir + "/sheet.pdf", "-"});
+  EXPECT_EQ(boxes.status, 0) << boxes.err;
   removetree(dir);
+  got.text = text.out;
+  got.pages = readboxes(boxes.out);
+  return got;
+}
 
-  chiplist list = readexample();
+#define REQUIRE_PRINTING(tools)                                                                              \
+  do {                                                                                                       \
+    if ((tools).browser.empty()) {                                                                           \
+      GTEST_SKIP() << "no Chromium on the search path (.ci/deps installs the chromium package): the sheet "  \
+                      "was not printed";                                                                     \
+    }                                                                                                        \
+    ASSERT_FALSE((tools).pdftotext.empty()) << "pdftotext is missing: .ci/deps installs poppler-utils";      \
+  } while (0)
+
+// Each package's pins 1 and N, and N/2 and N/2+1, stand left and right on one printed line.
+TEST(Print, RowsOfEveryPackageStandOnOneLine) {
+  printtools tools;
+  REQUIRE_PRINTING(tools);
+  std::string text = printhtml(tools, readfile(EXAMPLE_SHEET), "").text;
+
+  chiplist list = readstructure(EXAMPLE);
   int packages = 0;
   for (const chip *c = list.get(); c != nullptr; c = c->nextchip) {
     if (chooseform(c->firstpin) != DRAW_DIP) {
       continue;
     }
     ++packages;
-    int n = dipcount(c->firstpin);
+    int n = countdippins(c->firstpin);
     dippins bynumber{};
     sortdippins(c->firstpin, bynumber);
     for (int a : {1, n / 2}) {
@@ -171,5 +255,273 @@ TEST(Print, RowsOfEveryPackageStandOnOneLine) {
   }
   EXPECT_EQ(packages, 3);
 }
+
+// Where each word stands: its page from 0, and its box.
+struct wordspot {
+  int page = -1;
+  printedword word;
+};
+
+// Every word of PRINTED by its text, where it printed last, and how often it printed in *TIMES: a
+// drawing cut by a page break prints the words of the row that it cuts on both pages.
+std::map<std::string, wordspot> findwords(const printout &printed, std::map<std::string, int> *times) {
+  std::map<std::string, wordspot> spots;
+  for (std::size_t p = 0; p < printed.pages.size(); ++p) {
+    for (const printedword &w : printed.pages[p].words) {
+      ++(*times)[w.text];
+      spots[w.text] = {static_cast<int>(p), w};
+    }
+  }
+  return spots;
+}
+
+// A chip of every size that prints badly when nothing takes care: a 64-pin package with the longest
+// names and signatures that the file holds, a list of 100 pins, and a function that is one long word.
+// Every signature is a word of its own, unlike any other on the page.
+std::string tallboard() {
+  std::string s = "U1\nMC68000P8\n68000 CPU\nCentral processor\n";
+  for (int n = 1; n <= 64; ++n) {
+    std::string name = "D" + std::to_string(n) + "_" + std::string(34, 'X');
+    char sig[8];
+    std::snprintf(sig, sizeof sig, "Q%06d", n);
+    s += std::to_string(n) + "\n" + name.substr(0, 34) + "\nData\nU2.1\nI" + sig + "\n";
+  }
+  s += "$U2\nGA100\nGate array\nGlue logic\n";
+  for (int n = 1; n <= 100; ++n) {
+    char sig[8];
+    std::snprintf(sig, sizeof sig, "L%03d", n);
+    s += "P" + std::to_string(n) + "\nIO" + std::to_string(n) + "\nIO\nU1.1\nO" + sig + "\n";
+  }
+  s += "$U3\nSN74LS00N\nQuad NAND\n";
+  std::string drives = "DRIVES:";
+  for (int n = 1; drives.size() < 96; ++n) {
+    drives += "U" + std::to_string(n % 9 + 2) + "." + std::to_string(n % 14 + 1) + ",";
+  }
+  s += drives.substr(0, 96) + "\n";
+  for (int n = 1; n <= 14; ++n) {
+    char sig[8];
+    std::snprintf(sig, sizeof sig, "T%03d", n);
+    s += std::to_string(n) + "\nN" + std::to_string(n) + "\nIn\nU1.1\nI" + sig + "\n";
+  }
+  return s + "$";
+}
+
+// The bold fixed-width face of the signatures, at 75 points: the height of the box that pdftotext
+// gives its words, per point.
+double measureboxheight(const printtools &tools) {
+  const std::string page =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"/><style>@page { margin: 10mm; } "
+      "body { margin: 0; }</style></head><body><p style=\"margin: 0; font: bold 100px "
+      "monospace\">M</p></body></html>";
+  printout printed = printhtml(tools, page, "");
+  if (printed.pages.empty() || printed.pages[0].words.size() != 1) {
+    ADD_FAILURE() << "the measuring page printed otherwise: " << printed.text;
+    return 1;
+  }
+  const printedword &m = printed.pages[0].words[0];
+  return (m.bottom - m.top) / 75;
+}
+
+struct papercase {
+  const char *name;
+  const char *size; // for @page
+  double width;     // in points
+  double height;
+};
+
+void PrintTo(const papercase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class Paper : public testing::TestWithParam<papercase> {
+protected:
+  static void SetUpTestSuite() {
+    printtools tools;
+    if (tools.browser.empty() || tools.pdftotext.empty()) {
+      return;
+    }
+    boxperpoint = measureboxheight(tools);
+    std::string dir = maketempdir();
+    // A structure file's name that is one long word, as a deep path is.
+    const std::string folder = "a_folder_whose_name_is_long_and_has_no_space/and_another_one_within_it";
+    runresult made = runbinary(dir, "", 10.0, {"/bin/mkdir", "-p", folder});
+    EXPECT_EQ(made.status, 0) << made.err;
+    structurename = folder + "/the_structure_file_of_the_board.txt";
+    writefile(dir + "/" + structurename, tallboard());
+    runresult sheet = runbinary(dir, "", 10.0, {SIGTABLE_BIN, "--sheet", structurename});
+    EXPECT_EQ(sheet.status, 0) << sheet.err;
+    html = sheet.out;
+    list = readstructure(dir + "/" + structurename).release();
+    removetree(dir);
+  }
+
+  static void TearDownTestSuite() {
+    releasestructure(list);
+    list = nullptr;
+    printouts.clear();
+  }
+
+  void SetUp() override {
+    REQUIRE_PRINTING(tools);
+    // Printed once for each paper, and looked at by every test.
+    auto at = printouts.find(GetParam().name);
+    if (at == printouts.end()) {
+      at = printouts.emplace(GetParam().name, printhtml(tools, html, GetParam().size)).first;
+    }
+    printed = at->second;
+    spots = findwords(printed, &times);
+  }
+
+  // Where the signature of Q printed; fails when it did not, or more than once.
+  wordspot sigspot(const pin *q) {
+    std::string sig = fieldtext(q->psig);
+    auto at = spots.find(sig);
+    if (at == spots.end()) {
+      ADD_FAILURE() << "signature " << sig << " not printed";
+      return {};
+    }
+    EXPECT_EQ(times[sig], 1) << "signature " << sig << " printed more than once";
+    return at->second;
+  }
+
+  static double boxperpoint;
+  static std::map<std::string, printout> printouts;
+  static std::string structurename;
+  static std::string html;
+  static chip *list;
+  printtools tools;
+  printout printed;
+  std::map<std::string, wordspot> spots;
+  std::map<std::string, int> times;
+};
+
+double Paper::boxperpoint = 1;
+std::map<std::string, printout> Paper::printouts;
+std::string Paper::structurename;
+std::string Paper::html;
+chip *Paper::list = nullptr;
+
+// The page of the paper asked for, with nothing cut at its edges and nothing made smaller to fit: the
+// maker's number in its 15px face prints at 11.25 points.
+TEST_P(Paper, EveryWordStandsWithinTheMargins) {
+  ASSERT_FALSE(printed.pages.empty());
+  for (std::size_t p = 0; p < printed.pages.size(); ++p) {
+    const printedpage &page = printed.pages[p];
+    EXPECT_NEAR(page.width, GetParam().width, 1) << "page " << p + 1;
+    EXPECT_NEAR(page.height, GetParam().height, 1) << "page " << p + 1;
+    for (const printedword &w : page.words) {
+      EXPECT_GE(w.left, MARGIN_PT - SLACK_PT) << w.text << " on page " << p + 1;
+      EXPECT_GE(w.top, MARGIN_PT - SLACK_PT) << w.text << " on page " << p + 1;
+      EXPECT_LE(w.right, page.width - MARGIN_PT + SLACK_PT) << w.text << " on page " << p + 1;
+      EXPECT_LE(w.bottom, page.height - MARGIN_PT + SLACK_PT) << w.text << " on page " << p + 1;
+    }
+  }
+  ASSERT_EQ(spots.count("MC68000P8"), 1U);
+  const printedword &mfg = spots["MC68000P8"].word;
+  EXPECT_NEAR((mfg.bottom - mfg.top) / boxperpoint, 11.25, 0.2) << "the page was printed smaller";
+}
+
+// The first page begins with the first chip, and the package is whole on it: its heading, every
+// signature large enough to read, each row on one line, and its caption.
+TEST_P(Paper, TallestPackageIsWholeOnThePage) {
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(chooseform(list->firstpin), DRAW_DIP);
+  ASSERT_EQ(spots.count("U1"), 1U);
+  EXPECT_EQ(spots["U1"].page, 0) << "the first chip is not on the first page";
+  ASSERT_EQ(spots.count("processor"), 1U);
+  EXPECT_EQ(spots["processor"].page, spots["U1"].page) << "the caption left on another page";
+  dippins bynumber{};
+  sortdippins(list->firstpin, bynumber);
+  for (int n = 1; n <= 64; ++n) {
+    wordspot sig = sigspot(bynumber[n]);
+    EXPECT_EQ(sig.page, spots["U1"].page) << "pin " << n;
+    EXPECT_GE((sig.word.bottom - sig.word.top) / boxperpoint, LEAST_SIG_PT) << "pin " << n;
+    wordspot opposite = sigspot(bynumber[65 - n]);
+    EXPECT_NEAR(sig.word.top, opposite.word.top, 0.5) << "pins " << n << " and " << 65 - n;
+  }
+}
+
+// The list in parts, each whole on a page and read in file order: down a part, and from part to part
+// across the page, then down the page, then on the next page.
+TEST_P(Paper, LongListIsReadInPartsInFileOrder) {
+  ASSERT_NE(list, nullptr);
+  const chip *c = list->nextchip;
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(chooseform(c->firstpin), DRAW_LIST);
+  int rows = sizeparts(100);
+  int row = 0;
+  wordspot first;
+  wordspot last;
+  wordspot partfirst;
+  for (const pin *q = c->firstpin; q != nullptr; q = q->nextpin, ++row) {
+    wordspot sig = sigspot(q);
+    EXPECT_NEAR((sig.word.bottom - sig.word.top) / boxperpoint, 15.75, 0.2) << "a part was printed smaller";
+    if (row == 0) {
+      first = sig;
+    } else if (row % rows == 0) {
+      bool nextpage = sig.page > partfirst.page;
+      bool beside = sig.page == partfirst.page && sig.word.left > partfirst.word.left &&
+                    std::abs(sig.word.top - partfirst.word.top) < 0.5;
+      bool below = sig.page == partfirst.page && sig.word.top > last.word.bottom;
+      EXPECT_TRUE(nextpage || beside || below) << fieldtext(q->psig) << " does not follow the part before";
+    } else {
+      EXPECT_EQ(sig.page, last.page) << fieldtext(q->psig) << ": a part cut by the page";
+      EXPECT_GT(sig.word.top, last.word.bottom) << fieldtext(q->psig);
+      EXPECT_NEAR(sig.word.left, last.word.left, 0.5) << fieldtext(q->psig);
+    }
+    if (row % rows == 0) {
+      partfirst = sig;
+    }
+    last = sig;
+  }
+  EXPECT_EQ(row, 100);
+  ASSERT_EQ(spots.count("U2"), 1U);
+  EXPECT_EQ(spots["U2"].page, first.page) << "the heading apart from the first part";
+  ASSERT_EQ(spots.count("logic"), 1U);
+  EXPECT_EQ(spots["logic"].page, last.page) << "the caption apart from the last part";
+}
+
+// How many words, one after the other on one page, make up TEXT where it is printed in pieces across
+// lines; 0 when no words do.
+int countpieces(const printout &printed, const std::string &text) {
+  for (const printedpage &page : printed.pages) {
+    std::string found;
+    int pieces = 0;
+    for (const printedword &w : page.words) {
+      if (text.compare(found.size(), w.text.size(), w.text) != 0) {
+        found.clear();
+        pieces = 0;
+      }
+      if (text.compare(found.size(), w.text.size(), w.text) == 0) {
+        found += w.text;
+        ++pieces;
+      }
+      if (found == text) {
+        return pieces;
+      }
+    }
+  }
+  return 0;
+}
+
+// A word longer than a line breaks where it must: the caption that is one long word, and the
+// structure file's name in the page's heading.
+TEST_P(Paper, LongWordsWrap) {
+  ASSERT_NE(list, nullptr);
+  const chip *c = list->nextchip->nextchip;
+  ASSERT_NE(c, nullptr);
+  std::string function = fieldtext(c->cfunc);
+  ASSERT_EQ(function.size(), 96U);
+  EXPECT_GE(countpieces(printed, function), 2);
+  EXPECT_GE(countpieces(printed, structurename), 2);
+}
+
+const papercase papercases[] = {
+    {"A4", "A4", 595.28, 841.89},
+    {"Letter", "letter", 612, 792},
+};
+
+INSTANTIATE_TEST_SUITE_P(Print, Paper, testing::ValuesIn(papercases),
+                         [](const testing::TestParamInfo<papercase> &p) { return p.param.name; });
 
 } // namespace

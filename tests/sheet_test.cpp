@@ -116,7 +116,11 @@ template <typename F> std::string written(F write) {
 }
 
 std::string sheetbytes(const chip *p, const char *name = "board.txt") {
-  return written([&](FILE *fp) { EXPECT_TRUE(writesheet(p, name, fp)); });
+  return written([&](FILE *fp) {
+    sheetnotes notes;
+    EXPECT_TRUE(writesheet(p, name, fp, &notes));
+    EXPECT_EQ(notes.unconverted, 0);
+  });
 }
 
 std::string pagetext(const std::string &field) {
@@ -229,11 +233,45 @@ TEST_P(Form, IsChosenFromThePinNumbers) {
   chiplist list = makelist({numbered(c.numbers)});
   EXPECT_EQ(chooseform(list->firstpin), c.form);
   if (c.form == DRAW_DIP) {
-    EXPECT_EQ(dipcount(list->firstpin), c.count);
+    EXPECT_EQ(countdippins(list->firstpin), c.count);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layout, Form, testing::ValuesIn(formcases), casename<formcase>);
+;
+
+struct partcase {
+  const char *name;
+  int count;
+  int rows; // of each part but the last
+};
+
+const partcase partcases[] = {
+    {"Empty", 0, 0},        {"OnePin", 1, 1},        {"LongestInOne", 24, 24},
+    {"OneTooMany", 25, 13}, {"TwoFull", 48, 24},     {"ThreeEven", 49, 17},
+    {"Hundred", 100, 20},   {"LastShorter", 73, 19}, {"ManyParts", 1000, 24},
+};
+
+void PrintTo(const partcase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class Parts : public testing::TestWithParam<partcase> {};
+
+// As few parts as hold the list, all but the last as large as each other, and the last never empty.
+TEST_P(Parts, AreAsEvenAsCanBe) {
+  const partcase &c = GetParam();
+  int rows = sizeparts(c.count);
+  EXPECT_EQ(rows, c.rows);
+  EXPECT_LE(rows, LIST_MAXROWS);
+  if (c.count > 0) {
+    int parts = (c.count + rows - 1) / rows;
+    EXPECT_EQ(parts, (c.count + LIST_MAXROWS - 1) / LIST_MAXROWS);
+    EXPECT_GT(c.count - (parts - 1) * rows, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layout, Parts, testing::ValuesIn(partcases), casename<partcase>);
 ;
 
 TEST(Layout, PinsAreFiledUnderTheirNumbers) {
@@ -309,6 +347,123 @@ TEST(Sheet, ListKeepsFileOrder) {
   EXPECT_EQ(occurrences(page, "<circle"), 0) << "a list has no pin 1 to mark";
 }
 
+// A list of COUNT pins, P1 and on, whose signatures S1 and on are their place in the file.
+chipfields listof(int count) {
+  chipfields cf;
+  for (int k = 1; k <= count; ++k) {
+    pinfields pf;
+    pf.pnum = "P" + std::to_string(k);
+    pf.psig = "S" + std::to_string(k);
+    cf.pins.push_back(pf);
+  }
+  return cf;
+}
+
+// A long list is drawn in parts of sizeparts rows, each its own drawing holding its pins in file order,
+// the body cut where it goes on in the part before or after.
+TEST(Sheet, LongListIsDrawnInParts) {
+  chiplist list = makelist({listof(100)});
+  std::string page = sheetbytes(list.get());
+  std::vector<std::string> parts = svgs(page);
+  ASSERT_EQ(parts.size(), 5U);
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    std::size_t at = 0;
+    for (int row = 1; row <= 20; ++row) {
+      std::size_t sig = parts[k].find(">S" + std::to_string(20 * static_cast<int>(k) + row) + "</text>");
+      ASSERT_NE(sig, std::string::npos) << "part " << k + 1 << ", row " << row;
+      EXPECT_GT(sig, at) << "part " << k + 1 << ", row " << row;
+      at = sig;
+    }
+    EXPECT_EQ(occurrences(parts[k], "<text class=\"sig\""), 20) << "part " << k + 1;
+    int cuts = k == 0 || k + 1 == parts.size() ? 1 : 2;
+    EXPECT_EQ(occurrences(parts[k], "<path class=\"cut\""), cuts) << "part " << k + 1;
+    EXPECT_EQ(occurrences(parts[k], "<rect class=\"body\""), 0) << "part " << k + 1;
+  }
+  EXPECT_EQ(occurrences(page, "<figure class=\"inparts\""), 1) << "the one figure that a page may break";
+  EXPECT_EQ(occurrences(page, "<div class=\"parts\">"), 1);
+}
+
+TEST(Sheet, ListThatFitsIsOneDrawing) {
+  chiplist list = makelist({listof(LIST_MAXROWS)});
+  std::string page = sheetbytes(list.get());
+  EXPECT_EQ(svgs(page).size(), 1U);
+  EXPECT_EQ(occurrences(page, "<rect class=\"body\""), 1);
+  EXPECT_EQ(occurrences(page, "class=\"cut\""), 0);
+  EXPECT_EQ(occurrences(page, "inparts"), 1) << "the style's rule only";
+}
+
+// The number after TEXT at each place in PAGE that holds it.
+std::vector<int> numbersafter(const std::string &page, const std::string &text) {
+  std::vector<int> found;
+  for (std::size_t at = page.find(text); at != std::string::npos; at = page.find(text, at + 1)) {
+    found.push_back(std::atoi(page.c_str() + at + text.size()));
+  }
+  return found;
+}
+
+struct widthcase {
+  const char *name;
+  chipfields chip;
+  int squeezed; // names drawn narrower than they are
+};
+
+// A chip of COUNT pins whose names on the left (pins 1 to COUNT/2) and on the right hold LEFT and
+// RIGHT characters, with the longest signatures.
+chipfields widest(const std::vector<std::string> &numbers, std::size_t left, std::size_t right) {
+  chipfields cf = numbered(numbers);
+  std::size_t half = cf.pins.size() / 2;
+  for (std::size_t k = 0; k < cf.pins.size(); ++k) {
+    cf.pins[k].pname = std::string(k < half ? left : right, 'W');
+    cf.pins[k].psig = "7F3A0C2";
+  }
+  cf.cname = std::string(34, 'M');
+  cf.cnummfg = std::string(14, 'M');
+  return cf;
+}
+
+std::vector<std::string> listnumbers(int count) {
+  std::vector<std::string> numbers;
+  for (int k = 1; k <= count; ++k) {
+    numbers.push_back("P" + std::to_string(k));
+  }
+  return numbers;
+}
+
+const widthcase widthcases[] = {
+    {"PackageLongestNames", widest(oneto(64), 34, 34), 64},
+    {"PackageLongNamesOnOneSide", widest(oneto(64), 2, 34), 0},
+    {"PackageShortNames", widest(oneto(14), 4, 4), 0},
+    {"ListLongestNames", widest(listnumbers(24), 34, 34), 0},
+    {"ListInPartsLongestNames", widest(listnumbers(100), 34, 34), 0},
+    {"ListInPartsShortNames", widest(listnumbers(100), 2, 2), 0},
+};
+
+void PrintTo(const widthcase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class Width : public testing::TestWithParam<widthcase> {};
+
+// No drawing, and no figure, is wider than a printed page, which a browser would print smaller to
+// fit; names squeeze into the room that is left.
+TEST_P(Width, StaysWithinThePrintedPage) {
+  chiplist list = makelist({GetParam().chip});
+  std::string page = sheetbytes(list.get());
+  std::vector<int> drawings = numbersafter(page, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"");
+  ASSERT_FALSE(drawings.empty());
+  for (int w : drawings) {
+    EXPECT_LE(w, PRINT_WIDTH);
+  }
+  std::vector<int> figurewidths = numbersafter(page, "style=\"width: ");
+  ASSERT_EQ(figurewidths.size(), 1U);
+  EXPECT_LE(figurewidths[0], PRINT_WIDTH);
+  EXPECT_GE(figurewidths[0], drawings[0]);
+  EXPECT_EQ(occurrences(page, " lengthAdjust=\"spacingAndGlyphs\""), GetParam().squeezed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layout, Width, testing::ValuesIn(widthcases), casename<widthcase>);
+;
+
 struct textcase {
   const char *name;
   std::string field;
@@ -368,10 +523,10 @@ INSTANTIATE_TEST_SUITE_P(Fields, Text, testing::ValuesIn(textcases), casename<te
 ;
 
 TEST(Fields, WidthCountsCharactersAsShown) {
-  EXPECT_EQ(textwidth("", 0), 0U);
-  EXPECT_EQ(textwidth("R0(1)", 5), 5U);
-  EXPECT_EQ(textwidth("\xCE\xA9\xC2\xB5\xE2\x86\x92", 7), 3U);
-  EXPECT_EQ(textwidth("\xC3\xA9\x82", 3), 3U) << "code page 437: a character per byte";
+  EXPECT_EQ(countchars("", 0), 0U);
+  EXPECT_EQ(countchars("R0(1)", 5), 5U);
+  EXPECT_EQ(countchars("\xCE\xA9\xC2\xB5\xE2\x86\x92", 7), 3U);
+  EXPECT_EQ(countchars("\xC3\xA9\x82", 3), 3U) << "code page 437: a character per byte";
 }
 
 // Every byte that a field can hold, in one field: the page text is UTF-8 with no control character
@@ -578,7 +733,8 @@ TEST(Sheet, FailedWriteIsReported) {
   ASSERT_NE(fp, nullptr);
   std::setvbuf(fp, nullptr, _IONBF, 0);
   chiplist list = makelist({numbered(oneto(14))});
-  EXPECT_FALSE(writesheet(list.get(), "board.txt", fp));
+  sheetnotes notes;
+  EXPECT_FALSE(writesheet(list.get(), "board.txt", fp, &notes));
   std::fclose(fp);
 }
 
