@@ -1,6 +1,7 @@
 // The arena on its own: how its blocks grow and line up, records that never overlap, several arenas side
 // by side, and blocks that the kernel refuses.
 #include "arena.h"
+#include "runbinary.h"
 
 #include <gtest/gtest.h>
 
@@ -213,19 +214,6 @@ TEST(Arena, EdgeSizes) {
   EXPECT_NE(after, empty2);
   EXPECT_NE(after, nullptr);
   releasearena(a);
-}
-
-long vmsizekib() {
-  FILE *status = std::fopen("/proc/self/status", "r");
-  long vmsize = -1;
-  char line[256];
-  while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
-    std::sscanf(line, "VmSize: %ld kB", &vmsize);
-  }
-  if (status != nullptr) {
-    std::fclose(status);
-  }
-  return vmsize;
 }
 
 // A block of huge-page size needs a huge page more of address space for a moment, to be aligned; without

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <dirent.h>
 #include <map>
 #include <set>
 #include <string>
@@ -81,23 +80,6 @@ struct batchcase {
 
 void PrintTo(const batchcase &c, std::ostream *os) {
   *os << c.name;
-}
-
-std::map<std::string, std::string> listing(const std::string &dir) {
-  std::map<std::string, std::string> files;
-  DIR *d = opendir(dir.c_str());
-  if (d == nullptr) {
-    return files;
-  }
-  while (dirent *e = readdir(d)) {
-    std::string name = e->d_name;
-    struct stat st {};
-    if (name != "." && name != ".." && lstat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      files[name] = readfile(dir + "/" + name);
-    }
-  }
-  closedir(d);
-  return files;
 }
 
 const std::map<std::string, std::string> board = {{"board.txt", BOARD}};
@@ -302,7 +284,7 @@ TEST_P(Batch, Run) {
   for (const auto &[name, bytes] : c.after) {
     want[name] = bytes;
   }
-  std::map<std::string, std::string> got = listing(dir);
+  std::map<std::string, std::string> got = listfiles(dir);
   if (c.after.count("table.txt") > 0 && c.status != 0) {
     // A cut table stays where it is, as a failed write leaves it; its bytes are not the point.
     EXPECT_EQ(got.count("table.txt"), 1U);

@@ -1,6 +1,7 @@
 // The structure file reader on small files: the layout, DOS text, over-long lines, files cut short,
 // read errors, and two long files on a small stack.
 #include "chipfile.h"
+#include "chiplists.h"
 #include "runbinary.h"
 #include "sigtable.h"
 
@@ -19,11 +20,6 @@
 #include <vector>
 
 namespace {
-
-struct listdeleter {
-  void operator()(chip *p) const { releasestructure(p); }
-};
-using chiplist = std::unique_ptr<chip, listdeleter>;
 
 // The records as text, one line per chip and per pin, so a mismatch shows as a readable diff.
 std::string C(const std::string &cnumsys, const std::string &cnummfg, const std::string &cname,
@@ -397,15 +393,7 @@ TEST(Reader, ReadErrorAfterPartOfTheFileGivesNoList) {
 // Reads PATH with the address space capped a little above what the process already uses; ends with 0
 // when the reader gave up with READ_NOMEMORY and no list.
 [[noreturn]] void readwithlittlememory(const std::string &path) {
-  FILE *status = std::fopen("/proc/self/status", "r");
-  long vmsize = -1;
-  char line[256];
-  while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
-    std::sscanf(line, "VmSize: %ld kB", &vmsize);
-  }
-  if (status != nullptr) {
-    std::fclose(status);
-  }
+  long vmsize = vmsizekib();
   FILE *fp = std::fopen(path.c_str(), "r");
   if (vmsize < 0 || fp == nullptr) {
     std::_Exit(2);

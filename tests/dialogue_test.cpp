@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <map>
 #include <ostream>
 #include <set>
@@ -154,22 +153,6 @@ void make(const std::string &dir, const fixture &f) {
   }
 }
 
-std::set<std::string> listfolder(const std::string &dir) {
-  std::set<std::string> names;
-  DIR *d = opendir(dir.c_str());
-  if (d == nullptr) {
-    return names;
-  }
-  while (dirent *e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name != "." && name != "..") {
-      names.insert(name);
-    }
-  }
-  closedir(d);
-  return names;
-}
-
 class Transcript : public testing::TestWithParam<transcript> {};
 
 TEST_P(Transcript, Run) {
@@ -189,7 +172,7 @@ TEST_P(Transcript, Run) {
     expected.insert(name);
     EXPECT_EQ(readfile(dir + "/" + name), bytes) << name;
   }
-  EXPECT_EQ(listfolder(dir), expected);
+  EXPECT_EQ(listnames(dir), expected);
   for (const fixture &f : t.files) {
     if (f.k == fixture::FILE && t.after.count(f.name) == 0) {
       EXPECT_EQ(readfile(dir + "/" + f.name), f.bytes) << f.name << " was changed";

@@ -1,6 +1,7 @@
 // Sheets as a user gets them on paper: printed to PDF by a real browser, and read back as text laid
 // out as it is printed, and as the boxes of its words on each page.
 #include "chipfile.h"
+#include "chiplists.h"
 #include "runbinary.h"
 #include "sheet.h"
 
@@ -106,11 +107,6 @@ bool ononeline(const std::string &text, const std::vector<std::string> &row) {
   }
   return false;
 }
-
-struct listdeleter {
-  void operator()(chip *p) const { releasestructure(p); }
-};
-using chiplist = std::unique_ptr<chip, listdeleter>;
 
 chiplist readstructure(const std::string &path) {
   FILE *fp = std::fopen(path.c_str(), "r");

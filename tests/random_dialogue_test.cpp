@@ -10,7 +10,6 @@
 #include <ostream>
 
 #include <cstdlib>
-#include <dirent.h>
 #include <map>
 #include <random>
 #include <regex>
@@ -184,23 +183,6 @@ std::string escaped(const std::string &s) {
   return e;
 }
 
-// Each file of DIR with its bytes.
-std::map<std::string, std::string> listing(const std::string &dir) {
-  std::map<std::string, std::string> files;
-  DIR *d = opendir(dir.c_str());
-  if (d == nullptr) {
-    return files;
-  }
-  while (dirent *e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name != "." && name != "..") {
-      files[name] = readfile(dir + "/" + name);
-    }
-  }
-  closedir(d);
-  return files;
-}
-
 // True when NAME can be a line that the program read from INPUT and shows: a run of it up to a line
 // break (less the CR of a CR LF), its end or a NUL byte (where the name's text ends), or the first 99
 // characters of a longer one. WHOLE asks for a line that the program may open: all of it, as typed.
@@ -248,9 +230,9 @@ void checkrun(const std::string &input, const std::map<std::string, std::string>
   for (const auto &s : STRUCTURES) {
     writefile(dir + "/" + s.first, s.second);
   }
-  const auto before = listing(dir);
+  const auto before = listfiles(dir);
   runresult r = runbinary(dir, input, TIMEOUT);
-  const auto after = listing(dir);
+  const auto after = listfiles(dir);
   removetree(dir);
 
   EXPECT_FALSE(r.timedout) << "did not end by itself";

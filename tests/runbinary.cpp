@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <ftw.h>
@@ -149,6 +151,46 @@ std::string readfile(const std::string &path) {
 void writefile(const std::string &path, const std::string &bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f << bytes;
+}
+
+std::set<std::string> listnames(const std::string &dir) {
+  std::set<std::string> names;
+  DIR *d = opendir(dir.c_str());
+  if (d == nullptr) {
+    return names;
+  }
+  while (dirent *e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") {
+      names.insert(name);
+    }
+  }
+  closedir(d);
+  return names;
+}
+
+std::map<std::string, std::string> listfiles(const std::string &dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string &name : listnames(dir)) {
+    struct stat st {};
+    if (lstat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      files[name] = readfile(dir + "/" + name);
+    }
+  }
+  return files;
+}
+
+long vmsizekib() {
+  FILE *status = std::fopen("/proc/self/status", "r");
+  long vmsize = -1;
+  char line[256];
+  while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
+    std::sscanf(line, "VmSize: %ld kB", &vmsize);
+  }
+  if (status != nullptr) {
+    std::fclose(status);
+  }
+  return vmsize;
 }
 
 bool fileexists(const std::string &path) {

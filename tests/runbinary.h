@@ -3,6 +3,8 @@
 #ifndef SIGTABLE_TESTS_RUNBINARY_H
 #define SIGTABLE_TESTS_RUNBINARY_H
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,13 @@ void removetree(const std::string &dir);
 std::string readfile(const std::string &path);
 void writefile(const std::string &path, const std::string &bytes);
 bool fileexists(const std::string &path);
+
+// The regular files of DIR with their bytes, and the names of everything in it.
+std::map<std::string, std::string> listfiles(const std::string &dir);
+std::set<std::string> listnames(const std::string &dir);
+
+// This process's address space in KiB, or -1 when it cannot be read.
+long vmsizekib();
 
 // A monotonic clock in seconds, for the deadlines of the runs.
 double clocknow();

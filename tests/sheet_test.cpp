@@ -1,6 +1,7 @@
 // The bench sheet from chip lists built by hand: where each pin of a package stands, when a chip is
 // drawn as a list instead, how the fields' bytes become page text, and a page that XML can parse.
 #include "chipfile.h"
+#include "chiplists.h"
 #include "runbinary.h"
 #include "sheet.h"
 
@@ -38,20 +39,7 @@ struct chipfields {
   std::vector<pinfields> pins;
 };
 
-// A list built by hand is freed by hand: releasestructure takes only the reader's lists.
-struct listdeleter {
-  void operator()(chip *p) const {
-    while (p != nullptr) {
-      for (pin *q = p->firstpin; q != nullptr;) {
-        delete std::exchange(q, q->nextpin);
-      }
-      delete std::exchange(p, p->nextchip);
-    }
-  }
-};
-using chiplist = std::unique_ptr<chip, listdeleter>;
-
-chiplist makelist(const std::vector<chipfields> &chips) {
+handlist makelist(const std::vector<chipfields> &chips) {
   chip *head = nullptr;
   chip **tail = &head;
   for (const chipfields &cf : chips) {
@@ -75,7 +63,7 @@ chiplist makelist(const std::vector<chipfields> &chips) {
       setfield(q->psig, pf.psig);
     }
   }
-  return chiplist(head);
+  return handlist(head);
 }
 
 chipfields numbered(const std::vector<std::string> &numbers) {
@@ -230,7 +218,7 @@ class Form : public testing::TestWithParam<formcase> {};
 
 TEST_P(Form, IsChosenFromThePinNumbers) {
   const formcase &c = GetParam();
-  chiplist list = makelist({numbered(c.numbers)});
+  handlist list = makelist({numbered(c.numbers)});
   EXPECT_EQ(chooseform(list->firstpin), c.form);
   if (c.form == DRAW_DIP) {
     EXPECT_EQ(countdippins(list->firstpin), c.count);
@@ -275,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(Layout, Parts, testing::ValuesIn(partcases), casename<p
 ;
 
 TEST(Layout, PinsAreFiledUnderTheirNumbers) {
-  chiplist list = makelist({numbered({"14", "1", "7"})});
+  handlist list = makelist({numbered({"14", "1", "7"})});
   dippins bynumber{};
   sortdippins(list->firstpin, bynumber);
   for (int number = 0; number <= DIP_MAXPINS; ++number) {
@@ -291,7 +279,7 @@ TEST(Layout, PinsAreFiledUnderTheirNumbers) {
 
 // A pin that the file does not list is drawn with its number, and nothing else of it is invented.
 TEST(Sheet, MissingPinsShowTheirNumberOnly) {
-  chiplist list = makelist({numbered({"1", "5", "14"})});
+  handlist list = makelist({numbered({"1", "5", "14"})});
   std::string page = sheetbytes(list.get());
   EXPECT_EQ(occurrences(page, "<text class=\"pnum\""), 14);
   EXPECT_EQ(occurrences(page, "<title>"), 1 + 3) << "the page's own, and one per listed pin";
@@ -308,7 +296,7 @@ TEST(Sheet, PinsOfOneRowShareTheirBaseline) {
   for (std::size_t k = 0; k < cf.pins.size(); ++k) {
     cf.pins[k].psig = "S" + std::to_string(k + 1);
   }
-  chiplist list = makelist({cf});
+  handlist list = makelist({cf});
   std::string page = sheetbytes(list.get());
   auto baseline = [&](const std::string &sig) {
     std::size_t end = page.find(">" + sig + "</text>");
@@ -325,7 +313,7 @@ TEST(Sheet, PinsOfOneRowShareTheirBaseline) {
 }
 
 TEST(Sheet, ChipWithoutPinsSaysSo) {
-  chiplist list = makelist({numbered({})});
+  handlist list = makelist({numbered({})});
   std::string page = sheetbytes(list.get());
   EXPECT_EQ(occurrences(page, ">no pins</text>"), 1);
   EXPECT_EQ(occurrences(page, "<svg"), 1);
@@ -334,7 +322,7 @@ TEST(Sheet, ChipWithoutPinsSaysSo) {
 
 // A list keeps the file's order, whatever the numbers.
 TEST(Sheet, ListKeepsFileOrder) {
-  chiplist list = makelist({numbered({"VCC", "A1", "3", "A1"})});
+  handlist list = makelist({numbered({"VCC", "A1", "3", "A1"})});
   std::string page = sheetbytes(list.get());
   std::size_t vcc = page.find(">VCC</text>");
   std::size_t a1 = page.find(">A1</text>");
@@ -362,7 +350,7 @@ chipfields listof(int count) {
 // A long list is drawn in parts of sizeparts rows, each its own drawing holding its pins in file order,
 // the body cut where it goes on in the part before or after.
 TEST(Sheet, LongListIsDrawnInParts) {
-  chiplist list = makelist({listof(100)});
+  handlist list = makelist({listof(100)});
   std::string page = sheetbytes(list.get());
   std::vector<std::string> parts = svgs(page);
   ASSERT_EQ(parts.size(), 5U);
@@ -384,7 +372,7 @@ TEST(Sheet, LongListIsDrawnInParts) {
 }
 
 TEST(Sheet, ListThatFitsIsOneDrawing) {
-  chiplist list = makelist({listof(LIST_MAXROWS)});
+  handlist list = makelist({listof(LIST_MAXROWS)});
   std::string page = sheetbytes(list.get());
   EXPECT_EQ(svgs(page).size(), 1U);
   EXPECT_EQ(occurrences(page, "<rect class=\"body\""), 1);
@@ -447,7 +435,7 @@ class Width : public testing::TestWithParam<widthcase> {};
 // No drawing, and no figure, is wider than a printed page, which a browser would print smaller to
 // fit; names squeeze into the room that is left.
 TEST_P(Width, StaysWithinThePrintedPage) {
-  chiplist list = makelist({GetParam().chip});
+  handlist list = makelist({GetParam().chip});
   std::string page = sheetbytes(list.get());
   std::vector<int> drawings = numbersafter(page, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"");
   ASSERT_FALSE(drawings.empty());
@@ -594,7 +582,7 @@ protected:
     page = sheetbytes(list.get(), "<board & 'one'>.txt");
   }
 
-  chiplist list;
+  handlist list;
   std::string page;
 };
 
@@ -692,7 +680,7 @@ TEST(Sheet, HostileFileThroughTheProgram) {
 }
 
 TEST(Sheet, StandardInputIsNamedSo) {
-  chiplist list = makelist({numbered(oneto(2))});
+  handlist list = makelist({numbered(oneto(2))});
   std::string page = sheetbytes(list.get(), "-");
   EXPECT_EQ(occurrences(page, "<title>standard input \xE2\x80\x94 signature sheet</title>"), 1);
   EXPECT_EQ(occurrences(page, "<h1>Signature sheet of standard input</h1>"), 1);
@@ -712,7 +700,7 @@ TEST(Sheet, FigurePerChipInFileOrder) {
   b.cnumsys = "U2";
   chipfields c = numbered({});
   c.cnumsys = "U3";
-  chiplist list = makelist({a, b, c});
+  handlist list = makelist({a, b, c});
   std::string page = sheetbytes(list.get());
   EXPECT_EQ(occurrences(page, "<figure"), 3);
   std::size_t u1 = page.find("<span class=\"sys\">U1</span>");
@@ -732,7 +720,7 @@ TEST(Sheet, FailedWriteIsReported) {
   FILE *fp = std::fopen("/dev/full", "w");
   ASSERT_NE(fp, nullptr);
   std::setvbuf(fp, nullptr, _IONBF, 0);
-  chiplist list = makelist({numbered(oneto(14))});
+  handlist list = makelist({numbered(oneto(14))});
   sheetnotes notes;
   EXPECT_FALSE(writesheet(list.get(), "board.txt", fp, &notes));
   std::fclose(fp);

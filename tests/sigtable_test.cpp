@@ -1,5 +1,6 @@
 // The bytes of the signature table for chip lists built by hand, and a failed write being noticed.
 #include "chipfile.h"
+#include "chiplists.h"
 #include "runbinary.h"
 #include "sigtable.h"
 
@@ -57,24 +58,6 @@ chip *makelist(const std::vector<chipblock> &chips) {
   }
   return head;
 }
-
-// A list built by hand is freed by hand: releasestructure takes only the reader's lists.
-struct handdeleter {
-  void operator()(chip *p) const {
-    while (p != nullptr) {
-      for (pin *q = p->firstpin; q != nullptr;) {
-        delete std::exchange(q, q->nextpin);
-      }
-      delete std::exchange(p, p->nextchip);
-    }
-  }
-};
-using handlist = std::unique_ptr<chip, handdeleter>;
-
-struct listdeleter {
-  void operator()(chip *p) const { releasestructure(p); }
-};
-using chiplist = std::unique_ptr<chip, listdeleter>;
 
 // What writesigtable puts into a fresh file.
 std::string tablebytes(const chip *p) {

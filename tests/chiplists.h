@@ -1,0 +1,28 @@
+// Chip lists that free themselves at the end of a test: the reader's, which go with their arena, and
+// those built by hand with new, which releasestructure does not take.
+#ifndef SIGTABLE_TESTS_CHIPLISTS_H
+#define SIGTABLE_TESTS_CHIPLISTS_H
+
+#include "chipfile.h"
+
+#include <memory>
+#include <utility>
+
+struct readdeleter {
+  void operator()(chip *p) const { releasestructure(p); }
+};
+using chiplist = std::unique_ptr<chip, readdeleter>;
+
+struct handdeleter {
+  void operator()(chip *p) const {
+    while (p != nullptr) {
+      for (pin *q = p->firstpin; q != nullptr;) {
+        delete std::exchange(q, q->nextpin);
+      }
+      delete std::exchange(p, p->nextchip);
+    }
+  }
+};
+using handlist = std::unique_ptr<chip, handdeleter>;
+
+#endif
