@@ -5,7 +5,12 @@
 
 #include "chipfile.h"
 
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 
 struct readdeleter {
@@ -24,5 +29,11 @@ struct handdeleter {
   }
 };
 using handlist = std::unique_ptr<chip, handdeleter>;
+
+// A field of a list built by hand.
+template <std::size_t N> void setfield(std::array<char, N> &field, const std::string &text) {
+  ASSERT_LT(text.size(), N) << "test data longer than its field: " << text;
+  std::memcpy(field.data(), text.c_str(), text.size() + 1);
+}
 
 #endif

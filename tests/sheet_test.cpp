@@ -17,11 +17,6 @@
 
 namespace {
 
-template <std::size_t N> void setfield(std::array<char, N> &field, const std::string &text) {
-  ASSERT_LT(text.size(), N) << "test data longer than its field: " << text;
-  std::memcpy(field.data(), text.c_str(), text.size() + 1);
-}
-
 struct pinfields {
   std::string pnum;
   std::string pname = "NAME";
