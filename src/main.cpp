@@ -43,6 +43,11 @@ const char USAGE[] = "Usage: sigtable [--help | --version]\n"
                      "\n"
                      "The file formats and the whole dialogue: man sigtable\n";
 
+// 1 when something written on standard output was lost, as every output is checked; else 0.
+int endwritten() {
+  return std::fflush(stdout) != 0 || std::ferror(stdout) != 0 ? 1 : 0;
+}
+
 // The dialogue tells at most this many cut lines one by one, and counts the rest.
 constexpr std::size_t NOTICES_SHOWN = 10;
 
@@ -92,15 +97,8 @@ int rundialogue() {
     releasestructure(root);
   }
   // A console that could not be written lost the dialogue; nothing is left to tell it on.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    status = 1;
-  }
-  return status;
+  return endwritten() != 0 ? 1 : status;
 }
-
-} // namespace
-
-namespace {
 
 // A standard stream that the caller closed must not be taken by the first file opened, where the table,
 // the prompts or the diagnostics would land in it: it gets /dev/null, opened the other way round, so
@@ -114,11 +112,6 @@ void keepstdstreams() {
       }
     }
   }
-}
-
-// What the help and the version wrote, checked as every other output is.
-int endwritten() {
-  return std::fflush(stdout) != 0 || std::ferror(stdout) != 0 ? 1 : 0;
 }
 
 } // namespace

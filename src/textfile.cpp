@@ -94,10 +94,8 @@ writesignals::writesignals() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, &pipe);
-  sigaction(SIGXFSZ, &ignore, &filesize);
 }
 
 writesignals::~writesignals() {
   sigaction(SIGPIPE, &pipe, nullptr);
-  sigaction(SIGXFSZ, &filesize, nullptr);
 }

@@ -20,11 +20,11 @@ FILE *textopen(const char *name, const char *mode, FILE *guard, openfault *fault
 // where nothing else goes to standard output, nothing there is to be kept.
 FILE *textcreate(const char *name, FILE *guard, openfault *fault);
 
-// While one lives, a write into a pipe that nobody reads or past the file-size limit fails with EPIPE or
-// EFBIG, which the writer reports, instead of ending the program halfway through the table.
+// While one lives, a write into a pipe that nobody reads fails with EPIPE, which the writer reports,
+// instead of ending the program halfway through the table. (A write past the file-size limit fails with
+// EFBIG all the time: the program ignores SIGXFSZ from its start.)
 struct writesignals {
   struct sigaction pipe {};
-  struct sigaction filesize {};
 
   writesignals();
   ~writesignals();
