@@ -1,6 +1,7 @@
 // The batch form on the command line, as make and scripts run it: standard output, standard error, the
 // exit status, and every file of the folder afterwards.
 #include "chipfile.h"
+#include "chiplists.h"
 #include "runbinary.h"
 #include "sheet.h"
 
@@ -349,26 +350,18 @@ const std::string SHEET_USAGE = "Usage: sigtable --sheet STRUCTURE [SHEET]\n";
 std::string sheetof(const std::string &structure, const char *name) {
   std::string copy = structure;
   FILE *in = fmemopen(copy.data(), copy.size(), "r");
-  FILE *out = std::tmpfile();
-  if (in == nullptr || out == nullptr) {
-    ADD_FAILURE() << "no memory stream or temporary file";
+  if (in == nullptr) {
+    ADD_FAILURE() << "no memory stream";
     return {};
   }
   readfault fault = READ_OK;
   readnotes notes;
-  chip *root = creatstructure(nullptr, in, &fault, &notes);
-  sheetnotes pagenotes;
-  EXPECT_TRUE(writesheet(root, name, out, &pagenotes));
-  releasestructure(root);
+  chiplist list(creatstructure(nullptr, in, &fault, &notes));
   std::fclose(in);
-  std::fflush(out);
-  std::rewind(out);
-  std::string bytes;
-  for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) {
-    bytes.push_back(static_cast<char>(c));
-  }
-  std::fclose(out);
-  return bytes;
+  return writtenbytes([&](FILE *out) {
+    sheetnotes pagenotes;
+    EXPECT_TRUE(writesheet(list.get(), name, out, &pagenotes));
+  });
 }
 
 const std::string EXAMPLE_SHEET = sheetof(EXAMPLE, "board.txt");

@@ -3,6 +3,8 @@
 #ifndef SIGTABLE_TESTS_RUNBINARY_H
 #define SIGTABLE_TESTS_RUNBINARY_H
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -32,6 +34,23 @@ bool fileexists(const std::string &path);
 // The regular files of DIR with their bytes, and the names of everything in it.
 std::map<std::string, std::string> listfiles(const std::string &dir);
 std::set<std::string> listnames(const std::string &dir);
+
+// What WRITE(fp) puts into a fresh temporary stream.
+template <typename F> std::string writtenbytes(F write) {
+  FILE *fp = std::tmpfile();
+  if (fp == nullptr) {
+    std::abort();
+  }
+  write(fp);
+  std::fflush(fp);
+  std::rewind(fp);
+  std::string bytes;
+  for (int c = std::fgetc(fp); c != EOF; c = std::fgetc(fp)) {
+    bytes.push_back(static_cast<char>(c));
+  }
+  std::fclose(fp);
+  return bytes;
+}
 
 // This process's address space in KiB, or -1 when it cannot be read.
 long vmsizekib();

@@ -79,27 +79,8 @@ std::vector<std::string> oneto(int n) {
   return numbers;
 }
 
-// What a stream-writing routine puts into a fresh file.
-template <typename F> std::string written(F write) {
-  FILE *fp = std::tmpfile();
-  if (fp == nullptr) {
-    ADD_FAILURE() << "no temporary file";
-    return {};
-  }
-  write(fp);
-  std::fflush(fp);
-  std::rewind(fp);
-  std::string bytes;
-  int c = 0;
-  while ((c = std::fgetc(fp)) != EOF) {
-    bytes.push_back(static_cast<char>(c));
-  }
-  std::fclose(fp);
-  return bytes;
-}
-
 std::string sheetbytes(const chip *p, const char *name = "board.txt") {
-  return written([&](FILE *fp) {
+  return writtenbytes([&](FILE *fp) {
     sheetnotes notes;
     EXPECT_TRUE(writesheet(p, name, fp, &notes));
     EXPECT_EQ(notes.unconverted, 0);
@@ -108,7 +89,7 @@ std::string sheetbytes(const chip *p, const char *name = "board.txt") {
 
 std::string pagetext(const std::string &field) {
   codepage cp;
-  return written([&](FILE *fp) { puttext(field.data(), field.size(), cp, fp); });
+  return writtenbytes([&](FILE *fp) { puttext(field.data(), field.size(), cp, fp); });
 }
 
 int occurrences(const std::string &s, const std::string &text) {

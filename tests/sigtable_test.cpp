@@ -56,21 +56,7 @@ chip *makelist(const std::vector<chipblock> &chips) {
 
 // What writesigtable puts into a fresh file.
 std::string tablebytes(const chip *p) {
-  FILE *fp = std::tmpfile();
-  if (fp == nullptr) {
-    ADD_FAILURE() << "no temporary file";
-    return {};
-  }
-  EXPECT_TRUE(writesigtable(p, fp));
-  std::fflush(fp);
-  std::rewind(fp);
-  std::string bytes;
-  int c = 0;
-  while ((c = std::fgetc(fp)) != EOF) {
-    bytes.push_back(static_cast<char>(c));
-  }
-  std::fclose(fp);
-  return bytes;
+  return writtenbytes([&](FILE *fp) { EXPECT_TRUE(writesigtable(p, fp)); });
 }
 
 struct tablecase {
