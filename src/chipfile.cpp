@@ -126,7 +126,7 @@ void *newrecord(source &src, std::size_t size) {
 
 void notecut(source &src, int kept) {
   readnotes &notes = *src.notes;
-  if (notes.cut.size() < notes.keep) {
+  if (notes.cut.size() < notes.cutlimit) {
     notes.cut.push_back({src.line, kept});
   }
   ++notes.toolong;

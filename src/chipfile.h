@@ -27,6 +27,9 @@ struct chip {
   pin *firstpin;
 };
 
+// DOS's end-of-file mark: the structure file's contents end at it.
+constexpr int CTRL_Z = 0x1A;
+
 // Ends a chip's pin list in the structure file.
 constexpr int END_OF_PINS = '$';
 
@@ -41,10 +44,11 @@ struct cutline {
 
 // What the reader mended while reading, for the caller to tell in its own words.
 struct readnotes {
-  std::size_t keep = ~std::size_t{0}; // how many cut lines are listed; the rest are only counted
-  std::vector<cutline> cut;           // the cut lines in file order, up to KEEP of them
-  long toolong = 0;                   // every cut line
-  bool endsinside = false;            // the file ended inside an entry, which was kept as far as read
+  std::size_t cutlimit = ~std::size_t{0}; // how many cut lines are listed; the rest are only counted
+  std::vector<cutline> cut;               // the cut lines in file order, up to CUTLIMIT of them
+  long toolong = 0;                       // every cut line
+  bool endsinside = false;                // the file ended inside an entry, which was kept as far as read
+  long markline = 0; // the line of a Ctrl-Z that more than blanks followed, unread; 0 when none did
 };
 
 // Appends every chip entry of FP to the list P, in file order, and gives back its head; what was mended

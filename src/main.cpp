@@ -79,7 +79,7 @@ int rundialogue() {
   if (fp != nullptr) {
     readfault fault = READ_OK;
     readnotes notes;
-    notes.keep = NOTICES_SHOWN;
+    notes.cutlimit = NOTICES_SHOWN;
     root = creatstructure(root, fp, &fault, &notes);
     if (fault == READ_ERROR) {
       tellcutlines(notes);

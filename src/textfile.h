@@ -5,9 +5,6 @@
 #include <csignal>
 #include <cstdio>
 
-// DOS's end-of-file mark: a text file's contents end at it.
-constexpr int CTRL_Z = 0x1A;
-
 enum openfault { OPEN_OK, OPEN_FAILED, OPEN_IS_GUARDED, OPEN_IS_INPUT };
 
 // Opens NAME in MODE ("r" or "w"). A directory is not a file to read. For writing, the file that GUARD

@@ -87,7 +87,7 @@ readout readstream(FILE *fp) {
   readout r;
   r.fault = READ_NOMEMORY;
   readnotes notes;
-  notes.keep = 10;
+  notes.cutlimit = 10;
   testing::internal::CaptureStdout();
   r.list.reset(creatstructure(nullptr, fp, &r.fault, &notes));
   std::fflush(stdout);

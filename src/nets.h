@@ -1,0 +1,68 @@
+// The board's nets: which pins of a structure file are wired together, as their connections say.
+//
+// A connections field is a list of items separated by blanks, tabs, commas or semicolons; text in
+// parentheses is a remark, skipped, and separates items too. An item NAME.PIN whose NAME is the system
+// number of a chip in the file names that chip's pin PIN; any other NAME.PIN is a point outside the
+// file's chips (a connector, a part the file does not describe). An item of capitals, digits and
+// / _ - + ~ # with at least one capital, other than NC and N/C, is a net label. Pins that name the same
+// point or label are wired to it; anything else joins nothing.
+#ifndef SIGTABLE_NETS_H
+#define SIGTABLE_NETS_H
+
+#include "chipfile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// No pin, chip or net.
+constexpr std::uint32_t NOWHERE_ON_BOARD = ~std::uint32_t{0};
+
+// What one item of a connections field names.
+enum itemkind {
+  ITEM_NOTHING, // prose, a bare number, NC: joins nothing
+  ITEM_PIN,     // a pin of the file
+  ITEM_NOPIN,   // a chip of the file, but a pin that it does not have
+  ITEM_POINT,   // NAME.PIN outside the file's chips
+  ITEM_LABEL,   // a net label
+};
+
+// One item of a connections field, as it stands there.
+struct connitem {
+  const char *text;
+  std::size_t len;
+  itemkind kind;
+  std::uint32_t target; // for ITEM_PIN the pin named, else NOWHERE_ON_BOARD
+};
+
+// The pins and chips of a list by index, in file order, and the nets that join the pins.
+struct board {
+  std::vector<const chip *> chips;
+  std::vector<const pin *> pins;
+  std::vector<std::uint32_t> chipof;   // of each pin, its chip
+  std::vector<std::uint32_t> firstpin; // of each chip, the index of its first pin (its count follows)
+  std::vector<long> chipline;          // of each chip, the line of its system number, from 1
+  std::vector<std::uint32_t> netof;    // of each pin, its net
+  std::vector<std::uint32_t> netstart; // the pins of net K: netpins[netstart[K]] up to netstart[K + 1]
+  std::vector<std::uint32_t> netpins;  // in file order within each net
+  std::vector<bool> netleaves;         // of each net: one of its pins names a point or a label
+  // How system numbers and pin numbers are looked up; filled by creatboard, used by findpin.
+  std::vector<std::uint64_t> chipkeys;
+  std::vector<std::uint64_t> pinkeys;
+};
+
+// The board of the list P: its chips, pins and nets. Linear in the pins and items. Throws
+// std::bad_alloc when memory runs out.
+board creatboard(const chip *p);
+
+// The items of pin Q's connections (Q is pin index INDEX of B), in the order they stand.
+void readitems(const board &b, std::uint32_t index, std::vector<connitem> &items);
+
+// The pin that the LEN bytes at TEXT name as NAME.PIN; NOWHERE_ON_BOARD when they name none.
+std::uint32_t findpin(const board &b, const char *text, std::size_t len);
+
+// The lines of pin INDEX: its number; its connections are 3 lines on, its mode and signature 4. Every
+// field of the file is read from exactly one line.
+long pinline(const board &b, std::uint32_t index);
+
+#endif
