@@ -41,17 +41,6 @@ bool isstd(const char *name) {
   return std::strcmp(name, "-") == 0;
 }
 
-// Every diagnostic: one line on standard error, after the program's name. A C variadic, so that the
-// compiler checks each format against its arguments.
-__attribute__((format(printf, 1, 2))) void complain(const char *format, ...) { // NOLINT(cert-dcl50-cpp)
-  va_list args;
-  va_start(args, format);
-  std::fputs("sigtable: ", stderr);
-  std::vfprintf(stderr, format, args);
-  std::fputc('\n', stderr);
-  va_end(args);
-}
-
 // The cut lines, all of them, and a cut end, where an editor jumps to them.
 void warnnotes(const char *name, const readnotes &notes, bool whole) {
   for (const cutline &c : notes.cut) {
@@ -149,19 +138,11 @@ int runform(batchform form, const char *structure, const char *name) {
     return 1;
   }
   int status = 1;
-  readfault fault = READ_OK;
-  readnotes notes;
   chip *root = nullptr;
   if (isstructure(name, in)) {
     complain("%s is the structure file; the %s is not written over it", name, formnoun(form));
-  } else {
-    root = creatstructure(root, in, &fault, &notes);
-    warnnotes(structure, notes, fault == READ_OK);
-    if (fault == READ_ERROR) {
-      complain("cannot read %s: %s", structure, std::strerror(errno));
-    } else if (fault == READ_NOMEMORY) {
-      complain("not enough memory to read %s", structure);
-    } else if (FILE *out = openoutput(name, in, form)) {
+  } else if (readstructure(structure, in, &root)) {
+    if (FILE *out = openoutput(name, in, form)) {
       status = writeoutput(form, root, structure, name, out) ? 0 : 1;
     }
   }
@@ -173,6 +154,42 @@ int runform(batchform form, const char *structure, const char *name) {
 }
 
 } // namespace
+
+// A C variadic, so that the compiler checks each format against its arguments.
+void complain(const char *format, ...) { // NOLINT(cert-dcl50-cpp)
+  va_list args;
+  va_start(args, format);
+  std::fputs("sigtable: ", stderr);
+  std::vfprintf(stderr, format, args);
+  std::fputc('\n', stderr);
+  va_end(args);
+}
+
+bool readstructure(const char *name, FILE *in, chip **root) {
+  readfault fault = READ_OK;
+  readnotes notes;
+  *root = creatstructure(nullptr, in, &fault, &notes);
+  warnnotes(name, notes, fault == READ_OK);
+  if (fault == READ_ERROR) {
+    complain("cannot read %s: %s", name, std::strerror(errno));
+  } else if (fault == READ_NOMEMORY) {
+    complain("not enough memory to read %s", name);
+  }
+  return fault == READ_OK;
+}
+
+bool loadstructure(const char *name, chip **root) {
+  *root = nullptr;
+  FILE *in = openstructure(name);
+  if (in == nullptr) {
+    return false;
+  }
+  bool read = readstructure(name, in, root);
+  if (in != stdin) {
+    std::fclose(in);
+  }
+  return read;
+}
 
 bool isbatchform(const char *arg) {
   return formof(arg) != FORM_NONE;
