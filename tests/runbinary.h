@@ -27,6 +27,17 @@ runresult runbinary(const std::string &dir, const std::string &input, double tim
 std::string maketempdir();
 void removetree(const std::string &dir);
 
+// A fresh empty folder for one test, removed with everything in it however the test ends.
+struct tempdir {
+  std::string path = maketempdir();
+  tempdir() = default;
+  ~tempdir() { removetree(path); }
+  tempdir(const tempdir &) = delete;
+  tempdir &operator=(const tempdir &) = delete;
+  // PATH/NAME.
+  std::string at(const std::string &name) const { return path + "/" + name; }
+};
+
 std::string readfile(const std::string &path);
 void writefile(const std::string &path, const std::string &bytes);
 bool fileexists(const std::string &path);
