@@ -6,48 +6,82 @@
 #include "textfile.h"
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
-
-enum batchform { FORM_NONE, FORM_TABLE, FORM_SHEET };
-
-batchform formof(const char *arg) {
-  if (std::strcmp(arg, "--table") == 0) {
-    return FORM_TABLE;
-  }
-  if (std::strcmp(arg, "--sheet") == 0) {
-    return FORM_SHEET;
-  }
-  return FORM_NONE;
-}
-
-const char *formusage(batchform form) {
-  return form == FORM_SHEET ? "Usage: sigtable --sheet STRUCTURE [SHEET]"
-                            : "Usage: sigtable --table STRUCTURE [TABLE]";
-}
-
-// What the form writes, for the refusal to write it over the structure file.
-const char *formnoun(batchform form) {
-  return form == FORM_SHEET ? "sheet" : "table";
-}
 
 bool isstd(const char *name) {
   return std::strcmp(name, "-") == 0;
 }
 
-// The cut lines, all of them, and a cut end, where an editor jumps to them.
+bool iscontrol(unsigned char c) {
+  return c < 0x20 || c == 0x7f;
+}
+
+// Puts all of TEXT on standard error, in one call unless the kernel takes less.
+void writeerror(const std::string &text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// The escape of the control byte C inside $'...'.
+std::string escapeof(unsigned char c) {
+  switch (c) {
+  case '\a':
+    return "\\a";
+  case '\b':
+    return "\\b";
+  case '\t':
+    return "\\t";
+  case '\n':
+    return "\\n";
+  case '\v':
+    return "\\v";
+  case '\f':
+    return "\\f";
+  case '\r':
+    return "\\r";
+  default:
+    break;
+  }
+  std::array<char, 8> octal{};
+  std::snprintf(octal.data(), octal.size(), "\\%03o", c);
+  return octal.data();
+}
+
+// The cut lines as far as they are listed, their count past that, and a cut end, where an editor jumps
+// to them; the end-of-file mark after everything else, as the file's end comes last.
 void warnnotes(const char *name, const readnotes &notes, bool whole) {
   for (const cutline &c : notes.cut) {
     complain("%s:%ld: line too long; only its first %d characters were kept", name, c.line, c.kept);
   }
+  long more = notes.toolong - static_cast<long>(notes.cut.size());
+  if (more > 0) {
+    complain("%s: %ld more lines were too long", name, more);
+  }
   if (whole && notes.endsinside) {
     complain("%s: ends inside an entry; the last chip was kept as far as it was read", name);
+  }
+  if (whole && notes.markline != 0) {
+    complain("%s:%ld: ends at the end-of-file mark (Ctrl-Z); what follows it was not read", name,
+             notes.markline);
   }
 }
 
@@ -59,19 +93,6 @@ void warnsheet(const char *name, const sheetnotes &notes) {
   }
 }
 
-bool writeform(batchform form, const chip *root, const char *structure, FILE *out) {
-  if (form != FORM_SHEET) {
-    return writesigtable(root, out);
-  }
-  sheetnotes notes;
-  bool written = writesheet(root, structure, out, &notes);
-  // The write's own error, for its diagnostic.
-  int error = errno;
-  warnsheet(structure, notes);
-  errno = error;
-  return written;
-}
-
 FILE *openstructure(const char *name) {
   if (isstd(name)) {
     return stdin;
@@ -79,7 +100,7 @@ FILE *openstructure(const char *name) {
   openfault fault = OPEN_OK;
   FILE *fp = textopen(name, "r", nullptr, &fault);
   if (fp == nullptr) {
-    complain("cannot open %s: %s", name, std::strerror(errno));
+    complain("cannot open %s: %s", quotename(name).c_str(), std::strerror(errno));
   }
   return fp;
 }
@@ -94,63 +115,86 @@ bool isstructure(const char *name, FILE *in) {
   }
   struct stat out {};
   int got = isstd(name) ? fstat(STDOUT_FILENO, &out) : stat(name, &out);
-  return got == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino;
+  return got == 0 && samefile(out, st);
 }
 
-FILE *openoutput(const char *name, FILE *in, batchform form) {
-  if (isstd(name)) {
-    return stdout;
-  }
+void refuse(const char *name, const char *noun, const char *why) {
+  complain("%s %s; the %s is not written over it", quotename(name).c_str(), why, noun);
+}
+
+// True when FP writes what standard output writes: a reader that leaves it ends the run as it ends a
+// filter, without a word.
+bool isstdout(FILE *fp) {
+  struct stat st {};
+  struct stat out {};
+  return fstat(fileno(fp), &st) == 0 && fstat(STDOUT_FILENO, &out) == 0 && samefile(st, out);
+}
+
+bool writenamed(const char *name, FILE *in, const char *noun, const outputwriter &write) {
   openfault fault = OPEN_OK;
-  FILE *fp = textcreate(name, in, &fault);
-  if (fault == OPEN_FAILED) {
-    complain("cannot open %s: %s", name, std::strerror(errno));
-  } else if (fault == OPEN_IS_GUARDED) {
-    complain("%s is the structure file; the %s is not written over it", name, formnoun(form));
-  } else if (fault == OPEN_IS_INPUT) {
-    // Not read here, but a file would be lost to whoever redirected it, and a pipe could fill for ever.
-    complain("%s is standard input; the %s is not written over it", name, formnoun(form));
+  textoutput out;
+  if (!textcreate(name, in, &out, &fault)) {
+    if (fault == OPEN_IS_GUARDED) {
+      refuse(name, noun, "is the structure file");
+    } else if (fault == OPEN_IS_INPUT) {
+      // Not read here, but a file would be lost to whoever redirected it, and a pipe could fill for ever.
+      refuse(name, noun, "is standard input");
+    } else {
+      complain("cannot open %s: %s", quotename(name).c_str(), std::strerror(errno));
+    }
+    return false;
   }
-  return fp;
+  int error = writetextoutput(&out, write, out.temp.empty() && isstdout(out.fp));
+  if (error != 0) {
+    complain("cannot write %s: %s", quotename(name).c_str(), std::strerror(error));
+  }
+  return error == 0;
 }
 
-// Writes and closes OUT; false, after saying so, when a write or the close failed.
-bool writeoutput(batchform form, const chip *root, const char *structure, const char *name, FILE *out) {
-  // A long output in few large writes; static, so that it cannot fail to be had.
-  static std::array<char, std::size_t{1} << 16> buffer;
-  std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
-  writesignals quiet;
-  bool written = writeform(form, root, structure, out);
-  int error = errno;
-  if (std::fclose(out) != 0 && written) {
-    error = errno;
-    written = false;
+// The form OPTION, which writes its OUTPUT through WRITE, over its COUNT names.
+int runform(const char *option, const char *output, int count, char **names,
+            const std::function<bool(const chip *, const char *, FILE *)> &write) {
+  if (count < 1 || count > 2) {
+    std::fprintf(stderr, "Usage: sigtable %s STRUCTURE [%s]\n", option, output);
+    return 2;
   }
-  if (!written) {
-    complain("cannot write %s: %s", name, std::strerror(error));
-  }
-  return written;
-}
-
-int runform(batchform form, const char *structure, const char *name) {
+  const char *structure = names[0];
+  const char *name = count == 2 ? names[1] : "-";
   FILE *in = openstructure(structure);
   if (in == nullptr) {
     return 1;
   }
-  int status = 1;
+  // The noun of the output, for the refusal to write it over the structure file.
+  std::string noun = output;
+  for (char &c : noun) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  bool written = false;
   chip *root = nullptr;
   if (isstructure(name, in)) {
-    complain("%s is the structure file; the %s is not written over it", name, formnoun(form));
+    refuse(name, noun.c_str(), "is the structure file");
   } else if (readstructure(structure, in, &root)) {
-    if (FILE *out = openoutput(name, in, form)) {
-      status = writeoutput(form, root, structure, name, out) ? 0 : 1;
-    }
+    written = writeoutput(name, in, noun.c_str(), [&](FILE *fp) { return write(root, structure, fp); });
   }
   releasestructure(root);
   if (in != stdin) {
     std::fclose(in);
   }
-  return status;
+  return written ? 0 : 1;
+}
+
+bool writetable(const chip *root, const char * /*structure*/, FILE *fp) {
+  return writesigtable(root, fp);
+}
+
+bool writesheetpage(const chip *root, const char *structure, FILE *fp) {
+  sheetnotes notes;
+  bool written = writesheet(root, structure, fp, &notes);
+  // The write's own error, for its diagnostic.
+  int error = errno;
+  warnsheet(structure, notes);
+  errno = error;
+  return written;
 }
 
 } // namespace
@@ -159,19 +203,63 @@ int runform(batchform form, const char *structure, const char *name) {
 void complain(const char *format, ...) { // NOLINT(cert-dcl50-cpp)
   va_list args;
   va_start(args, format);
-  std::fputs("sigtable: ", stderr);
-  std::vfprintf(stderr, format, args);
-  std::fputc('\n', stderr);
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(nullptr, 0, format, args);
   va_end(args);
+  std::vector<char> text(n > 0 ? static_cast<std::size_t>(n) + 1 : 1);
+  std::vsnprintf(text.data(), text.size(), format, again);
+  va_end(again);
+  std::string line = "sigtable: ";
+  for (const char *c = text.data(); *c != '\0'; ++c) {
+    line += iscontrol(static_cast<unsigned char>(*c)) ? '?' : *c;
+  }
+  line += '\n';
+  writeerror(line);
+}
+
+std::string quotename(const char *name) {
+  bool plain = *name != '\0';
+  bool control = false;
+  for (const char *c = name; *c != '\0'; ++c) {
+    auto u = static_cast<unsigned char>(*c);
+    control = control || iscontrol(u);
+    plain = plain && !iscontrol(u) && u != ' ' && u != '\'' && u != '"';
+  }
+  if (plain) {
+    return name;
+  }
+  // A single quote among printable characters reads best in double quotes, where nothing else is special.
+  if (!control && std::strchr(name, '\'') != nullptr && std::strpbrk(name, "\"$`\\!") == nullptr) {
+    return std::string("\"") + name + "\"";
+  }
+  std::string s = "'";
+  bool escaping = false;
+  for (const char *c = name; *c != '\0'; ++c) {
+    auto u = static_cast<unsigned char>(*c);
+    if (iscontrol(u)) {
+      s += escaping ? "" : "'$'";
+      s += escapeof(u);
+      escaping = true;
+      continue;
+    }
+    if (escaping) {
+      s += "''";
+      escaping = false;
+    }
+    s += u == '\'' ? std::string("'\\''") : std::string(1, *c);
+  }
+  return s + "'";
 }
 
 bool readstructure(const char *name, FILE *in, chip **root) {
   readfault fault = READ_OK;
   readnotes notes;
+  notes.cutlimit = CUTS_LISTED;
   *root = creatstructure(nullptr, in, &fault, &notes);
   warnnotes(name, notes, fault == READ_OK);
   if (fault == READ_ERROR) {
-    complain("cannot read %s: %s", name, std::strerror(errno));
+    complain("cannot read %s: %s", quotename(name).c_str(), std::strerror(errno));
   } else if (fault == READ_NOMEMORY) {
     complain("not enough memory to read %s", name);
   }
@@ -191,15 +279,21 @@ bool loadstructure(const char *name, chip **root) {
   return read;
 }
 
-bool isbatchform(const char *arg) {
-  return formof(arg) != FORM_NONE;
+bool writeoutput(const char *name, FILE *in, const char *noun, const outputwriter &write) {
+  if (!isstd(name)) {
+    return writenamed(name, in, noun, write);
+  }
+  int error = writewhole(stdout, write, true);
+  if (error != 0) {
+    complain("cannot write -: %s", std::strerror(error));
+  }
+  return error == 0;
 }
 
-int runbatch(int argc, char **argv) {
-  batchform form = formof(argv[0]);
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "%s\n", formusage(form));
-    return 2;
-  }
-  return runform(form, argv[1], argc == 3 ? argv[2] : "-");
+int runtable(int count, char **names) {
+  return runform("--table", "TABLE", count, names, writetable);
+}
+
+int runsheet(int count, char **names) {
+  return runform("--sheet", "SHEET", count, names, writesheetpage);
 }

@@ -2,23 +2,32 @@
 //   sigtable --table STRUCTURE [TABLE]
 //   sigtable --sheet STRUCTURE [SHEET]
 // Names are used as given; `-` is standard input or output. Data goes to the output only, and every
-// diagnostic to standard error as `sigtable: ...`.
+// diagnostic to standard error as `sigtable: ...`, a line at a time.
 #ifndef SIGTABLE_BATCH_H
 #define SIGTABLE_BATCH_H
 
 #include "chipfile.h"
+#include "textfile.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <string>
 
-// True when ARG names one of the forms.
-bool isbatchform(const char *arg);
+// A form lists at most this many cut lines of a file, and counts the rest.
+constexpr std::size_t CUTS_LISTED = 100;
 
-// Runs the form ARGV[0] with the names after it. Gives back the exit status: 0 written (warnings and
-// all), 1 failed, 2 a usage error.
-int runbatch(int argc, char **argv);
+// The forms, each with the COUNT names after its option. Each gives back the exit status: 0 written
+// (warnings and all), 1 failed, 2 a usage error.
+int runtable(int count, char **names);
+int runsheet(int count, char **names);
 
-// Every diagnostic: one line on standard error, after the program's name.
+// Every diagnostic: one line on standard error after the program's name, in one write, so that runs
+// sharing standard error never mix their lines. A control byte never goes out raw: each is shown as ?.
 __attribute__((format(printf, 1, 2))) void complain(const char *format, ...);
+
+// NAME as a failure message shows it: as it is when it holds only printable characters other than
+// blanks and quotes, else quoted for the shell ('', 'a b', 'no'$'\n''such').
+std::string quotename(const char *name);
 
 // Reads the structure file NAME, open as IN, into *ROOT as every form without a dialogue does: its
 // warnings and failures on standard error. False after a failure, with *ROOT null.
@@ -27,5 +36,10 @@ bool readstructure(const char *name, FILE *in, chip **root);
 // Opens the structure file NAME ("-": standard input) and reads it as readstructure does; false, after
 // saying why, when it cannot be opened or read. Release *ROOT with releasestructure.
 bool loadstructure(const char *name, chip **root);
+
+// Writes the output NAME ("-": standard output) through WRITE, never over the file that IN reads, and
+// never so that a failure costs an older file; NOUN names the output in the refusals. False, after saying
+// why, when it is not written.
+bool writeoutput(const char *name, FILE *in, const char *noun, const outputwriter &write);
 
 #endif

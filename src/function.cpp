@@ -61,11 +61,11 @@ namestate readname(char *filename, const char *prompt) {
   }
 }
 
-// A name within SIZE characters, or NAME_ABANDONED. *FAILED is set when a name is refused.
-namestate askname(char *filename, int size, bool *failed) {
+// A name within MAXLENGTH characters, or NAME_ABANDONED. *FAILED is set when a name is refused.
+namestate askname(char *filename, int maxlength, bool *failed) {
   for (;;) {
     namestate name = readname(filename, ENTER_NAME);
-    if (name == NAME_ABANDONED || checklength(filename, size) == 0) {
+    if (name == NAME_ABANDONED || checklength(filename, maxlength) == 0) {
       return name;
     }
     *failed = true;
@@ -86,12 +86,12 @@ const char *refusal(openfault fault) {
 
 // After FILENAME could not be opened for FAULT: the choice, then the next name. A file in use starts the
 // dialogue again from the name; any other failure asks for a name that skips the length check.
-namestate askagain(char *filename, int size, openfault fault, bool *failed) {
+namestate askagain(char *filename, int maxlength, openfault fault, bool *failed) {
   if (fault == OPEN_IS_GUARDED || fault == OPEN_IS_INPUT) {
     if (askretry(refusal(fault), filename, nullptr) == 'n') {
       return NAME_ABANDONED;
     }
-    return askname(filename, size, failed);
+    return askname(filename, maxlength, failed);
   }
   if (askretry("Error: cannot open file - ", filename, CHECK_DRIVE) == 'n') {
     return NAME_ABANDONED;
@@ -101,10 +101,10 @@ namestate askagain(char *filename, int size, openfault fault, bool *failed) {
 
 } // namespace
 
-FILE *openfile(char *filename, int size, const char *mode, FILE *guard, bool *failed) {
+FILE *openfile(char *filename, int maxlength, const char *mode, FILE *guard, bool *failed) {
   bool failure = false;
   FILE *fp = nullptr;
-  namestate name = askname(filename, size, &failure);
+  namestate name = askname(filename, maxlength, &failure);
   while (name != NAME_ABANDONED) {
     openfault fault = OPEN_FAILED;
     fp = name == NAME_WHOLE ? textopen(filename, mode, guard, &fault) : nullptr;
@@ -112,7 +112,7 @@ FILE *openfile(char *filename, int size, const char *mode, FILE *guard, bool *fa
       break;
     }
     failure = true;
-    name = askagain(filename, size, fault, &failure);
+    name = askagain(filename, maxlength, fault, &failure);
   }
   if (failed != nullptr) {
     *failed = fp == nullptr && failure;
@@ -120,10 +120,10 @@ FILE *openfile(char *filename, int size, const char *mode, FILE *guard, bool *fa
   return fp;
 }
 
-int checklength(const char *filename, int size) {
+int checklength(const char *filename, int maxlength) {
   std::array<char, 12> limit{};
-  intoasc(size, limit.data());
-  if (std::strlen(filename) > static_cast<std::size_t>(size < 0 ? 0 : size)) {
+  intoasc(maxlength, limit.data());
+  if (std::strlen(filename) > static_cast<std::size_t>(maxlength < 0 ? 0 : maxlength)) {
     std::fputs("Filename cannot have more than ", stdout);
     std::fputs(limit.data(), stdout);
     std::fputs(" characters.\n", stdout);

@@ -7,6 +7,9 @@
 // Capacity of the callers' name buffers, terminator included.
 constexpr int FILENAME_SIZE = 100;
 
+// The longest name that the dialogue takes, in characters.
+constexpr int NAME_LIMIT = 63;
+
 // Asks until the user presses y or n, and gives back 'y' or 'n'; 'n' when no key can be read.
 int getoption();
 
@@ -17,14 +20,16 @@ constexpr const char *CHECK_DRIVE = "Check filename. Check the drive.";
 // abort; gives back the option answered.
 int askretry(const char *error, const char *name, const char *advice);
 
-// Asks for a file name into FILENAME (FILENAME_SIZE characters) and opens it with MODE, offering to try
+// Asks for a file name of at most MAXLENGTH characters into FILENAME (FILENAME_SIZE characters) and
+// opens it with MODE, offering to try
 // again after each failure. Null when the user abandons; *FAILED (when not null) then tells whether a
 // failure went before, which the user gave up on. For writing, the file that GUARD has open and the file
 // or pipe that standard input reads are refused, so that neither is ever emptied or written into.
-FILE *openfile(char *filename, int size, const char *mode, FILE *guard = nullptr, bool *failed = nullptr);
+FILE *openfile(char *filename, int maxlength, const char *mode, FILE *guard = nullptr,
+               bool *failed = nullptr);
 
-// 1, after saying so, when FILENAME is longer than SIZE characters; else 0.
-int checklength(const char *filename, int size);
+// 1, after saying so, when FILENAME is longer than MAXLENGTH characters; else 0.
+int checklength(const char *filename, int maxlength);
 
 // The decimal text of N into S, which holds at least 12 characters.
 void intoasc(int n, char *s);

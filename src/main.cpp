@@ -1,117 +1,65 @@
 // sigtable: reads a structure file of chips and pins and writes its signature table.
 #include "batch.h"
-#include "chipfile.h"
-#include "function.h"
-#include "sigtable.h"
+#include "dialogue.h"
+#include "program.h"
 
 #include <array>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
-const char USAGE[] = "Usage: sigtable [--help | --version]\n"
-                     "       sigtable --table STRUCTURE [TABLE]\n"
-                     "       sigtable --sheet STRUCTURE [SHEET]\n"
-                     "\n"
-                     "Reads a structure file that describes an electronic system chip by chip and pin\n"
-                     "by pin, and writes its signature table: for every chip its system number, its\n"
-                     "name, and its pin numbers with their signatures.\n"
-                     "\n"
-                     "Without arguments it asks for both file names on the console. Each yes/no answer\n"
-                     "is a single key, y or n, with no Enter. Arguments other than those below are\n"
-                     "ignored. To script the dialogue, pipe the answers in: each file name a line,\n"
-                     "each answer one character. This reads board.txt and writes its table to\n"
-                     "table.txt:\n"
-                     "\n"
-                     "  printf 'board.txt\\nytable.txt\\n' | sigtable\n"
-                     "\n"
-                     "  --table STRUCTURE [TABLE]\n"
-                     "             read STRUCTURE and write its table to TABLE, without asking;\n"
-                     "             - or no TABLE is standard output, STRUCTURE - standard input;\n"
-                     "             problems go to standard error; status 0 written, 1 failed,\n"
-                     "             2 usage\n"
-                     "  --sheet STRUCTURE [SHEET]\n"
-                     "             the same for the bench sheet: one HTML page that draws every\n"
-                     "             chip as its package, with the signature at each pin\n"
-                     "  --help     show this help and exit\n"
-                     "  --version  show the version and exit\n"
-                     "\n"
-                     "The file formats and the whole dialogue: man sigtable\n";
+// A new form is one value here, its option in OPTIONS and its case in runform.
+enum form { FORM_DIALOGUE, FORM_HELP, FORM_VERSION, FORM_TABLE, FORM_SHEET };
 
-// 1 when something written on standard output was lost, as every output is checked; else 0.
-int endwritten() {
-  return std::fflush(stdout) != 0 || std::ferror(stdout) != 0 ? 1 : 0;
-}
+struct option {
+  const char *name;
+  form chosen;
+};
 
-// The dialogue tells at most this many cut lines one by one, and counts the rest.
-constexpr std::size_t NOTICES_SHOWN = 10;
+constexpr std::array<option, 5> OPTIONS = {{
+    {"--help", FORM_HELP},
+    {"-h", FORM_HELP},
+    {"--version", FORM_VERSION},
+    {"--table", FORM_TABLE},
+    {"--sheet", FORM_SHEET},
+}};
 
-void tellcutlines(const readnotes &notes) {
-  for (const cutline &c : notes.cut) {
-    std::printf("Line %ld of the structure file is too long; only its first %d characters were kept.\n",
-                c.line, c.kept);
-  }
-}
-
-void tellnotes(const readnotes &notes) {
-  tellcutlines(notes);
-  if (notes.endsinside) {
-    std::puts("The structure file ends inside an entry; the last chip was kept as far as it was read.");
-  }
-  long more = notes.toolong - static_cast<long>(notes.cut.size());
-  if (more > 0) {
-    std::printf("%ld more lines of the structure file were too long.\n", more);
-  }
-}
-
-// The run with the dialogue on the console; gives back the exit status.
-int rundialogue() {
-  chip *root = nullptr;
-  std::array<char, FILENAME_SIZE> filename{};
-  bool failed = false;
-  FILE *fp = openfile(filename.data(), 63, "r", nullptr, &failed);
-  int status = failed ? 1 : 0;
-  if (fp != nullptr) {
-    readfault fault = READ_OK;
-    readnotes notes;
-    notes.cutlimit = NOTICES_SHOWN;
-    root = creatstructure(root, fp, &fault, &notes);
-    if (fault == READ_ERROR) {
-      tellcutlines(notes);
-      std::printf("Error: cannot read file - %s\n", filename.data());
-      status = 1;
-    } else if (fault == READ_NOMEMORY) {
-      tellcutlines(notes);
-      std::puts("Error: not enough memory to read the structure file.");
-      status = 1;
-    } else {
-      tellnotes(notes);
-      status = creatsigtable(root, fp);
-    }
-    std::fclose(fp);
-    releasestructure(root);
-  }
-  // A console that could not be written lost the dialogue; nothing is left to tell it on.
-  return endwritten() != 0 ? 1 : status;
-}
-
-// A standard stream that the caller closed must not be taken by the first file opened, where the table,
-// the prompts or the diagnostics would land in it: it gets /dev/null, opened the other way round, so
-// that every use of it fails and is reported.
-void keepstdstreams() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-      int got = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
-      if (got >= 0 && got != fd) {
-        close(got);
-      }
+// The form that ARG names, or null when it names none.
+const option *findoption(const char *arg) {
+  for (const option &o : OPTIONS) {
+    if (std::strcmp(o.name, arg) == 0) {
+      return &o;
     }
   }
+  return nullptr;
+}
+
+int runform(form chosen, std::vector<char *> &names) {
+  int count = static_cast<int>(names.size());
+  switch (chosen) {
+  case FORM_HELP:
+    showhelp();
+    return endwritten() ? 1 : 0;
+  case FORM_VERSION:
+    std::puts("sigtable " SIGTABLE_VERSION);
+    return endwritten() ? 1 : 0;
+  case FORM_TABLE:
+    return runtable(count, names.data());
+  case FORM_SHEET:
+    return runsheet(count, names.data());
+  case FORM_DIALOGUE:
+    break;
+  }
+  return rundialogue();
+}
+
+// A usage error, after its diagnostic: the synopsis, and status 2.
+int usageerror() {
+  std::fputs(SYNOPSIS, stderr);
+  return 2;
 }
 
 } // namespace
@@ -120,23 +68,40 @@ int main(int argc, char **argv) {
   keepstdstreams();
   // A file-size limit makes a write fail with EFBIG, which is reported, instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
-  // These two are looked at wherever they stand.
+  // --help and --version win wherever they stand; else the form named takes the words after it as its
+  // names. Words before any form are ignored, as the dialogue ignores its arguments.
+  form shown = FORM_DIALOGUE;
+  form chosen = FORM_DIALOGUE;
+  bool twoforms = false;
+  bool options = true;
+  std::vector<char *> names;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(USAGE, stdout);
-      return endwritten();
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::puts("sigtable " SIGTABLE_VERSION);
-      return endwritten();
+    const char *arg = argv[i];
+    if (options && std::strcmp(arg, "--") == 0) {
+      options = false;
+    } else if (options && arg[0] == '-' && arg[1] != '\0') {
+      const option *o = findoption(arg);
+      if (o == nullptr) {
+        complain("unknown option '%s'", arg);
+        return usageerror();
+      }
+      if (o->chosen == FORM_HELP || o->chosen == FORM_VERSION) {
+        shown = shown == FORM_DIALOGUE ? o->chosen : shown;
+      } else {
+        twoforms = twoforms || chosen != FORM_DIALOGUE;
+        chosen = chosen == FORM_DIALOGUE ? o->chosen : chosen;
+      }
+    } else if (chosen != FORM_DIALOGUE) {
+      names.push_back(argv[i]);
     }
   }
-  // The first form named chooses the run; the arguments after it are its names, and any others are
-  // ignored, as they are by the dialogue.
-  for (int i = 1; i < argc; ++i) {
-    if (isbatchform(argv[i])) {
-      return runbatch(argc - i, argv + i);
-    }
+  if (shown != FORM_DIALOGUE) {
+    return runform(shown, names);
   }
-  return rundialogue();
+  if (twoforms) {
+    // Whose names the words after the second would be cannot be told.
+    complain("only one form can be run at a time");
+    return usageerror();
+  }
+  return runform(chosen, names);
 }

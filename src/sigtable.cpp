@@ -12,24 +12,16 @@ int creatsigtable(chip *p, FILE *source) {
     return 0;
   }
   std::array<char, FILENAME_SIZE> filename{};
-  // A long table in few large writes. Static: it cannot fail to be had, and outlives every stream.
-  static std::array<char, std::size_t{1} << 16> buffer;
   // Once something has failed, giving up anywhere after it leaves the table unwritten.
   int status = 0;
   for (;;) {
     bool failed = false;
-    FILE *fp = openfile(filename.data(), 63, "w", source, &failed);
+    FILE *fp = openfile(filename.data(), NAME_LIMIT, "w", source, &failed);
     if (fp == nullptr) {
       return failed ? 1 : status;
     }
-    std::setvbuf(fp, buffer.data(), _IOFBF, buffer.size());
-    bool written = false;
-    {
-      writesignals quiet;
-      written = writesigtable(p, fp);
-      written = std::fclose(fp) == 0 && written;
-    }
-    if (written) {
+    if (writewhole(
+            fp, [p](FILE *out) { return writesigtable(p, out); }, false) == 0) {
       return 0;
     }
     status = 1;

@@ -1,9 +1,13 @@
 #include "textfile.h"
 
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,9 +27,9 @@ FILE *openread(const char *name, openfault *fault) {
   return nullptr;
 }
 
-bool samefile(const struct stat &st, int fd) {
+bool samefd(const struct stat &st, int fd) {
   struct stat other {};
-  return fd >= 0 && fstat(fd, &other) == 0 && st.st_dev == other.st_dev && st.st_ino == other.st_ino;
+  return fd >= 0 && fstat(fd, &other) == 0 && samefile(st, other);
 }
 
 FILE *failopen(int fd, openfault *fault, openfault why) {
@@ -34,9 +38,23 @@ FILE *failopen(int fd, openfault *fault, openfault why) {
   return nullptr;
 }
 
+// The refusals of a file about to be written, which ST describes.
+openfault refusalof(const struct stat &st, FILE *guard) {
+  if (guard != nullptr && samefd(st, fileno(guard))) {
+    return OPEN_IS_GUARDED;
+  }
+  // A terminal may well be both the console and the output; a file would be lost, and a pipe would take
+  // the output in as answers, or fill up and never be read.
+  if ((S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) && samefd(st, STDIN_FILENO)) {
+    return OPEN_IS_INPUT;
+  }
+  return OPEN_OK;
+}
+
 // Opened without O_TRUNC, so that the file can be told apart from those in use before anything in it
-// is lost.
-FILE *openwrite(const char *name, FILE *guard, bool console, openfault *fault) {
+// is lost. With ONSTDOUT, a file that standard output writes is written through standard output's own
+// descriptor and offset.
+FILE *openwrite(const char *name, FILE *guard, bool onstdout, openfault *fault) {
   int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     *fault = OPEN_FAILED;
@@ -46,16 +64,12 @@ FILE *openwrite(const char *name, FILE *guard, bool console, openfault *fault) {
   if (fstat(fd, &st) != 0) {
     return failopen(fd, fault, OPEN_FAILED);
   }
-  if (guard != nullptr && samefile(st, fileno(guard))) {
-    return failopen(fd, fault, OPEN_IS_GUARDED);
+  openfault refused = refusalof(st, guard);
+  if (refused != OPEN_OK) {
+    return failopen(fd, fault, refused);
   }
-  // A terminal may well be both the console and the output; a file would be lost, and a pipe would take
-  // the table in as answers, or fill up and never be read.
-  if ((S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) && samefile(st, STDIN_FILENO)) {
-    return failopen(fd, fault, OPEN_IS_INPUT);
-  }
-  if (console && S_ISREG(st.st_mode) && samefile(st, STDOUT_FILENO)) {
-    // After the console's own lines, in its append mode, rather than over them.
+  if (onstdout && S_ISREG(st.st_mode) && samefd(st, STDOUT_FILENO)) {
+    // After standard output's own lines, in its append mode, rather than over them.
     close(fd);
     std::fflush(stdout);
     fd = dup(STDOUT_FILENO);
@@ -74,7 +88,151 @@ FILE *openwrite(const char *name, FILE *guard, bool console, openfault *fault) {
   return fp;
 }
 
+// A process's descriptors: a name through them (/dev/stdout) is the open file itself, written in place.
+bool isdescriptor(const std::string &path) {
+  return path.compare(0, 6, "/proc/") == 0 || path.compare(0, 8, "/dev/fd/") == 0;
+}
+
+// The file that NAME ends at, through every symbolic link, up to a process's descriptor; NAME itself
+// when it is none.
+std::string followlinks(const char *name) {
+  std::string path = name;
+  // As many links as the kernel follows.
+  for (int hops = 0; hops < 40 && !isdescriptor(path); ++hops) {
+    std::array<char, PATH_MAX> link{};
+    ssize_t n = readlink(path.c_str(), link.data(), link.size() - 1);
+    if (n < 0) {
+      return path;
+    }
+    std::string to(link.data(), static_cast<std::size_t>(n));
+    std::size_t slash = path.rfind('/');
+    path = to[0] == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
+  }
+  return path;
+}
+
+std::string folderof(const std::string &path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The temporary file that a signal must not leave behind. Plain, for the handler.
+char pendingname[PATH_MAX];         // NOLINT(cppcoreguidelines-avoid-c-arrays)
+volatile std::sig_atomic_t pending; // pendingname holds a file to remove
+
+// The signals that end a run from outside, with what they did before the temporary file was made.
+constexpr std::array<int, 3> ENDSIGNALS = {SIGINT, SIGTERM, SIGHUP};
+std::array<struct sigaction, 3> endactions{};
+
+extern "C" void removepending(int sig) {
+  if (pending != 0) {
+    unlink(pendingname);
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// Blocks the end signals while the temporary file's state changes, so that it is never half told.
+struct endsignalsheld {
+  sigset_t old{};
+  endsignalsheld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : ENDSIGNALS) {
+      sigaddset(&set, sig);
+    }
+    sigprocmask(SIG_BLOCK, &set, &old);
+  }
+  ~endsignalsheld() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+  endsignalsheld(const endsignalsheld &) = delete;
+  endsignalsheld &operator=(const endsignalsheld &) = delete;
+};
+
+// Catches the end signals that are not ignored, so that they remove the temporary file first.
+void catchendsignals() {
+  struct sigaction remove {};
+  remove.sa_handler = removepending;
+  sigemptyset(&remove.sa_mask);
+  for (std::size_t i = 0; i < ENDSIGNALS.size(); ++i) {
+    sigaction(ENDSIGNALS[i], nullptr, &endactions[i]);
+    if (endactions[i].sa_handler != SIG_IGN) {
+      sigaction(ENDSIGNALS[i], &remove, nullptr);
+    }
+  }
+}
+
+void releaseendsignals() {
+  for (std::size_t i = 0; i < ENDSIGNALS.size(); ++i) {
+    sigaction(ENDSIGNALS[i], &endactions[i], nullptr);
+  }
+}
+
+// The permission bits that a new file gets.
+mode_t newfilemode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// A temporary file in TARGET's folder with MODE; false with errno when none can be made.
+bool opentemp(const std::string &target, mode_t mode, textoutput *out) {
+  std::string temp = folderof(target) + "/.sigtable-XXXXXX";
+  if (temp.size() >= sizeof pendingname) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  int fd = -1;
+  {
+    endsignalsheld held;
+    std::memcpy(pendingname, temp.c_str(), temp.size() + 1);
+    fd = mkostemp(pendingname, O_CLOEXEC);
+    if (fd < 0) {
+      return false;
+    }
+    pending = 1;
+    catchendsignals();
+    temp = pendingname;
+  }
+  out->temp = temp;
+  out->target = target;
+  if (fchmod(fd, mode) == 0) {
+    out->fp = fdopen(fd, "w");
+    if (out->fp != nullptr) {
+      return true;
+    }
+  }
+  int error = errno;
+  close(fd);
+  // NOLINTNEXTLINE(bugprone-unused-return-value): the error that counts is ERROR.
+  (void)std::remove(temp.c_str());
+  {
+    endsignalsheld held;
+    pending = 0;
+    releaseendsignals();
+  }
+  errno = error;
+  return false;
+}
+
+// Ends the temporary file's life: renamed over the target when ERROR is 0, else removed. The new error.
+int settletemp(const textoutput &out, int error) {
+  endsignalsheld held;
+  if (error == 0 && std::rename(out.temp.c_str(), out.target.c_str()) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    unlink(out.temp.c_str());
+  }
+  pending = 0;
+  releaseendsignals();
+  return error;
+}
+
 } // namespace
+
+bool samefile(const struct stat &a, const struct stat &b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 FILE *textopen(const char *name, const char *mode, FILE *guard, openfault *fault) {
   *fault = OPEN_OK;
@@ -84,18 +242,63 @@ FILE *textopen(const char *name, const char *mode, FILE *guard, openfault *fault
   return openwrite(name, guard, true, fault);
 }
 
-FILE *textcreate(const char *name, FILE *guard, openfault *fault) {
+bool textcreate(const char *name, FILE *guard, textoutput *out, openfault *fault) {
   *fault = OPEN_OK;
-  return openwrite(name, guard, false, fault);
+  *out = textoutput{};
+  std::string target = followlinks(name);
+  struct stat st {};
+  bool exists = stat(target.c_str(), &st) == 0;
+  bool whole = exists ? S_ISREG(st.st_mode) : errno == ENOENT;
+  if (whole && !isdescriptor(target)) {
+    *fault = exists ? refusalof(st, guard) : OPEN_OK;
+    if (*fault != OPEN_OK) {
+      return false;
+    }
+    if (opentemp(target, exists ? st.st_mode & 07777 : newfilemode(), out)) {
+      return true;
+    }
+    // A folder that takes no new file may still hold a file that can be written: written in place then.
+    if (!exists || (errno != EACCES && errno != EPERM)) {
+      *fault = OPEN_FAILED;
+      return false;
+    }
+  }
+  int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  out->fp = openwrite(name, guard, flags >= 0 && (flags & O_APPEND) != 0, fault);
+  return out->fp != nullptr;
 }
 
-writesignals::writesignals() {
+int writewhole(FILE *fp, const outputwriter &write, bool pipekills) {
+  // A long output in few large writes; static, so that it cannot fail to be had, and it outlives the
+  // stream, which is closed here.
+  static std::array<char, std::size_t{1} << 16> buffer;
+  std::setvbuf(fp, buffer.data(), _IOFBF, buffer.size());
+  std::optional<sigpipeignored> quiet;
+  if (!pipekills) {
+    quiet.emplace();
+  }
+  bool written = write(fp);
+  int error = written ? 0 : errno;
+  if (std::fclose(fp) != 0 && written) {
+    error = errno;
+  }
+  // A write error that left errno unset still failed.
+  return written || error != 0 ? error : EIO;
+}
+
+int writetextoutput(textoutput *out, const outputwriter &write, bool pipekills) {
+  int error = writewhole(out->fp, write, pipekills);
+  out->fp = nullptr;
+  return out->temp.empty() ? error : settletemp(*out, error);
+}
+
+sigpipeignored::sigpipeignored() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, &pipe);
 }
 
-writesignals::~writesignals() {
+sigpipeignored::~sigpipeignored() {
   sigaction(SIGPIPE, &pipe, nullptr);
 }

@@ -1,11 +1,18 @@
-// Files as the program opens them: never so that a file that the program is using is emptied.
+// Files as the program opens and writes them: never so that a file that the program is using is emptied,
+// and never so that a failed write costs an older output.
 #ifndef SIGTABLE_TEXTFILE_H
 #define SIGTABLE_TEXTFILE_H
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
 
 enum openfault { OPEN_OK, OPEN_FAILED, OPEN_IS_GUARDED, OPEN_IS_INPUT };
+
+// True when A and B are one file, by device and inode.
+bool samefile(const struct stat &a, const struct stat &b);
 
 // Opens NAME in MODE ("r" or "w"). A directory is not a file to read. For writing, the file that GUARD
 // (when not null) has open is refused before it is emptied (OPEN_IS_GUARDED), and so is a file or pipe
@@ -13,20 +20,41 @@ enum openfault { OPEN_OK, OPEN_FAILED, OPEN_IS_GUARDED, OPEN_IS_INPUT };
 // holds, through standard output's own offset. On OPEN_FAILED errno tells why.
 FILE *textopen(const char *name, const char *mode, FILE *guard, openfault *fault);
 
-// Opens NAME for writing as textopen does, but empties a file that standard output writes as any other:
-// where nothing else goes to standard output, nothing there is to be kept.
-FILE *textcreate(const char *name, FILE *guard, openfault *fault);
+// An output that is written whole or not at all where it can be: a regular file (or none yet) is written
+// as a temporary file beside it, which takes its name once it is whole.
+struct textoutput {
+  FILE *fp = nullptr;
+  std::string target; // the file that TEMP replaces, symbolic links followed; empty when written in place
+  std::string temp;
+};
+
+// Opens NAME for writing a whole output, refusing as textopen does. What standard output writes, a pipe,
+// a FIFO or a device is written in place: standard output's file is emptied, for nothing else goes to it,
+// unless it is open for appending, when the output goes after what it holds.
+bool textcreate(const char *name, FILE *guard, textoutput *out, openfault *fault);
+
+// Puts the whole output into its file. False when a write failed; ferror and errno tell.
+using outputwriter = std::function<bool(FILE *)>;
+
+// Writes WRITE's output into FP through one large buffer and closes FP. 0 when it all went out, else
+// the errno of the first failure. SIGPIPE is ignored meanwhile, so that a pipe that nobody reads is a
+// failure to report, unless PIPEKILLS.
+int writewhole(FILE *fp, const outputwriter &write, bool pipekills);
+
+// Writes WRITE's output into OUT as writewhole does and, when it is a temporary file, gives it the
+// target's name; or removes it after a failure, the older file untouched. 0 or the first failure's errno.
+int writetextoutput(textoutput *out, const outputwriter &write, bool pipekills);
 
 // While one lives, a write into a pipe that nobody reads fails with EPIPE, which the writer reports,
-// instead of ending the program halfway through the table. (A write past the file-size limit fails with
-// EFBIG all the time: the program ignores SIGXFSZ from its start.)
-struct writesignals {
+// instead of ending the program halfway through the output. (A write past the file-size limit fails
+// with EFBIG all the time: the program ignores SIGXFSZ from its start.)
+struct sigpipeignored {
   struct sigaction pipe {};
 
-  writesignals();
-  ~writesignals();
-  writesignals(const writesignals &) = delete;
-  writesignals &operator=(const writesignals &) = delete;
+  sigpipeignored();
+  ~sigpipeignored();
+  sigpipeignored(const sigpipeignored &) = delete;
+  sigpipeignored &operator=(const sigpipeignored &) = delete;
 };
 
 #endif

@@ -222,13 +222,14 @@ const std::vector<batchcase> batchcases = {
      {},
      "",
      "mkfifo fifo && { head -c 10 fifo >/dev/null 2>&1 </dev/null & }"},
+    // The older table stays as it was, and no temporary file is left.
     {"FileSizeLimit",
-     {{"many.txt", manychips()}},
+     {{"many.txt", manychips()}, {"table.txt", "the older table\n"}},
      {"--table", "many.txt", "table.txt"},
      "",
      "sigtable: cannot write table.txt: File too large\n",
      1,
-     {{"table.txt", ""}}, // whatever part of it the limit let through
+     {},
      "",
      "ulimit -f 8"},
     // Standard output carries nothing else here, so its own file is emptied as any other table.
@@ -261,7 +262,15 @@ const std::vector<batchcase> batchcases = {
      {},
      "",
      "exec >&-"},
-    {"FormAfterOtherArguments", board, {"-q", "--table", "board.txt"}, BOARD_TABLE, "", 0},
+    // After --, a name may start with a dash.
+    {"DashNamesAfterDoubleDash",
+     {{"-odd.txt", BOARD}},
+     {"--table", "--", "-odd.txt", "-table.txt"},
+     "",
+     "",
+     0,
+     {{"-table.txt", BOARD_TABLE}}},
+    {"FormAfterOtherWords", board, {"quiet", "--table", "board.txt"}, BOARD_TABLE, "", 0},
     {"NoStructureName", {}, {"--table"}, "", USAGE, 2},
     {"ThreeNames", board, {"--table", "board.txt", "a.txt", "b.txt"}, "", USAGE, 2},
 };
@@ -285,14 +294,7 @@ TEST_P(Batch, Run) {
   for (const auto &[name, bytes] : c.after) {
     want[name] = bytes;
   }
-  std::map<std::string, std::string> got = listfiles(dir);
-  if (c.after.count("table.txt") > 0 && c.status != 0) {
-    // A cut table stays where it is, as a failed write leaves it; its bytes are not the point.
-    EXPECT_EQ(got.count("table.txt"), 1U);
-    got.erase("table.txt");
-    want.erase("table.txt");
-  }
-  EXPECT_EQ(got, want);
+  EXPECT_EQ(listfiles(dir), want);
   removetree(dir);
 }
 

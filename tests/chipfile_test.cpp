@@ -2,6 +2,7 @@
 // read errors, and two long files on a small stack.
 #include "chipfile.h"
 #include "chiplists.h"
+#include "dialogue.h"
 #include "runbinary.h"
 #include "sigtable.h"
 
@@ -67,27 +68,16 @@ struct readout {
   std::string notices;
 };
 
-// The notices in the dialogue's words, which show what the reader reported and in which order; the
-// dialogue lists ten cut lines and counts the rest.
+// The notices in the dialogue's words, which show what the reader reported and in which order.
 std::string noticetext(const readnotes &notes) {
-  std::string s;
-  for (const auto &c : notes.cut) {
-    s += cutline(c.line, c.kept);
-  }
-  if (notes.endsinside) {
-    s += ENDS_INSIDE;
-  }
-  if (notes.toolong > static_cast<long>(notes.cut.size())) {
-    s += morecut(notes.toolong - static_cast<long>(notes.cut.size()));
-  }
-  return s;
+  return writtenbytes([&](FILE *fp) { tellnotes(notes, fp); });
 }
 
 readout readstream(FILE *fp) {
   readout r;
   r.fault = READ_NOMEMORY;
   readnotes notes;
-  notes.cutlimit = 10;
+  notes.cutlimit = NOTICES_SHOWN;
   testing::internal::CaptureStdout();
   r.list.reset(creatstructure(nullptr, fp, &r.fault, &notes));
   std::fflush(stdout);

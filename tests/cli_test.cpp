@@ -1,9 +1,11 @@
 // The command line: --help and --version, every other argument ignored, and scripted runs that the other
 // arguments leave untouched.
+#include "program.h"
 #include "runbinary.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,9 @@ struct optioncase {
 
 const std::vector<optioncase> optioncases = {
     {"Help", {"--help"}, true},
-    {"HelpAfterOtherArguments", {"board.txt", "-x", "--help"}, true},
+    {"HelpAfterOtherArguments", {"board.txt", "-", "--help"}, true},
+    {"ShortHelp", {"-h"}, true},
+    {"HelpAfterAForm", {"--table", "board.txt", "table.txt", "--help"}, true},
     {"HelpBeforeVersion", {"--help", "--version"}, true},
     {"Version", {"--version"}, false},
     {"VersionAfterOtherArguments", {"table.txt", "--version"}, false},
@@ -80,6 +84,46 @@ TEST(Options, FullStandardOutputIsAFailure) {
   }
 }
 
+struct refusedcase {
+  const char *name;
+  std::vector<std::string> args;
+  std::string err; // the diagnostic before the synopsis
+};
+
+const std::vector<refusedcase> refusedcases = {
+    {"MisspelledForm", {"--tabel", "board.txt", "table.txt"}, "unknown option '--tabel'"},
+    {"UnknownOptionAsTheOutputName", {"--table", "board.txt", "--bogus"}, "unknown option '--bogus'"},
+    {"NameJoinedToTheOption", {"--table=board.txt"}, "unknown option '--table=board.txt'"},
+    {"ShortUnknownOption", {"-x"}, "unknown option '-x'"},
+    // Nothing is done before every argument is known, --help included.
+    {"UnknownOptionBeforeHelp", {"-V", "--help"}, "unknown option '-V'"},
+    {"UnknownOptionAfterHelp", {"--help", "--verbose"}, "unknown option '--verbose'"},
+    {"UnknownOptionAfterWords", {"board.txt", "-q"}, "unknown option '-q'"},
+    {"ControlBytesShown", {"-\x1b[2J\n"}, "unknown option '-?[2J?'"},
+    {"TwoForms", {"--table", "board.txt", "--sheet", "board.html"}, "only one form can be run at a time"},
+};
+
+void PrintTo(const refusedcase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class Refused : public testing::TestWithParam<refusedcase> {};
+
+// A usage error before anything is read or written: the scripted answers stay unread too.
+TEST_P(Refused, UsageErrorAndNothingDone) {
+  const refusedcase &c = GetParam();
+  tempdir dir;
+  writefile(dir.at("board.txt"), readfile(EXAMPLE));
+  runresult r = runbinary(dir.path, "board.txt\nytable.txt\n", 10.0, withbinary(c.args));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "sigtable: " + c.err + "\n" + SYNOPSIS);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(listnames(dir.path), std::set<std::string>{"board.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, Refused, testing::ValuesIn(refusedcases),
+                         [](const testing::TestParamInfo<refusedcase> &p) { return p.param.name; });
+
 // The script that the usage shows does what it says, with sigtable found on the PATH.
 TEST(Usage, ItsExampleWritesTheTable) {
   std::string dir = exampledir();
@@ -112,11 +156,12 @@ const std::string WHOLERUN =
 const std::vector<scriptcase> scriptcases = {
     {"NoArguments", {}, "board.txt\nytable.txt\n", WHOLERUN, true},
     {"FileNamesAsArgumentsIgnored", {"board.txt", "table.txt"}, "board.txt\nytable.txt\n", WHOLERUN, true},
-    {"UnknownOptionsIgnored",
-     {"-h", "-V", "--helpme", "--verbose", "help"},
+    {"OptionsAfterDoubleDashAreWords",
+     {"--", "--table", "board.txt"},
      "board.txt\nytable.txt\n",
      WHOLERUN,
      true},
+    {"PlainWordsIgnored", {"help", "verbose", "-", "--"}, "board.txt\nytable.txt\n", WHOLERUN, true},
     {"EmptyArgumentIgnored",
      {""},
      "board.txt\nn",

@@ -1,0 +1,65 @@
+#include "program.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+const char SYNOPSIS[] = "Usage: sigtable [--help | --version]\n"
+                        "       sigtable --table STRUCTURE [TABLE]\n"
+                        "       sigtable --sheet STRUCTURE [SHEET]\n";
+
+namespace {
+
+const char DESCRIPTION[] =
+    "\n"
+    "Reads a structure file that describes an electronic system chip by chip and pin\n"
+    "by pin, and writes its signature table: for every chip its system number, its\n"
+    "name, and its pin numbers with their signatures.\n"
+    "\n"
+    "Without arguments it asks for both file names on the console. Each yes/no answer\n"
+    "is a single key, y or n, with no Enter. Words other than the options below are\n"
+    "ignored. To script the dialogue, pipe the answers in: each file name a line,\n"
+    "each answer one character. This reads board.txt and writes its table to\n"
+    "table.txt:\n"
+    "\n"
+    "  printf 'board.txt\\nytable.txt\\n' | sigtable\n"
+    "\n"
+    "  --table STRUCTURE [TABLE]\n"
+    "             read STRUCTURE and write its table to TABLE, without asking;\n"
+    "             - or no TABLE is standard output, STRUCTURE - standard input;\n"
+    "             problems go to standard error; status 0 written, 1 failed,\n"
+    "             2 usage\n"
+    "  --sheet STRUCTURE [SHEET]\n"
+    "             the same for the bench sheet: one HTML page that draws every\n"
+    "             chip as its package, with the signature at each pin\n"
+    "  -h, --help show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "  --         end of the options: the words after it are names\n"
+    "\n"
+    "The file formats and the whole dialogue: man sigtable\n";
+
+} // namespace
+
+void showhelp() {
+  std::fputs(SYNOPSIS, stdout);
+  std::fputs(DESCRIPTION, stdout);
+}
+
+// A standard stream that the caller closed must not be taken by the first file opened, where the table,
+// the prompts or the diagnostics would land in it: it gets /dev/null, opened the other way round, so
+// that every use of it fails and is reported.
+void keepstdstreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      int got = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+      if (got >= 0 && got != fd) {
+        close(got);
+      }
+    }
+  }
+}
+
+bool endwritten() {
+  return std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+}
