@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -299,6 +300,420 @@ TEST_P(Batch, Run) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, Batch, testing::ValuesIn(batchcases),
+                         [](const testing::TestParamInfo<batchcase> &p) { return p.param.name; });
+
+// Before the run: the run's first close fails as FAULT says (see closefault.cpp).
+std::string closefault(const std::string &fault) {
+  return std::string("export LD_PRELOAD=") + SIGTABLE_CLOSEFAULT + " SIGTABLE_CLOSEFAULT='" + fault +
+         "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"";
+}
+
+const std::string OLDER = "the older table\n";
+const std::map<std::string, std::string> boardandolder = {{"board.txt", BOARD}, {"table.txt", OLDER}};
+
+// A failed write costs no older output and leaves no temporary file: every file of the folder is checked.
+const std::vector<batchcase> replacecases = {
+    {"FullDiskKeepsTheOlderTable",
+     boardandolder,
+     {"--table", "board.txt", "table.txt"},
+     "",
+     "sigtable: cannot write table.txt: No space left on device\n",
+     1,
+     {},
+     "",
+     closefault("errno 28")},
+    {"FullDiskLeavesNoNewTable",
+     board,
+     {"--table", "board.txt", "table.txt"},
+     "",
+     "sigtable: cannot write table.txt: No space left on device\n",
+     1,
+     {},
+     "",
+     closefault("errno 28")},
+    {"SIGTERMMidWrite",
+     boardandolder,
+     {"--table", "board.txt", "table.txt"},
+     "",
+     "",
+     128 + SIGTERM,
+     {},
+     "",
+     closefault("signal 15")},
+    {"SIGINTMidWrite",
+     boardandolder,
+     {"--table", "board.txt", "table.txt"},
+     "",
+     "",
+     128 + SIGINT,
+     {},
+     "",
+     closefault("signal 2")},
+    {"SIGHUPMidWrite",
+     boardandolder,
+     {"--table", "board.txt", "table.txt"},
+     "",
+     "",
+     128 + SIGHUP,
+     {},
+     "",
+     closefault("signal 1")},
+    {"SIGTERMMidWriteOfANewTable",
+     board,
+     {"--table", "board.txt", "table.txt"},
+     "",
+     "",
+     128 + SIGTERM,
+     {},
+     "",
+     closefault("signal 15")},
+    // An ignored SIGHUP (nohup) stays ignored: the table is written.
+    {"IgnoredSIGHUPMidWrite",
+     boardandolder,
+     {"--table", "board.txt", "table.txt"},
+     "",
+     "",
+     0,
+     {{"table.txt", BOARD_TABLE}},
+     "",
+     "trap '' HUP && " + closefault("signal 1")},
+    {"FileSizeLimitOnANewTable",
+     {{"many.txt", manychips()}},
+     {"--table", "many.txt", "table.txt"},
+     "",
+     "sigtable: cannot write table.txt: File too large\n",
+     1,
+     {},
+     "",
+     "ulimit -f 8"},
+    // The file that the link points to is replaced; the link stays a link.
+    {"SymbolicLinkFollowed",
+     boardandolder,
+     {"--table", "board.txt", "link.txt"},
+     "",
+     "",
+     0,
+     {{"table.txt", BOARD_TABLE}},
+     "",
+     "ln -s table.txt link.txt"},
+    {"DanglingSymbolicLinkMakesItsFile",
+     board,
+     {"--table", "board.txt", "link.txt"},
+     "",
+     "",
+     0,
+     {{"table.txt", BOARD_TABLE}},
+     "",
+     "ln -s table.txt link.txt"},
+    // A relative link is followed from its own folder.
+    {"LinkToALinkInAFolder",
+     boardandolder,
+     {"--table", "board.txt", "link.txt"},
+     "",
+     "",
+     0,
+     {{"table.txt", BOARD_TABLE}},
+     "",
+     "mkdir sub && ln -s ../table.txt sub/inner && ln -s sub/inner link.txt"},
+    // Standard output is written in place, appended to when it is open for appending.
+    {"DevStdoutAppendedTo",
+     {{"board.txt", BOARD}, {"log.txt", "before\n"}},
+     {"--table", "board.txt", "/dev/stdout"},
+     "",
+     "",
+     0,
+     {{"log.txt", "before\n" + BOARD_TABLE}},
+     "",
+     "exec >>log.txt"},
+    {"DevStdoutEmptied",
+     {{"board.txt", BOARD}, {"log.txt", "before\n"}},
+     {"--table", "board.txt", "/dev/stdout"},
+     "",
+     "",
+     0,
+     {{"log.txt", BOARD_TABLE}},
+     "",
+     "exec >log.txt"},
+    {"DevStdoutIntoAPipe", board, {"--table", "board.txt", "/dev/stdout"}, BOARD_TABLE, "", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Replace, Batch, testing::ValuesIn(replacecases),
+                         [](const testing::TestParamInfo<batchcase> &p) { return p.param.name; });
+
+struct modecase {
+  const char *name;
+  std::string shellprefix; // makes or leaves table.txt
+  mode_t mode;             // table.txt's permission bits afterwards
+};
+
+void PrintTo(const modecase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const std::vector<modecase> modecases = {
+    {"OlderTablesBitsKept", "echo old >table.txt && chmod 640 table.txt && umask 022", 0640},
+    {"ExecutableBitKept", "echo old >table.txt && chmod 754 table.txt", 0754},
+    {"NewTableByTheUmask", "umask 027", 0640},
+    {"NewTableByAnotherUmask", "umask 002", 0664},
+};
+
+class Mode : public testing::TestWithParam<modecase> {};
+
+TEST_P(Mode, OfTheWrittenTable) {
+  const modecase &c = GetParam();
+  tempdir dir;
+  writefile(dir.at("board.txt"), BOARD);
+  runresult r =
+      runbinary(dir.path, "", 10.0, {SIGTABLE_BIN, "--table", "board.txt", "table.txt"}, c.shellprefix);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(readfile(dir.at("table.txt")), BOARD_TABLE);
+  struct stat st {};
+  ASSERT_EQ(stat(dir.at("table.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, c.mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replace, Mode, testing::ValuesIn(modecases),
+                         [](const testing::TestParamInfo<modecase> &p) { return p.param.name; });
+
+// A reader that leaves standard output early ends the run as it ends a filter: by SIGPIPE, without a
+// word, whether the output is named - or not at all.
+TEST(QuietPipe, HeadTakesTenBytes) {
+  for (const char *output : {"-", ""}) {
+    tempdir dir;
+    writefile(dir.at("many.txt"), manychips());
+    std::string script = std::string("{ \"$0\" --table many.txt ") + output +
+                         " 2>err.txt; echo $? >status.txt; } | head -c 10";
+    runresult r = runbinary(dir.path, "", 10.0, {"/bin/sh", "-c", script, SIGTABLE_BIN});
+    EXPECT_EQ(r.out, "System chi") << output;
+    EXPECT_EQ(readfile(dir.at("err.txt")), "") << output;
+    EXPECT_EQ(readfile(dir.at("status.txt")), std::to_string(128 + SIGPIPE) + "\n") << output;
+  }
+}
+
+// A chip of COUNT pins whose names are each one character too long, on lines 6, 11, ...; cut short of
+// its $ when not CLOSED.
+std::string longpins(int count, bool closed) {
+  std::string s = "U1\nX\nName\nFunction\n";
+  for (int i = 0; i < count; ++i) {
+    s += std::to_string(i + 1) + "\n" + std::string(35, 'N') + "\nF\nC\nI1234\n";
+  }
+  return closed ? s + "$" : s;
+}
+
+// The diagnostics for COUNT cut pin names of NAME, as far as they are listed.
+std::string longpinwarnings(const std::string &name, int count) {
+  std::string s;
+  for (int i = 0; i < count && i < 100; ++i) {
+    s += "sigtable: " + name + ":" + std::to_string(6 + 5 * i) +
+         ": line too long; only its first 34 characters were kept\n";
+  }
+  if (count > 100) {
+    s += "sigtable: " + name + ": " + std::to_string(count - 100) + " more lines were too long\n";
+  }
+  return s;
+}
+
+const std::string ENDSINSIDE = ": ends inside an entry; the last chip was kept as far as it was read\n";
+
+// At most 100 cut lines are listed, then their count, before any other warning.
+const std::vector<batchcase> measurecases = {
+    {"HundredLongLinesAllListed",
+     {{"long.txt", longpins(100, true)}},
+     {"--table", "long.txt", "/dev/null"},
+     "",
+     longpinwarnings("long.txt", 100),
+     0},
+    {"HundredAndOneLongLines",
+     {{"long.txt", longpins(101, true)}},
+     {"--table", "long.txt", "/dev/null"},
+     "",
+     longpinwarnings("long.txt", 101),
+     0},
+    {"HundredAndFiftyLongLines",
+     {{"long.txt", longpins(150, true)}},
+     {"--table", "long.txt", "/dev/null"},
+     "",
+     longpinwarnings("long.txt", 150),
+     0},
+    {"CountBeforeTheCutEnd",
+     {{"long.txt", longpins(150, false)}},
+     {"--table", "long.txt", "/dev/null"},
+     "",
+     longpinwarnings("long.txt", 150) + "sigtable: long.txt" + ENDSINSIDE,
+     0},
+    {"SheetCountsAlike",
+     {{"long.txt", longpins(150, true)}},
+     {"--sheet", "long.txt", "/dev/null"},
+     "",
+     longpinwarnings("long.txt", 150),
+     0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Measure, Batch, testing::ValuesIn(measurecases),
+                         [](const testing::TestParamInfo<batchcase> &p) { return p.param.name; });
+
+// Names in the failure messages quoted as coreutils quotes them; no control byte of a name raw anywhere.
+const std::vector<batchcase> quotecases = {
+    {"EmptyName", {}, {"--table", ""}, "", "sigtable: cannot open '': No such file or directory\n", 1},
+    {"Blank",
+     {},
+     {"--table", "a b.txt"},
+     "",
+     "sigtable: cannot open 'a b.txt': No such file or directory\n",
+     1},
+    {"Tab",
+     {},
+     {"--table", "a\tb"},
+     "",
+     "sigtable: cannot open 'a'$'\\t''b': No such file or directory\n",
+     1},
+    {"Newline",
+     {},
+     {"--table", "no\nsuch"},
+     "",
+     "sigtable: cannot open 'no'$'\\n''such': No such file or directory\n",
+     1},
+    {"EscapeSequence",
+     {},
+     {"--table", "\x1b[2Jx"},
+     "",
+     "sigtable: cannot open ''$'\\033''[2Jx': No such file or directory\n",
+     1},
+    {"ControlsAtTheEnd",
+     {},
+     {"--table", "x\r\n"},
+     "",
+     "sigtable: cannot open 'x'$'\\r\\n': No such file or directory\n",
+     1},
+    {"SingleQuote",
+     {},
+     {"--table", "it's"},
+     "",
+     "sigtable: cannot open \"it's\": No such file or directory\n",
+     1},
+    {"SingleAndDoubleQuote",
+     {},
+     {"--table", "a'b\"c"},
+     "",
+     "sigtable: cannot open 'a'\\''b\"c': No such file or directory\n",
+     1},
+    {"PlainPunctuation",
+     {},
+     {"--table", "dir/x-y_z.txt"},
+     "",
+     "sigtable: cannot open dir/x-y_z.txt: No such file or directory\n",
+     1},
+    {"OutputCannotBeOpened",
+     board,
+     {"--table", "board.txt", "no folder/t.txt"},
+     "",
+     "sigtable: cannot open 'no folder/t.txt': No such file or directory\n",
+     1},
+    {"CannotRead",
+     {},
+     {"--table", "mem file", "table.txt"},
+     "",
+     "sigtable: cannot read 'mem file': Input/output error\n",
+     1,
+     {},
+     "",
+     "ln -s /proc/self/mem 'mem file'"},
+    {"CannotWrite",
+     board,
+     {"--table", "board.txt", "full dev"},
+     "",
+     "sigtable: cannot write 'full dev': No space left on device\n",
+     1,
+     {},
+     "",
+     "ln -s /dev/full 'full dev'"},
+    {"IsTheStructureFile",
+     {{"my board.txt", BOARD}},
+     {"--table", "my board.txt", "my board.txt"},
+     "",
+     "sigtable: 'my board.txt' is the structure file; the table is not written over it\n",
+     1},
+    {"IsStandardInput",
+     {{"board.txt", BOARD}, {"my answers", "keep\n"}},
+     {"--table", "board.txt", "my answers"},
+     "",
+     "sigtable: 'my answers' is standard input; the table is not written over it\n",
+     1,
+     {},
+     "",
+     "exec <'my answers'"},
+    // The prefixes stay unquoted, for editors, with each control byte shown as ?.
+    {"ControlBytesInAPrefix",
+     {{"a\tb\x1b.txt", longpins(1, false)}},
+     {"--table", "a\tb\x1b.txt", "/dev/null"},
+     "",
+     "sigtable: a?b?.txt:6: line too long; only its first 34 characters were kept\n"
+     "sigtable: a?b?.txt" +
+         ENDSINSIDE,
+     0},
+    {"BlankInAPrefixStaysPlain",
+     {{"a b.txt", longpins(1, true)}},
+     {"--table", "a b.txt", "/dev/null"},
+     "",
+     "sigtable: a b.txt:6: line too long; only its first 34 characters were kept\n",
+     0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Quote, Batch, testing::ValuesIn(quotecases),
+                         [](const testing::TestParamInfo<batchcase> &p) { return p.param.name; });
+
+// The line of BOARD that holds its closing $, where a Ctrl-Z right after it stands.
+long boardlastline() {
+  return static_cast<long>(std::count(BOARD.begin(), BOARD.end(), '\n')) + 1;
+}
+
+const std::string SECOND = "U9\nX\nLost\nF\n$";
+
+std::string markwarning(const std::string &name, long line) {
+  return "sigtable: " + name + ":" + std::to_string(line) +
+         ": ends at the end-of-file mark (Ctrl-Z); what follows it was not read\n";
+}
+
+// Two DOS files concatenated: the first is read, and the mark is told after every other warning. These
+// pass once the reader reports the line of the mark (readnotes::markline).
+const std::vector<batchcase> endoffilemarkcases = {
+    {"TwoDOSFilesConcatenated",
+     {{"two.txt", dostext(BOARD) + "\x1a" + dostext(SECOND) + "\x1a"}},
+     {"--table", "two.txt"},
+     BOARD_TABLE,
+     markwarning("two.txt", boardlastline()),
+     0},
+    {"StandardInputNamedDash",
+     {},
+     {"--table", "-"},
+     BOARD_TABLE,
+     markwarning("-", boardlastline()),
+     0,
+     {},
+     BOARD + "\x1a" + SECOND},
+    {"AfterTheCutLines",
+     {{"long.txt", longpins(2, true) + "\x1aU2\n"}},
+     {"--table", "long.txt", "/dev/null"},
+     "",
+     longpinwarnings("long.txt", 2) + markwarning("long.txt", 1 + 4 + 5 * 2),
+     0},
+    {"SheetSaysSoToo",
+     {{"two.txt", dostext(BOARD) + "\x1a" + dostext(SECOND) + "\x1a"}},
+     {"--sheet", "two.txt", "/dev/null"},
+     "",
+     markwarning("two.txt", boardlastline()),
+     0},
+    // What an old editor pads a file with after its mark is no text.
+    {"OnlyPaddingAfterTheMark",
+     {{"dos.txt", dostext(BOARD) + std::string("\x1a\x1a\0 \t\r\n", 7)}},
+     {"--table", "dos.txt"},
+     BOARD_TABLE,
+     "",
+     0},
+};
+
+INSTANTIATE_TEST_SUITE_P(EndOfFileMark, Batch, testing::ValuesIn(endoffilemarkcases),
                          [](const testing::TestParamInfo<batchcase> &p) { return p.param.name; });
 
 // The same bytes as the dialogue writes, for the example and for files that the reader mends.

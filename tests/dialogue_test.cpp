@@ -1,14 +1,18 @@
 // Whole runs of the built program with a scripted standard input: every byte it writes on the console,
 // its exit status, and exactly which files the folder holds afterwards.
+#include "dialogue.h"
 #include "runbinary.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -534,6 +538,82 @@ const transcript output[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Output, Transcript, testing::ValuesIn(output), casename);
+
+std::string marknotice(long line) {
+  return "The structure file ends at its end-of-file mark (Ctrl-Z) on line " + std::to_string(line) +
+         "; what follows it was not read.\n";
+}
+
+const std::string SECOND = "U9\nX\nLost\nF\n$";
+
+// Two DOS files concatenated: the first is read, and the mark is told after every other notice. These
+// pass once the reader reports the line of the mark (readnotes::markline).
+const transcript endoffilemark[] = {
+    {"TwoDOSFilesConcatenated",
+     {file("two.txt", dostext(BOARD) + "\x1a" + dostext(SECOND) + "\x1a")},
+     "two.txt\nn",
+     ENTER + marknotice(static_cast<long>(std::count(BOARD.begin(), BOARD.end(), '\n')) + 1) + QUESTION +
+         OPTION,
+     0},
+    {"AfterTheCutLine",
+     {file("long.txt", "U1\nX\n" + std::string(40, 'N') + "\nF\n$\x1aU2\n")},
+     "long.txt\nn",
+     ENTER + "Line 3 of the structure file is too long; only its first 34 characters were kept.\n" +
+         marknotice(5) + QUESTION + OPTION,
+     0},
+    {"OnlyPaddingAfterTheMark",
+     {file("dos.txt", dostext(BOARD) + std::string("\x1a\x1a\0 \t\r\n", 7))},
+     "dos.txt\nn",
+     ENTER + QUESTION + OPTION,
+     0},
+};
+
+INSTANTIATE_TEST_SUITE_P(EndOfFileMark, Transcript, testing::ValuesIn(endoffilemark), casename);
+
+struct notescase {
+  const char *name;
+  readnotes notes;
+  std::string told;
+};
+
+void PrintTo(const notescase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+readnotes notesof(std::vector<cutline> cut, long toolong, bool endsinside, long markline) {
+  readnotes notes;
+  notes.cut = std::move(cut);
+  notes.toolong = toolong;
+  notes.endsinside = endsinside;
+  notes.markline = markline;
+  return notes;
+}
+
+const std::string CUT7 =
+    "Line 7 of the structure file is too long; only its first 29 characters were kept.\n";
+const std::string ENDS_INSIDE =
+    "The structure file ends inside an entry; the last chip was kept as far as it was read.\n";
+
+// The dialogue's words for what the reader reports, in their order.
+const notescase notescases[] = {
+    {"Nothing", notesof({}, 0, false, 0), ""},
+    {"CutLine", notesof({{7, 29}}, 1, false, 0), CUT7},
+    {"CountedBeyondTheListed", notesof({{7, 29}}, 4, false, 0),
+     CUT7 + "3 more lines of the structure file were too long.\n"},
+    {"MarkAlone", notesof({}, 0, false, 12), marknotice(12)},
+    {"MarkAfterEveryOther", notesof({{7, 29}}, 2, true, 40),
+     CUT7 + ENDS_INSIDE + "1 more lines of the structure file were too long.\n" + marknotice(40)},
+};
+
+class Notes : public testing::TestWithParam<notescase> {};
+
+TEST_P(Notes, ToldInTheDialoguesWords) {
+  const notescase &c = GetParam();
+  EXPECT_EQ(writtenbytes([&](FILE *fp) { tellnotes(c.notes, fp); }), c.told);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogue, Notes, testing::ValuesIn(notescases),
+                         [](const testing::TestParamInfo<notescase> &p) { return p.param.name; });
 
 } // namespace
 
