@@ -106,7 +106,11 @@ std::string followlinks(const char *name) {
     }
     std::string to(link.data(), static_cast<std::size_t>(n));
     std::size_t slash = path.rfind('/');
-    path = to[0] == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
+    // A relative link is relative to its own folder.
+    if (to.compare(0, 1, "/") != 0 && slash != std::string::npos) {
+      to.insert(0, path, 0, slash + 1);
+    }
+    path = to;
   }
   return path;
 }
