@@ -17,6 +17,7 @@ share/doc/sigtable/README.md
 share/doc/sigtable/board-sheet.html
 share/doc/sigtable/board-table.txt
 share/doc/sigtable/board.txt
+share/doc/sigtable/doc/sheet-u1.png
 share/man/man1/sigtable.1'
 got=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$got" = "$expected" ] || bad "installed files differ:
@@ -29,6 +30,13 @@ cmp -s "$source/examples/board-table.txt" "$prefix/share/doc/sigtable/board-tabl
   bad "board-table.txt differs"
 cmp -s "$source/examples/board-sheet.html" "$prefix/share/doc/sigtable/board-sheet.html" ||
   bad "board-sheet.html differs"
+
+cmp -s "$source/doc/sheet-u1.png" "$prefix/share/doc/sigtable/doc/sheet-u1.png" || bad "sheet-u1.png differs"
+
+# The manual page names the doc folder under this prefix, written out, and no other.
+docs=$(grep -o '[^ ]*/share/doc/[^/ ]*' "$prefix/share/man/man1/sigtable.1" | sort -u)
+[ "$docs" = "$prefix/share/doc/sigtable" ] || bad "the manual page names these doc folders: $docs"
+grep -q '@DOCDIR@' "$prefix/share/man/man1/sigtable.1" && bad "the manual page keeps @DOCDIR@"
 
 # The installed program runs from there.
 [ "$("$prefix/bin/sigtable" --version)" = "$("$build/sigtable" --version)" ] || bad "installed --version differs"

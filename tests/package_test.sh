@@ -26,9 +26,12 @@ root=$tmp/root
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/sigtable usr/share/man/man1/sigtable.1 usr/share/doc/sigtable/README.md \
   usr/share/doc/sigtable/board.txt usr/share/doc/sigtable/board-table.txt \
-  usr/share/doc/sigtable/board-sheet.html; do
+  usr/share/doc/sigtable/board-sheet.html usr/share/doc/sigtable/doc/sheet-u1.png; do
   [ -f "$root/$f" ] || bad "package lacks $f"
 done
+# The manual page names the package's doc folder, and no other.
+docs=$(grep -o '[^ ]*/share/doc/[^/ ]*' "$root/usr/share/man/man1/sigtable.1" | sort -u)
+[ "$docs" = /usr/share/doc/sigtable ] || bad "the manual page names these doc folders: $docs"
 
 # A shared library that the program needs must be a dependency of the package.
 if command -v readelf >/dev/null 2>&1 && readelf -d "$root/usr/bin/sigtable" | grep -q 'NEEDED.*libreadline'; then
