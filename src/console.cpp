@@ -76,8 +76,9 @@ char **completename(const char *, int, int) {
 }
 
 // Readline gives the terminal back around a stop, but after fg it shows neither the prompt line nor the
-// name typed so far, though the shell has written on the screen meanwhile. Every preparation of the
-// terminal after a line's first is such a comeback.
+// name typed so far, though the shell has written on the screen meanwhile. Readline prepares the
+// terminal once when a line starts and once more after each stop, so every preparation but a line's
+// first follows a stop, and redraws the prompt and the name.
 bool lineprepared = false;
 const char *lineprompt = "";
 
