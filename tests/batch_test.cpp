@@ -2,6 +2,7 @@
 // exit status, and every file of the folder afterwards.
 #include "chipfile.h"
 #include "chiplists.h"
+#include "fixtures.h"
 #include "runbinary.h"
 #include "sheet.h"
 
@@ -17,17 +18,6 @@
 #include <vector>
 
 namespace {
-
-const std::string BOARD = "U1\n74LS00\nNAND gate\nQuad 2-input NAND gate\n"
-                          "1\n1A\nInput\nU4.11\nI7F3A\n"
-                          "3\n1Y\nOutput\nU2.1 U3.5\nO0C21\n"
-                          "$U2\n74LS161\nCounter\n4-bit binary counter\n$";
-
-const std::string BOARD_TABLE = "System chip number:  U1\nChip name:           NAND gate\n\n"
-                                "Pin number          Signature\n"
-                                " 1                  7F3A\n 3                  0C21\n\n"
-                                "System chip number:  U2\nChip name:           Counter\n\n"
-                                "Pin number          Signature\n\n";
 
 // A chip with twelve pins whose names are each one character too long, on lines 6, 11, ... 61.
 std::string twelvelong() {
@@ -57,15 +47,6 @@ std::string twelvelongtable() {
   return s + "\n";
 }
 
-// Enough chips that the table overflows a pipe and any stdio buffer.
-std::string manychips() {
-  std::string s;
-  for (int i = 0; i < 3000; ++i) {
-    s += "U" + std::to_string(i % 1000) + "\nX\nName\nFunction\n1\nA\nIn\nU1.1\nI7F3A\n$";
-  }
-  return s;
-}
-
 const std::string USAGE = "Usage: sigtable --table STRUCTURE [TABLE]\n";
 
 struct batchcase {
@@ -78,29 +59,42 @@ struct batchcase {
   std::map<std::string, std::string> after = {}; // files that appear or change; all others stay as they were
   std::string input = "";
   std::string shellprefix = "";
+  std::string setup = ""; // run before, in the folder: the links and FIFOs that the case needs
 };
 
 void PrintTo(const batchcase &c, std::ostream *os) {
   *os << c.name;
 }
 
-const std::map<std::string, std::string> board = {{"board.txt", BOARD}};
+const std::map<std::string, std::string> board = {{"board.txt", TWOPINBOARD}};
 
 const std::vector<batchcase> batchcases = {
-    {"ToAFile", board, {"--table", "board.txt", "table.txt"}, "", "", 0, {{"table.txt", BOARD_TABLE}}},
+    {"ToAFile", board, {"--table", "board.txt", "table.txt"}, "", "", 0, {{"table.txt", TWOPINBOARD_TABLE}}},
     {"ExistingTableReplacedWhole",
-     {{"board.txt", BOARD}, {"table.txt", std::string(5000, 'o')}},
+     {{"board.txt", TWOPINBOARD}, {"table.txt", std::string(5000, 'o')}},
      {"--table", "board.txt", "table.txt"},
      "",
      "",
      0,
-     {{"table.txt", BOARD_TABLE}}},
-    {"ToStandardOutput", board, {"--table", "board.txt"}, BOARD_TABLE, "", 0},
-    {"DashInDashOut", {}, {"--table", "-", "-"}, BOARD_TABLE, "", 0, {}, BOARD},
-    {"DashInToAFile", {}, {"--table", "-", "table.txt"}, "", "", 0, {{"table.txt", BOARD_TABLE}}, BOARD},
+     {{"table.txt", TWOPINBOARD_TABLE}}},
+    {"ToStandardOutput", board, {"--table", "board.txt"}, TWOPINBOARD_TABLE, "", 0},
+    {"DashInDashOut", {}, {"--table", "-", "-"}, TWOPINBOARD_TABLE, "", 0, {}, TWOPINBOARD},
+    {"DashInToAFile",
+     {},
+     {"--table", "-", "table.txt"},
+     "",
+     "",
+     0,
+     {{"table.txt", TWOPINBOARD_TABLE}},
+     TWOPINBOARD},
     // Nothing is asked: the answers that a dialogue would read stay unread.
-    {"NoDialogue", board, {"--table", "board.txt"}, BOARD_TABLE, "", 0, {}, "board.txt\nytable.txt\n"},
-    {"CRLFFile", {{"dos.txt", dostext(BOARD) + "\x1a"}}, {"--table", "dos.txt"}, BOARD_TABLE, "", 0},
+    {"NoDialogue", board, {"--table", "board.txt"}, TWOPINBOARD_TABLE, "", 0, {}, "board.txt\nytable.txt\n"},
+    {"CRLFFile",
+     {{"dos.txt", dostext(TWOPINBOARD) + "\x1a"}},
+     {"--table", "dos.txt"},
+     TWOPINBOARD_TABLE,
+     "",
+     0},
     {"EmptyFileEmptyTable",
      {{"empty.txt", ""}},
      {"--table", "empty.txt", "t.txt"},
@@ -171,6 +165,7 @@ const std::vector<batchcase> batchcases = {
      1,
      {},
      "",
+     "",
      "ln -s board.txt link.txt"},
     {"StructureFileAsOutputThroughAHardLink",
      board,
@@ -178,7 +173,8 @@ const std::vector<batchcase> batchcases = {
      "",
      "sigtable: hard.txt is the structure file; the table is not written over it\n",
      1,
-     {{"hard.txt", BOARD}},
+     {{"hard.txt", TWOPINBOARD}},
+     "",
      "",
      "ln board.txt hard.txt"},
     {"StandardOutputIsTheStructureFile",
@@ -222,7 +218,8 @@ const std::vector<batchcase> batchcases = {
      1,
      {},
      "",
-     "mkfifo fifo && { head -c 10 fifo >/dev/null 2>&1 </dev/null & }"},
+     "{ head -c 10 fifo >/dev/null 2>&1 </dev/null & }",
+     "mkfifo fifo"},
     // The older table stays as it was, and no temporary file is left.
     {"FileSizeLimit",
      {{"many.txt", manychips()}, {"table.txt", "the older table\n"}},
@@ -235,17 +232,17 @@ const std::vector<batchcase> batchcases = {
      "ulimit -f 8"},
     // Standard output carries nothing else here, so its own file is emptied as any other table.
     {"StandardOutputsFileAsOutputIsReplacedWhole",
-     {{"board.txt", BOARD}, {"o.txt", "hello\n"}},
+     {{"board.txt", TWOPINBOARD}, {"o.txt", "hello\n"}},
      {"--table", "board.txt", "o.txt"},
      "",
      "",
      0,
-     {{"o.txt", BOARD_TABLE}},
+     {{"o.txt", TWOPINBOARD_TABLE}},
      "",
      "exec >>o.txt"},
     // Not read by this form, but a redirected file would be lost to whoever redirected it.
     {"StandardInputsFileAsOutputRefusedThoughUnread",
-     {{"board.txt", BOARD}, {"o.txt", "keep\n"}},
+     {{"board.txt", TWOPINBOARD}, {"o.txt", "keep\n"}},
      {"--table", "board.txt", "o.txt"},
      "",
      "sigtable: o.txt is standard input; the table is not written over it\n",
@@ -265,13 +262,13 @@ const std::vector<batchcase> batchcases = {
      "exec >&-"},
     // After --, a name may start with a dash.
     {"DashNamesAfterDoubleDash",
-     {{"-odd.txt", BOARD}},
+     {{"-odd.txt", TWOPINBOARD}},
      {"--table", "--", "-odd.txt", "-table.txt"},
      "",
      "",
      0,
-     {{"-table.txt", BOARD_TABLE}}},
-    {"FormAfterOtherWords", board, {"quiet", "--table", "board.txt"}, BOARD_TABLE, "", 0},
+     {{"-table.txt", TWOPINBOARD_TABLE}}},
+    {"FormAfterOtherWords", board, {"quiet", "--table", "board.txt"}, TWOPINBOARD_TABLE, "", 0},
     {"NoStructureName", {}, {"--table"}, "", USAGE, 2},
     {"ThreeNames", board, {"--table", "board.txt", "a.txt", "b.txt"}, "", USAGE, 2},
 };
@@ -280,23 +277,8 @@ class Batch : public testing::TestWithParam<batchcase> {};
 
 TEST_P(Batch, Run) {
   const batchcase &c = GetParam();
-  std::string dir = maketempdir();
-  for (const auto &[name, bytes] : c.files) {
-    writefile(dir + "/" + name, bytes);
-  }
-  std::vector<std::string> args{SIGTABLE_BIN};
-  args.insert(args.end(), c.args.begin(), c.args.end());
-  runresult r = runbinary(dir, c.input, 10.0, args, c.shellprefix);
-  EXPECT_FALSE(r.timedout);
-  EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, c.err);
-  EXPECT_EQ(r.status, c.status);
-  std::map<std::string, std::string> want = c.files;
-  for (const auto &[name, bytes] : c.after) {
-    want[name] = bytes;
-  }
-  EXPECT_EQ(listfiles(dir), want);
-  removetree(dir);
+  tempdir dir;
+  checkrun(dir, {c.files, c.args, c.input, c.out, c.err, c.status, c.after, c.setup, c.shellprefix});
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, Batch, testing::ValuesIn(batchcases),
@@ -309,7 +291,7 @@ std::string closefault(const std::string &fault) {
 }
 
 const std::string OLDER = "the older table\n";
-const std::map<std::string, std::string> boardandolder = {{"board.txt", BOARD}, {"table.txt", OLDER}};
+const std::map<std::string, std::string> boardandolder = {{"board.txt", TWOPINBOARD}, {"table.txt", OLDER}};
 
 // A failed write costs no older output and leaves no temporary file: every file of the folder is checked.
 const std::vector<batchcase> replacecases = {
@@ -374,7 +356,7 @@ const std::vector<batchcase> replacecases = {
      "",
      "",
      0,
-     {{"table.txt", BOARD_TABLE}},
+     {{"table.txt", TWOPINBOARD_TABLE}},
      "",
      "trap '' HUP && " + closefault("signal 1")},
     {"FileSizeLimitOnANewTable",
@@ -393,7 +375,8 @@ const std::vector<batchcase> replacecases = {
      "",
      "",
      0,
-     {{"table.txt", BOARD_TABLE}},
+     {{"table.txt", TWOPINBOARD_TABLE}},
+     "",
      "",
      "ln -s table.txt link.txt"},
     {"DanglingSymbolicLinkMakesItsFile",
@@ -402,7 +385,8 @@ const std::vector<batchcase> replacecases = {
      "",
      "",
      0,
-     {{"table.txt", BOARD_TABLE}},
+     {{"table.txt", TWOPINBOARD_TABLE}},
+     "",
      "",
      "ln -s table.txt link.txt"},
     // A relative link is followed from its own folder.
@@ -412,29 +396,30 @@ const std::vector<batchcase> replacecases = {
      "",
      "",
      0,
-     {{"table.txt", BOARD_TABLE}},
+     {{"table.txt", TWOPINBOARD_TABLE}},
+     "",
      "",
      "mkdir sub && ln -s ../table.txt sub/inner && ln -s sub/inner link.txt"},
     // Standard output is written in place, appended to when it is open for appending.
     {"DevStdoutAppendedTo",
-     {{"board.txt", BOARD}, {"log.txt", "before\n"}},
+     {{"board.txt", TWOPINBOARD}, {"log.txt", "before\n"}},
      {"--table", "board.txt", "/dev/stdout"},
      "",
      "",
      0,
-     {{"log.txt", "before\n" + BOARD_TABLE}},
+     {{"log.txt", "before\n" + TWOPINBOARD_TABLE}},
      "",
      "exec >>log.txt"},
     {"DevStdoutEmptied",
-     {{"board.txt", BOARD}, {"log.txt", "before\n"}},
+     {{"board.txt", TWOPINBOARD}, {"log.txt", "before\n"}},
      {"--table", "board.txt", "/dev/stdout"},
      "",
      "",
      0,
-     {{"log.txt", BOARD_TABLE}},
+     {{"log.txt", TWOPINBOARD_TABLE}},
      "",
      "exec >log.txt"},
-    {"DevStdoutIntoAPipe", board, {"--table", "board.txt", "/dev/stdout"}, BOARD_TABLE, "", 0},
+    {"DevStdoutIntoAPipe", board, {"--table", "board.txt", "/dev/stdout"}, TWOPINBOARD_TABLE, "", 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Replace, Batch, testing::ValuesIn(replacecases),
@@ -462,12 +447,12 @@ class Mode : public testing::TestWithParam<modecase> {};
 TEST_P(Mode, OfTheWrittenTable) {
   const modecase &c = GetParam();
   tempdir dir;
-  writefile(dir.at("board.txt"), BOARD);
+  writefile(dir.at("board.txt"), TWOPINBOARD);
   runresult r =
       runbinary(dir.path, "", 10.0, {SIGTABLE_BIN, "--table", "board.txt", "table.txt"}, c.shellprefix);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(readfile(dir.at("table.txt")), BOARD_TABLE);
+  EXPECT_EQ(readfile(dir.at("table.txt")), TWOPINBOARD_TABLE);
   struct stat st {};
   ASSERT_EQ(stat(dir.at("table.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, c.mode);
@@ -618,6 +603,7 @@ const std::vector<batchcase> quotecases = {
      1,
      {},
      "",
+     "",
      "ln -s /proc/self/mem 'mem file'"},
     {"CannotWrite",
      board,
@@ -627,15 +613,16 @@ const std::vector<batchcase> quotecases = {
      1,
      {},
      "",
+     "",
      "ln -s /dev/full 'full dev'"},
     {"IsTheStructureFile",
-     {{"my board.txt", BOARD}},
+     {{"my board.txt", TWOPINBOARD}},
      {"--table", "my board.txt", "my board.txt"},
      "",
      "sigtable: 'my board.txt' is the structure file; the table is not written over it\n",
      1},
     {"IsStandardInput",
-     {{"board.txt", BOARD}, {"my answers", "keep\n"}},
+     {{"board.txt", TWOPINBOARD}, {"my answers", "keep\n"}},
      {"--table", "board.txt", "my answers"},
      "",
      "sigtable: 'my answers' is standard input; the table is not written over it\n",
@@ -663,9 +650,9 @@ const std::vector<batchcase> quotecases = {
 INSTANTIATE_TEST_SUITE_P(Quote, Batch, testing::ValuesIn(quotecases),
                          [](const testing::TestParamInfo<batchcase> &p) { return p.param.name; });
 
-// The line of BOARD that holds its closing $, where a Ctrl-Z right after it stands.
+// The line of TWOPINBOARD that holds its closing $, where a Ctrl-Z right after it stands.
 long boardlastline() {
-  return static_cast<long>(std::count(BOARD.begin(), BOARD.end(), '\n')) + 1;
+  return static_cast<long>(std::count(TWOPINBOARD.begin(), TWOPINBOARD.end(), '\n')) + 1;
 }
 
 const std::string SECOND = "U9\nX\nLost\nF\n$";
@@ -679,19 +666,19 @@ std::string markwarning(const std::string &name, long line) {
 // pass once the reader reports the line of the mark (readnotes::markline).
 const std::vector<batchcase> endoffilemarkcases = {
     {"TwoDOSFilesConcatenated",
-     {{"two.txt", dostext(BOARD) + "\x1a" + dostext(SECOND) + "\x1a"}},
+     {{"two.txt", dostext(TWOPINBOARD) + "\x1a" + dostext(SECOND) + "\x1a"}},
      {"--table", "two.txt"},
-     BOARD_TABLE,
+     TWOPINBOARD_TABLE,
      markwarning("two.txt", boardlastline()),
      0},
     {"StandardInputNamedDash",
      {},
      {"--table", "-"},
-     BOARD_TABLE,
+     TWOPINBOARD_TABLE,
      markwarning("-", boardlastline()),
      0,
      {},
-     BOARD + "\x1a" + SECOND},
+     TWOPINBOARD + "\x1a" + SECOND},
     {"AfterTheCutLines",
      {{"long.txt", longpins(2, true) + "\x1aU2\n"}},
      {"--table", "long.txt", "/dev/null"},
@@ -699,16 +686,16 @@ const std::vector<batchcase> endoffilemarkcases = {
      longpinwarnings("long.txt", 2) + markwarning("long.txt", 1 + 4 + 5 * 2),
      0},
     {"SheetSaysSoToo",
-     {{"two.txt", dostext(BOARD) + "\x1a" + dostext(SECOND) + "\x1a"}},
+     {{"two.txt", dostext(TWOPINBOARD) + "\x1a" + dostext(SECOND) + "\x1a"}},
      {"--sheet", "two.txt", "/dev/null"},
      "",
      markwarning("two.txt", boardlastline()),
      0},
     // What an old editor pads a file with after its mark is no text.
     {"OnlyPaddingAfterTheMark",
-     {{"dos.txt", dostext(BOARD) + std::string("\x1a\x1a\0 \t\r\n", 7)}},
+     {{"dos.txt", dostext(TWOPINBOARD) + std::string("\x1a\x1a\0 \t\r\n", 7)}},
      {"--table", "dos.txt"},
-     BOARD_TABLE,
+     TWOPINBOARD_TABLE,
      "",
      0},
 };
@@ -728,10 +715,10 @@ void PrintTo(const samecase &c, std::ostream *os) {
 
 const std::vector<samecase> samecases = {
     {"Example", readfile(std::string(SIGTABLE_EXAMPLES) + "/board.txt")},
-    {"Board", BOARD},
-    {"DOSText", dostext(BOARD) + "\x1a"},
+    {"Board", TWOPINBOARD},
+    {"DOSText", dostext(TWOPINBOARD) + "\x1a"},
     {"LongLines", twelvelong()},
-    {"CutShort", BOARD.substr(0, BOARD.size() - 20)},
+    {"CutShort", TWOPINBOARD.substr(0, TWOPINBOARD.size() - 20)},
     {"NoPins", "U1\n\n\n\n$U2\nX\nY\nZ\n$"},
     {"OddFields", "1234\n" + std::string(20, 'M') + "\n\n\n12345\nA\nB\nC\n\n\nXYZ\n$"},
     {"LongSignatureStartsAPin", "U1\nX\nY\nZ\n1\nA\nB\nC\nI123456789\nN\nF\nC\nO42\n$"},
@@ -744,15 +731,14 @@ const std::vector<samecase> samecases = {
 class SameTable : public testing::TestWithParam<samecase> {};
 
 TEST_P(SameTable, AsTheDialogueWrites) {
-  std::string dir = maketempdir();
-  writefile(dir + "/s.txt", GetParam().structure);
-  runresult dialogue = runbinary(dir, "s.txt\nydialogue.txt\n");
-  runresult batch = runbinary(dir, "", 10.0, {SIGTABLE_BIN, "--table", "s.txt", "batch.txt"});
+  tempdir dir;
+  writefile(dir.at("s.txt"), GetParam().structure);
+  runresult dialogue = runbinary(dir.path, "s.txt\nydialogue.txt\n");
+  runresult batch = runbinary(dir.path, "", 10.0, {SIGTABLE_BIN, "--table", "s.txt", "batch.txt"});
   EXPECT_EQ(dialogue.status, 0);
   EXPECT_EQ(batch.status, 0);
-  ASSERT_TRUE(fileexists(dir + "/dialogue.txt"));
-  EXPECT_EQ(readfile(dir + "/batch.txt"), readfile(dir + "/dialogue.txt"));
-  removetree(dir);
+  ASSERT_TRUE(fileexists(dir.at("dialogue.txt")));
+  EXPECT_EQ(readfile(dir.at("batch.txt")), readfile(dir.at("dialogue.txt")));
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, SameTable, testing::ValuesIn(samecases),
@@ -837,6 +823,7 @@ const std::vector<batchcase> sheetcases = {
      1,
      {},
      "",
+     "",
      "ln -s board.txt link.html"},
     {"StandardOutputIsTheStructureFile",
      example,
@@ -870,7 +857,8 @@ const std::vector<batchcase> sheetcases = {
      1,
      {},
      "",
-     "mkfifo fifo && { head -c 10 fifo >/dev/null 2>&1 </dev/null & }"},
+     "{ head -c 10 fifo >/dev/null 2>&1 </dev/null & }",
+     "mkfifo fifo"},
     {"CodePageWithoutConverter",
      {{"dos.txt", DOSNAME}},
      {"--sheet", "dos.txt"},

@@ -1,0 +1,58 @@
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+std::string manychips() {
+  std::string s;
+  for (int i = 0; i < 3000; ++i) {
+    s += "U" + std::to_string(i % 1000) + "\nX\nName\nFunction\n1\nA\nIn\nU1.1\nI7F3A\n$";
+  }
+  return s;
+}
+
+std::string manytable() {
+  std::string s;
+  for (int i = 0; i < 3000; ++i) {
+    s += "System chip number:  U" + std::to_string(i % 1000) +
+         "\nChip name:           Name\n\nPin number          Signature\n 1                  7F3A\n\n";
+  }
+  return s;
+}
+
+std::string onterminal(const std::string &text) {
+  std::string s;
+  for (char c : text) {
+    if (c == '\n') {
+      s += '\r';
+    }
+    s += c;
+  }
+  return s;
+}
+
+void checkrun(const tempdir &dir, const runcase &c) {
+  for (const auto &[name, bytes] : c.files) {
+    writefile(dir.at(name), bytes);
+  }
+  if (!c.setup.empty()) {
+    runresult made = runbinary(dir.path, "", 10.0, {"/bin/sh", "-c", c.setup});
+    ASSERT_EQ(made.status, 0) << c.setup << ": " << made.err;
+  }
+  std::map<std::string, std::string> want = listfiles(dir.path);
+  std::set<std::string> names = listnames(dir.path);
+  for (const auto &[name, bytes] : c.after) {
+    want[name] = bytes;
+    names.insert(name);
+  }
+  std::vector<std::string> args{SIGTABLE_BIN};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  runresult r = runbinary(dir.path, c.input, 10.0, args, c.shellprefix);
+  EXPECT_FALSE(r.timedout);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(listfiles(dir.path), want);
+  EXPECT_EQ(listnames(dir.path), names);
+}
