@@ -1,6 +1,7 @@
 // Whole runs of the built program with a scripted standard input: every byte it writes on the console,
 // its exit status, and exactly which files the folder holds afterwards.
 #include "dialogue.h"
+#include "fixtures.h"
 #include "runbinary.h"
 
 #include <gtest/gtest.h>
@@ -52,13 +53,8 @@ void PrintTo(const transcript &t, std::ostream *os) {
   *os << t.name;
 }
 
-const std::string ENTER = "Enter filename.\n";
-const std::string ENTER_AGAIN = "Enter filename\n";
-const std::string OPTION = "Enter option: y/n.\n";
-const std::string INVALID = "\aInvalid option. Enter 'y' or 'n'.\n";
 const std::string TOO_LONG = "Filename cannot have more than 63 characters.\n"
                              "Check filename.\nEnter 'y' to try again.\nEnter 'n' to abort.\n";
-const std::string QUESTION = "Write the signature table to a file?\n";
 
 std::string cannotopen(const std::string &name) {
   return "Error: cannot open file - " + name +
@@ -78,51 +74,6 @@ std::string refusedinput(const std::string &name) {
 std::string refused(const std::string &name) {
   return "Error: the signature table cannot be written to the structure file - " + name +
          "\nEnter 'y' to try again.\nEnter 'n' to abort.\n";
-}
-
-// A small board: a gate with two pins, a counter whose one pin has no signature, a decoder without pins.
-const std::string BOARD = "U1\n74LS00\nNAND gate\nQuad 2-input NAND gate\n"
-                          "1\n1A\nInput\nU4.11\nI7F3A\n"
-                          "3\n1Y\nOutput\nU2.1 U3.5\nO0C21\n"
-                          "$U2\n74LS161\nCounter\n4-bit binary counter\n"
-                          "14\nQA\nOutput\nU3.2\nO\n"
-                          "$U3\n74LS138\nDecoder\n3-to-8 line decoder\n$";
-
-const std::string BOARD_TABLE = "System chip number:  U1\n"
-                                "Chip name:           NAND gate\n"
-                                "\n"
-                                "Pin number          Signature\n"
-                                " 1                  7F3A\n"
-                                " 3                  0C21\n"
-                                "\n"
-                                "System chip number:  U2\n"
-                                "Chip name:           Counter\n"
-                                "\n"
-                                "Pin number          Signature\n"
-                                "14                  \n"
-                                "\n"
-                                "System chip number:  U3\n"
-                                "Chip name:           Decoder\n"
-                                "\n"
-                                "Pin number          Signature\n"
-                                "\n";
-
-// Enough chips that the table overflows any stdio buffer, so writes fail before the close does.
-std::string manychips() {
-  std::string s;
-  for (int i = 0; i < 3000; ++i) {
-    s += "U" + std::to_string(i % 1000) + "\nX\nName\nFunction\n1\nA\nIn\nU1.1\nI7F3A\n$";
-  }
-  return s;
-}
-
-std::string manytable() {
-  std::string s;
-  for (int i = 0; i < 3000; ++i) {
-    s += "System chip number:  U" + std::to_string(i % 1000) +
-         "\nChip name:           Name\n\nPin number          Signature\n 1                  7F3A\n\n";
-  }
-  return s;
 }
 
 const std::string N63 = std::string(59, 'n') + ".txt";
@@ -161,35 +112,18 @@ class Transcript : public testing::TestWithParam<transcript> {};
 
 TEST_P(Transcript, Run) {
   const transcript &t = GetParam();
-  std::string dir = maketempdir();
-  std::set<std::string> expected;
+  tempdir dir;
   for (const fixture &f : t.files) {
-    make(dir, f);
-    expected.insert(f.name);
+    make(dir.path, f);
   }
-  runresult r = runbinary(dir, subst(t.input, dir));
-  EXPECT_FALSE(r.timedout);
-  EXPECT_EQ(r.out, subst(t.out, dir));
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, t.status);
-  for (const auto &[name, bytes] : t.after) {
-    expected.insert(name);
-    EXPECT_EQ(readfile(dir + "/" + name), bytes) << name;
-  }
-  EXPECT_EQ(listnames(dir), expected);
-  for (const fixture &f : t.files) {
-    if (f.k == fixture::FILE && t.after.count(f.name) == 0) {
-      EXPECT_EQ(readfile(dir + "/" + f.name), f.bytes) << f.name << " was changed";
-    }
-  }
-  removetree(dir);
+  checkrun(dir, {{}, {}, subst(t.input, dir.path), subst(t.out, dir.path), "", t.status, t.after});
 }
 
 std::string casename(const testing::TestParamInfo<transcript> &info) {
   return info.param.name;
 }
 
-const fixture board = file("board.txt", BOARD);
+const fixture board = file("board.txt", THREECHIPBOARD);
 
 // The structure file's dialogue, and the run as a whole.
 const transcript dialogue[] = {
@@ -197,7 +131,7 @@ const transcript dialogue[] = {
     {"NAtLengthCheckEndsQuietly", {board}, N64 + "\nn", ENTER + TOO_LONG + OPTION, 1},
     {"NAtOpenFailureEndsQuietly", {board}, "missing.txt\nn", ENTER + cannotopen("missing.txt") + OPTION, 1},
     {"Name64RejectedThoughItExistsName63Accepted",
-     {file(N63, BOARD), file(N64, BOARD)},
+     {file(N63, THREECHIPBOARD), file(N64, THREECHIPBOARD)},
      N64 + "\ny" + N63 + "\nn",
      ENTER + TOO_LONG + OPTION + ENTER + QUESTION + OPTION,
      0},
@@ -216,7 +150,7 @@ const transcript dialogue[] = {
      ENTER + cannotopen("sub/") + OPTION + ENTER_AGAIN + cannotopen(".") + OPTION,
      1},
     {"RetryAfterOpenFailureHasNoFullStopAndNoLengthCheck",
-     {board, file(N80, BOARD)},
+     {board, file(N80, THREECHIPBOARD)},
      "missing.txt\ny" + N80 + "\nn",
      ENTER + cannotopen("missing.txt") + OPTION + ENTER_AGAIN + QUESTION + OPTION,
      0},
@@ -233,12 +167,12 @@ const transcript dialogue[] = {
      1},
     // A name cut to fit is not the name typed, and could be another file's.
     {"LongLineAfterOpenFailureIsNeverOpened",
-     {board, file(L150.substr(0, 99), BOARD)},
+     {board, file(L150.substr(0, 99), THREECHIPBOARD)},
      "missing.txt\ny" + L150 + "\nn",
      ENTER + cannotopen("missing.txt") + OPTION + ENTER_AGAIN + cannotopen(L150.substr(0, 99)) + OPTION,
      1},
     {"Line150ConsumedWholeAndRejected",
-     {board, file(L150.substr(0, 99), BOARD)},
+     {board, file(L150.substr(0, 99), THREECHIPBOARD)},
      L150 + "\nyboard.txt\nn",
      ENTER + TOO_LONG + OPTION + ENTER + QUESTION + OPTION,
      0},
@@ -259,7 +193,7 @@ const transcript dialogue[] = {
      "board.txt\nYtable.txt\n",
      ENTER + QUESTION + OPTION + ENTER,
      0,
-     {{"table.txt", BOARD_TABLE}}},
+     {{"table.txt", THREECHIPBOARD_TABLE}}},
     {"UpperCaseNAtOpenFailure", {board}, "missing.txt\nN", ENTER + cannotopen("missing.txt") + OPTION, 1},
     {"EndOfInputAtKeyAfterLengthCheck", {board}, N64 + "\n", ENTER + TOO_LONG + OPTION, 1},
     {"EndOfInputAtKeyAfterOpenFailure",
@@ -291,7 +225,7 @@ const transcript dialogue[] = {
      "board.txt\r\nytable.txt\r\n",
      ENTER + QUESTION + OPTION + ENTER,
      0,
-     {{"table.txt", BOARD_TABLE}}},
+     {{"table.txt", THREECHIPBOARD_TABLE}}},
     {"CRInsideNameStays", {board}, "board\r.txt\nn", ENTER + cannotopen("board\r.txt") + OPTION, 1},
     {"CRAtEndOfInputStays", {board}, "board.txt\r", ENTER + cannotopen("board.txt\r") + OPTION, 1},
     {"CRBeforeCRLFStays", {board}, "board.txt\r\r\nn", ENTER + cannotopen("board.txt\r") + OPTION, 1},
@@ -301,7 +235,7 @@ const transcript dialogue[] = {
      "board.txt\nytable.txt\n",
      ENTER + QUESTION + OPTION + ENTER,
      0,
-     {{"table.txt", BOARD_TABLE}}},
+     {{"table.txt", THREECHIPBOARD_TABLE}}},
     {"EnterAfterKeyGivesEmptyName",
      {board},
      "board.txt\ny\nn",
@@ -331,29 +265,29 @@ const transcript dialogue[] = {
            "\n\nPin number          Signature\n\n"
            "System chip number:  U2\nChip name:           Cut\n\nPin number          Signature\n\n"}}},
     {"LineEndsLF",
-     {file("lf.txt", BOARD + "\n")},
+     {file("lf.txt", THREECHIPBOARD + "\n")},
      "lf.txt\nytable.txt\n",
      ENTER + QUESTION + OPTION + ENTER,
      0,
-     {{"table.txt", BOARD_TABLE}}},
+     {{"table.txt", THREECHIPBOARD_TABLE}}},
     {"LineEndsCRLF",
-     {file("crlf.txt", dostext(BOARD + "\n"))},
+     {file("crlf.txt", dostext(THREECHIPBOARD + "\n"))},
      "crlf.txt\nytable.txt\n",
      ENTER + QUESTION + OPTION + ENTER,
      0,
-     {{"table.txt", BOARD_TABLE}}},
+     {{"table.txt", THREECHIPBOARD_TABLE}}},
     {"LineEndsCRLFWithCtrlZ",
-     {file("crlf.txt", dostext(BOARD + "\n") + "\x1a")},
+     {file("crlf.txt", dostext(THREECHIPBOARD + "\n") + "\x1a")},
      "crlf.txt\nytable.txt\n",
      ENTER + QUESTION + OPTION + ENTER,
      0,
-     {{"table.txt", BOARD_TABLE}}},
+     {{"table.txt", THREECHIPBOARD_TABLE}}},
     {"CtrlZEndsContents",
-     {file("crlf.txt", dostext(BOARD) + "\x1a" + "U9\r\nX\r\n")},
+     {file("crlf.txt", dostext(THREECHIPBOARD) + "\x1a" + "U9\r\nX\r\n")},
      "crlf.txt\nytable.txt\n",
      ENTER + QUESTION + OPTION + ENTER,
      0,
-     {{"table.txt", BOARD_TABLE}}},
+     {{"table.txt", THREECHIPBOARD_TABLE}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dialogue, Transcript, testing::ValuesIn(dialogue), casename);
@@ -364,14 +298,19 @@ const std::string UP_TO_OUTPUT = ENTER + QUESTION + OPTION + ENTER;
 // The output phase: where the table goes, and what it must never overwrite or lose.
 const transcript output[] = {
     {"NWritesNothing", {board}, "board.txt\nn", ENTER + QUESTION + OPTION, 0},
-    {"YWritesTable", {board}, TO_OUTPUT + "table.txt\n", UP_TO_OUTPUT, 0, {{"table.txt", BOARD_TABLE}}},
-    {"Name63Accepted", {board}, TO_OUTPUT + N63 + "\n", UP_TO_OUTPUT, 0, {{N63, BOARD_TABLE}}},
+    {"YWritesTable",
+     {board},
+     TO_OUTPUT + "table.txt\n",
+     UP_TO_OUTPUT,
+     0,
+     {{"table.txt", THREECHIPBOARD_TABLE}}},
+    {"Name63Accepted", {board}, TO_OUTPUT + N63 + "\n", UP_TO_OUTPUT, 0, {{N63, THREECHIPBOARD_TABLE}}},
     {"ExistingFileReplacedWhole",
      {board, file("table.txt", std::string(5000, 'o'))},
      TO_OUTPUT + "table.txt\n",
      UP_TO_OUTPUT,
      0,
-     {{"table.txt", BOARD_TABLE}}},
+     {{"table.txt", THREECHIPBOARD_TABLE}}},
     {"AbandonedAtLengthCheckCreatesNothing",
      {board},
      TO_OUTPUT + N64 + "\nn",
@@ -382,7 +321,7 @@ const transcript output[] = {
      TO_OUTPUT + N64 + "\nytable.txt\n",
      UP_TO_OUTPUT + TOO_LONG + OPTION + ENTER,
      0,
-     {{"table.txt", BOARD_TABLE}}},
+     {{"table.txt", THREECHIPBOARD_TABLE}}},
     {"EndOfInputAtOutputNameCreatesNothing", {board}, TO_OUTPUT, UP_TO_OUTPUT, 0},
     {"OpenFailureThenN",
      {board},
@@ -394,13 +333,17 @@ const transcript output[] = {
      TO_OUTPUT + "nofolder/table.txt\nytable.txt\n",
      UP_TO_OUTPUT + cannotopen("nofolder/table.txt") + OPTION + ENTER_AGAIN,
      0,
-     {{"table.txt", BOARD_TABLE}}},
+     {{"table.txt", THREECHIPBOARD_TABLE}}},
     {"FolderAsOutputFails",
      {board, folder("sub")},
      TO_OUTPUT + "sub\nn",
      UP_TO_OUTPUT + cannotopen("sub") + OPTION,
      1},
-    {"DevStdoutPutsTableOnConsole", {board}, TO_OUTPUT + "/dev/stdout\n", UP_TO_OUTPUT + BOARD_TABLE, 0},
+    {"DevStdoutPutsTableOnConsole",
+     {board},
+     TO_OUTPUT + "/dev/stdout\n",
+     UP_TO_OUTPUT + THREECHIPBOARD_TABLE,
+     0},
     // /dev/full opens for writing and fails every write with ENOSPC, as a full disk does.
     {"WriteFailureThenN",
      {board},
@@ -417,13 +360,13 @@ const transcript output[] = {
      TO_OUTPUT + "/dev/full\nytable.txt\n",
      UP_TO_OUTPUT + cannotwrite("/dev/full") + OPTION + ENTER,
      0,
-     {{"table.txt", BOARD_TABLE}}},
+     {{"table.txt", THREECHIPBOARD_TABLE}}},
     {"WriteFailureTwiceThenRetry",
      {board},
      TO_OUTPUT + "/dev/full\ny/dev/full\nytable.txt\n",
      UP_TO_OUTPUT + cannotwrite("/dev/full") + OPTION + ENTER + cannotwrite("/dev/full") + OPTION + ENTER,
      0,
-     {{"table.txt", BOARD_TABLE}}},
+     {{"table.txt", THREECHIPBOARD_TABLE}}},
     {"WriteFailureOfLongTableReportedOnce",
      {file("many.txt", manychips())},
      "many.txt\ny/dev/full\nn",
@@ -462,7 +405,7 @@ const transcript output[] = {
      UP_TO_OUTPUT + cannotopen("nofolder/t.txt") + OPTION + ENTER_AGAIN + cannotopen(L150.substr(0, 99)) +
          OPTION + ENTER_AGAIN,
      0,
-     {{"table.txt", BOARD_TABLE}}},
+     {{"table.txt", THREECHIPBOARD_TABLE}}},
     // The table would go into the very pipe that the answers come from, and a long one would never end.
     {"AnswersPipeRefusedAsDevStdin",
      {file("many.txt", manychips())},
@@ -490,7 +433,7 @@ const transcript output[] = {
      TO_OUTPUT + "board.txt\nytable.txt\n",
      UP_TO_OUTPUT + refused("board.txt") + OPTION + ENTER,
      0,
-     {{"table.txt", BOARD_TABLE}}},
+     {{"table.txt", THREECHIPBOARD_TABLE}}},
     {"StructureFileRefusedAsDotSlash",
      {board},
      TO_OUTPUT + "./board.txt\nn",
@@ -501,7 +444,7 @@ const transcript output[] = {
      TO_OUTPUT + "sub/../board.txt\nytable.txt\n",
      UP_TO_OUTPUT + refused("sub/../board.txt") + OPTION + ENTER,
      0,
-     {{"table.txt", BOARD_TABLE}}},
+     {{"table.txt", THREECHIPBOARD_TABLE}}},
     {"StructureFileRefusedByAbsolutePath",
      {board},
      TO_OUTPUT + "{dir}/board.txt\nn",
@@ -528,13 +471,13 @@ const transcript output[] = {
      UP_TO_OUTPUT + cannotopen("nofolder/t.txt") + OPTION + ENTER_AGAIN + refused("board.txt") + OPTION +
          ENTER,
      0,
-     {{"table.txt", BOARD_TABLE}}},
+     {{"table.txt", THREECHIPBOARD_TABLE}}},
     {"StructureFileRefusedAfterWriteFailure",
      {board},
      TO_OUTPUT + "/dev/full\nyboard.txt\nytable.txt\n",
      UP_TO_OUTPUT + cannotwrite("/dev/full") + OPTION + ENTER + refused("board.txt") + OPTION + ENTER,
      0,
-     {{"table.txt", BOARD_TABLE}}},
+     {{"table.txt", THREECHIPBOARD_TABLE}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Output, Transcript, testing::ValuesIn(output), casename);
@@ -550,10 +493,11 @@ const std::string SECOND = "U9\nX\nLost\nF\n$";
 // pass once the reader reports the line of the mark (readnotes::markline).
 const transcript endoffilemark[] = {
     {"TwoDOSFilesConcatenated",
-     {file("two.txt", dostext(BOARD) + "\x1a" + dostext(SECOND) + "\x1a")},
+     {file("two.txt", dostext(THREECHIPBOARD) + "\x1a" + dostext(SECOND) + "\x1a")},
      "two.txt\nn",
-     ENTER + marknotice(static_cast<long>(std::count(BOARD.begin(), BOARD.end(), '\n')) + 1) + QUESTION +
-         OPTION,
+     ENTER +
+         marknotice(static_cast<long>(std::count(THREECHIPBOARD.begin(), THREECHIPBOARD.end(), '\n')) + 1) +
+         QUESTION + OPTION,
      0},
     {"AfterTheCutLine",
      {file("long.txt", "U1\nX\n" + std::string(40, 'N') + "\nF\n$\x1aU2\n")},
@@ -562,7 +506,7 @@ const transcript endoffilemark[] = {
          marknotice(5) + QUESTION + OPTION,
      0},
     {"OnlyPaddingAfterTheMark",
-     {file("dos.txt", dostext(BOARD) + std::string("\x1a\x1a\0 \t\r\n", 7))},
+     {file("dos.txt", dostext(THREECHIPBOARD) + std::string("\x1a\x1a\0 \t\r\n", 7))},
      "dos.txt\nn",
      ENTER + QUESTION + OPTION,
      0},
@@ -628,6 +572,7 @@ struct redirected {
   std::string out;
   std::map<std::string, std::string> after;
   int status = 0;
+  std::string setup = ""; // run before, in the folder: the FIFOs that the case needs
 };
 
 void PrintTo(const redirected &r, std::ostream *os) {
@@ -639,33 +584,37 @@ const std::string REFUSED_INPUT =
     "Enter 'y' to try again.\nEnter 'n' to abort.\n";
 const std::string TO_TABLE = ENTER + QUESTION + OPTION + ENTER;
 
+// The dialogue writes the table in place: a limit of 8 blocks of 512 bytes (sh's ulimit) lets its
+// first 4096 bytes through.
+const std::string CUTTABLE = manytable().substr(0, 8 * 512);
+
 const redirected redirectedcases[] = {
     {"StdoutAppendedToAFileGetsTheTableAfterIt",
-     {{"board.txt", BOARD}, {"session.log", "earlier log\n"}},
+     {{"board.txt", THREECHIPBOARD}, {"session.log", "earlier log\n"}},
      "exec >>session.log",
      "board.txt\ny/dev/stdout\n",
      "",
-     {{"session.log", "earlier log\n" + TO_TABLE + BOARD_TABLE}}},
+     {{"session.log", "earlier log\n" + TO_TABLE + THREECHIPBOARD_TABLE}}},
     {"StdoutInAFileGetsTheTableAfterThePrompts",
-     {{"board.txt", BOARD}},
+     {{"board.txt", THREECHIPBOARD}},
      "exec >session.log",
      "board.txt\ny/dev/stdout\n",
      "",
-     {{"session.log", TO_TABLE + BOARD_TABLE}}},
+     {{"session.log", TO_TABLE + THREECHIPBOARD_TABLE}}},
     {"StdoutsOwnFileByNameGetsTheTableAfterThePrompts",
-     {{"board.txt", BOARD}},
+     {{"board.txt", THREECHIPBOARD}},
      "exec >session.log",
      "board.txt\nysession.log\n",
      "",
-     {{"session.log", TO_TABLE + BOARD_TABLE}}},
+     {{"session.log", TO_TABLE + THREECHIPBOARD_TABLE}}},
     {"FileOfTheAnswersRefused",
-     {{"board.txt", BOARD}, {"answers.txt", "board.txt\nyanswers.txt\nytable.txt\n"}},
+     {{"board.txt", THREECHIPBOARD}, {"answers.txt", "board.txt\nyanswers.txt\nytable.txt\n"}},
      "exec <answers.txt",
      "",
      TO_TABLE + REFUSED_INPUT + OPTION + ENTER,
-     {{"answers.txt", "board.txt\nyanswers.txt\nytable.txt\n"}, {"table.txt", BOARD_TABLE}}},
+     {{"answers.txt", "board.txt\nyanswers.txt\nytable.txt\n"}, {"table.txt", THREECHIPBOARD_TABLE}}},
     {"FileOfTheAnswersRefusedThenN",
-     {{"board.txt", BOARD}, {"answers.txt", "board.txt\nyanswers.txt\nn"}},
+     {{"board.txt", THREECHIPBOARD}, {"answers.txt", "board.txt\nyanswers.txt\nn"}},
      "exec <answers.txt",
      "",
      TO_TABLE + REFUSED_INPUT + OPTION,
@@ -674,27 +623,28 @@ const redirected redirectedcases[] = {
     // Write failures come back as errors to report, not as signals that end the run halfway.
     {"FifoWhoseReaderLeavesEarly",
      {{"many.txt", manychips()}},
-     "mkfifo fifo && { head -c 10 fifo >/dev/null 2>&1 </dev/null & }",
+     "{ head -c 10 fifo >/dev/null 2>&1 </dev/null & }",
      "many.txt\nyfifo\nn",
      TO_TABLE + cannotwrite("fifo") + OPTION,
      {},
-     1},
+     1,
+     "mkfifo fifo"},
     {"FileSizeLimit",
      {{"many.txt", manychips()}},
      "ulimit -f 8",
      "many.txt\nytable.txt\nn",
      TO_TABLE + cannotwrite("table.txt") + OPTION,
-     {},
+     {{"table.txt", CUTTABLE}},
      1},
     {"FileSizeLimitThenRetryToDevNull",
      {{"many.txt", manychips()}},
      "ulimit -f 8",
      "many.txt\nytable.txt\ny/dev/null\n",
      TO_TABLE + cannotwrite("table.txt") + OPTION + ENTER,
-     {},
+     {{"table.txt", CUTTABLE}},
      0},
     {"ConsoleFilePastItsSizeLimit",
-     {{"board.txt", BOARD}},
+     {{"board.txt", THREECHIPBOARD}},
      "ulimit -f 0 && exec >log.txt",
      "board.txt\nn",
      "",
@@ -702,11 +652,11 @@ const redirected redirectedcases[] = {
      1},
     // Every prompt was lost.
     {"ConsoleThatCannotBeWritten",
-     {{"board.txt", BOARD}},
+     {{"board.txt", THREECHIPBOARD}},
      "exec >/dev/full",
      "board.txt\nytable.txt\n",
      "",
-     {{"table.txt", BOARD_TABLE}},
+     {{"table.txt", THREECHIPBOARD_TABLE}},
      1},
 };
 
@@ -714,19 +664,8 @@ class Redirected : public testing::TestWithParam<redirected> {};
 
 TEST_P(Redirected, Run) {
   const redirected &r = GetParam();
-  std::string dir = maketempdir();
-  for (const auto &[name, bytes] : r.files) {
-    writefile(dir + "/" + name, bytes);
-  }
-  runresult res = runbinary(dir, r.input, 10.0, {}, r.shellprefix);
-  EXPECT_FALSE(res.timedout);
-  EXPECT_EQ(res.status, r.status);
-  EXPECT_EQ(res.out, r.out);
-  EXPECT_EQ(res.err, "");
-  for (const auto &[name, bytes] : r.after) {
-    EXPECT_EQ(readfile(dir + "/" + name), bytes) << name;
-  }
-  removetree(dir);
+  tempdir dir;
+  checkrun(dir, {r.files, {}, r.input, r.out, "", r.status, r.after, r.setup, r.shellprefix});
 }
 
 INSTANTIATE_TEST_SUITE_P(Console, Redirected, testing::ValuesIn(redirectedcases),
