@@ -1,5 +1,6 @@
 // The command line: --help and --version, every other argument ignored, and scripted runs that the other
 // arguments leave untouched.
+#include "fixtures.h"
 #include "program.h"
 #include "runbinary.h"
 
@@ -14,12 +15,10 @@ namespace {
 const std::string EXAMPLE = std::string(SIGTABLE_EXAMPLES) + "/board.txt";
 const std::string EXAMPLETABLE = std::string(SIGTABLE_EXAMPLES) + "/board-table.txt";
 
-// The example structure file alone in a fresh folder.
-std::string exampledir() {
-  std::string dir = maketempdir();
-  writefile(dir + "/board.txt", readfile(EXAMPLE));
-  return dir;
-}
+// A fresh folder that holds the example structure file alone.
+struct exampledir : tempdir {
+  exampledir() { writefile(at("board.txt"), readfile(EXAMPLE)); }
+};
 
 std::vector<std::string> withbinary(const std::vector<std::string> &args) {
   std::vector<std::string> argv{SIGTABLE_BIN};
@@ -53,8 +52,8 @@ class Options : public testing::TestWithParam<optioncase> {};
 // The text on standard output, status 0, and no dialogue: the scripted answers stay unread.
 TEST_P(Options, PrintAndExit) {
   const optioncase &c = GetParam();
-  std::string dir = exampledir();
-  runresult r = runbinary(dir, "board.txt\nytable.txt\n", 10.0, withbinary(c.args));
+  exampledir dir;
+  runresult r = runbinary(dir.path, "board.txt\nytable.txt\n", 10.0, withbinary(c.args));
   if (c.help) {
     EXPECT_EQ(r.out.rfind("Usage: sigtable [--help | --version]\n", 0), 0U) << r.out;
     EXPECT_NE(r.out.find("\n       sigtable --table STRUCTURE [TABLE]\n"), std::string::npos) << r.out;
@@ -67,8 +66,7 @@ TEST_P(Options, PrintAndExit) {
   EXPECT_EQ(r.out.find("Enter filename."), std::string::npos);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_FALSE(fileexists(dir + "/table.txt"));
-  removetree(dir);
+  EXPECT_FALSE(fileexists(dir.at("table.txt")));
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, Options, testing::ValuesIn(optioncases),
@@ -126,20 +124,18 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, Refused, testing::ValuesIn(refusedcases),
 
 // The script that the usage shows does what it says, with sigtable found on the PATH.
 TEST(Usage, ItsExampleWritesTheTable) {
-  std::string dir = exampledir();
-  runresult help = runbinary(dir, "", 10.0, {SIGTABLE_BIN, "--help"});
+  exampledir dir;
+  runresult help = runbinary(dir.path, "", 10.0, {SIGTABLE_BIN, "--help"});
   std::size_t at = help.out.find("  printf ");
   ASSERT_NE(at, std::string::npos) << help.out;
   std::string script = help.out.substr(at, help.out.find('\n', at) - at);
   std::string bin = SIGTABLE_BIN;
   std::string path = bin.substr(0, bin.rfind('/'));
-  runresult r = runbinary(dir, "", 10.0, {"/bin/sh", "-c", "PATH='" + path + "':\"$PATH\"; " + script});
-  EXPECT_EQ(r.out,
-            "Enter filename.\nWrite the signature table to a file?\nEnter option: y/n.\nEnter filename.\n");
+  runresult r = runbinary(dir.path, "", 10.0, {"/bin/sh", "-c", "PATH='" + path + "':\"$PATH\"; " + script});
+  EXPECT_EQ(r.out, WHOLERUN);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(readfile(dir + "/table.txt"), readfile(EXAMPLETABLE));
-  removetree(dir);
+  EXPECT_EQ(readfile(dir.at("table.txt")), readfile(EXAMPLETABLE));
 }
 
 struct scriptcase {
@@ -149,9 +145,6 @@ struct scriptcase {
   std::string out;
   bool table; // table.txt then holds the example's table
 };
-
-const std::string WHOLERUN =
-    "Enter filename.\nWrite the signature table to a file?\nEnter option: y/n.\nEnter filename.\n";
 
 const std::vector<scriptcase> scriptcases = {
     {"NoArguments", {}, "board.txt\nytable.txt\n", WHOLERUN, true},
@@ -185,17 +178,16 @@ class Scripted : public testing::TestWithParam<scriptcase> {};
 
 TEST_P(Scripted, RunsTheDialogueWhateverTheArguments) {
   const scriptcase &c = GetParam();
-  std::string dir = exampledir();
-  runresult r = runbinary(dir, c.input, 10.0, withbinary(c.args));
+  exampledir dir;
+  runresult r = runbinary(dir.path, c.input, 10.0, withbinary(c.args));
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   if (c.table) {
-    EXPECT_EQ(readfile(dir + "/table.txt"), readfile(EXAMPLETABLE));
+    EXPECT_EQ(readfile(dir.at("table.txt")), readfile(EXAMPLETABLE));
   } else {
-    EXPECT_FALSE(fileexists(dir + "/table.txt"));
+    EXPECT_FALSE(fileexists(dir.at("table.txt")));
   }
-  removetree(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, Scripted, testing::ValuesIn(scriptcases),
