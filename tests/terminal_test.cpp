@@ -1,5 +1,6 @@
 // The built program on a pseudo-terminal: what only a terminal shows of the single-key read (no echo,
 // no Enter, the settings given back on every way out, suspending and resuming at the key prompt).
+#include "fixtures.h"
 #include "ptyrun.h"
 #include "runbinary.h"
 
@@ -12,19 +13,10 @@
 
 namespace {
 
-const std::string BOARD = "U1\n74LS00\nNAND gate\nQuad 2-input NAND gate\n"
-                          "1\n1A\nInput\nU4.11\nI7F3A\n"
-                          "$U2\n74LS161\nCounter\n4-bit binary counter\n$";
-
-const std::string BOARD_TABLE = "System chip number:  U1\nChip name:           NAND gate\n\n"
-                                "Pin number          Signature\n 1                  7F3A\n\n"
-                                "System chip number:  U2\nChip name:           Counter\n\n"
-                                "Pin number          Signature\n\n";
-
 // The prompts as the terminal shows them, with its output line break.
-const std::string ENTER_T = "Enter filename.\r\n";
-const std::string OPTION_T = "Enter option: y/n.\r\n";
-const std::string INVALID_T = "\aInvalid option. Enter 'y' or 'n'.\r\n";
+const std::string ENTER_T = onterminal(ENTER);
+const std::string OPTION_T = onterminal(OPTION);
+const std::string INVALID_T = onterminal(INVALID);
 
 // The settings of the fresh terminal, as every way out must leave them.
 void expectrestored(const ptyrun &run) {
@@ -39,15 +31,14 @@ void expectrestored(const ptyrun &run) {
 
 class Terminal : public testing::Test {
 protected:
-  std::string dir = maketempdir();
+  tempdir dir;
   ptyrun run;
 
-  void SetUp() override { writefile(dir + "/board.txt", BOARD); }
-  void TearDown() override { removetree(dir); }
+  void SetUp() override { writefile(dir.at("board.txt"), ONEPINBOARD); }
 
   void start(bool pipedstdout, bool jobcontrol = false, bool ignoreint = false) {
     ptyoptions o;
-    o.dir = dir;
+    o.dir = dir.path;
     o.pipedstdout = pipedstdout;
     o.jobcontrol = jobcontrol;
     o.ignoreint = ignoreint;
@@ -72,7 +63,7 @@ TEST_F(Terminal, KeyIsNotEchoedAndNeedsNoEnter) {
   EXPECT_EQ(run.term.substr(at, OPTION_T.size() + ENTER_T.size()), OPTION_T + ENTER_T);
   typekeys(run, "table.txt\r");
   EXPECT_EQ(finishrun(run), "exit 0");
-  EXPECT_EQ(readfile(dir + "/table.txt"), BOARD_TABLE);
+  EXPECT_EQ(readfile(dir.at("table.txt")), ONEPINBOARD_TABLE);
   EXPECT_EQ(run.err, "");
   expectrestored(run);
 }
@@ -90,7 +81,7 @@ TEST_F(Terminal, OnlyTheNamesAreEchoedSettingsBackAfterKey) {
   EXPECT_EQ(run.out,
             "Enter filename.\nWrite the signature table to a file?\nEnter option: y/n.\nEnter filename.\n");
   EXPECT_EQ(run.term, "board.txt\r\ntable.txt\r\n");
-  EXPECT_EQ(readfile(dir + "/table.txt"), BOARD_TABLE);
+  EXPECT_EQ(readfile(dir.at("table.txt")), ONEPINBOARD_TABLE);
   EXPECT_EQ(run.err, "");
 }
 
@@ -106,7 +97,7 @@ TEST_F(Terminal, InvalidKeysAndCursorKeyAreJudgedOneCodeAtATime) {
   typekeys(run, "N");
   EXPECT_EQ(finishrun(run), "exit 0");
   EXPECT_EQ(run.term.substr(at), expected);
-  EXPECT_FALSE(fileexists(dir + "/table.txt"));
+  EXPECT_FALSE(fileexists(dir.at("table.txt")));
   EXPECT_EQ(run.err, "");
   expectrestored(run);
 }
@@ -147,7 +138,7 @@ TEST_P(TerminalEnding, AtKeyPromptRestoresTerminal) {
   EXPECT_EQ(finishrun(run), "signal " + std::to_string(e.sig));
   EXPECT_EQ(run.err, "");
   expectrestored(run);
-  EXPECT_FALSE(fileexists(dir + "/table.txt"));
+  EXPECT_FALSE(fileexists(dir.at("table.txt")));
 }
 
 const ending endings[] = {
@@ -173,7 +164,7 @@ TEST_F(Terminal, IgnoredCtrlCStaysIgnoredAtKeyPrompt) {
   EXPECT_EQ(run.term.find("Invalid option", at), std::string::npos);
   EXPECT_EQ(run.err, "");
   expectrestored(run);
-  EXPECT_FALSE(fileexists(dir + "/table.txt"));
+  EXPECT_FALSE(fileexists(dir.at("table.txt")));
 }
 
 // Ctrl-Z at the key prompt stops the program with a usable terminal (line mode and echo, as the shell's
@@ -196,7 +187,7 @@ TEST_F(Terminal, CtrlZAtKeyPromptLeavesUsableTerminalAndResumes) {
   typekeys(run, "table.txt\r");
   EXPECT_EQ(finishrun(run), "exit 0");
   EXPECT_EQ(run.report, "[stopped " + std::to_string(SIGTSTP) + "]\n[line fg]\n[exit 0]\n");
-  EXPECT_EQ(readfile(dir + "/table.txt"), BOARD_TABLE);
+  EXPECT_EQ(readfile(dir.at("table.txt")), ONEPINBOARD_TABLE);
   EXPECT_EQ(run.err, "");
   expectrestored(run);
 }
