@@ -1,5 +1,6 @@
 // File names typed on a terminal: completion, history and editing, and the plain read whenever only
 // one side is a terminal.
+#include "fixtures.h"
 #include "ptyrun.h"
 #include "runbinary.h"
 
@@ -13,14 +14,6 @@
 
 namespace {
 
-// Two chips, so that a table written from it is easy to tell.
-const char BOARD[] = "U1\n74LS00\nNAND gate\nQuad NAND\n1\n1A\nIn\nJ1.1\nI7F3A\n$U2\n74LS04\nInverter\nHex\n"
-                     "2\n1Y\nOut\nU1.1\nO0C21\n$";
-const char BOARDTABLE[] = "System chip number:  U1\nChip name:           NAND gate\n\n"
-                          "Pin number          Signature\n 1                  7F3A\n\n"
-                          "System chip number:  U2\nChip name:           Inverter\n\n"
-                          "Pin number          Signature\n 2                  0C21\n\n";
-
 // The program in DIR on a terminal whose type has the controls that Readline uses.
 ptyoptions onxterm(const std::string &dir) {
   ptyoptions o;
@@ -31,13 +24,13 @@ ptyoptions onxterm(const std::string &dir) {
 
 // The fixture folder: a structure file in a folder of its own, so that "bo" completes to the folder, and
 // one whose name has a blank.
-std::string makeboards() {
-  std::string dir = maketempdir();
-  EXPECT_EQ(mkdir((dir + "/boards").c_str(), 0777), 0);
-  writefile(dir + "/boards/alu.txt", BOARD);
-  writefile(dir + "/my board.txt", BOARD);
-  return dir;
-}
+struct boardsdir : tempdir {
+  boardsdir() {
+    EXPECT_EQ(mkdir(at("boards").c_str(), 0777), 0);
+    writefile(at("boards/alu.txt"), ONEPINBOARD);
+    writefile(at("my board.txt"), ONEPINBOARD);
+  }
+};
 
 // One exchange: wait for the prompt, then for the program to take keys, then type.
 struct step {
@@ -49,17 +42,17 @@ struct editcase {
   const char *name;
   std::vector<step> steps;
   std::vector<std::string> shown; // texts that the terminal must show, in this order
-  bool table;                     // table.txt must then hold the table of BOARD
+  bool table;                     // table.txt must then hold the table of ONEPINBOARD
   int status = 0;
 };
 
 const std::string UP = "\x1b[A";
 const std::string LEFT = "\x1b[D";
 const std::string BACKSPACE = "\x7f";
-const std::string NAMEPROMPT = "Enter filename.\r\n";
-const std::string RETRYPROMPT = "Enter filename\r\n";
-const std::string KEYPROMPT = "Enter option: y/n.\r\n";
-const std::string TABLEQUESTION = "Write the signature table to a file?\r\n";
+const std::string NAMEPROMPT = onterminal(ENTER);
+const std::string RETRYPROMPT = onterminal(ENTER_AGAIN);
+const std::string KEYPROMPT = onterminal(OPTION);
+const std::string TABLEQUESTION = onterminal(QUESTION);
 
 const std::vector<editcase> editcases = {
     // No blank may follow a completed name: it would become part of the name and the open would fail.
@@ -123,10 +116,10 @@ TEST_P(Editing, OnATerminal) {
   GTEST_SKIP() << "built without GNU Readline";
 #endif
   const editcase &c = GetParam();
-  std::string dir = makeboards();
+  boardsdir dir;
   {
     ptyrun run;
-    ASSERT_TRUE(startprogram(run, onxterm(dir)));
+    ASSERT_TRUE(startprogram(run, onxterm(dir.path)));
     std::size_t at = 0;
     for (const step &s : c.steps) {
       at = waitfortext(run, run.term, s.prompt, at);
@@ -147,11 +140,10 @@ TEST_P(Editing, OnATerminal) {
     }
   }
   if (c.table) {
-    EXPECT_EQ(readfile(dir + "/table.txt"), BOARDTABLE);
+    EXPECT_EQ(readfile(dir.at("table.txt")), ONEPINBOARD_TABLE);
   } else {
-    EXPECT_FALSE(fileexists(dir + "/table.txt"));
+    EXPECT_FALSE(fileexists(dir.at("table.txt")));
   }
-  removetree(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readline, Editing, testing::ValuesIn(editcases),
@@ -182,10 +174,10 @@ TEST_P(Ending, AtANameRestoresTheTerminal) {
   GTEST_SKIP() << "built without GNU Readline";
 #endif
   const ending &e = GetParam();
-  std::string dir = makeboards();
+  boardsdir dir;
   {
     ptyrun run;
-    ASSERT_TRUE(startprogram(run, onxterm(dir)));
+    ASSERT_TRUE(startprogram(run, onxterm(dir.path)));
     ASSERT_NE(waitfortext(run, run.term, NAMEPROMPT), std::string::npos);
     ASSERT_TRUE(waitrawmode(run));
     typekeys(run, "boa");
@@ -202,7 +194,6 @@ TEST_P(Ending, AtANameRestoresTheTerminal) {
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ICANON | ECHO | ISIG));
     EXPECT_EQ(after.c_iflag & ICRNL, static_cast<tcflag_t>(ICRNL));
   }
-  removetree(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readline, Ending, testing::ValuesIn(endings),
@@ -232,21 +223,21 @@ TEST_P(Tilde, CompletionGivesANameThatOpens) {
   GTEST_SKIP() << "built without GNU Readline";
 #endif
   const tildecase &c = GetParam();
-  std::string home = maketempdir();
-  std::string dir = maketempdir();
-  writefile(home + "/board.txt", BOARD);
-  ASSERT_EQ(mkdir((home + "/projects").c_str(), 0777), 0);
-  writefile(home + "/projects/board.txt", BOARD);
+  tempdir home;
+  tempdir dir;
+  writefile(home.at("board.txt"), ONEPINBOARD);
+  ASSERT_EQ(mkdir(home.at("projects").c_str(), 0777), 0);
+  writefile(home.at("projects/board.txt"), ONEPINBOARD);
   {
     ptyrun run;
-    ptyoptions o = onxterm(dir);
-    o.env.push_back("HOME=" + home);
+    ptyoptions o = onxterm(dir.path);
+    o.env.push_back("HOME=" + home.path);
     ASSERT_TRUE(startprogram(run, o));
     std::size_t at = waitfortext(run, run.term, NAMEPROMPT);
     ASSERT_NE(at, std::string::npos);
     ASSERT_TRUE(waitrawmode(run));
     typekeys(run, c.keys);
-    ASSERT_NE(waitfortext(run, run.term, home + c.completed, at), std::string::npos);
+    ASSERT_NE(waitfortext(run, run.term, home.path + c.completed, at), std::string::npos);
     typekeys(run, "\r");
     at = waitfortext(run, run.term, TABLEQUESTION + KEYPROMPT, at);
     ASSERT_NE(at, std::string::npos);
@@ -258,9 +249,7 @@ TEST_P(Tilde, CompletionGivesANameThatOpens) {
     EXPECT_EQ(finishrun(run), "exit 0") << testing::PrintToString(run.term);
     EXPECT_EQ(run.err, "");
   }
-  EXPECT_EQ(readfile(dir + "/table.txt"), BOARDTABLE);
-  removetree(dir);
-  removetree(home);
+  EXPECT_EQ(readfile(dir.at("table.txt")), ONEPINBOARD_TABLE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readline, Tilde, testing::ValuesIn(tildecases),
@@ -291,10 +280,10 @@ TEST_P(StopAndContinue, AtANameShowsThePromptAgain) {
   GTEST_SKIP() << "built without GNU Readline";
 #endif
   const stopcase &c = GetParam();
-  std::string dir = makeboards();
+  boardsdir dir;
   {
     ptyrun run;
-    ptyoptions o = onxterm(dir);
+    ptyoptions o = onxterm(dir.path);
     o.jobcontrol = true;
     ASSERT_TRUE(startprogram(run, o));
     std::size_t at = 0;
@@ -332,7 +321,6 @@ TEST_P(StopAndContinue, AtANameShowsThePromptAgain) {
     EXPECT_EQ(run.report, "[stopped " + std::to_string(SIGTSTP) + "]\n[line fg]\n[exit 0]\n");
     EXPECT_EQ(run.err, "");
   }
-  removetree(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(TerminalState, StopAndContinue, testing::ValuesIn(stopcases),
@@ -341,10 +329,10 @@ INSTANTIATE_TEST_SUITE_P(TerminalState, StopAndContinue, testing::ValuesIn(stopc
 // Standard input a terminal but standard output a pipe: the plain read, byte for byte, so a Tab is
 // part of the name and nothing but the dialogue reaches the pipe.
 TEST(TerminalOnOneSide, OutputToAPipeKeepsThePlainRead) {
-  std::string dir = makeboards();
+  boardsdir dir;
   {
     ptyrun run;
-    ptyoptions o = onxterm(dir);
+    ptyoptions o = onxterm(dir.path);
     o.pipedstdout = true;
     ASSERT_TRUE(startprogram(run, o));
     typekeys(run, "bo\tx\rn");
@@ -352,7 +340,6 @@ TEST(TerminalOnOneSide, OutputToAPipeKeepsThePlainRead) {
     EXPECT_EQ(run.out, "Enter filename.\nError: cannot open file - bo\tx\nCheck filename. Check the drive.\n"
                        "Enter 'y' to try again.\nEnter 'n' to abort.\nEnter option: y/n.\n");
   }
-  removetree(dir);
 }
 
 } // namespace
