@@ -1,5 +1,6 @@
 // The example in examples/ run end to end: the dialogue, the exit status, the table and the sheet it
 // writes, through pipes and, as a user sees it, on a terminal.
+#include "fixtures.h"
 #include "ptyrun.h"
 #include "runbinary.h"
 
@@ -16,13 +17,11 @@ const std::string EXAMPLE_SHEET = std::string(SIGTABLE_EXAMPLES) + "/board-sheet
 class Example : public testing::Test {
 protected:
   void SetUp() override {
-    dir = maketempdir();
     structure = readfile(EXAMPLE);
     ASSERT_FALSE(structure.empty()) << EXAMPLE;
   }
-  void TearDown() override { removetree(dir); }
 
-  std::string dir;
+  tempdir dir;
   std::string structure;
 };
 
@@ -33,44 +32,38 @@ TEST_F(Example, EndsRightAfterTheLastDollar) {
 }
 
 TEST_F(Example, RunWritesTheTableInTheRepository) {
-  writefile(dir + "/board.txt", structure);
-  runresult r = runbinary(dir, "board.txt\nyboard-table.txt\n");
+  writefile(dir.at("board.txt"), structure);
+  runresult r = runbinary(dir.path, "board.txt\nyboard-table.txt\n");
   EXPECT_FALSE(r.timedout);
-  EXPECT_EQ(r.out, "Enter filename.\n"
-                   "Write the signature table to a file?\n"
-                   "Enter option: y/n.\n"
-                   "Enter filename.\n");
+  EXPECT_EQ(r.out, WHOLERUN);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  ASSERT_TRUE(fileexists(dir + "/board-table.txt"));
-  EXPECT_EQ(readfile(dir + "/board-table.txt"), readfile(EXAMPLE_TABLE));
-  EXPECT_EQ(readfile(dir + "/board.txt"), structure);
+  ASSERT_TRUE(fileexists(dir.at("board-table.txt")));
+  EXPECT_EQ(readfile(dir.at("board-table.txt")), readfile(EXAMPLE_TABLE));
+  EXPECT_EQ(readfile(dir.at("board.txt")), structure);
 }
 
 // The sheet kept beside the table is the one that the program writes today.
 TEST_F(Example, SheetIsTheOneInTheRepository) {
-  writefile(dir + "/board.txt", structure);
-  runresult r = runbinary(dir, "", 10.0, {SIGTABLE_BIN, "--sheet", "board.txt", "board-sheet.html"});
+  writefile(dir.at("board.txt"), structure);
+  runresult r = runbinary(dir.path, "", 10.0, {SIGTABLE_BIN, "--sheet", "board.txt", "board-sheet.html"});
   EXPECT_FALSE(r.timedout);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  ASSERT_TRUE(fileexists(dir + "/board-sheet.html"));
-  EXPECT_EQ(readfile(dir + "/board-sheet.html"), readfile(EXAMPLE_SHEET))
+  ASSERT_TRUE(fileexists(dir.at("board-sheet.html")));
+  EXPECT_EQ(readfile(dir.at("board-sheet.html")), readfile(EXAMPLE_SHEET))
       << "remake it: cd examples && ../build/sigtable --sheet board.txt board-sheet.html";
-  EXPECT_EQ(readfile(dir + "/board.txt"), structure);
+  EXPECT_EQ(readfile(dir.at("board.txt")), structure);
 }
 
 // The same board saved by a DOS editor: CR LF line ends and a Ctrl-Z at the end.
 TEST_F(Example, DosTwinGivesTheSameTable) {
-  writefile(dir + "/BOARD.TXT", dostext(structure) + "\r\n\x1A");
-  runresult r = runbinary(dir, "BOARD.TXT\nyTABLE.TXT\n");
-  EXPECT_EQ(r.out, "Enter filename.\n"
-                   "Write the signature table to a file?\n"
-                   "Enter option: y/n.\n"
-                   "Enter filename.\n");
+  writefile(dir.at("BOARD.TXT"), dostext(structure) + "\r\n\x1A");
+  runresult r = runbinary(dir.path, "BOARD.TXT\nyTABLE.TXT\n");
+  EXPECT_EQ(r.out, WHOLERUN);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(readfile(dir + "/TABLE.TXT"), readfile(EXAMPLE_TABLE));
+  EXPECT_EQ(readfile(dir.at("TABLE.TXT")), readfile(EXAMPLE_TABLE));
 }
 
 // What the screen shows: the CR of each line break and the control sequences that Readline sends for
@@ -102,21 +95,21 @@ void waitforname(ptyrun &run) {
 
 // The transcript that the README shows: the names echoed by the terminal, the y key not.
 TEST_F(Example, OnATerminal) {
-  writefile(dir + "/board.txt", structure);
+  writefile(dir.at("board.txt"), structure);
   ptyrun run;
   ptyoptions o;
-  o.dir = dir;
+  o.dir = dir.path;
   o.env = {"TERM=xterm"};
   ASSERT_TRUE(startprogram(run, o));
-  std::size_t at = waitfortext(run, run.term, "Enter filename.\r\n");
+  std::size_t at = waitfortext(run, run.term, onterminal(ENTER));
   ASSERT_NE(at, std::string::npos);
   waitforname(run);
   typekeys(run, "board.txt\r");
-  at = waitfortext(run, run.term, "Enter option: y/n.\r\n", at);
+  at = waitfortext(run, run.term, onterminal(OPTION), at);
   ASSERT_NE(at, std::string::npos);
   ASSERT_TRUE(waitrawmode(run));
   typekeys(run, "y");
-  ASSERT_NE(waitfortext(run, run.term, "Enter filename.\r\n", at), std::string::npos);
+  ASSERT_NE(waitfortext(run, run.term, onterminal(ENTER), at), std::string::npos);
   waitforname(run);
   typekeys(run, "board-table.txt\r");
   EXPECT_EQ(finishrun(run), "exit 0");
@@ -126,7 +119,7 @@ TEST_F(Example, OnATerminal) {
                              "Enter option: y/n.\n"
                              "Enter filename.\n"
                              "board-table.txt\n");
-  EXPECT_EQ(readfile(dir + "/board-table.txt"), readfile(EXAMPLE_TABLE));
+  EXPECT_EQ(readfile(dir.at("board-table.txt")), readfile(EXAMPLE_TABLE));
 }
 
 } // namespace
