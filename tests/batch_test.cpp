@@ -9,11 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <fcntl.h>
 #include <map>
 #include <set>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -537,6 +541,64 @@ const std::vector<batchcase> measurecases = {
 
 INSTANTIATE_TEST_SUITE_P(Measure, Batch, testing::ValuesIn(measurecases),
                          [](const testing::TestParamInfo<batchcase> &p) { return p.param.name; });
+
+// Every write that the program makes on standard error, as it made it: on a SOCK_SEQPACKET socket
+// each write stays one record.
+std::vector<std::string> errorwrites(const std::string &dir, const std::vector<std::string> &args) {
+  std::array<int, 2> sv{};
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv.data()) != 0) {
+    ADD_FAILURE() << "no socket pair";
+    return {};
+  }
+  std::vector<std::string> argv{SIGTABLE_BIN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char *> cargv;
+  for (std::string &a : argv) {
+    cargv.push_back(a.data());
+  }
+  cargv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    if (chdir(dir.c_str()) != 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(sv[1], 2) < 0) {
+      _exit(127);
+    }
+    execv(cargv[0], cargv.data());
+    _exit(127);
+  }
+  close(sv[1]);
+  std::vector<std::string> writes;
+  std::vector<char> record(1 << 16);
+  for (ssize_t n = recv(sv[0], record.data(), record.size(), 0); n > 0;
+       n = recv(sv[0], record.data(), record.size(), 0)) {
+    writes.emplace_back(record.data(), static_cast<std::size_t>(n));
+  }
+  close(sv[0]);
+  waitpid(pid, nullptr, 0);
+  return writes;
+}
+
+// TEXT cut into its lines, each with its line break.
+std::vector<std::string> linesof(const std::string &text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return lines;
+}
+
+// Each diagnostic line in one write, so that runs that share standard error never mix their lines.
+TEST(WholeLines, EachDiagnosticInOneWrite) {
+  tempdir dir;
+  writefile(dir.at("long.txt"), longpins(150, false));
+  EXPECT_EQ(errorwrites(dir.path, {"--table", "long.txt", "/dev/null"}),
+            linesof(longpinwarnings("long.txt", 150) + "sigtable: long.txt" + ENDSINSIDE));
+  EXPECT_EQ(errorwrites(dir.path, {"--table", "no such.txt"}),
+            std::vector<std::string>{"sigtable: cannot open 'no such.txt': No such file or directory\n"});
+}
 
 // Names in the failure messages quoted as coreutils quotes them; no control byte of a name raw anywhere.
 const std::vector<batchcase> quotecases = {
