@@ -211,11 +211,10 @@ bool toldfailure(const std::string &out) {
 std::map<std::string, std::string> tables() {
   std::map<std::string, std::string> t;
   for (const auto &s : STRUCTURES) {
-    std::string dir = maketempdir();
-    writefile(dir + "/in", s.second);
-    runbinary(dir, "in\nyout\n", TIMEOUT * 5);
-    t[s.first] = readfile(dir + "/out");
-    removetree(dir);
+    tempdir dir;
+    writefile(dir.at("in"), s.second);
+    runbinary(dir.path, "in\nyout\n", TIMEOUT * 5);
+    t[s.first] = readfile(dir.at("out"));
   }
   return t;
 }
@@ -226,14 +225,18 @@ unsigned baseseed() {
 }
 
 void checkrun(const std::string &input, const std::map<std::string, std::string> &table) {
-  std::string dir = maketempdir();
-  for (const auto &s : STRUCTURES) {
-    writefile(dir + "/" + s.first, s.second);
+  runresult r;
+  std::map<std::string, std::string> before;
+  std::map<std::string, std::string> after;
+  {
+    tempdir dir;
+    for (const auto &s : STRUCTURES) {
+      writefile(dir.at(s.first), s.second);
+    }
+    before = listfiles(dir.path);
+    r = runbinary(dir.path, input, TIMEOUT);
+    after = listfiles(dir.path);
   }
-  const auto before = listfiles(dir);
-  runresult r = runbinary(dir, input, TIMEOUT);
-  const auto after = listfiles(dir);
-  removetree(dir);
 
   EXPECT_FALSE(r.timedout) << "did not end by itself";
   EXPECT_TRUE(r.status == 0 || (r.status == 1 && toldfailure(r.out))) << "status " << r.status;
