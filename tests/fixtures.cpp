@@ -21,17 +21,6 @@ std::string manytable() {
   return s;
 }
 
-std::string onterminal(const std::string &text) {
-  std::string s;
-  for (char c : text) {
-    if (c == '\n') {
-      s += '\r';
-    }
-    s += c;
-  }
-  return s;
-}
-
 void checkrun(const tempdir &dir, const runcase &c) {
   for (const auto &[name, bytes] : c.files) {
     writefile(dir.at(name), bytes);

@@ -67,8 +67,10 @@ inline const std::string QUESTION = "Write the signature table to a file?\n";
 // A whole run up to the table's name: both names asked for and the table accepted.
 inline const std::string WHOLERUN = ENTER + QUESTION + OPTION + ENTER;
 
-// TEXT as a terminal shows it: each line break its CR LF.
-std::string onterminal(const std::string &text);
+// TEXT as a terminal shows it: each line break its CR LF, as in a DOS file.
+inline std::string onterminal(const std::string &text) {
+  return dostext(text);
+}
 
 // One run of the built program, and what it must leave.
 struct runcase {
