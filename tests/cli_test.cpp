@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -111,12 +111,12 @@ class Refused : public testing::TestWithParam<refusedcase> {};
 TEST_P(Refused, UsageErrorAndNothingDone) {
   const refusedcase &c = GetParam();
   tempdir dir;
-  writefile(dir.at("board.txt"), readfile(EXAMPLE));
-  runresult r = runbinary(dir.path, "board.txt\nytable.txt\n", 10.0, withbinary(c.args));
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "sigtable: " + c.err + "\n" + SYNOPSIS);
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(listnames(dir.path), std::set<std::string>{"board.txt"});
+  checkrun(dir, {{{"board.txt", readfile(EXAMPLE)}},
+                 c.args,
+                 "board.txt\nytable.txt\n",
+                 "",
+                 "sigtable: " + c.err + "\n" + SYNOPSIS,
+                 2});
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, Refused, testing::ValuesIn(refusedcases),
@@ -178,16 +178,12 @@ class Scripted : public testing::TestWithParam<scriptcase> {};
 
 TEST_P(Scripted, RunsTheDialogueWhateverTheArguments) {
   const scriptcase &c = GetParam();
-  exampledir dir;
-  runresult r = runbinary(dir.path, c.input, 10.0, withbinary(c.args));
-  EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
+  tempdir dir;
+  std::map<std::string, std::string> table;
   if (c.table) {
-    EXPECT_EQ(readfile(dir.at("table.txt")), readfile(EXAMPLETABLE));
-  } else {
-    EXPECT_FALSE(fileexists(dir.at("table.txt")));
+    table["table.txt"] = readfile(EXAMPLETABLE);
   }
+  checkrun(dir, {{{"board.txt", readfile(EXAMPLE)}}, c.args, c.input, c.out, "", 0, table});
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, Scripted, testing::ValuesIn(scriptcases),
