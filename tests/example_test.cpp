@@ -32,38 +32,39 @@ TEST_F(Example, EndsRightAfterTheLastDollar) {
 }
 
 TEST_F(Example, RunWritesTheTableInTheRepository) {
-  writefile(dir.at("board.txt"), structure);
-  runresult r = runbinary(dir.path, "board.txt\nyboard-table.txt\n");
-  EXPECT_FALSE(r.timedout);
-  EXPECT_EQ(r.out, WHOLERUN);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  ASSERT_TRUE(fileexists(dir.at("board-table.txt")));
-  EXPECT_EQ(readfile(dir.at("board-table.txt")), readfile(EXAMPLE_TABLE));
-  EXPECT_EQ(readfile(dir.at("board.txt")), structure);
+  checkrun(dir, {{{"board.txt", structure}},
+                 {},
+                 "board.txt\nyboard-table.txt\n",
+                 WHOLERUN,
+                 "",
+                 0,
+                 {{"board-table.txt", readfile(EXAMPLE_TABLE)}}});
 }
 
 // The sheet kept beside the table is the one that the program writes today.
 TEST_F(Example, SheetIsTheOneInTheRepository) {
-  writefile(dir.at("board.txt"), structure);
-  runresult r = runbinary(dir.path, "", 10.0, {SIGTABLE_BIN, "--sheet", "board.txt", "board-sheet.html"});
-  EXPECT_FALSE(r.timedout);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  ASSERT_TRUE(fileexists(dir.at("board-sheet.html")));
-  EXPECT_EQ(readfile(dir.at("board-sheet.html")), readfile(EXAMPLE_SHEET))
-      << "remake it: cd examples && ../build/sigtable --sheet board.txt board-sheet.html";
-  EXPECT_EQ(readfile(dir.at("board.txt")), structure);
+  std::string sheet = readfile(EXAMPLE_SHEET);
+  checkrun(dir, {{{"board.txt", structure}},
+                 {"--sheet", "board.txt", "board-sheet.html"},
+                 "",
+                 "",
+                 "",
+                 0,
+                 {{"board-sheet.html", sheet}}});
+  if (readfile(dir.at("board-sheet.html")) != sheet) {
+    ADD_FAILURE() << "remake it: cd examples && ../build/sigtable --sheet board.txt board-sheet.html";
+  }
 }
 
 // The same board saved by a DOS editor: CR LF line ends and a Ctrl-Z at the end.
 TEST_F(Example, DosTwinGivesTheSameTable) {
-  writefile(dir.at("BOARD.TXT"), dostext(structure) + "\r\n\x1A");
-  runresult r = runbinary(dir.path, "BOARD.TXT\nyTABLE.TXT\n");
-  EXPECT_EQ(r.out, WHOLERUN);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(readfile(dir.at("TABLE.TXT")), readfile(EXAMPLE_TABLE));
+  checkrun(dir, {{{"BOARD.TXT", dostext(structure) + "\r\n\x1A"}},
+                 {},
+                 "BOARD.TXT\nyTABLE.TXT\n",
+                 WHOLERUN,
+                 "",
+                 0,
+                 {{"TABLE.TXT", readfile(EXAMPLE_TABLE)}}});
 }
 
 // What the screen shows: the CR of each line break and the control sequences that Readline sends for
