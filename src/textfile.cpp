@@ -258,6 +258,11 @@ bool textcreate(const char *name, FILE *guard, textoutput *out, openfault *fault
     if (*fault != OPEN_OK) {
       return false;
     }
+    // A file that may not be written is not replaced either, though its folder would allow it.
+    if (exists && access(target.c_str(), W_OK) != 0) {
+      *fault = OPEN_FAILED;
+      return false;
+    }
     if (opentemp(target, exists ? st.st_mode & 07777 : newfilemode(), out)) {
       return true;
     }

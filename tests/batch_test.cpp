@@ -465,6 +465,54 @@ TEST_P(Mode, OfTheWrittenTable) {
 INSTANTIATE_TEST_SUITE_P(Replace, Mode, testing::ValuesIn(modecases),
                          [](const testing::TestParamInfo<modecase> &p) { return p.param.name; });
 
+struct permissioncase {
+  const char *name;
+  mode_t folder; // the folder's permission bits during the run
+  mode_t table;  // table.txt's
+  std::string err;
+  std::string after; // table.txt afterwards
+};
+
+void PrintTo(const permissioncase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const std::vector<permissioncase> permissioncases = {
+    // The folder would let it be replaced, but the file may not be written.
+    {"ReadOnlyTableNotReplaced", 0777, 0444, "sigtable: cannot open table.txt: Permission denied\n", OLDER},
+    // No temporary file can be made beside it: the table is written in place.
+    {"ClosedFolderOpenTableWrittenInPlace", 0555, 0666, "", TWOPINBOARD_TABLE},
+};
+
+class Permission : public testing::TestWithParam<permissioncase> {};
+
+// Run as a user whom the permission bits bind: root is not one.
+TEST_P(Permission, OfTheFolderAndTheTable) {
+  const permissioncase &c = GetParam();
+  std::vector<std::string> args{SIGTABLE_BIN, "--table", "board.txt", "table.txt"};
+  if (geteuid() == 0) {
+    if (!fileexists("/usr/bin/setpriv")) {
+      GTEST_SKIP() << "run as root, and no setpriv to run as another user";
+    }
+    args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  tempdir dir;
+  writefile(dir.at("board.txt"), TWOPINBOARD);
+  writefile(dir.at("table.txt"), OLDER);
+  ASSERT_EQ(chmod(dir.at("board.txt").c_str(), 0644), 0);
+  ASSERT_EQ(chmod(dir.at("table.txt").c_str(), c.table), 0);
+  ASSERT_EQ(chmod(dir.path.c_str(), c.folder), 0);
+  runresult r = runbinary(dir.path, "", 10.0, args);
+  ASSERT_EQ(chmod(dir.path.c_str(), 0700), 0);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
+  EXPECT_EQ(listfiles(dir.path),
+            (std::map<std::string, std::string>{{"board.txt", TWOPINBOARD}, {"table.txt", c.after}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replace, Permission, testing::ValuesIn(permissioncases),
+                         [](const testing::TestParamInfo<permissioncase> &p) { return p.param.name; });
+
 // A reader that leaves standard output early ends the run as it ends a filter: by SIGPIPE, without a
 // word, whether the output is named - or not at all.
 TEST(QuietPipe, HeadTakesTenBytes) {
