@@ -19,13 +19,13 @@ struct option {
   form chosen;
 };
 
-constexpr std::array<option, 5> OPTIONS = {{
-    {"--help", FORM_HELP},
-    {"-h", FORM_HELP},
-    {"--version", FORM_VERSION},
-    {"--table", FORM_TABLE},
-    {"--sheet", FORM_SHEET},
-}};
+constexpr std::array OPTIONS = {
+    option{"--help", FORM_HELP},       // the usage
+    option{"-h", FORM_HELP},           // the usage, short
+    option{"--version", FORM_VERSION}, // the version
+    option{"--table", FORM_TABLE},     // the table without a dialogue
+    option{"--sheet", FORM_SHEET},     // the bench sheet
+};
 
 // The form that ARG names, or null when it names none.
 const option *findoption(const char *arg) {
