@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 
 std::string manychips() {
@@ -19,6 +20,37 @@ std::string manytable() {
          "\nChip name:           Name\n\nPin number          Signature\n 1                  7F3A\n\n";
   }
   return s;
+}
+
+handlist buildlist(const std::vector<chipfields> &chips) {
+  handlist list;
+  chip **tail = nullptr;
+  for (const chipfields &cf : chips) {
+    chip *c = new chip{};
+    if (tail == nullptr) {
+      list.reset(c);
+    } else {
+      *tail = c;
+    }
+    tail = &c->nextchip;
+    setfield(c->cnumsys, cf.cnumsys);
+    setfield(c->cnummfg, cf.cnummfg);
+    setfield(c->cname, cf.cname);
+    setfield(c->cfunc, cf.cfunc);
+    pin **link = &c->firstpin;
+    for (const pinfields &pf : cf.pins) {
+      pin *q = new pin{};
+      *link = q;
+      link = &q->nextpin;
+      setfield(q->pnum, pf.pnum);
+      setfield(q->pname, pf.pname);
+      setfield(q->pfunc, pf.pfunc);
+      setfield(q->pconn, pf.pconn);
+      q->pmode = static_cast<std::int16_t>(pf.pmode);
+      setfield(q->psig, pf.psig);
+    }
+  }
+  return list;
 }
 
 void checkrun(const tempdir &dir, const runcase &c) {

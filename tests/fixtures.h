@@ -4,6 +4,7 @@
 #ifndef SIGTABLE_TESTS_FIXTURES_H
 #define SIGTABLE_TESTS_FIXTURES_H
 
+#include "chiplists.h"
 #include "runbinary.h"
 
 #include <map>
@@ -71,6 +72,28 @@ inline const std::string WHOLERUN = ENTER + QUESTION + OPTION + ENTER;
 inline std::string onterminal(const std::string &text) {
   return dostext(text);
 }
+
+// A pin and a chip of a list built by hand, every field filled, so that a writer that shows a field it
+// should not is seen.
+struct pinfields {
+  std::string pnum = "1";
+  std::string pname = "1A";
+  std::string pfunc = "Input";
+  std::string pconn = "U2.3";
+  int pmode = 'I';
+  std::string psig = "7F3A";
+};
+
+struct chipfields {
+  std::string cnumsys = "U1";
+  std::string cnummfg = "SN74LS00N";
+  std::string cname = "Quad NAND gate";
+  std::string cfunc = "Gates the clock";
+  std::vector<pinfields> pins;
+};
+
+// CHIPS as a list in their order, released with it.
+handlist buildlist(const std::vector<chipfields> &chips);
 
 // One run of the built program, and what it must leave.
 struct runcase {
