@@ -2,6 +2,7 @@
 #include "batch.h"
 #include "chipfile.h"
 #include "function.h"
+#include "probeform.h"
 #include "sigtable.h"
 
 #include <array>
@@ -17,6 +18,8 @@ namespace {
 const char USAGE[] = "Usage: sigtable [--help | --version]\n"
                      "       sigtable --table STRUCTURE [TABLE]\n"
                      "       sigtable --sheet STRUCTURE [SHEET]\n"
+                     "       sigtable --probe STRUCTURE [PIN]\n"
+                     "       sigtable --compare STRUCTURE READINGS\n"
                      "\n"
                      "Reads a structure file that describes an electronic system chip by chip and pin\n"
                      "by pin, and writes its signature table: for every chip its system number, its\n"
@@ -38,6 +41,15 @@ const char USAGE[] = "Usage: sigtable [--help | --version]\n"
                      "  --sheet STRUCTURE [SHEET]\n"
                      "             the same for the bench sheet: one HTML page that draws every\n"
                      "             chip as its package, with the signature at each pin\n"
+                     "  --probe STRUCTURE [PIN]\n"
+                     "             find the faulty chip: asks for the signature at one pin after\n"
+                     "             another (PIN first, then the board's outputs), follows a wrong\n"
+                     "             one back through the chips that drive it, and names the suspect;\n"
+                     "             an empty line skips a pin; status 0 all right, 1 a suspect\n"
+                     "  --compare STRUCTURE READINGS\n"
+                     "             the same search over a file of 'PIN SIGNATURE' lines (- standard\n"
+                     "             input): lists the wrong readings, then names the suspect or the\n"
+                     "             pin to read next\n"
                      "  --help     show this help and exit\n"
                      "  --version  show the version and exit\n"
                      "\n"
@@ -136,6 +148,9 @@ int main(int argc, char **argv) {
   for (int i = 1; i < argc; ++i) {
     if (isbatchform(argv[i])) {
       return runbatch(argc - i, argv + i);
+    }
+    if (isprobeform(argv[i])) {
+      return runprobeform(argc - i, argv + i);
     }
   }
   return rundialogue();
