@@ -39,16 +39,23 @@ struct connitem {
 struct board {
   std::vector<const chip *> chips;
   std::vector<const pin *> pins;
-  std::vector<std::uint32_t> chipof;   // of each pin, its chip
-  std::vector<std::uint32_t> firstpin; // of each chip, the index of its first pin (its count follows)
-  std::vector<long> chipline;          // of each chip, the line of its system number, from 1
-  std::vector<std::uint32_t> netof;    // of each pin, its net
-  std::vector<std::uint32_t> netstart; // the pins of net K: netpins[netstart[K]] up to netstart[K + 1]
-  std::vector<std::uint32_t> netpins;  // in file order within each net
-  std::vector<bool> netleaves;         // of each net: one of its pins names a point or a label
-  // How system numbers and pin numbers are looked up; filled by creatboard, used by findpin.
+  std::vector<std::uint32_t> chipof;    // of each pin, its chip
+  std::vector<std::uint32_t> firstpin;  // of each chip, the index of its first pin; one more at the end, so
+                                        // that chip C has the pins firstpin[C] up to firstpin[C + 1]
+  std::vector<long> chipline;           // of each chip, the line of its system number, from 1
+  std::vector<std::uint32_t> netof;     // of each pin, its net
+  std::vector<std::uint32_t> netstart;  // the pins of net K: netpins[netstart[K]] up to netstart[K + 1]
+  std::vector<std::uint32_t> netpins;   // in file order within each net
+  std::vector<bool> netleaves;          // of each net: one of its pins names a point or a label
+  std::vector<std::uint32_t> linkstart; // the pins that pin P's items name: links[linkstart[P]] up to
+  std::vector<std::uint32_t> links;     // links[linkstart[P + 1]], in the order of its items
+  std::vector<bool> namesnopin;         // of each pin: one of its items names a chip's missing pin
+  // How system numbers and pin numbers are looked up; filled by creatboard, used by findpin. Hash
+  // tables: a chip's slot holds its number's bytes and its index, a pin's its chip and its number's
+  // bytes, with the pin's index at the same place in pinat.
   std::vector<std::uint64_t> chipkeys;
   std::vector<std::uint64_t> pinkeys;
+  std::vector<std::uint32_t> pinat;
 };
 
 // The board of the list P: its chips, pins and nets. Linear in the pins and items. Throws
@@ -58,7 +65,10 @@ board creatboard(const chip *p);
 // The items of pin Q's connections (Q is pin index INDEX of B), in the order they stand.
 void readitems(const board &b, std::uint32_t index, std::vector<connitem> &items);
 
-// The pin that the LEN bytes at TEXT name as NAME.PIN; NOWHERE_ON_BOARD when they name none.
+// The pin that the LEN bytes at TEXT name as NAME.PIN; NOWHERE_ON_BOARD when they name none. NAME is the
+// bytes before the first dot, PIN those after it, compared byte for byte with the first chip of that
+// system number and its first pin of that number. An item names a pin only when it is also written as
+// the rules above say; this finds a chip of any system number, such as one typed by a user.
 std::uint32_t findpin(const board &b, const char *text, std::size_t len);
 
 // The lines of pin INDEX: its number; its connections are 3 lines on, its mode and signature 4. Every
