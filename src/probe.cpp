@@ -345,7 +345,39 @@ void explainchip(const probesearch &s, std::vector<std::string> &lines) {
   }
 }
 
+// The wrong inputs of the loop's chips with the pins that drive them, a handful of them.
+void explainloop(const probesearch &s, std::vector<std::string> &lines) {
+  const board &b = *s.b;
+  constexpr std::size_t shown = 8;
+  std::vector<std::string> inputs;
+  std::size_t more = 0;
+  for (std::uint32_t c : s.loop) {
+    for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
+      if (!isreadinput(b, p) || stateat(s, p) != NET_WRONG) {
+        continue;
+      }
+      if (inputs.size() < shown) {
+        inputs.push_back(pinnamed(b, p) + " from " + pinnamed(b, s.driver[b.netof[p]]));
+      } else {
+        ++more;
+      }
+    }
+  }
+  lines.push_back("Wrong inputs: " + joinlist(inputs) +
+                  (more > 0 ? " and " + std::to_string(more) + " more." : "."));
+}
+
 } // namespace
+
+std::vector<std::uint32_t> unreadoutputs(const probesearch &s) {
+  std::vector<std::uint32_t> unread;
+  for (std::uint32_t p = 0; p < s.b->pins.size(); ++p) {
+    if (isboardoutput(s, p) && s.readat[s.b->netof[p]] == p && stateat(s, p) == NET_SKIPPED) {
+      unread.push_back(p);
+    }
+  }
+  return unread;
+}
 
 int pinmode(const pin &q) {
   return std::toupper(static_cast<unsigned char>(q.pmode));
@@ -452,6 +484,13 @@ std::vector<std::string> verdictlines(const probesearch &s) {
   std::vector<std::string> lines;
   if (s.verdict == VERDICT_ALLRIGHT) {
     lines.emplace_back("Every output of the board reads right.");
+    std::vector<std::string> unread;
+    for (std::uint32_t p : unreadoutputs(s)) {
+      unread.push_back(pinlabel(b, p));
+    }
+    if (!unread.empty()) {
+      lines.push_back("But " + joinlist(unread) + (unread.size() == 1 ? " was" : " were") + " not read.");
+    }
   } else if (s.verdict == VERDICT_CHIP) {
     lines.push_back("Suspect: " + fieldtext(b.chips[s.suspect]->cnumsys.data()));
     explainchip(s, lines);
@@ -467,6 +506,7 @@ std::vector<std::string> verdictlines(const probesearch &s) {
     lines.emplace_back(chips.size() == 1
                            ? "Its wrong inputs all come from its own outputs: the fault is inside this loop."
                            : "Their wrong inputs all come from one another: the fault is inside this loop.");
+    explainloop(s, lines);
   }
   return lines;
 }

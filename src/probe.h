@@ -91,6 +91,9 @@ netstate takereading(probesearch &s, const char *text, std::size_t len);
 std::string pinlabel(const board &b, std::uint32_t index);
 std::string pinnamed(const board &b, std::uint32_t index);
 
+// The board's outputs that were asked for and given no reading, in file order.
+std::vector<std::uint32_t> unreadoutputs(const probesearch &s);
+
 // The verdict line and a few lines that say why, without line breaks.
 std::vector<std::string> verdictlines(const probesearch &s);
 

@@ -62,8 +62,9 @@ void writeverdict(const probesearch &s) {
   }
 }
 
+// An output not read is not known to read right.
 int verdictstatus(const probesearch &s) {
-  return s.verdict == VERDICT_ALLRIGHT ? 0 : 1;
+  return s.verdict == VERDICT_ALLRIGHT && unreadoutputs(s).empty() ? 0 : 1;
 }
 
 // A reading at the console: as long as any signature, and room to spare for a slip of the hand.
