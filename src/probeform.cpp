@@ -177,7 +177,7 @@ bool readreadings(FILE *fp, const char *name, const char *structname, const boar
       continue;
     }
     if (words.size() != 2) {
-      complain("%s:%ld: not a reading: a pin and its signature, separated by blanks", name, number);
+      complain("%s:%ld: not a reading of the form PIN SIGNATURE", name, number);
       warned = true;
       continue;
     }
