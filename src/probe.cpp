@@ -470,8 +470,16 @@ netstate takereading(probesearch &s, const char *text, std::size_t len) {
   return st;
 }
 
+std::string chiplabel(const board &b, std::uint32_t chip) {
+  return fieldtext(b.chips[chip]->cnumsys.data());
+}
+
+std::string pinsignature(const board &b, std::uint32_t index) {
+  return fieldtext(b.pins[index]->psig.data());
+}
+
 std::string pinlabel(const board &b, std::uint32_t index) {
-  return fieldtext(b.chips[b.chipof[index]]->cnumsys.data()) + "." + pinnumber(*b.pins[index]);
+  return chiplabel(b, b.chipof[index]) + "." + pinnumber(*b.pins[index]);
 }
 
 std::string pinnamed(const board &b, std::uint32_t index) {
@@ -492,7 +500,7 @@ std::vector<std::string> verdictlines(const probesearch &s) {
       lines.push_back("But " + joinlist(unread) + (unread.size() == 1 ? " was" : " were") + " not read.");
     }
   } else if (s.verdict == VERDICT_CHIP) {
-    lines.push_back("Suspect: " + fieldtext(b.chips[s.suspect]->cnumsys.data()));
+    lines.push_back("Suspect: " + chiplabel(b, s.suspect));
     explainchip(s, lines);
   } else if (s.verdict == VERDICT_OUTSIDE) {
     lines.push_back("Suspect: outside the board, on the net of " + pinlabel(b, s.wrongpin));
@@ -500,7 +508,7 @@ std::vector<std::string> verdictlines(const probesearch &s) {
   } else if (s.verdict == VERDICT_LOOP) {
     std::vector<std::string> chips;
     for (std::uint32_t c : s.loop) {
-      chips.push_back(fieldtext(b.chips[c]->cnumsys.data()));
+      chips.push_back(chiplabel(b, c));
     }
     lines.push_back("Suspect: " + joinlist(chips));
     lines.emplace_back(chips.size() == 1

@@ -87,6 +87,10 @@ std::uint32_t nextpin(probesearch &s);
 // Gives back what the net now counts as.
 netstate takereading(probesearch &s, const char *text, std::size_t len);
 
+// A chip by its system number; a pin's expected signature; without the blanks around them.
+std::string chiplabel(const board &b, std::uint32_t chip);
+std::string pinsignature(const board &b, std::uint32_t index);
+
 // A pin as SYSTEMNUMBER.PINNUMBER, and with its name in parentheses when it has one.
 std::string pinlabel(const board &b, std::uint32_t index);
 std::string pinnamed(const board &b, std::uint32_t index);

@@ -49,13 +49,6 @@ bool loadboard(const char *name, structure &root, board &b) {
   return true;
 }
 
-std::string signatureof(const board &b, std::uint32_t index) {
-  std::string sig = b.pins[index]->psig.data();
-  std::size_t first = sig.find_first_not_of(" \t");
-  std::size_t last = sig.find_last_not_of(" \t");
-  return first == std::string::npos ? std::string() : sig.substr(first, last - first + 1);
-}
-
 void writeverdict(const probesearch &s) {
   for (const std::string &line : verdictlines(s)) {
     std::puts(line.c_str());
@@ -99,9 +92,9 @@ int runprobe(const char *name, const char *start) {
     // The technician's eyes are on the board: say when the probe moves on to another chip.
     if (s.order.size() != examined) {
       examined = s.order.size();
-      std::printf("Now the inputs of %s.\n", b.chips[s.order.back()]->cnumsys.data());
+      std::printf("Now the inputs of %s.\n", chiplabel(b, s.order.back()).c_str());
     }
-    std::string prompt = "Probe " + pinnamed(b, p) + ", expected " + signatureof(b, p) + ": ";
+    std::string prompt = "Probe " + pinnamed(b, p) + ", expected " + pinsignature(b, p) + ": ";
     if (readpromptline(reading.data(), reading.size(), prompt.c_str()) == LINE_NONE) {
       std::puts("The readings ended before a verdict.");
       return checkwritten(1);
@@ -239,7 +232,7 @@ int runcompare(const char *name, const char *readingsname) {
     }
     if (!readsright(*b.pins[r.pin], r.text.data(), r.text.size())) {
       std::printf("%s:%ld: %s reads %s, expected %s\n", readingsname, r.line, pinlabel(b, r.pin).c_str(),
-                  r.text.c_str(), signatureof(b, r.pin).c_str());
+                  r.text.c_str(), pinsignature(b, r.pin).c_str());
       anywrong = true;
       if (isfirst && first == NOWHERE_ON_BOARD) {
         first = r.pin;
@@ -250,7 +243,7 @@ int runcompare(const char *name, const char *readingsname) {
   for (std::uint32_t p = nextpin(s); p != NOWHERE_ON_BOARD; p = nextpin(s)) {
     std::uint32_t r = netreading[b.netof[p]];
     if (r == NOWHERE_ON_BOARD) {
-      std::printf("Read next: %s, expected %s\n", pinnamed(b, p).c_str(), signatureof(b, p).c_str());
+      std::printf("Read next: %s, expected %s\n", pinnamed(b, p).c_str(), pinsignature(b, p).c_str());
       return checkwritten(1);
     }
     takereading(s, readings[r].text.data(), readings[r].text.size());
