@@ -72,37 +72,6 @@ bool islabelchar(char c) {
   return (c >= 'A' && c <= 'Z') || isdecimal(c) || std::strchr("/_-+~#", c) != nullptr;
 }
 
-// The chip of system number NAME, the first of them; NOWHERE_ON_BOARD when none has it.
-std::uint32_t findchip(const board &b, const char *name, std::size_t len) {
-  std::uint64_t key = numberkey(name, len);
-  if (key == 0) {
-    return NOWHERE_ON_BOARD;
-  }
-  const std::size_t mask = b.chipkeys.size() - 1;
-  for (std::size_t h = mixkey(key) & mask; b.chipkeys[h] != 0; h = (h + 1) & mask) {
-    if ((b.chipkeys[h] & LOW_HALF) == key) {
-      return static_cast<std::uint32_t>(b.chipkeys[h] >> 32U);
-    }
-  }
-  return NOWHERE_ON_BOARD;
-}
-
-// The first pin of chip C numbered NUMBER; NOWHERE_ON_BOARD when it has none.
-std::uint32_t findpinof(const board &b, std::uint32_t c, const char *number, std::size_t len) {
-  std::uint64_t num = numberkey(number, len);
-  if (num == 0) {
-    return NOWHERE_ON_BOARD;
-  }
-  std::uint64_t key = static_cast<std::uint64_t>(c) << 32U | num;
-  const std::size_t mask = b.pinkeys.size() - 1;
-  for (std::size_t h = mixkey(key) & mask; b.pinkeys[h] != 0; h = (h + 1) & mask) {
-    if (b.pinkeys[h] == key) {
-      return b.pinat[h];
-    }
-  }
-  return NOWHERE_ON_BOARD;
-}
-
 // Fills the lookup of system numbers and pin numbers; the first chip or pin of a number wins.
 void fillnumbers(board &b) {
   b.chipkeys.assign(tablesize(b.chips.size()), 0);
@@ -396,6 +365,35 @@ void listnets(board &b, wiring &w, const std::vector<bool> &namesleaf) {
 }
 
 } // namespace
+
+std::uint32_t findchip(const board &b, const char *name, std::size_t len) {
+  std::uint64_t key = numberkey(name, len);
+  if (key == 0) {
+    return NOWHERE_ON_BOARD;
+  }
+  const std::size_t mask = b.chipkeys.size() - 1;
+  for (std::size_t h = mixkey(key) & mask; b.chipkeys[h] != 0; h = (h + 1) & mask) {
+    if ((b.chipkeys[h] & LOW_HALF) == key) {
+      return static_cast<std::uint32_t>(b.chipkeys[h] >> 32U);
+    }
+  }
+  return NOWHERE_ON_BOARD;
+}
+
+std::uint32_t findpinof(const board &b, std::uint32_t c, const char *number, std::size_t len) {
+  std::uint64_t num = numberkey(number, len);
+  if (num == 0) {
+    return NOWHERE_ON_BOARD;
+  }
+  std::uint64_t key = static_cast<std::uint64_t>(c) << 32U | num;
+  const std::size_t mask = b.pinkeys.size() - 1;
+  for (std::size_t h = mixkey(key) & mask; b.pinkeys[h] != 0; h = (h + 1) & mask) {
+    if (b.pinkeys[h] == key) {
+      return b.pinat[h];
+    }
+  }
+  return NOWHERE_ON_BOARD;
+}
 
 board creatboard(const chip *p) {
   board b;

@@ -71,6 +71,11 @@ void readitems(const board &b, std::uint32_t index, std::vector<connitem> &items
 // the rules above say; this finds a chip of any system number, such as one typed by a user.
 std::uint32_t findpin(const board &b, const char *text, std::size_t len);
 
+// The first chip of system number NAME (LEN bytes), or the first pin of chip C numbered NUMBER;
+// NOWHERE_ON_BOARD when there is none.
+std::uint32_t findchip(const board &b, const char *name, std::size_t len);
+std::uint32_t findpinof(const board &b, std::uint32_t c, const char *number, std::size_t len);
+
 // The lines of pin INDEX: its number; its connections are 3 lines on, its mode and signature 4. Every
 // field of the file is read from exactly one line.
 long pinline(const board &b, std::uint32_t index);
