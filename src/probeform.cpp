@@ -32,6 +32,15 @@ int checkwritten(int status) {
   return std::fflush(stdout) != 0 || std::ferror(stdout) != 0 ? 1 : status;
 }
 
+// The same for the output of --compare, which a script reads: a loss is told, as the batch forms tell it.
+int checkcompared(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    complain("cannot write -: %s", std::strerror(errno));
+    return 1;
+  }
+  return status;
+}
+
 // The structure file read and its nets built; false after saying why.
 bool loadboard(const char *name, structure &root, board &b) {
   chip *p = nullptr;
@@ -244,12 +253,12 @@ int runcompare(const char *name, const char *readingsname) {
     std::uint32_t r = netreading[b.netof[p]];
     if (r == NOWHERE_ON_BOARD) {
       std::printf("Read next: %s, expected %s\n", pinnamed(b, p).c_str(), pinsignature(b, p).c_str());
-      return checkwritten(1);
+      return checkcompared(1);
     }
     takereading(s, readings[r].text.data(), readings[r].text.size());
   }
   writeverdict(s);
-  return checkwritten(warned || anywrong ? 1 : verdictstatus(s));
+  return checkcompared(warned || anywrong ? 1 : verdictstatus(s));
 }
 
 } // namespace

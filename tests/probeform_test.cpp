@@ -67,6 +67,7 @@ struct formcase {
   std::string out;
   std::string err;
   int status;
+  std::string shellprefix = "";
 };
 
 void PrintTo(const formcase &c, std::ostream *os) {
@@ -166,6 +167,23 @@ const std::vector<formcase> formcases = {
      "",
      "sigtable: cannot open none.txt: No such file or directory\n",
      1},
+    {"CompareReadingsFolder",
+     {},
+     {"--compare", "board.txt", "."},
+     "",
+     "",
+     "sigtable: cannot read .: Is a directory\n",
+     1},
+    {"CompareOutputLost",
+     {{"u2.txt", U2_READINGS}},
+     {"--compare", "board.txt", "u2.txt"},
+     "",
+     "",
+     "sigtable: cannot write -: No space left on device\n",
+     1,
+     "exec >/dev/full"},
+    // The dialogue's rule: what the console could not be told, it is not told elsewhere.
+    {"ProbeOutputLost", {}, {"--probe", "board.txt"}, U2_TYPED, "", "", 1, "exec >/dev/full"},
     {"CompareMissingStructure",
      {{"u2.txt", U2_READINGS}},
      {"--compare", "none.txt", "u2.txt"},
@@ -261,7 +279,7 @@ TEST_P(Form, Run) {
   }
   std::vector<std::string> args{SIGTABLE_BIN};
   args.insert(args.end(), c.args.begin(), c.args.end());
-  runresult r = runbinary(dir.path, c.input, 10.0, args);
+  runresult r = runbinary(dir.path, c.input, 10.0, args, c.shellprefix);
   EXPECT_FALSE(r.timedout);
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.err, c.err);
