@@ -19,16 +19,6 @@ template <std::size_t N> std::size_t fieldlength(const std::array<char, N> &fiel
   return strnlen(field.data(), N);
 }
 
-// A signature of up to seven bytes as one number: equal only for equal bytes, zero only when empty.
-std::uint64_t sigkey(const pin *q) {
-  std::uint64_t k = 0;
-  std::size_t len = fieldlength(q->psig);
-  for (std::size_t i = 0; i < len; ++i) {
-    k |= static_cast<std::uint64_t>(static_cast<unsigned char>(q->psig[i])) << (8 * i);
-  }
-  return k;
-}
-
 std::uint64_t mixkey(std::uint64_t k) {
   k ^= k >> 33U;
   k *= 0xFF51AFD7ED558CCDU;
@@ -87,13 +77,13 @@ std::vector<std::uint32_t> findnetsigs(const board &b) {
       continue;
     }
     for (const std::uint32_t *i = first; i != last; ++i) {
-      if (std::uint64_t key = sigkey(b.pins[*i])) {
+      if (std::uint64_t key = b.pinsigs[*i]) {
         ++countof(t, key);
       }
     }
     std::uint32_t most = 0;
     for (const std::uint32_t *i = first; i != last; ++i) {
-      std::uint64_t key = sigkey(b.pins[*i]);
+      std::uint64_t key = b.pinsigs[*i];
       if (key != 0 && countof(t, key) > most) {
         most = countof(t, key);
         sigs[k] = *i;
@@ -172,9 +162,8 @@ long writepinfindings(FILE *out, const char *name, const board &b, std::uint32_t
                       const std::vector<std::uint32_t> &netsigs, std::vector<connitem> &items) {
   long found = 0;
   const pin *q = b.pins[p];
-  std::uint32_t c = b.chipof[p];
-  std::uint32_t first = findpinof(b, c, q->pnum.data(), fieldlength(q->pnum));
-  if (first != NOWHERE_ON_BOARD && first != p) {
+  std::uint32_t first = findfirstpin(b, p);
+  if (first != p) {
     writefinding(out, name, pinline(b, p), "%s already has a pin %s, at line %ld", chipname(b, p),
                  q->pnum.data(), pinline(b, first));
     ++found;
@@ -183,7 +172,7 @@ long writepinfindings(FILE *out, const char *name, const board &b, std::uint32_t
     found += writeconnfindings(out, name, b, p, items);
   }
   std::uint32_t carrier = netsigs[b.netof[p]];
-  if (carrier != NOWHERE_ON_BOARD && sigkey(q) != sigkey(b.pins[carrier])) {
+  if (carrier != NOWHERE_ON_BOARD && b.pinsigs[p] != b.pinsigs[carrier]) {
     const pin *r = b.pins[carrier];
     long line = pinline(b, p) + 4;
     if (q->psig[0] == '\0') {
@@ -231,8 +220,8 @@ long writefindings(const char *name, const board &b, FILE *out) {
   long found = 0;
   for (std::uint32_t c = 0; c < b.chips.size(); ++c) {
     const chip *k = b.chips[c];
-    std::uint32_t first = findchip(b, k->cnumsys.data(), fieldlength(k->cnumsys));
-    if (first != NOWHERE_ON_BOARD && first != c) {
+    std::uint32_t first = findfirstchip(b, c);
+    if (first != c) {
       writefinding(out, name, b.chipline[c], "%s is already the system number of the chip at line %ld",
                    k->cnumsys.data(), b.chipline[first]);
       ++found;
