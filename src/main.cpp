@@ -1,5 +1,6 @@
 // sigtable: reads a structure file of chips and pins and writes its signature table.
 #include "batch.h"
+#include "check.h"
 #include "chipfile.h"
 #include "function.h"
 #include "probeform.h"
@@ -18,6 +19,7 @@ namespace {
 const char USAGE[] = "Usage: sigtable [--help | --version]\n"
                      "       sigtable --table STRUCTURE [TABLE]\n"
                      "       sigtable --sheet STRUCTURE [SHEET]\n"
+                     "       sigtable --check STRUCTURE\n"
                      "       sigtable --probe STRUCTURE [PIN]\n"
                      "       sigtable --compare STRUCTURE READINGS\n"
                      "\n"
@@ -41,6 +43,10 @@ const char USAGE[] = "Usage: sigtable [--help | --version]\n"
                      "  --sheet STRUCTURE [SHEET]\n"
                      "             the same for the bench sheet: one HTML page that draws every\n"
                      "             chip as its package, with the signature at each pin\n"
+                     "  --check STRUCTURE\n"
+                     "             check that the connections, numbers and signatures of\n"
+                     "             STRUCTURE agree: each finding a line FILE:LINE: TEXT on\n"
+                     "             standard output; status 0 none, 1 findings or failed, 2 usage\n"
                      "  --probe STRUCTURE [PIN]\n"
                      "             find the faulty chip: asks for the signature at one pin after\n"
                      "             another (PIN first, then the board's outputs), follows a wrong\n"
@@ -146,6 +152,9 @@ int main(int argc, char **argv) {
   // The first form named chooses the run; the arguments after it are its names, and any others are
   // ignored, as they are by the dialogue.
   for (int i = 1; i < argc; ++i) {
+    if (ischeckform(argv[i])) {
+      return runcheck(argc - i, argv + i);
+    }
     if (isbatchform(argv[i])) {
       return runbatch(argc - i, argv + i);
     }

@@ -1,5 +1,6 @@
 #include "nets.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
@@ -13,6 +14,10 @@ constexpr std::uint64_t LOW_HALF = 0xFFFFFFFFU;
 // The lines of a chip's four fields, and of a pin's five.
 constexpr long CHIP_LINES = 4;
 constexpr long PIN_LINES = 5;
+
+// A chip of up to this many pins has its numbers looked through in a row, which stays in the cache;
+// only larger ones have theirs in a table.
+constexpr std::uint32_t SCAN_PINS = 64;
 
 // Spreads keys that differ in a few bits over the whole of a table.
 std::uint64_t mixkey(std::uint64_t k) {
@@ -52,63 +57,119 @@ std::uint64_t numberkey(const char *text, std::size_t len) {
   return len <= 4 ? packtext(text, len) : 0;
 }
 
-bool isletter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+// What each byte may be in an item, looked up once per byte.
+constexpr unsigned CHAR_SEPARATOR = 1U; // ends an item
+constexpr unsigned CHAR_REMARK = 2U;    // begins a remark, which ends an item
+constexpr unsigned CHAR_LETTER = 4U;    // may begin a NAME
+constexpr unsigned CHAR_NAME = 8U;      // may stand in a NAME or PIN: a letter or a digit
+constexpr unsigned CHAR_LABEL = 16U;    // may stand in a label
+constexpr unsigned CHAR_CAPITAL = 32U;  // a label holds one at least
+constexpr unsigned CHAR_DOT = 64U;      // parts NAME from PIN
+
+constexpr std::array<unsigned char, 256> makeclasses() {
+  std::array<unsigned char, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    unsigned k = 0;
+    bool capital = c >= 'A' && c <= 'Z';
+    bool letter = capital || (c >= 'a' && c <= 'z');
+    bool digit = c >= '0' && c <= '9';
+    bool sign = c == '/' || c == '_' || c == '-' || c == '+' || c == '~' || c == '#';
+    k |= c == ' ' || c == '\t' || c == ',' || c == ';' ? CHAR_SEPARATOR : 0U;
+    k |= c == '(' ? CHAR_REMARK : 0U;
+    k |= letter ? CHAR_LETTER : 0U;
+    k |= letter || digit ? CHAR_NAME : 0U;
+    k |= capital || digit || sign ? CHAR_LABEL : 0U;
+    k |= capital ? CHAR_CAPITAL : 0U;
+    k |= c == '.' ? CHAR_DOT : 0U;
+    classes[static_cast<std::size_t>(c)] = static_cast<unsigned char>(k);
+  }
+  return classes;
 }
 
-bool isdecimal(char c) {
-  return c >= '0' && c <= '9';
+constexpr std::array<unsigned char, 256> CHAR_CLASSES = makeclasses();
+
+unsigned classof(char c) {
+  return CHAR_CLASSES[static_cast<unsigned char>(c)];
 }
 
-bool isnamechar(char c) {
-  return isletter(c) || isdecimal(c);
-}
-
-bool isseparator(char c) {
-  return c == ' ' || c == '\t' || c == ',' || c == ';';
-}
-
-bool islabelchar(char c) {
-  return (c >= 'A' && c <= 'Z') || isdecimal(c) || std::strchr("/_-+~#", c) != nullptr;
-}
-
-// Fills the lookup of system numbers and pin numbers; the first chip or pin of a number wins.
-void fillnumbers(board &b) {
+// Fills the lookup of system numbers; the first chip of a number wins.
+void fillchips(board &b) {
   b.chipkeys.assign(tablesize(b.chips.size()), 0);
-  std::size_t mask = b.chipkeys.size() - 1;
+  const std::size_t mask = b.chipkeys.size() - 1;
   for (std::size_t c = 0; c < b.chips.size(); ++c) {
     const chip *k = b.chips[c];
     std::uint64_t key = numberkey(k->cnumsys.data(), fieldlength(k->cnumsys));
+    if (key == 0) {
+      continue;
+    }
     std::size_t h = mixkey(key) & mask;
-    while (key != 0 && b.chipkeys[h] != 0 && (b.chipkeys[h] & LOW_HALF) != key) {
+    while (b.chipkeys[h] != 0 && (b.chipkeys[h] & LOW_HALF) != key) {
       h = (h + 1) & mask;
     }
-    if (key != 0 && b.chipkeys[h] == 0) {
+    if (b.chipkeys[h] == 0) {
       b.chipkeys[h] = static_cast<std::uint64_t>(c) << 32U | key;
     }
   }
-  b.pinkeys.assign(tablesize(b.pins.size()), 0);
+}
+
+// Fills the lookup of the pin numbers of large chips; a small chip's numbers are looked through where
+// they stand. The first pin of a number wins.
+void fillpins(board &b) {
+  std::size_t large = 0;
+  for (std::size_t c = 0; c < b.chips.size(); ++c) {
+    std::uint32_t count = b.firstpin[c + 1] - b.firstpin[c];
+    large += count > SCAN_PINS ? count : 0;
+  }
+  b.pinkeys.assign(large > 0 ? tablesize(large) : 0, 0);
   b.pinat.assign(b.pinkeys.size(), NOWHERE_ON_BOARD);
-  mask = b.pinkeys.size() - 1;
+  const std::size_t mask = b.pinkeys.size() - 1;
   for (std::size_t i = 0; i < b.pins.size(); ++i) {
-    const pin *q = b.pins[i];
-    std::uint64_t num = numberkey(q->pnum.data(), fieldlength(q->pnum));
-    std::uint64_t key = static_cast<std::uint64_t>(b.chipof[i]) << 32U | num;
+    std::uint32_t c = b.chipof[i];
+    std::uint64_t num = b.pinnums[i];
+    if (num == 0 || b.firstpin[c + 1] - b.firstpin[c] <= SCAN_PINS) {
+      continue;
+    }
+    std::uint64_t key = static_cast<std::uint64_t>(c) << 32U | num;
     std::size_t h = mixkey(key) & mask;
-    while (num != 0 && b.pinkeys[h] != 0 && b.pinkeys[h] != key) {
+    while (b.pinkeys[h] != 0 && b.pinkeys[h] != key) {
       h = (h + 1) & mask;
     }
-    if (num != 0 && b.pinkeys[h] == 0) {
+    if (b.pinkeys[h] == 0) {
       b.pinkeys[h] = key;
       b.pinat[h] = static_cast<std::uint32_t>(i);
     }
   }
 }
 
+// The first pin of chip C with the number key NUM; NOWHERE_ON_BOARD when it has none.
+std::uint32_t findnumber(const board &b, std::uint32_t c, std::uint32_t num) {
+  if (num == 0) {
+    return NOWHERE_ON_BOARD;
+  }
+  const std::uint32_t first = b.firstpin[c];
+  const std::uint32_t last = b.firstpin[c + 1];
+  if (last - first <= SCAN_PINS) {
+    for (std::uint32_t i = first; i < last; ++i) {
+      if (b.pinnums[i] == num) {
+        return i;
+      }
+    }
+    return NOWHERE_ON_BOARD;
+  }
+  std::uint64_t key = static_cast<std::uint64_t>(c) << 32U | num;
+  const std::size_t mask = b.pinkeys.size() - 1;
+  for (std::size_t h = mixkey(key) & mask; b.pinkeys[h] != 0; h = (h + 1) & mask) {
+    if (b.pinkeys[h] == key) {
+      return b.pinat[h];
+    }
+  }
+  return NOWHERE_ON_BOARD;
+}
+
 // The next item of the N bytes of FIELD from *POS on, as [*START, *START + *LEN); false after the last.
 bool nextitem(const char *field, std::size_t n, std::size_t *pos, std::size_t *start, std::size_t *len) {
   std::size_t i = *pos;
-  while (i < n && (isseparator(field[i]) || field[i] == '(')) {
+  while (i < n && (classof(field[i]) & (CHAR_SEPARATOR | CHAR_REMARK)) != 0) {
     if (field[i] == '(') {
       const auto *close = static_cast<const char *>(std::memchr(field + i, ')', n - i));
       i = close != nullptr ? static_cast<std::size_t>(close - field) + 1 : n;
@@ -121,7 +182,7 @@ bool nextitem(const char *field, std::size_t n, std::size_t *pos, std::size_t *s
     return false;
   }
   *start = i;
-  while (i < n && !isseparator(field[i]) && field[i] != '(') {
+  while (i < n && (classof(field[i]) & (CHAR_SEPARATOR | CHAR_REMARK)) == 0) {
     ++i;
   }
   *len = i - *start;
@@ -129,44 +190,54 @@ bool nextitem(const char *field, std::size_t n, std::size_t *pos, std::size_t *s
   return true;
 }
 
-bool islabel(const char *text, std::size_t len) {
-  bool capital = false;
+// What the LEN bytes at TEXT name as far as the chips tell: nothing, a label, a point, or a chip, whose
+// pin is looked up once every pin is known.
+struct itemname {
+  itemkind kind;
+  std::uint32_t chip;   // for ITEM_NOPIN, the chip named
+  std::uint32_t number; // and the key of the pin number, 0 for one that no pin can have
+};
+
+itemname classifyname(const board &b, const char *text, std::size_t len) {
+  itemname name{ITEM_NOTHING, NOWHERE_ON_BOARD, 0};
+  // In one look at each byte: where the one dot stands, and whether all others fit a name or a label.
+  std::size_t dot = len;
+  bool namebytes = true;
+  bool labelbytes = true;
+  unsigned seen = 0;
   for (std::size_t i = 0; i < len; ++i) {
-    if (!islabelchar(text[i])) {
-      return false;
+    unsigned k = classof(text[i]);
+    seen |= k;
+    if ((k & CHAR_DOT) != 0) {
+      namebytes = namebytes && dot == len;
+      dot = i;
+    } else {
+      namebytes = namebytes && (k & CHAR_NAME) != 0;
     }
-    capital = capital || isletter(text[i]);
+    labelbytes = labelbytes && (k & CHAR_LABEL) != 0;
   }
-  bool nc = (len == 2 && std::memcmp(text, "NC", 2) == 0) || (len == 3 && std::memcmp(text, "N/C", 3) == 0);
-  return capital && !nc;
+  if (dot == len) {
+    bool nc = (len == 2 && std::memcmp(text, "NC", 2) == 0) || (len == 3 && std::memcmp(text, "N/C", 3) == 0);
+    name.kind = labelbytes && (seen & CHAR_CAPITAL) != 0 && !nc ? ITEM_LABEL : ITEM_NOTHING;
+    return name;
+  }
+  if (!namebytes || dot == 0 || dot + 1 == len || (classof(text[0]) & CHAR_LETTER) == 0) {
+    return name;
+  }
+  name.chip = findchip(b, text, dot);
+  name.kind = name.chip != NOWHERE_ON_BOARD ? ITEM_NOPIN : ITEM_POINT;
+  name.number = static_cast<std::uint32_t>(numberkey(text + dot + 1, len - dot - 1));
+  return name;
 }
 
 // What the LEN bytes at TEXT name, and for a pin which one.
 connitem classifyitem(const board &b, const char *text, std::size_t len) {
-  connitem item{text, len, ITEM_NOTHING, NOWHERE_ON_BOARD};
-  const auto *dot = static_cast<const char *>(std::memchr(text, '.', len));
-  if (dot == nullptr) {
-    item.kind = islabel(text, len) ? ITEM_LABEL : ITEM_NOTHING;
-    return item;
+  itemname name = classifyname(b, text, len);
+  connitem item{text, len, name.kind, NOWHERE_ON_BOARD};
+  if (name.kind == ITEM_NOPIN) {
+    item.target = findnumber(b, name.chip, name.number);
+    item.kind = item.target != NOWHERE_ON_BOARD ? ITEM_PIN : ITEM_NOPIN;
   }
-  auto namelen = static_cast<std::size_t>(dot - text);
-  const char *number = dot + 1;
-  std::size_t numberlen = len - namelen - 1;
-  if (namelen == 0 || !isletter(text[0]) || numberlen == 0) {
-    return item;
-  }
-  for (std::size_t i = 0; i < len; ++i) {
-    if (i != namelen && !isnamechar(text[i])) {
-      return item;
-    }
-  }
-  std::uint32_t c = findchip(b, text, namelen);
-  if (c == NOWHERE_ON_BOARD) {
-    item.kind = ITEM_POINT;
-    return item;
-  }
-  item.target = findpinof(b, c, number, numberlen);
-  item.kind = item.target != NOWHERE_ON_BOARD ? ITEM_PIN : ITEM_NOPIN;
   return item;
 }
 
@@ -246,90 +317,142 @@ void joinnodes(wiring &w, std::uint32_t a, std::uint32_t b) {
   w.size[a] += w.size[b];
 }
 
-std::uint32_t addnode(wiring &w) {
-  auto node = static_cast<std::uint32_t>(w.parent.size());
-  w.parent.push_back(node);
-  w.size.push_back(1);
-  return node;
-}
+// What the items of the pins name, kept while the pins are read, to be joined once all are known.
+struct namings {
+  leaftable leaves;
+  std::vector<std::uint32_t> leafpin; // a pin that names a point or label, and the leaf it names
+  std::vector<std::uint32_t> leafof;
+  std::vector<std::uint32_t> chippin; // a pin whose item names a chip, in the order of the items, and the
+  std::vector<std::uint32_t> chipat;  // chip with the key of the pin number
+  std::vector<std::uint32_t> chipnumber;
+};
 
-// The chips and pins in file order, and the line of each chip.
-void listpins(board &b, const chip *p) {
-  std::size_t chips = 0;
-  std::size_t pins = 0;
+// The chips in file order, with their lookup.
+void listchips(board &b, const chip *p) {
   for (const chip *c = p; c != nullptr; c = c->nextchip) {
-    ++chips;
-    for (const pin *q = c->firstpin; q != nullptr; q = q->nextpin) {
-      ++pins;
-    }
+    b.chips.push_back(c);
   }
   // Every index and the end mark fit in 32 bits.
-  if (pins >= NOWHERE_ON_BOARD || chips >= NOWHERE_ON_BOARD) {
+  if (b.chips.size() >= NOWHERE_ON_BOARD) {
     throw std::bad_alloc();
   }
-  b.chips.reserve(chips);
-  b.chipline.reserve(chips);
-  b.firstpin.reserve(chips + 1);
-  b.pins.reserve(pins);
-  b.chipof.reserve(pins);
+  fillchips(b);
+}
+
+// Notes what the items of pin I name.
+void nameitems(const board &b, std::uint32_t i, namings &n) {
+  const auto &field = b.pins[i]->pconn;
+  std::size_t len = fieldlength(field);
+  std::size_t pos = 0;
+  std::size_t start = 0;
+  std::size_t itemlen = 0;
+  while (nextitem(field.data(), len, &pos, &start, &itemlen)) {
+    itemname name = classifyname(b, field.data() + start, itemlen);
+    if (name.kind == ITEM_NOPIN) {
+      n.chippin.push_back(i);
+      n.chipat.push_back(name.chip);
+      n.chipnumber.push_back(name.number);
+    } else if (name.kind == ITEM_POINT || name.kind == ITEM_LABEL) {
+      n.leafpin.push_back(i);
+      n.leafof.push_back(findleaf(n.leaves, field.data() + start, itemlen));
+    }
+  }
+}
+
+// A field's bytes up to its terminator, or its first MOST bytes, as one number; the field is read
+// in place, without a call per field.
+template <std::size_t N> std::uint64_t packfield(const std::array<char, N> &field, std::size_t most) {
+  std::uint64_t k = 0;
+  for (std::size_t i = 0; i < most && i < N && field[i] != '\0'; ++i) {
+    k |= static_cast<std::uint64_t>(static_cast<unsigned char>(field[i])) << (8 * i);
+  }
+  return k;
+}
+
+// How far ahead the pins' records are fetched while they are read in a row.
+constexpr std::size_t FETCH_AHEAD = 8;
+
+// The pins in file order, the line of each chip, then of each pin its chip, number and signature and
+// what its items name. A walk down the lists that does no more than that runs at the memory's pace;
+// the rest goes over the records by index, fetched ahead, into vectors of their final size.
+void listpins(board &b, namings &n) {
   long line = 1;
-  for (const chip *c = p; c != nullptr; c = c->nextchip) {
-    auto index = static_cast<std::uint32_t>(b.chips.size());
-    b.chips.push_back(c);
+  b.chipline.reserve(b.chips.size());
+  b.firstpin.reserve(b.chips.size() + 1);
+  for (const chip *c : b.chips) {
     b.chipline.push_back(line);
     b.firstpin.push_back(static_cast<std::uint32_t>(b.pins.size()));
-    long count = 0;
+    std::size_t before = b.pins.size();
     for (const pin *q = c->firstpin; q != nullptr; q = q->nextpin) {
       b.pins.push_back(q);
-      b.chipof.push_back(index);
-      ++count;
+    }
+    if (b.pins.size() >= NOWHERE_ON_BOARD) {
+      throw std::bad_alloc();
     }
     // The next chip's system number stands on the line of this chip's '$'.
-    line += CHIP_LINES + PIN_LINES * count;
+    line += CHIP_LINES + PIN_LINES * static_cast<long>(b.pins.size() - before);
   }
   b.firstpin.push_back(static_cast<std::uint32_t>(b.pins.size()));
+  const std::size_t pins = b.pins.size();
+  b.chipof.resize(pins);
+  for (std::size_t c = 0; c < b.chips.size(); ++c) {
+    std::fill(b.chipof.begin() + b.firstpin[c], b.chipof.begin() + b.firstpin[c + 1],
+              static_cast<std::uint32_t>(c));
+  }
+  b.pinnums.resize(pins);
+  b.pinsigs.resize(pins);
+  // Room that is not used costs no memory; most pins name one pin or one label.
+  n.chippin.reserve(pins);
+  n.chipat.reserve(pins);
+  n.chipnumber.reserve(pins);
+  n.leafpin.reserve(pins);
+  n.leafof.reserve(pins);
+  for (std::size_t i = 0; i < pins; ++i) {
+    if (i + FETCH_AHEAD < pins) {
+      const pin *ahead = b.pins[i + FETCH_AHEAD];
+      __builtin_prefetch(ahead->pnum.data());
+      __builtin_prefetch(ahead->pconn.data());
+      __builtin_prefetch(ahead->psig.data());
+    }
+    const pin *q = b.pins[i];
+    b.pinnums[i] = static_cast<std::uint32_t>(packfield(q->pnum, 4));
+    b.pinsigs[i] = packfield(q->psig, 7);
+    nameitems(b, static_cast<std::uint32_t>(i), n);
+  }
 }
 
 // Joins every pin to what its items name, and keeps the pins named; gives back, of each pin, whether
 // it names a point or a label.
-std::vector<bool> wirepins(board &b, wiring &w) {
+std::vector<bool> wirepins(board &b, const namings &n, wiring &w) {
   const std::size_t pins = b.pins.size();
-  w.parent.resize(pins);
-  w.size.assign(pins, 1);
-  for (std::size_t i = 0; i < pins; ++i) {
+  const std::size_t nodes = pins + n.leaves.text.size();
+  w.parent.resize(nodes);
+  w.size.assign(nodes, 1);
+  for (std::size_t i = 0; i < nodes; ++i) {
     w.parent[i] = static_cast<std::uint32_t>(i);
   }
-  leaftable leaves;
-  std::vector<std::uint32_t> leafnode;
   std::vector<bool> namesleaf(pins, false);
-  b.namesnopin.assign(pins, false);
-  b.linkstart.reserve(pins + 1);
-  for (std::size_t i = 0; i < pins; ++i) {
-    b.linkstart.push_back(static_cast<std::uint32_t>(b.links.size()));
-    const auto &field = b.pins[i]->pconn;
-    std::size_t n = fieldlength(field);
-    std::size_t pos = 0;
-    std::size_t start = 0;
-    std::size_t len = 0;
-    while (nextitem(field.data(), n, &pos, &start, &len)) {
-      connitem item = classifyitem(b, field.data() + start, len);
-      auto self = static_cast<std::uint32_t>(i);
-      if (item.kind == ITEM_PIN) {
-        b.links.push_back(item.target);
-        joinnodes(w, self, item.target);
-      } else if (item.kind == ITEM_NOPIN) {
-        b.namesnopin[i] = true;
-      } else if (item.kind == ITEM_POINT || item.kind == ITEM_LABEL) {
-        std::uint32_t l = findleaf(leaves, item.text, item.len);
-        if (l == leafnode.size()) {
-          leafnode.push_back(addnode(w));
-        }
-        joinnodes(w, self, leafnode[l]);
-        namesleaf[i] = true;
-      }
-    }
+  for (std::size_t k = 0; k < n.leafpin.size(); ++k) {
+    joinnodes(w, n.leafpin[k], static_cast<std::uint32_t>(pins + n.leafof[k]));
+    namesleaf[n.leafpin[k]] = true;
   }
-  b.linkstart.push_back(static_cast<std::uint32_t>(b.links.size()));
+  b.namesnopin.assign(pins, false);
+  b.linkstart.assign(pins + 1, 0);
+  b.links.reserve(n.chippin.size());
+  for (std::size_t k = 0; k < n.chippin.size(); ++k) {
+    std::uint32_t i = n.chippin[k];
+    std::uint32_t target = findnumber(b, n.chipat[k], n.chipnumber[k]);
+    if (target == NOWHERE_ON_BOARD) {
+      b.namesnopin[i] = true;
+      continue;
+    }
+    b.links.push_back(target);
+    ++b.linkstart[i + 1];
+    joinnodes(w, i, target);
+  }
+  for (std::size_t i = 0; i < pins; ++i) {
+    b.linkstart[i + 1] += b.linkstart[i];
+  }
   return namesleaf;
 }
 
@@ -381,26 +504,20 @@ std::uint32_t findchip(const board &b, const char *name, std::size_t len) {
 }
 
 std::uint32_t findpinof(const board &b, std::uint32_t c, const char *number, std::size_t len) {
-  std::uint64_t num = numberkey(number, len);
-  if (num == 0) {
-    return NOWHERE_ON_BOARD;
-  }
-  std::uint64_t key = static_cast<std::uint64_t>(c) << 32U | num;
-  const std::size_t mask = b.pinkeys.size() - 1;
-  for (std::size_t h = mixkey(key) & mask; b.pinkeys[h] != 0; h = (h + 1) & mask) {
-    if (b.pinkeys[h] == key) {
-      return b.pinat[h];
-    }
-  }
-  return NOWHERE_ON_BOARD;
+  return findnumber(b, c, static_cast<std::uint32_t>(numberkey(number, len)));
 }
 
 board creatboard(const chip *p) {
   board b;
-  listpins(b, p);
-  fillnumbers(b);
+  listchips(b, p);
   wiring w;
-  std::vector<bool> namesleaf = wirepins(b, w);
+  std::vector<bool> namesleaf;
+  {
+    namings n;
+    listpins(b, n);
+    fillpins(b);
+    namesleaf = wirepins(b, n, w);
+  }
   listnets(b, w, namesleaf);
   return b;
 }
@@ -425,6 +542,17 @@ std::uint32_t findpin(const board &b, const char *text, std::size_t len) {
   auto namelen = static_cast<std::size_t>(dot - text);
   std::uint32_t c = findchip(b, text, namelen);
   return c == NOWHERE_ON_BOARD ? NOWHERE_ON_BOARD : findpinof(b, c, dot + 1, len - namelen - 1);
+}
+
+std::uint32_t findfirstchip(const board &b, std::uint32_t c) {
+  const chip *k = b.chips[c];
+  std::uint32_t first = findchip(b, k->cnumsys.data(), fieldlength(k->cnumsys));
+  return first != NOWHERE_ON_BOARD ? first : c;
+}
+
+std::uint32_t findfirstpin(const board &b, std::uint32_t index) {
+  std::uint32_t first = findnumber(b, b.chipof[index], b.pinnums[index]);
+  return first != NOWHERE_ON_BOARD ? first : index;
 }
 
 long pinline(const board &b, std::uint32_t index) {

@@ -50,9 +50,13 @@ struct board {
   std::vector<std::uint32_t> linkstart; // the pins that pin P's items name: links[linkstart[P]] up to
   std::vector<std::uint32_t> links;     // links[linkstart[P + 1]], in the order of its items
   std::vector<bool> namesnopin;         // of each pin: one of its items names a chip's missing pin
-  // How system numbers and pin numbers are looked up; filled by creatboard, used by findpin. Hash
-  // tables: a chip's slot holds its number's bytes and its index, a pin's its chip and its number's
-  // bytes, with the pin's index at the same place in pinat.
+  // Of each pin its signature's bytes as one number, equal only for equal signatures, 0 for none.
+  std::vector<std::uint64_t> pinsigs;
+  // How system numbers and pin numbers are looked up; filled by creatboard, used by findpin. Of each
+  // pin its number's bytes as one key (0 when it is empty); hash tables: a chip's slot holds its
+  // number's bytes and its index, a pin's its chip and its number's bytes, with the pin's index at the
+  // same place in pinat. Only the pins of chips with many pins are in the table.
+  std::vector<std::uint32_t> pinnums;
   std::vector<std::uint64_t> chipkeys;
   std::vector<std::uint64_t> pinkeys;
   std::vector<std::uint32_t> pinat;
@@ -75,6 +79,11 @@ std::uint32_t findpin(const board &b, const char *text, std::size_t len);
 // NOWHERE_ON_BOARD when there is none.
 std::uint32_t findchip(const board &b, const char *name, std::size_t len);
 std::uint32_t findpinof(const board &b, std::uint32_t c, const char *number, std::size_t len);
+
+// The first chip with the system number of chip C, and the first pin of its chip with the number of
+// pin INDEX: C or INDEX itself unless its number is empty or repeats one before it.
+std::uint32_t findfirstchip(const board &b, std::uint32_t c);
+std::uint32_t findfirstpin(const board &b, std::uint32_t index);
 
 // The lines of pin INDEX: its number; its connections are 3 lines on, its mode and signature 4. Every
 // field of the file is read from exactly one line.
