@@ -261,6 +261,14 @@ int runcompare(const char *name, const char *readingsname) {
   return checkcompared(warned || anywrong ? 1 : verdictstatus(s));
 }
 
+// The form ARGV[0] with its names; the usage already checked.
+int runform(int argc, char **argv) {
+  if (std::strcmp(argv[0], "--probe") == 0) {
+    return runprobe(argv[1], argc == 3 ? argv[2] : nullptr);
+  }
+  return runcompare(argv[1], argv[2]);
+}
+
 } // namespace
 
 bool isprobeform(const char *arg) {
@@ -268,16 +276,18 @@ bool isprobeform(const char *arg) {
 }
 
 int runprobeform(int argc, char **argv) {
-  if (std::strcmp(argv[0], "--probe") == 0) {
-    if (argc < 2 || argc > 3) {
-      std::fputs("Usage: sigtable --probe STRUCTURE [PIN]\n", stderr);
-      return 2;
-    }
-    return runprobe(argv[1], argc == 3 ? argv[2] : nullptr);
-  }
-  if (argc != 3) {
-    std::fputs("Usage: sigtable --compare STRUCTURE READINGS\n", stderr);
+  bool probe = std::strcmp(argv[0], "--probe") == 0;
+  if (probe ? argc < 2 || argc > 3 : argc != 3) {
+    std::fputs(probe ? "Usage: sigtable --probe STRUCTURE [PIN]\n"
+                     : "Usage: sigtable --compare STRUCTURE READINGS\n",
+               stderr);
     return 2;
   }
-  return runcompare(argv[1], argv[2]);
+  // The search's own records grow with the board, as the nets do.
+  try {
+    return runform(argc, argv);
+  } catch (const std::bad_alloc &) {
+    complain("not enough memory for the search over %s", argv[1]);
+    return 1;
+  }
 }
