@@ -34,7 +34,7 @@ template <typename T> void reservehuge(std::vector<T> &v, std::size_t n) {
 #ifdef MADV_HUGEPAGE
   auto *bytes = reinterpret_cast<char *>(v.data());
   std::size_t skip = (SMALL_PAGE - reinterpret_cast<std::uintptr_t>(bytes) % SMALL_PAGE) % SMALL_PAGE;
-  std::size_t size = v.capacity() * sizeof(T);
+  auto size = static_cast<std::size_t>(reinterpret_cast<char *>(v.data() + v.capacity()) - bytes);
   if (size > skip + SMALL_PAGE) {
     madvise(bytes + skip, (size - skip) / SMALL_PAGE * SMALL_PAGE, MADV_HUGEPAGE);
   }
