@@ -76,6 +76,19 @@ std::vector<std::uint32_t> findnetsigs(const board &b) {
     if (last - first < 2) {
       continue;
     }
+    // Most nets carry one signature only, and need no counting: it is the first pin's that has one.
+    const std::uint32_t *carrier = first;
+    while (carrier != last && b.pinsigs[*carrier] == 0) {
+      ++carrier;
+    }
+    const std::uint32_t *other = carrier;
+    while (other != last && (b.pinsigs[*other] == 0 || b.pinsigs[*other] == b.pinsigs[*carrier])) {
+      ++other;
+    }
+    if (other == last) {
+      sigs[k] = carrier != last ? *carrier : NOWHERE_ON_BOARD;
+      continue;
+    }
     for (const std::uint32_t *i = first; i != last; ++i) {
       if (std::uint64_t key = b.pinsigs[*i]) {
         ++countof(t, key);

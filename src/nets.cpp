@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 #include <utility>
 
 namespace {
@@ -18,6 +19,32 @@ constexpr long PIN_LINES = 5;
 // A chip of up to this many pins has its numbers looked through in a row, which stays in the cache;
 // only larger ones have theirs in a table.
 constexpr std::uint32_t SCAN_PINS = 64;
+
+// The size of a small page, to which advice on memory is aligned.
+constexpr std::size_t SMALL_PAGE = 4096;
+
+// Room for N elements in V, advised for huge pages: the vectors of a board of a million pins would
+// otherwise take tens of thousands of page faults, which cost more than all the rest of building it.
+// Only advice: where it is not taken, the room serves as well in small pages.
+template <typename T> void reservehuge(std::vector<T> &v, std::size_t n) {
+  if (n <= v.capacity()) {
+    return;
+  }
+  v.reserve(n);
+#ifdef MADV_HUGEPAGE
+  auto *bytes = reinterpret_cast<char *>(v.data());
+  std::size_t skip = (SMALL_PAGE - reinterpret_cast<std::uintptr_t>(bytes) % SMALL_PAGE) % SMALL_PAGE;
+  auto size = static_cast<std::size_t>(reinterpret_cast<char *>(v.data() + v.capacity()) - bytes);
+  if (size > skip + SMALL_PAGE) {
+    madvise(bytes + skip, (size - skip) / SMALL_PAGE * SMALL_PAGE, MADV_HUGEPAGE);
+  }
+#endif
+}
+
+template <typename T> void resizehuge(std::vector<T> &v, std::size_t n, T value) {
+  reservehuge(v, n);
+  v.assign(n, value);
+}
 
 // Spreads keys that differ in a few bits over the whole of a table.
 std::uint64_t mixkey(std::uint64_t k) {
@@ -384,6 +411,9 @@ void listpins(board &b, namings &n) {
     b.firstpin.push_back(static_cast<std::uint32_t>(b.pins.size()));
     std::size_t before = b.pins.size();
     for (const pin *q = c->firstpin; q != nullptr; q = q->nextpin) {
+      if (b.pins.size() == b.pins.capacity()) {
+        reservehuge(b.pins, std::max<std::size_t>(SMALL_PAGE, 2 * b.pins.capacity()));
+      }
       b.pins.push_back(q);
     }
     if (b.pins.size() >= NOWHERE_ON_BOARD) {
@@ -394,19 +424,19 @@ void listpins(board &b, namings &n) {
   }
   b.firstpin.push_back(static_cast<std::uint32_t>(b.pins.size()));
   const std::size_t pins = b.pins.size();
-  b.chipof.resize(pins);
+  resizehuge(b.chipof, pins, NOWHERE_ON_BOARD);
   for (std::size_t c = 0; c < b.chips.size(); ++c) {
     std::fill(b.chipof.begin() + b.firstpin[c], b.chipof.begin() + b.firstpin[c + 1],
               static_cast<std::uint32_t>(c));
   }
-  b.pinnums.resize(pins);
-  b.pinsigs.resize(pins);
+  resizehuge(b.pinnums, pins, 0U);
+  resizehuge(b.pinsigs, pins, std::uint64_t{0});
   // Room that is not used costs no memory; most pins name one pin or one label.
-  n.chippin.reserve(pins);
-  n.chipat.reserve(pins);
-  n.chipnumber.reserve(pins);
-  n.leafpin.reserve(pins);
-  n.leafof.reserve(pins);
+  reservehuge(n.chippin, pins);
+  reservehuge(n.chipat, pins);
+  reservehuge(n.chipnumber, pins);
+  reservehuge(n.leafpin, pins);
+  reservehuge(n.leafof, pins);
   for (std::size_t i = 0; i < pins; ++i) {
     if (i + FETCH_AHEAD < pins) {
       const pin *ahead = b.pins[i + FETCH_AHEAD];
@@ -426,8 +456,8 @@ void listpins(board &b, namings &n) {
 std::vector<bool> wirepins(board &b, const namings &n, wiring &w) {
   const std::size_t pins = b.pins.size();
   const std::size_t nodes = pins + n.leaves.text.size();
-  w.parent.resize(nodes);
-  w.size.assign(nodes, 1);
+  resizehuge(w.parent, nodes, 0U);
+  resizehuge(w.size, nodes, 1U);
   for (std::size_t i = 0; i < nodes; ++i) {
     w.parent[i] = static_cast<std::uint32_t>(i);
   }
@@ -437,8 +467,8 @@ std::vector<bool> wirepins(board &b, const namings &n, wiring &w) {
     namesleaf[n.leafpin[k]] = true;
   }
   b.namesnopin.assign(pins, false);
-  b.linkstart.assign(pins + 1, 0);
-  b.links.reserve(n.chippin.size());
+  resizehuge(b.linkstart, pins + 1, 0U);
+  reservehuge(b.links, n.chippin.size());
   for (std::size_t k = 0; k < n.chippin.size(); ++k) {
     std::uint32_t i = n.chippin[k];
     std::uint32_t target = findnumber(b, n.chipat[k], n.chipnumber[k]);
@@ -459,8 +489,10 @@ std::vector<bool> wirepins(board &b, const namings &n, wiring &w) {
 // Numbers the nets in the order of their first pins and lists each net's pins in file order.
 void listnets(board &b, wiring &w, const std::vector<bool> &namesleaf) {
   const std::size_t pins = b.pins.size();
-  std::vector<std::uint32_t> netofroot(w.parent.size(), NOWHERE_ON_BOARD);
-  b.netof.resize(pins);
+  // The sets' sizes are done with: their room numbers the roots, and then counts the nets' pins.
+  std::vector<std::uint32_t> netofroot = std::move(w.size);
+  std::fill(netofroot.begin(), netofroot.end(), NOWHERE_ON_BOARD);
+  resizehuge(b.netof, pins, 0U);
   std::uint32_t nets = 0;
   for (std::size_t i = 0; i < pins; ++i) {
     std::uint32_t root = findroot(w, static_cast<std::uint32_t>(i));
@@ -469,7 +501,7 @@ void listnets(board &b, wiring &w, const std::vector<bool> &namesleaf) {
     }
     b.netof[i] = netofroot[root];
   }
-  b.netstart.assign(static_cast<std::size_t>(nets) + 1, 0);
+  resizehuge(b.netstart, static_cast<std::size_t>(nets) + 1, 0U);
   b.netleaves.assign(nets, false);
   for (std::size_t i = 0; i < pins; ++i) {
     ++b.netstart[b.netof[i] + 1];
@@ -480,8 +512,9 @@ void listnets(board &b, wiring &w, const std::vector<bool> &namesleaf) {
   for (std::size_t k = 0; k < nets; ++k) {
     b.netstart[k + 1] += b.netstart[k];
   }
-  b.netpins.resize(pins);
-  std::vector<std::uint32_t> next(b.netstart.begin(), b.netstart.end() - 1);
+  resizehuge(b.netpins, pins, 0U);
+  std::vector<std::uint32_t> next = std::move(netofroot);
+  next.assign(b.netstart.begin(), b.netstart.end() - 1);
   for (std::size_t i = 0; i < pins; ++i) {
     b.netpins[next[b.netof[i]]++] = static_cast<std::uint32_t>(i);
   }
