@@ -78,15 +78,21 @@ char **completename(const char *, int, int) {
 // Readline gives the terminal back around a stop, but after fg it shows neither the prompt line nor the
 // name typed so far, though the shell has written on the screen meanwhile. Readline prepares the
 // terminal once when a line starts and once more after each stop, so every preparation but a line's
-// first follows a stop, and redraws the prompt and the name.
+// first follows a stop, and redraws the prompt and the name. LINEPROMPT is null when
+// Readline shows the prompt.
 bool lineprepared = false;
 const char *lineprompt = "";
 
 void prepterminal(int meta) {
   rl_prep_terminal(meta);
   if (lineprepared) {
-    std::fputs(lineprompt, rl_outstream);
-    std::fputc('\n', rl_outstream);
+    // Without a line of its own, the prompt is Readline's, and it shows it again itself.
+    if (lineprompt != nullptr) {
+      std::fputs(lineprompt, rl_outstream);
+      std::fputc('\n', rl_outstream);
+    } else {
+      rl_on_new_line();
+    }
     rl_forced_update_display();
   }
   lineprepared = true;
@@ -116,15 +122,8 @@ void startreadline() {
   std::atexit(endreadline);
 }
 
-// The prompt is the dialogue's own line, already written, so readline shows none.
-lineread readeditedline(char *s, std::size_t n, const char *prompt) {
-  startreadline();
-  lineprepared = false;
-  lineprompt = prompt;
-  char *line = readline("");
-  if (line == nullptr) {
-    return LINE_NONE;
-  }
+// Copies Readline's LINE into S (capacity N) as far as it fits, and frees it; true when it was cut.
+bool keepline(char *line, char *s, std::size_t n) {
   bool partial = false;
   if (n > 0) {
     std::size_t len = std::strlen(line);
@@ -134,12 +133,42 @@ lineread readeditedline(char *s, std::size_t n, const char *prompt) {
     s[keep] = '\0';
   }
   std::free(line);
+  return partial;
+}
+
+// The prompt is the dialogue's own line, already written, so readline shows none.
+lineread readeditedline(char *s, std::size_t n, const char *prompt) {
+  startreadline();
+  lineprepared = false;
+  lineprompt = prompt;
+  char *line = readline("");
+  if (line == nullptr) {
+    return LINE_NONE;
+  }
+  bool partial = keepline(line, s, n);
   if (n > 0 && s[0] != '\0') {
     HIST_ENTRY *last = history_get(history_base + history_length - 1);
     if (last == nullptr || std::strcmp(last->line, s) != 0) {
       add_history(s);
     }
   }
+  return partial ? LINE_PARTIAL : LINE_WHOLE;
+}
+
+// A reading typed after its prompt: a file name completed into it, or one read earlier brought back,
+// would only be a wrong reading.
+lineread readpromptedline(char *s, std::size_t n, const char *prompt) {
+  startreadline();
+  lineprepared = false;
+  lineprompt = nullptr;
+  rl_inhibit_completion = 1;
+  char *line = readline(prompt);
+  rl_inhibit_completion = 0;
+  if (line == nullptr) {
+    std::fputc('\n', rl_outstream);
+    return LINE_NONE;
+  }
+  bool partial = keepline(line, s, n);
   return partial ? LINE_PARTIAL : LINE_WHOLE;
 }
 
@@ -307,4 +336,22 @@ int readkey(const char *prompt) {
     return readterminalkey(prompt);
   }
   return getc(stdin);
+}
+
+lineread readpromptline(char *s, std::size_t n, const char *prompt) {
+  bool typed = isatty(STDIN_FILENO) != 0;
+#ifdef SIGTABLE_HAVE_READLINE
+  if (typed && isatty(STDOUT_FILENO) != 0) {
+    std::fflush(stdout);
+    return readpromptedline(s, n, prompt);
+  }
+#endif
+  std::fputs(prompt, stdout);
+  std::fflush(stdout);
+  lineread got = readplainline(s, n);
+  // Nothing typed at a terminal echoed a line break.
+  if (!typed || got == LINE_NONE) {
+    std::fputc('\n', stdout);
+  }
+  return got;
 }

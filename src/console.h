@@ -23,4 +23,10 @@ lineread readtextline(char *s, std::size_t n, const char *prompt);
 // shown again when the program is taken back up after a stop at the key.
 int readkey(const char *prompt);
 
+// Writes PROMPT and reads the answer on the same line into S (capacity N), as readtextline reads, but
+// edited after the prompt where both sides are terminals, without completion or history. The line is
+// always ended afterwards, so that what comes next starts on a line of its own: by the Enter typed, or,
+// when nothing was typed at a terminal (a pipe, the end of input), by a line break written.
+lineread readpromptline(char *s, std::size_t n, const char *prompt);
+
 #endif

@@ -1,6 +1,8 @@
 // sigtable: reads a structure file of chips and pins and writes its signature table.
 #include "batch.h"
+#include "check.h"
 #include "dialogue.h"
+#include "probeform.h"
 #include "program.h"
 
 #include <array>
@@ -12,7 +14,16 @@
 namespace {
 
 // A new form is one value here, its option in OPTIONS and its case in runform.
-enum form { FORM_DIALOGUE, FORM_HELP, FORM_VERSION, FORM_TABLE, FORM_SHEET };
+enum form {
+  FORM_DIALOGUE,
+  FORM_HELP,
+  FORM_VERSION,
+  FORM_TABLE,
+  FORM_SHEET,
+  FORM_CHECK,
+  FORM_PROBE,
+  FORM_COMPARE
+};
 
 struct option {
   const char *name;
@@ -25,6 +36,9 @@ constexpr std::array OPTIONS = {
     option{"--version", FORM_VERSION}, // the version
     option{"--table", FORM_TABLE},     // the table without a dialogue
     option{"--sheet", FORM_SHEET},     // the bench sheet
+    option{"--check", FORM_CHECK},     // the findings of a structure file
+    option{"--probe", FORM_PROBE},     // the search for a faulty chip at the console
+    option{"--compare", FORM_COMPARE}, // the same search over a file of readings
 };
 
 // The form that ARG names, or null when it names none.
@@ -50,6 +64,12 @@ int runform(form chosen, std::vector<char *> &names) {
     return runtable(count, names.data());
   case FORM_SHEET:
     return runsheet(count, names.data());
+  case FORM_CHECK:
+    return runcheck(count, names.data());
+  case FORM_PROBE:
+    return runprobe(count, names.data());
+  case FORM_COMPARE:
+    return runcompare(count, names.data());
   case FORM_DIALOGUE:
     break;
   }

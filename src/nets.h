@@ -39,16 +39,27 @@ struct connitem {
 struct board {
   std::vector<const chip *> chips;
   std::vector<const pin *> pins;
-  std::vector<std::uint32_t> chipof;   // of each pin, its chip
-  std::vector<std::uint32_t> firstpin; // of each chip, the index of its first pin (its count follows)
-  std::vector<long> chipline;          // of each chip, the line of its system number, from 1
-  std::vector<std::uint32_t> netof;    // of each pin, its net
-  std::vector<std::uint32_t> netstart; // the pins of net K: netpins[netstart[K]] up to netstart[K + 1]
-  std::vector<std::uint32_t> netpins;  // in file order within each net
-  std::vector<bool> netleaves;         // of each net: one of its pins names a point or a label
-  // How system numbers and pin numbers are looked up; filled by creatboard, used by findpin.
+  std::vector<std::uint32_t> chipof;    // of each pin, its chip
+  std::vector<std::uint32_t> firstpin;  // of each chip, the index of its first pin; one more at the end, so
+                                        // that chip C has the pins firstpin[C] up to firstpin[C + 1]
+  std::vector<long> chipline;           // of each chip, the line of its system number, from 1
+  std::vector<std::uint32_t> netof;     // of each pin, its net
+  std::vector<std::uint32_t> netstart;  // the pins of net K: netpins[netstart[K]] up to netstart[K + 1]
+  std::vector<std::uint32_t> netpins;   // in file order within each net
+  std::vector<bool> netleaves;          // of each net: one of its pins names a point or a label
+  std::vector<std::uint32_t> linkstart; // the pins that pin P's items name: links[linkstart[P]] up to
+  std::vector<std::uint32_t> links;     // links[linkstart[P + 1]], in the order of its items
+  std::vector<bool> namesnopin;         // of each pin: one of its items names a chip's missing pin
+  // Of each pin its signature's bytes as one number, equal only for equal signatures, 0 for none.
+  std::vector<std::uint64_t> pinsigs;
+  // How system numbers and pin numbers are looked up; filled by creatboard, used by findpin. Of each
+  // pin its number's bytes as one key (0 when it is empty); hash tables: a chip's slot holds its
+  // number's bytes and its index, a pin's its chip and its number's bytes, with the pin's index at the
+  // same place in pinat. Only the pins of chips with many pins are in the table.
+  std::vector<std::uint32_t> pinnums;
   std::vector<std::uint64_t> chipkeys;
   std::vector<std::uint64_t> pinkeys;
+  std::vector<std::uint32_t> pinat;
 };
 
 // The board of the list P: its chips, pins and nets. Linear in the pins and items. Throws
@@ -58,8 +69,21 @@ board creatboard(const chip *p);
 // The items of pin Q's connections (Q is pin index INDEX of B), in the order they stand.
 void readitems(const board &b, std::uint32_t index, std::vector<connitem> &items);
 
-// The pin that the LEN bytes at TEXT name as NAME.PIN; NOWHERE_ON_BOARD when they name none.
+// The pin that the LEN bytes at TEXT name as NAME.PIN; NOWHERE_ON_BOARD when they name none. NAME is the
+// bytes before the first dot, PIN those after it, compared byte for byte with the first chip of that
+// system number and its first pin of that number. An item names a pin only when it is also written as
+// the rules above say; this finds a chip of any system number, such as one typed by a user.
 std::uint32_t findpin(const board &b, const char *text, std::size_t len);
+
+// The first chip of system number NAME (LEN bytes), or the first pin of chip C numbered NUMBER;
+// NOWHERE_ON_BOARD when there is none.
+std::uint32_t findchip(const board &b, const char *name, std::size_t len);
+std::uint32_t findpinof(const board &b, std::uint32_t c, const char *number, std::size_t len);
+
+// The first chip with the system number of chip C, and the first pin of its chip with the number of
+// pin INDEX: C or INDEX itself unless its number is empty or repeats one before it.
+std::uint32_t findfirstchip(const board &b, std::uint32_t c);
+std::uint32_t findfirstpin(const board &b, std::uint32_t index);
 
 // The lines of pin INDEX: its number; its connections are 3 lines on, its mode and signature 4. Every
 // field of the file is read from exactly one line.

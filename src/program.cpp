@@ -7,7 +7,10 @@
 
 const char SYNOPSIS[] = "Usage: sigtable [--help | --version]\n"
                         "       sigtable --table STRUCTURE [TABLE]\n"
-                        "       sigtable --sheet STRUCTURE [SHEET]\n";
+                        "       sigtable --sheet STRUCTURE [SHEET]\n"
+                        "       sigtable --check STRUCTURE\n"
+                        "       sigtable --probe STRUCTURE [PIN]\n"
+                        "       sigtable --compare STRUCTURE READINGS\n";
 
 namespace {
 
@@ -33,6 +36,19 @@ const char DESCRIPTION[] =
     "  --sheet STRUCTURE [SHEET]\n"
     "             the same for the bench sheet: one HTML page that draws every\n"
     "             chip as its package, with the signature at each pin\n"
+    "  --check STRUCTURE\n"
+    "             check that the connections, numbers and signatures of\n"
+    "             STRUCTURE agree: each finding a line FILE:LINE: TEXT on\n"
+    "             standard output; status 0 none, 1 findings or failed, 2 usage\n"
+    "  --probe STRUCTURE [PIN]\n"
+    "             find the faulty chip: asks for the signature at one pin after\n"
+    "             another (PIN first, then the board's outputs), follows a wrong\n"
+    "             one back through the chips that drive it, and names the suspect;\n"
+    "             an empty line skips a pin; status 0 all right, 1 a suspect\n"
+    "  --compare STRUCTURE READINGS\n"
+    "             the same search over a file of 'PIN SIGNATURE' lines (- standard\n"
+    "             input): lists the wrong readings, then names the suspect or the\n"
+    "             pin to read next\n"
     "  -h, --help show this help and exit\n"
     "  --version  show the version and exit\n"
     "  --         end of the options: the words after it are names\n"

@@ -1,0 +1,520 @@
+#include "probe.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+bool isblank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// The bytes at TEXT without the blanks around them.
+void trimblanks(const char *&text, std::size_t &len) {
+  while (len > 0 && isblank(text[0])) {
+    ++text;
+    --len;
+  }
+  while (len > 0 && isblank(text[len - 1])) {
+    --len;
+  }
+}
+
+std::string fieldtext(const char *field) {
+  const char *text = field;
+  std::size_t len = std::strlen(field);
+  trimblanks(text, len);
+  return {text, len};
+}
+
+bool isinputmode(int mode) {
+  return mode == 'I' || mode == 'B';
+}
+
+// An input of its chip that the search reads: mode I or B, with a signature.
+bool isreadinput(const board &b, std::uint32_t index) {
+  return isinputmode(pinmode(*b.pins[index])) && hassignature(*b.pins[index]);
+}
+
+// The driver of each net: its first pin of mode O in file order, else its first of mode B.
+void finddrivers(probesearch &s) {
+  const board &b = *s.b;
+  std::size_t nets = b.netstart.empty() ? 0 : b.netstart.size() - 1;
+  s.driver.assign(nets, NOWHERE_ON_BOARD);
+  s.hasinput.assign(nets, false);
+  for (std::size_t n = 0; n < nets; ++n) {
+    std::uint32_t bus = NOWHERE_ON_BOARD;
+    for (std::uint32_t k = b.netstart[n]; k < b.netstart[n + 1]; ++k) {
+      std::uint32_t p = b.netpins[k];
+      int mode = pinmode(*b.pins[p]);
+      if (mode == 'O' && s.driver[n] == NOWHERE_ON_BOARD) {
+        s.driver[n] = p;
+      } else if (mode == 'B' && bus == NOWHERE_ON_BOARD) {
+        bus = p;
+      }
+      if (isinputmode(mode)) {
+        s.hasinput[n] = true;
+      }
+    }
+    if (s.driver[n] == NOWHERE_ON_BOARD) {
+      s.driver[n] = bus;
+    }
+  }
+}
+
+unsigned char stateat(const probesearch &s, std::uint32_t index) {
+  return s.state[s.b->netof[index]];
+}
+
+std::uint32_t ask(probesearch &s, std::uint32_t index) {
+  s.asking = index;
+  return index;
+}
+
+void setverdict(probesearch &s, verdictkind kind, std::uint32_t chip, std::uint32_t pin) {
+  s.verdict = kind;
+  s.suspect = chip;
+  s.wrongpin = pin;
+  s.stack.clear();
+}
+
+// Begins the examination of the chip that drives the wrong pin W, or names the outside.
+void tracepin(probesearch &s, std::uint32_t w) {
+  std::uint32_t d = s.driver[s.b->netof[w]];
+  if (d == NOWHERE_ON_BOARD) {
+    setverdict(s, VERDICT_OUTSIDE, NOWHERE_ON_BOARD, w);
+    return;
+  }
+  std::uint32_t c = s.b->chipof[d];
+  s.examined[c] = true;
+  s.order.push_back(c);
+  s.stack.push_back(probeframe{c, w, s.b->firstpin[c]});
+}
+
+bool ofchip(const board &b, std::uint32_t index, std::uint32_t c) {
+  return index < b.pins.size() && b.chipof[index] == c;
+}
+
+// Each examined chip with the chips that drive its wrong inputs, as indexes into S.order.
+std::vector<std::vector<std::uint32_t>> wrongsteps(const probesearch &s) {
+  const board &b = *s.b;
+  std::unordered_map<std::uint32_t, std::uint32_t> place;
+  for (std::uint32_t i = 0; i < s.order.size(); ++i) {
+    place[s.order[i]] = i;
+  }
+  std::vector<std::vector<std::uint32_t>> steps(s.order.size());
+  for (std::uint32_t i = 0; i < s.order.size(); ++i) {
+    std::uint32_t c = s.order[i];
+    for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
+      if (!isreadinput(b, p) || stateat(s, p) != NET_WRONG) {
+        continue;
+      }
+      std::uint32_t d = s.driver[b.netof[p]];
+      auto to = d == NOWHERE_ON_BOARD ? place.end() : place.find(b.chipof[d]);
+      if (to != place.end()) {
+        steps[i].push_back(to->second);
+      }
+    }
+  }
+  return steps;
+}
+
+// The chips of S.order that lie on a loop no step leads out of: the strongly connected parts of the
+// steps that step nowhere else and hold a step. Tarjan's walk, on a stack of its own.
+std::vector<std::uint32_t> findloop(const probesearch &s) {
+  std::vector<std::vector<std::uint32_t>> steps = wrongsteps(s);
+  std::size_t n = steps.size();
+  const std::uint32_t unseen = NOWHERE_ON_BOARD;
+  std::vector<std::uint32_t> index(n, unseen);
+  std::vector<std::uint32_t> low(n, 0);
+  std::vector<std::uint32_t> part(n, unseen);
+  std::vector<bool> onstack(n, false);
+  std::vector<std::uint32_t> held;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> walk; // a chip and its next step
+  std::vector<bool> partleaves;
+  std::vector<bool> partloops;
+  std::uint32_t counter = 0;
+  for (std::uint32_t root = 0; root < n; ++root) {
+    if (index[root] != unseen) {
+      continue;
+    }
+    walk.emplace_back(root, 0);
+    index[root] = low[root] = counter++;
+    held.push_back(root);
+    onstack[root] = true;
+    while (!walk.empty()) {
+      auto &[v, k] = walk.back();
+      if (k < steps[v].size()) {
+        std::uint32_t w = steps[v][k++];
+        if (index[w] == unseen) {
+          index[w] = low[w] = counter++;
+          held.push_back(w);
+          onstack[w] = true;
+          walk.emplace_back(w, 0);
+        } else if (onstack[w]) {
+          low[v] = std::min(low[v], index[w]);
+        }
+        continue;
+      }
+      std::uint32_t done = v;
+      walk.pop_back();
+      if (!walk.empty()) {
+        low[walk.back().first] = std::min(low[walk.back().first], low[done]);
+      }
+      if (low[done] != index[done]) {
+        continue;
+      }
+      auto id = static_cast<std::uint32_t>(partleaves.size());
+      std::uint32_t size = 0;
+      std::uint32_t w = 0;
+      do {
+        w = held.back();
+        held.pop_back();
+        onstack[w] = false;
+        part[w] = id;
+        ++size;
+      } while (w != done);
+      partleaves.push_back(false);
+      partloops.push_back(size > 1);
+    }
+  }
+  for (std::uint32_t v = 0; v < n; ++v) {
+    for (std::uint32_t w : steps[v]) {
+      if (part[w] != part[v]) {
+        partleaves[part[v]] = true;
+      } else if (w == v) {
+        partloops[part[v]] = true;
+      }
+    }
+  }
+  std::vector<std::uint32_t> loop;
+  for (std::uint32_t v = 0; v < n; ++v) {
+    if (partloops[part[v]] && !partleaves[part[v]]) {
+      loop.push_back(s.order[v]);
+    }
+  }
+  return loop;
+}
+
+// One step of the examination on top of the stack: true when it asked for a pin.
+bool examinetop(probesearch &s) {
+  const board &b = *s.b;
+  probeframe &f = s.stack.back();
+  if (!f.following) {
+    for (; ofchip(b, f.next, f.chip); ++f.next) {
+      if (isreadinput(b, f.next) && stateat(s, f.next) == NET_UNREAD) {
+        ask(s, f.next);
+        return true;
+      }
+    }
+    f.following = true;
+    f.next = b.firstpin[f.chip];
+    bool anywrong = false;
+    for (std::uint32_t p = f.next; ofchip(b, p, f.chip); ++p) {
+      anywrong = anywrong || (isreadinput(b, p) && stateat(s, p) == NET_WRONG);
+    }
+    if (!anywrong) {
+      setverdict(s, VERDICT_CHIP, f.chip, f.entry);
+      return false;
+    }
+  }
+  for (; ofchip(b, f.next, f.chip); ++f.next) {
+    std::uint32_t p = f.next;
+    if (!isreadinput(b, p) || stateat(s, p) != NET_WRONG) {
+      continue;
+    }
+    std::uint32_t d = s.driver[b.netof[p]];
+    if (d == NOWHERE_ON_BOARD) {
+      setverdict(s, VERDICT_OUTSIDE, NOWHERE_ON_BOARD, p);
+      return false;
+    }
+    if (!s.examined[b.chipof[d]]) {
+      ++f.next;
+      // F goes with the push.
+      tracepin(s, p);
+      return false;
+    }
+  }
+  s.stack.pop_back();
+  if (s.stack.empty()) {
+    s.verdict = VERDICT_LOOP;
+    s.loop = findloop(s);
+  }
+  return false;
+}
+
+// The board's outputs in file order, the first wrong one traced back.
+std::uint32_t readoutputs(probesearch &s) {
+  for (; s.nextoutput < s.b->pins.size(); ++s.nextoutput) {
+    std::uint32_t p = s.nextoutput;
+    if (!isboardoutput(s, p)) {
+      continue;
+    }
+    unsigned char st = stateat(s, p);
+    if (st == NET_UNREAD) {
+      return ask(s, p);
+    }
+    if (st == NET_WRONG) {
+      ++s.nextoutput;
+      tracepin(s, p);
+      return NOWHERE_ON_BOARD;
+    }
+  }
+  s.verdict = VERDICT_ALLRIGHT;
+  return NOWHERE_ON_BOARD;
+}
+
+std::string pinnumber(const pin &q) {
+  return fieldtext(q.pnum.data());
+}
+
+// NUMBERS joined as "1, 2, 3".
+std::string joinlist(const std::vector<std::string> &numbers) {
+  std::string text;
+  for (const std::string &n : numbers) {
+    text += text.empty() ? n : ", " + n;
+  }
+  return text;
+}
+
+std::string readingof(const probesearch &s, std::uint32_t net) {
+  auto got = s.wrongreading.find(net);
+  return got == s.wrongreading.end() ? std::string() : got->second;
+}
+
+// "U3.9 (/Y6) reads 0000, expected 5F8C" for the pin that the wrong net of W was read at.
+std::string wrongtext(const probesearch &s, std::uint32_t w) {
+  std::uint32_t net = s.b->netof[w];
+  std::uint32_t at = s.readat[net];
+  return pinnamed(*s.b, at) + " reads " + readingof(s, net) + ", expected " +
+         fieldtext(s.b->pins[at]->psig.data());
+}
+
+// Why the chip is suspected: its wrong output, its inputs, and the other pins of that net.
+void explainchip(const probesearch &s, std::vector<std::string> &lines) {
+  const board &b = *s.b;
+  std::uint32_t net = b.netof[s.wrongpin];
+  std::uint32_t d = s.driver[net];
+  std::uint32_t at = s.readat[net];
+  const pin &out = *b.pins[d];
+  std::string name = fieldtext(out.pname.data());
+  std::string output = "Its output " + pinnumber(out) + (name.empty() ? "" : " (" + name + ")");
+  if (at == d) {
+    lines.push_back(output + " reads " + readingof(s, net) + ", expected " + fieldtext(out.psig.data()) +
+                    ".");
+  } else {
+    lines.push_back(output + " is wrong: " + wrongtext(s, s.wrongpin) + ".");
+  }
+  std::vector<std::string> right;
+  std::vector<std::string> unread;
+  for (std::uint32_t p = b.firstpin[s.suspect]; ofchip(b, p, s.suspect); ++p) {
+    if (isreadinput(b, p)) {
+      (stateat(s, p) == NET_RIGHT ? right : unread).push_back(pinnumber(*b.pins[p]));
+    }
+  }
+  if (right.empty() && unread.empty()) {
+    lines.emplace_back("It has no inputs to read.");
+  }
+  if (!right.empty()) {
+    lines.push_back((right.size() == 1 ? "Its input " : "Its inputs ") + joinlist(right) +
+                    (right.size() == 1 ? " reads right." : " read right."));
+  }
+  if (!unread.empty()) {
+    lines.push_back((unread.size() == 1 ? "Its input " : "Its inputs ") + joinlist(unread) +
+                    (unread.size() == 1 ? " was not read." : " were not read."));
+  }
+  // A handful is enough to look at; the rest only counted.
+  constexpr std::size_t shown = 8;
+  std::vector<std::string> others;
+  std::size_t more = 0;
+  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
+    std::uint32_t p = b.netpins[k];
+    if (p == d) {
+      continue;
+    }
+    if (others.size() < shown) {
+      others.push_back(pinlabel(b, p));
+    } else {
+      ++more;
+    }
+  }
+  if (!others.empty()) {
+    lines.push_back("Or a short on that net, with " + joinlist(others) +
+                    (more > 0 ? " and " + std::to_string(more) + " more." : "."));
+  }
+}
+
+// The wrong inputs of the loop's chips with the pins that drive them, a handful of them.
+void explainloop(const probesearch &s, std::vector<std::string> &lines) {
+  const board &b = *s.b;
+  constexpr std::size_t shown = 8;
+  std::vector<std::string> inputs;
+  std::size_t more = 0;
+  for (std::uint32_t c : s.loop) {
+    for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
+      if (!isreadinput(b, p) || stateat(s, p) != NET_WRONG) {
+        continue;
+      }
+      if (inputs.size() < shown) {
+        inputs.push_back(pinnamed(b, p) + " from " + pinnamed(b, s.driver[b.netof[p]]));
+      } else {
+        ++more;
+      }
+    }
+  }
+  lines.push_back("Wrong inputs: " + joinlist(inputs) +
+                  (more > 0 ? " and " + std::to_string(more) + " more." : "."));
+}
+
+} // namespace
+
+std::vector<std::uint32_t> unreadoutputs(const probesearch &s) {
+  std::vector<std::uint32_t> unread;
+  for (std::uint32_t p = 0; p < s.b->pins.size(); ++p) {
+    if (isboardoutput(s, p) && s.readat[s.b->netof[p]] == p && stateat(s, p) == NET_SKIPPED) {
+      unread.push_back(p);
+    }
+  }
+  return unread;
+}
+
+int pinmode(const pin &q) {
+  return std::toupper(static_cast<unsigned char>(q.pmode));
+}
+
+bool hassignature(const pin &q) {
+  return !fieldtext(q.psig.data()).empty();
+}
+
+bool readsright(const pin &q, const char *text, std::size_t len) {
+  std::string expected = fieldtext(q.psig.data());
+  trimblanks(text, len);
+  if (expected.empty()) {
+    return true;
+  }
+  if (len != expected.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < len; ++i) {
+    if (std::toupper(static_cast<unsigned char>(text[i])) !=
+        std::toupper(static_cast<unsigned char>(expected[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool isboardoutput(const probesearch &s, std::uint32_t index) {
+  const board &b = *s.b;
+  const pin &q = *b.pins[index];
+  std::uint32_t net = b.netof[index];
+  return pinmode(q) == 'O' && hassignature(q) && !s.hasinput[net] && b.netleaves[net];
+}
+
+probesearch startsearch(const board &b, std::uint32_t start) {
+  probesearch s;
+  s.b = &b;
+  s.start = start;
+  std::size_t nets = b.netstart.empty() ? 0 : b.netstart.size() - 1;
+  s.state.assign(nets, NET_UNREAD);
+  s.readat.assign(nets, NOWHERE_ON_BOARD);
+  s.examined.assign(b.chips.size(), false);
+  finddrivers(s);
+  return s;
+}
+
+std::uint32_t nextpin(probesearch &s) {
+  if (s.asking != NOWHERE_ON_BOARD) {
+    return s.asking;
+  }
+  while (s.verdict == VERDICT_NONE) {
+    if (!s.stack.empty()) {
+      if (examinetop(s)) {
+        return s.asking;
+      }
+      continue;
+    }
+    if (!s.started && s.start != NOWHERE_ON_BOARD) {
+      if (stateat(s, s.start) == NET_UNREAD) {
+        return ask(s, s.start);
+      }
+      s.started = true;
+      if (stateat(s, s.start) == NET_WRONG) {
+        tracepin(s, s.start);
+        continue;
+      }
+    }
+    s.started = true;
+    if (readoutputs(s) != NOWHERE_ON_BOARD) {
+      return s.asking;
+    }
+  }
+  return NOWHERE_ON_BOARD;
+}
+
+netstate takereading(probesearch &s, const char *text, std::size_t len) {
+  std::uint32_t p = s.asking;
+  if (p == NOWHERE_ON_BOARD) {
+    return NET_UNREAD;
+  }
+  s.asking = NOWHERE_ON_BOARD;
+  std::uint32_t net = s.b->netof[p];
+  trimblanks(text, len);
+  s.readat[net] = p;
+  netstate st = len == 0 ? NET_SKIPPED : readsright(*s.b->pins[p], text, len) ? NET_RIGHT : NET_WRONG;
+  if (st == NET_WRONG) {
+    s.wrongreading[net] = std::string(text, len);
+  }
+  s.state[net] = st;
+  return st;
+}
+
+std::string chiplabel(const board &b, std::uint32_t chip) {
+  return fieldtext(b.chips[chip]->cnumsys.data());
+}
+
+std::string pinsignature(const board &b, std::uint32_t index) {
+  return fieldtext(b.pins[index]->psig.data());
+}
+
+std::string pinlabel(const board &b, std::uint32_t index) {
+  return chiplabel(b, b.chipof[index]) + "." + pinnumber(*b.pins[index]);
+}
+
+std::string pinnamed(const board &b, std::uint32_t index) {
+  std::string name = fieldtext(b.pins[index]->pname.data());
+  return pinlabel(b, index) + (name.empty() ? "" : " (" + name + ")");
+}
+
+std::vector<std::string> verdictlines(const probesearch &s) {
+  const board &b = *s.b;
+  std::vector<std::string> lines;
+  if (s.verdict == VERDICT_ALLRIGHT) {
+    lines.emplace_back("Every output of the board reads right.");
+    std::vector<std::string> unread;
+    for (std::uint32_t p : unreadoutputs(s)) {
+      unread.push_back(pinlabel(b, p));
+    }
+    if (!unread.empty()) {
+      lines.push_back("But " + joinlist(unread) + (unread.size() == 1 ? " was" : " were") + " not read.");
+    }
+  } else if (s.verdict == VERDICT_CHIP) {
+    lines.push_back("Suspect: " + chiplabel(b, s.suspect));
+    explainchip(s, lines);
+  } else if (s.verdict == VERDICT_OUTSIDE) {
+    lines.push_back("Suspect: outside the board, on the net of " + pinlabel(b, s.wrongpin));
+    lines.push_back(wrongtext(s, s.wrongpin) + ", and no chip of the board drives its net.");
+  } else if (s.verdict == VERDICT_LOOP) {
+    std::vector<std::string> chips;
+    for (std::uint32_t c : s.loop) {
+      chips.push_back(chiplabel(b, c));
+    }
+    lines.push_back("Suspect: " + joinlist(chips));
+    lines.emplace_back(chips.size() == 1
+                           ? "Its wrong inputs all come from its own outputs: the fault is inside this loop."
+                           : "Their wrong inputs all come from one another: the fault is inside this loop.");
+    explainloop(s, lines);
+  }
+  return lines;
+}

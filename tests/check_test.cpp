@@ -1,0 +1,169 @@
+// sigtable --check on small structure files: each finding, where it stands, and what joins nothing.
+#include "runbinary.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A pin's five lines; a chip's four lines, its pins and its '$'. The chip of a file's start stands on
+// line 1, its pins on lines 5, 10, 15 ..., each with its connections 3 lines on and its signature 4.
+std::string P(const std::string &number, const std::string &conn, const std::string &modesig = "I1") {
+  return number + "\nName\nFunction\n" + conn + "\n" + modesig + "\n";
+}
+
+std::string C(const std::string &number, const std::string &pins) {
+  return number + "\nMfg\nName\nFunction\n" + pins + "$";
+}
+
+// U1.1 at line 5; U2 at line 10, U2.1 at 14; U3 at 19, U3.1 at 23; U1 again at 28, its pin 1 at 32 and
+// pin 2 at 37.
+const std::string EVERYKIND = C("U1", P("1", "U2.9 U2.1 U3.1 U2.8", "IA")) + C("U2", P("1", "", "IA")) +
+                              C("U3", P("1", "U1.1", "IB")) + C("U1", P("1", "U2.1") + P("1", "U3.1"));
+
+const std::string EVERYKIND_FINDINGS = "f.txt:8: U1.1 names U2.9, but U2 has no pin 9\n"
+                                       "f.txt:8: U1.1 names U2.1, but U2.1 does not name U1.1\n"
+                                       "f.txt:8: U1.1 names U2.8, but U2 has no pin 8\n"
+                                       "f.txt:27: U3.1 has signature B, but its net has A (U1.1)\n"
+                                       "f.txt:28: U1 is already the system number of the chip at line 1\n"
+                                       "f.txt:35: U1.1 names U2.1, but U2.1 does not name U1.1\n"
+                                       "f.txt:36: U1.1 has signature 1, but its net has A (U1.1)\n"
+                                       "f.txt:37: U1 already has a pin 1, at line 32\n"
+                                       "f.txt:40: U1.1 names U3.1, but U3.1 does not name U1.1\n"
+                                       "f.txt:41: U1.1 has signature 1, but its net has A (U1.1)\n";
+
+const std::string ONESIDED = C("U1", P("3", "U2.14")) + C("U2", P("14", ""));
+const std::string ONESIDED_FINDING = "f.txt:8: U1.3 names U2.14, but U2.14 does not name U1.3\n";
+
+const std::string USAGE = "Usage: sigtable --check STRUCTURE\n";
+
+struct checkcase {
+  const char *name;
+  std::string structure; // as f.txt, or on standard input when the arguments name -
+  std::vector<std::string> args;
+  std::string out;
+  std::string err;
+  int status;
+  std::string shellprefix = "";
+};
+
+void PrintTo(const checkcase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const std::vector<std::string> CHECK = {"--check", "f.txt"};
+
+const std::vector<checkcase> checkcases = {
+    {"ExampleBoardClean", readfile(std::string(SIGTABLE_EXAMPLES) + "/board.txt"), CHECK, "", "", 0},
+    {"EmptyFileClean", "", CHECK, "", "", 0},
+    {"BothWaysClean", C("U1", P("3", "U2.14")) + C("U2", P("14", "U1.3")), CHECK, "", "", 0},
+    {"NamesItselfClean", C("U1", P("1", "U1.1")), CHECK, "", "", 0},
+    {"MissingPin", C("U1", P("3", "U2.15")) + C("U2", P("14", "")), CHECK,
+     "f.txt:8: U1.3 names U2.15, but U2 has no pin 15\n", "", 1},
+    {"OneSided", ONESIDED, CHECK, ONESIDED_FINDING, "", 1},
+    {"RepeatedChipNeverNamedBack",
+     C("U1", P("3", "U2.14")) + C("U2", P("14", "U1.3")) + C("U1", P("3", "U2.14")), CHECK,
+     "f.txt:19: U1 is already the system number of the chip at line 1\n"
+     "f.txt:26: U1.3 names U2.14, but U2.14 does not name U1.3\n",
+     "", 1},
+    {"RepeatedPinNeverNamedBack", C("U2", P("3", "U1.1") + P("3", "U1.1")) + C("U1", P("1", "U2.3")), CHECK,
+     "f.txt:10: U2 already has a pin 3, at line 5\n"
+     "f.txt:13: U2.3 names U1.1, but U1.1 does not name U2.3\n",
+     "", 1},
+    {"EmptyNumbersNeverRepeated", C("", P("", "") + P("", "")) + C("", P("", "")), CHECK, "", "", 0},
+    {"EveryKindInLineOrder", EVERYKIND, CHECK, EVERYKIND_FINDINGS, "", 1},
+    {"SignatureOfMostPins",
+     C("U1", P("1", "GND", "P0000") + P("2", "GND", "P0000") + P("3", "GND", "P0001") + P("4", "GND", "P") +
+                 P("5", "GND", "")),
+     CHECK,
+     "f.txt:19: U1.3 has signature 0001, but its net has 0000 (U1.1)\n"
+     "f.txt:24: U1.4 has no signature, but its net has 0000 (U1.1)\n"
+     "f.txt:29: U1.5 has no signature, but its net has 0000 (U1.1)\n",
+     "", 1},
+    {"TieToTheFirstInTheFile",
+     C("U1", P("1", "CLK", "IB") + P("2", "CLK", "IA") + P("3", "CLK", "IA") + P("4", "CLK", "IB")), CHECK,
+     "f.txt:14: U1.2 has signature A, but its net has B (U1.1)\n"
+     "f.txt:19: U1.3 has signature A, but its net has B (U1.1)\n",
+     "", 1},
+    {"FirstCarrierNamed",
+     C("U1", P("1", "", "I")) +
+         C("J", P("1", "U1.1 J1.1", "IB") + P("2", "J1.1", "IA") + P("3", "J1.1", "IA")),
+     CHECK,
+     "f.txt:9: U1.1 has no signature, but its net has A (J.2)\n"
+     "f.txt:17: J.1 names U1.1, but U1.1 does not name J.1\n"
+     "f.txt:18: J.1 has signature B, but its net has A (J.2)\n",
+     "", 1},
+    {"SignaturesByteForByte", C("U1", P("1", "U1.2", "IA6F1") + P("2", "U1.1", "Ia6f1")), CHECK,
+     "f.txt:14: U1.2 has signature a6f1, but its net has A6F1 (U1.1)\n", "", 1},
+    {"LabelJoins", C("U1", P("1", "+5V", "PU759")) + C("U2", P("1", "+5V", "PU758")), CHECK,
+     "f.txt:18: U2.1 has signature U758, but its net has U759 (U1.1)\n", "", 1},
+    {"OutsidePointJoins", C("U1", P("1", "R1.2", "IA")) + C("U2", P("1", "R1.2 (pull-up)", "IB")), CHECK,
+     "f.txt:18: U2.1 has signature B, but its net has A (U1.1)\n", "", 1},
+    {"NetWithoutSignaturesOrOnePinSilent",
+     C("U1", P("1", "VCC", "P") + P("2", "VCC", "") + P("3", "none", "IX")), CHECK, "", "", 0},
+    {"RemarksAndProseJoinNothing",
+     C("U1", P("1", "(to U1.2 and GND) not connected", "IA") + P("2", "none, NC, N/C, 12, gnd", "IB") +
+                 P("3", "GND (unclosed U2.9 U1.1", "IC") + P("4", "GND", "IC")),
+     CHECK, "", "", 0},
+    {"SamePointsAndLabelsByTheirBytes", C("U1", P("1", "J1.3 Gnd", "IA") + P("2", "J1.03 gnd", "IB")), CHECK,
+     "", "", 0},
+    {"CRLFSameLines", dostext(EVERYKIND), CHECK, EVERYKIND_FINDINGS, "", 1},
+    {"CtrlZEndsTheFile", dostext(ONESIDED) + "\x1a" + "U1\r\nrest\r\n", CHECK, ONESIDED_FINDING, "", 1},
+    {"CutLinesKeepTheLines", C("U1", "1\n" + std::string(40, 'N') + "\nF\nU2.1\nI1\n") + C("U2", P("1", "")),
+     CHECK, "f.txt:8: U1.1 names U2.1, but U2.1 does not name U1.1\n",
+     "sigtable: f.txt:6: line too long; only its first 34 characters were kept\n", 1},
+    {"EmptyModeLineIsOneLine", C("U1", P("1", "U1.2", "") + P("2", "U1.1", "IA") + P("3", "U1.9")), CHECK,
+     "f.txt:9: U1.1 has no signature, but its net has A (U1.2)\n"
+     "f.txt:18: U1.3 names U1.9, but U1 has no pin 9\n",
+     "", 1},
+    {"CutShortWarnedAndChecked",
+     C("U1", P("1", "U2.1")) + "U2\nMfg\nName\nFunction\n1\nName\nFunction\n\nI2\n", CHECK,
+     "f.txt:8: U1.1 names U2.1, but U2.1 does not name U1.1\n"
+     "f.txt:18: U2.1 has signature 2, but its net has 1 (U1.1)\n",
+     "sigtable: f.txt: ends inside an entry; the last chip was kept as far as it was read\n", 1},
+    {"StandardInput",
+     ONESIDED,
+     {"--check", "-"},
+     "-:8: U1.3 names U2.14, but U2.14 does not name U1.3\n",
+     "",
+     1},
+    {"FormAfterOtherArguments", ONESIDED, {"x", "--check", "f.txt"}, ONESIDED_FINDING, "", 1},
+    {"MissingFile",
+     "",
+     {"--check", "missing.txt"},
+     "",
+     "sigtable: cannot open missing.txt: No such file or directory\n",
+     1},
+    {"NoName", "", {"--check"}, "", USAGE, 2},
+    {"TwoNames", ONESIDED, {"--check", "f.txt", "g.txt"}, "", USAGE, 2},
+    {"OutputLost", ONESIDED, CHECK, "", "sigtable: cannot write -: No space left on device\n", 1,
+     "exec >/dev/full"},
+};
+
+class Check : public testing::TestWithParam<checkcase> {};
+
+TEST_P(Check, FindingsStatusAndDiagnostics) {
+  const checkcase &c = GetParam();
+  tempdir dir;
+  bool piped = c.args.size() > 1 && c.args[1] == "-";
+  if (!piped) {
+    writefile(dir.at("f.txt"), c.structure);
+  }
+  std::vector<std::string> args = {SIGTABLE_BIN};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  runresult r = runbinary(dir.path, piped ? c.structure : "", 10.0, args, c.shellprefix);
+  EXPECT_FALSE(r.timedout);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.status, c.status);
+  // Nothing is written beside the structure file.
+  EXPECT_EQ(listnames(dir.path).size(), piped ? 0U : 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, Check, testing::ValuesIn(checkcases),
+                         [](const testing::TestParamInfo<checkcase> &p) { return p.param.name; });
+
+} // namespace

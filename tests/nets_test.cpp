@@ -1,0 +1,350 @@
+// The board's nets: what each item of a connections field names, how the pins join into nets, and
+// the lines of the fields, derived from the counts, against files read by the reader.
+#include "chipfile.h"
+#include "chiplists.h"
+#include "nets.h"
+#include "runbinary.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+chiplist readtext(const std::string &text) {
+  FILE *fp = std::tmpfile();
+  EXPECT_NE(fp, nullptr);
+  std::fwrite(text.data(), 1, text.size(), fp);
+  std::rewind(fp);
+  readfault fault = READ_OK;
+  readnotes notes;
+  chip *p = creatstructure(nullptr, fp, &fault, &notes);
+  std::fclose(fp);
+  EXPECT_EQ(fault, READ_OK);
+  return chiplist(p);
+}
+
+// One pin's entry.
+std::string pinentry(const std::string &number, const std::string &conn, const std::string &modesig = "I1") {
+  return number + "\nName\nFunction\n" + conn + "\n" + modesig + "\n";
+}
+
+std::string chipentry(const std::string &number, const std::string &pins) {
+  return number + "\nMfg\nName\nFunction\n" + pins + "$";
+}
+
+// A pin as SYSTEMNUMBER.PINNUMBER#INDEX: the index tells a repeated chip's pins apart.
+std::string pinname(const board &b, std::uint32_t i) {
+  if (i == NOWHERE_ON_BOARD) {
+    return "nowhere";
+  }
+  return std::string(b.chips[b.chipof[i]]->cnumsys.data()) + "." + b.pins[i]->pnum.data() + "#" +
+         std::to_string(i);
+}
+
+const char *kindname(itemkind kind) {
+  switch (kind) {
+  case ITEM_NOTHING:
+    return "nothing";
+  case ITEM_PIN:
+    return "pin";
+  case ITEM_NOPIN:
+    return "nopin";
+  case ITEM_POINT:
+    return "point";
+  case ITEM_LABEL:
+    return "label";
+  }
+  return "?";
+}
+
+// Each item as TEXT=KIND, a pin's with its target, separated by " | ".
+std::string showitems(const board &b, std::uint32_t index) {
+  std::vector<connitem> items;
+  readitems(b, index, items);
+  std::string s;
+  for (const connitem &item : items) {
+    s += (s.empty() ? "" : " | ") + std::string(item.text, item.len) + "=" + kindname(item.kind);
+    if (item.kind == ITEM_PIN) {
+      s += " " + pinname(b, item.target);
+    } else {
+      EXPECT_EQ(item.target, NOWHERE_ON_BOARD) << s;
+    }
+  }
+  return s;
+}
+
+// Chips U1 (pins 1, 3, A1), U2 (pins 14, 3) and U1 again (pin 3); the last pin, T.1, holds the field.
+std::string itemboard(const std::string &field) {
+  return chipentry("U1", pinentry("1", "") + pinentry("3", "") + pinentry("A1", "")) +
+         chipentry("U2", pinentry("14", "") + pinentry("3", "")) + chipentry("U1", pinentry("3", "")) +
+         chipentry("T", pinentry("1", field));
+}
+
+struct itemcase {
+  const char *field;
+  const char *items;
+};
+
+const itemcase itemcases[] = {
+    {"", ""},
+    {"U2.14", "U2.14=pin U2.14#3"},
+    {"U1.3", "U1.3=pin U1.3#1"}, // the first chip U1, not the repeated one
+    {"U1.A1", "U1.A1=pin U1.A1#2"},
+    {"u1.3", "u1.3=point"}, // system numbers are compared byte for byte
+    {"U1.03", "U1.03=nopin"},
+    {"U2.15", "U2.15=nopin"},
+    {"U2.12345", "U2.12345=nopin"},
+    {"J1.3", "J1.3=point"},
+    {"R12345.2", "R12345.2=point"},
+    {"Conn1.b", "Conn1.b=point"},
+    {"1U.3", "1U.3=nothing"}, // a name starts with a letter
+    {"U1.", "U1.=nothing"},
+    {".3", ".3=nothing"},
+    {"U1.3.4", "U1.3.4=nothing"},
+    {"U-1.3", "U-1.3=nothing"},
+    {"U1.3x!", "U1.3x!=nothing"},
+    {"GND", "GND=label"},
+    {"/RESET", "/RESET=label"},
+    {"+5V", "+5V=label"},
+    {"A_B-C~D#1", "A_B-C~D#1=label"},
+    {"U1", "U1=label"},
+    {"NC", "NC=nothing"},
+    {"N/C", "N/C=nothing"},
+    {"NC1", "NC1=label"},
+    {"gnd", "gnd=nothing"},
+    {"Vcc", "Vcc=nothing"},
+    {"+5", "+5=nothing"}, // no capital
+    {"12", "12=nothing"},
+    {"none", "none=nothing"},
+    {"not connected", "not=nothing | connected=nothing"},
+    {"U2.14,U1.1;GND\tJ1.3", "U2.14=pin U2.14#3 | U1.1=pin U1.1#0 | GND=label | J1.3=point"},
+    {" ,; U2.14 ;, ", "U2.14=pin U2.14#3"},
+    {"R1.2 (4.7k pull-up to VCC), U1.1", "R1.2=point | U1.1=pin U1.1#0"},
+    {"U2.14(remark)GND", "U2.14=pin U2.14#3 | GND=label"},
+    {"(U2.14) GND (unclosed U1.1 VCC", "GND=label"},
+    {"(a)(b)U1.1", "U1.1=pin U1.1#0"},
+    {"GND) VCC", "GND)=nothing | VCC=label"},
+    {"U2.14 U2.14", "U2.14=pin U2.14#3 | U2.14=pin U2.14#3"},
+};
+
+class items : public testing::TestWithParam<itemcase> {};
+
+TEST_P(items, NameWhatTheRulesSay) {
+  chiplist list = readtext(itemboard(GetParam().field));
+  board b = creatboard(list.get());
+  ASSERT_EQ(b.pins.size(), 7U);
+  EXPECT_EQ(showitems(b, 6), GetParam().items);
+}
+
+INSTANTIATE_TEST_SUITE_P(Nets, items, testing::ValuesIn(itemcases));
+
+TEST(Nets, FindPinByNumbersAsWritten) {
+  chiplist list =
+      readtext(itemboard("") + chipentry("$9", pinentry("1", "")) + chipentry("", pinentry("2", "")));
+  board b = creatboard(list.get());
+  struct {
+    const char *text;
+    std::uint32_t pin;
+  } cases[] = {{"U2.14", 3},
+               {"U1.3", 1},
+               {"U2.3", 4},
+               {"T.1", 6},
+               {"$9.1", 7},
+               {"U1.4", NOWHERE_ON_BOARD},
+               {"U3.1", NOWHERE_ON_BOARD},
+               {"U1", NOWHERE_ON_BOARD},
+               {".2", NOWHERE_ON_BOARD},
+               {"U1.", NOWHERE_ON_BOARD},
+               {"U2.144", NOWHERE_ON_BOARD},
+               {"", NOWHERE_ON_BOARD}};
+  for (const auto &c : cases) {
+    EXPECT_EQ(findpin(b, c.text, std::strlen(c.text)), c.pin) << c.text;
+  }
+  // Only LEN bytes count.
+  EXPECT_EQ(findpin(b, "U2.149", 5), 3U);
+}
+
+// The nets in their order, each as its pins in file order, with a + when a pin names a point or label.
+std::string shownets(const board &b) {
+  std::string s;
+  EXPECT_EQ(b.netstart.size(), b.netleaves.size() + 1);
+  EXPECT_EQ(b.netstart.back(), b.pins.size());
+  for (std::size_t k = 0; k + 1 < b.netstart.size(); ++k) {
+    s += s.empty() ? "" : " | ";
+    for (std::uint32_t j = b.netstart[k]; j < b.netstart[k + 1]; ++j) {
+      std::uint32_t i = b.netpins[j];
+      EXPECT_EQ(b.netof[i], k);
+      s += (j > b.netstart[k] ? " " : "") + pinname(b, i);
+    }
+    s += b.netleaves[k] ? " +" : "";
+  }
+  return s;
+}
+
+struct netcase {
+  const char *name;
+  std::string file;
+  const char *nets;
+};
+
+const netcase netcases[] = {
+    {"Empty", "", ""},
+    {"ChipWithoutPins", chipentry("U1", ""), ""},
+    {"AlonePins", chipentry("U1", pinentry("1", "") + pinentry("2", "none NC")), "U1.1#0 | U1.2#1"},
+    {"BothWays",
+     chipentry("U1", pinentry("1", "U2.1") + pinentry("2", "")) + chipentry("U2", pinentry("1", "U1.1")),
+     "U1.1#0 U2.1#2 | U1.2#1"},
+    {"OneWayStillJoins",
+     chipentry("U1", pinentry("1", "") + pinentry("2", "")) + chipentry("U2", pinentry("1", "U1.2")),
+     "U1.1#0 | U1.2#1 U2.1#2"},
+    {"ThroughALabel",
+     chipentry("U1", pinentry("1", "GND") + pinentry("2", "VCC")) +
+         chipentry("U2", pinentry("1", "VCC") + pinentry("2", "GND")),
+     "U1.1#0 U2.2#3 + | U1.2#1 U2.1#2 +"},
+    {"ThroughAPoint",
+     chipentry("U1", pinentry("1", "J1.3") + pinentry("2", "J1.03")) + chipentry("U2", pinentry("1", "J1.3")),
+     "U1.1#0 U2.1#2 + | U1.2#1 +"},
+    {"LabelAndPointKeptApart",
+     chipentry("U1", pinentry("1", "J1.3") + pinentry("2", "J1")) + chipentry("U2", pinentry("1", "gnd")),
+     "U1.1#0 + | U1.2#1 + | U2.1#2"},
+    {"Chain",
+     chipentry("U1", pinentry("1", "U1.2") + pinentry("2", "U1.3") + pinentry("3", "CLK")) +
+         chipentry("U2", pinentry("1", "CLK") + pinentry("2", "")),
+     "U1.1#0 U1.2#1 U1.3#2 U2.1#3 + | U2.2#4"},
+    {"MissingPinJoinsNothing",
+     chipentry("U1", pinentry("1", "U2.9") + pinentry("2", "U2.9")) + chipentry("U2", pinentry("1", "")),
+     "U1.1#0 | U1.2#1 | U2.1#2"},
+    {"RepeatedChipNamedAsTheFirst",
+     chipentry("U1", pinentry("1", "")) + chipentry("U1", pinentry("1", "")) +
+         chipentry("U2", pinentry("1", "U1.1")),
+     "U1.1#0 U2.1#2 | U1.1#1"},
+    {"RepeatedPinNamedAsTheFirst",
+     chipentry("U1", pinentry("1", "") + pinentry("1", "")) + chipentry("U2", pinentry("1", "U1.1")),
+     "U1.1#0 U2.1#2 | U1.1#1"},
+    {"NamesItself", chipentry("U1", pinentry("1", "U1.1")), "U1.1#0"},
+    {"FirstPinOrdersTheNets",
+     chipentry("U1", pinentry("1", "") + pinentry("2", "B")) +
+         chipentry("U2", pinentry("1", "A") + pinentry("2", "B") + pinentry("3", "A U1.1")),
+     "U1.1#0 U2.1#2 U2.3#4 + | U1.2#1 U2.2#3 +"},
+};
+
+class nets : public testing::TestWithParam<netcase> {};
+
+TEST_P(nets, JoinThePinsWiredTogether) {
+  chiplist list = readtext(GetParam().file);
+  board b = creatboard(list.get());
+  EXPECT_EQ(shownets(b), GetParam().nets);
+}
+
+INSTANTIATE_TEST_SUITE_P(Nets, nets, testing::ValuesIn(netcases),
+                         [](const testing::TestParamInfo<netcase> &p) { return std::string(p.param.name); });
+
+TEST(Nets, LinksInTheOrderOfTheItems) {
+  chiplist list = readtext(chipentry("U1", pinentry("1", "U2.2 GND U1.2 U2.9 U2.2") + pinentry("2", "")) +
+                           chipentry("U2", pinentry("1", "") + pinentry("2", "")));
+  board b = creatboard(list.get());
+  ASSERT_EQ(b.linkstart.size(), 5U);
+  EXPECT_EQ(std::vector<std::uint32_t>(b.links.begin() + b.linkstart[0], b.links.begin() + b.linkstart[1]),
+            (std::vector<std::uint32_t>{3, 1, 3}));
+  EXPECT_EQ(b.linkstart[1], b.linkstart[4]);
+  EXPECT_EQ(b.namesnopin, (std::vector<bool>{true, false, false, false}));
+}
+
+// A file written line by line, with the line on which each chip's system number and each pin's number
+// stand, as an editor shows them.
+struct filebuilder {
+  std::string text;
+  long line = 1;
+  std::vector<long> chiplines;
+  std::vector<long> pinlines;
+  std::vector<std::string> pinnumbers;
+  std::string eol = "\n";
+
+  void addline(const std::string &s) {
+    text += s + eol;
+    ++line;
+  }
+  void addchip(const std::string &number) {
+    chiplines.push_back(line);
+    addline(number);
+    addline("Mfg");
+    addline("Name");
+    addline("Function");
+  }
+  void addpin(const std::string &number, const std::string &name, const std::string &conn,
+              const std::string &modesig) {
+    pinlines.push_back(line);
+    pinnumbers.push_back(number.substr(0, 4));
+    addline(number);
+    addline(name);
+    addline("F");
+    addline(conn);
+    addline(modesig);
+  }
+  void endchip() { text += "$"; }
+};
+
+// Long fields, empty mode lines, chips without pins, in LF and CR LF, with and without a Ctrl-Z.
+filebuilder linesfile(const std::string &eol, bool ctrlz) {
+  filebuilder f;
+  f.eol = eol;
+  f.addchip("U1");
+  f.addpin("1", "A", "U2.1", "I7F3A");
+  f.addpin("2", std::string(300, 'N'), std::string(250, 'C'), ""); // cut name and connections
+  f.addpin("30000", "B", "GND", "I1234567890");                    // cut number and signature
+  f.addpin("4", "C", "", "O");
+  f.endchip();
+  f.addchip("U2");
+  f.endchip();
+  f.addchip(std::string(20, 'X'));
+  f.addpin("1", "D", "(remark)", "");
+  f.endchip();
+  f.addchip("U4");
+  f.addpin("9", "E", "VCC", "P0000");
+  f.endchip();
+  if (ctrlz) {
+    f.text += "\x1a";
+    f.text += "U5\nnot read\n";
+  }
+  return f;
+}
+
+TEST(Nets, LinesFromTheCountsMatchTheFile) {
+  for (const char *eol : {"\n", "\r\n"}) {
+    for (bool ctrlz : {false, true}) {
+      filebuilder f = linesfile(eol, ctrlz);
+      chiplist list = readtext(f.text);
+      board b = creatboard(list.get());
+      SCOPED_TRACE(std::string(eol[0] == '\r' ? "CR LF" : "LF") + (ctrlz ? ", Ctrl-Z" : ""));
+      EXPECT_EQ(b.chipline, f.chiplines);
+      ASSERT_EQ(b.pins.size(), f.pinlines.size());
+      for (std::uint32_t i = 0; i < b.pins.size(); ++i) {
+        EXPECT_EQ(pinline(b, i), f.pinlines[i]) << "pin " << i;
+        EXPECT_EQ(b.pins[i]->pnum.data(), f.pinnumbers[i]) << "pin " << i;
+      }
+    }
+  }
+}
+
+// Of each chip its first pin, with the end mark, and of each pin its chip.
+TEST(Nets, ChipAndPinIndexes) {
+  std::string file;
+  for (int c = 0; c < 3; ++c) {
+    std::string pins;
+    for (int p = 0; p < c; ++p) {
+      pins += pinentry(std::to_string(p + 1), "");
+    }
+    file += chipentry("U" + std::to_string(c), pins);
+  }
+  chiplist list = readtext(file);
+  board b = creatboard(list.get());
+  EXPECT_EQ(b.firstpin, (std::vector<std::uint32_t>{0, 0, 1, 3}));
+  EXPECT_EQ(b.chipof, (std::vector<std::uint32_t>{1, 2, 2}));
+  EXPECT_EQ(b.chipline, (std::vector<long>{1, 5, 14}));
+}
+
+} // namespace

@@ -1,0 +1,273 @@
+// The search for the faulty chip on small boards: which pins it asks for, in which order, and what it
+// names, with the readings of a board that has one fault.
+#include "chipfile.h"
+#include "chiplists.h"
+#include "nets.h"
+#include "probe.h"
+#include "runbinary.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+chiplist readtext(const std::string &text) {
+  FILE *fp = std::tmpfile();
+  EXPECT_NE(fp, nullptr);
+  std::fwrite(text.data(), 1, text.size(), fp);
+  std::rewind(fp);
+  readfault fault = READ_OK;
+  readnotes notes;
+  chip *p = creatstructure(nullptr, fp, &fault, &notes);
+  std::fclose(fp);
+  EXPECT_EQ(fault, READ_OK);
+  return chiplist(p);
+}
+
+// A board written one pin a line, "U1.3 O A6F1 U2.14 J1.1": chip and pin, mode, signature ("-" for
+// none), then the connections. The pins of a chip stand together.
+std::string boardtext(const std::vector<std::string> &pins) {
+  std::string text;
+  std::string current;
+  for (const std::string &line : pins) {
+    std::istringstream in(line);
+    std::string where;
+    std::string mode;
+    std::string sig;
+    in >> where >> mode >> sig;
+    std::string conn;
+    std::getline(in, conn);
+    std::size_t dot = where.find('.');
+    std::string chipnumber = where.substr(0, dot);
+    if (chipnumber != current) {
+      text += (current.empty() ? "" : "$") + chipnumber + "\nMfg\nName\nFunction\n";
+      current = chipnumber;
+    }
+    text += where.substr(dot + 1) + "\n\nFunction\n" + conn + "\n" + mode + (sig == "-" ? "" : sig) + "\n";
+  }
+  return text + "$";
+}
+
+// The search run to its end, each pin answered from WRONG (by SYSTEMNUMBER.PINNUMBER, "" for no
+// reading) or else with its own signature; the pins asked, separated by blanks, then the verdict's lines.
+std::string runsearch(const board &b, const std::string &start,
+                      const std::map<std::string, std::string> &wrong) {
+  std::uint32_t first = start.empty() ? NOWHERE_ON_BOARD : findpin(b, start.data(), start.size());
+  EXPECT_TRUE(start.empty() || first != NOWHERE_ON_BOARD) << start;
+  probesearch s = startsearch(b, first);
+  std::string asked;
+  for (std::uint32_t p = nextpin(s); p != NOWHERE_ON_BOARD; p = nextpin(s)) {
+    std::string where = pinlabel(b, p);
+    asked += (asked.empty() ? "" : " ") + where;
+    auto got = wrong.find(where);
+    std::string reading = got != wrong.end() ? got->second : std::string(b.pins[p]->psig.data());
+    takereading(s, reading.data(), reading.size());
+    if (asked.size() > 10000) {
+      ADD_FAILURE() << "the search does not end";
+      break;
+    }
+  }
+  std::string text = asked + "\n";
+  for (const std::string &line : verdictlines(s)) {
+    text += line + "\n";
+  }
+  return text;
+}
+
+struct searchcase {
+  const char *name;
+  std::vector<std::string> pins;
+  std::string start;
+  std::map<std::string, std::string> wrong;
+  std::string expected; // the pins asked, then the verdict
+};
+
+// A chain U1 -> U2 -> U3 to connector J1, each chip with one input and one output.
+const std::vector<std::string> CHAIN = {
+    "U1.1 I 1111 J2.1 (from outside)",
+    "U1.2 O 2222 U2.1",
+    "U2.1 I 2222 U1.2",
+    "U2.2 O 3333 U3.1",
+    "U3.1 I 3333 U2.2",
+    "U3.2 O 4444 J1.1",
+};
+
+// U3 reads U1, and U1 and U2 feed each other.
+const std::vector<std::string> TWOLOOP = {
+    "U3.1 I 1111 U1.3", "U3.2 O 2222 J1.1", "U1.1 I 3333 U2.3", "U1.2 I 5555 J2.1",
+    "U1.3 O 1111 U3.1", "U2.1 I 1111 U1.3", "U2.3 O 3333 U1.1",
+};
+
+const searchcase searchcases[] = {
+    {"WrongOutputRightInputs",
+     {"U1.1 I 1111 J2.1", "U1.2 I 2222 J2.2", "U1.3 O 3333 J1.1", "U1.4 P 0000 GND"},
+     "",
+     {{"U1.3", "0000"}},
+     "U1.3 U1.1 U1.2\nSuspect: U1\nIts output 3 reads 0000, expected 3333.\nIts inputs 1, 2 read right.\n"},
+    {"WrongInputFollowedBackTwoChips",
+     CHAIN,
+     "",
+     {{"U3.2", "0"}, {"U3.1", "0"}, {"U2.1", "0"}},
+     "U3.2 U3.1 U2.1 U1.1\nSuspect: U1\nIts output 2 is wrong: U2.1 reads 0, expected 2222.\n"
+     "Its input 1 reads right.\nOr a short on that net, with U2.1.\n"},
+    {"LoopOfTwoChipsEnteredFromAThird",
+     TWOLOOP,
+     "",
+     {{"U3.2", "0"}, {"U3.1", "0"}, {"U1.1", "0"}},
+     "U3.2 U3.1 U1.1 U1.2\nSuspect: U1, U2\n"
+     "Their wrong inputs all come from one another: the fault is inside this loop.\n"
+     "Wrong inputs: U1.1 from U2.3, U2.1 from U1.3.\n"},
+    {"InputDrivenFromOutside",
+     CHAIN,
+     "",
+     {{"U3.2", "0"}, {"U3.1", "0"}, {"U2.1", "0"}, {"U1.1", "9"}},
+     "U3.2 U3.1 U2.1 U1.1\nSuspect: outside the board, on the net of U1.1\n"
+     "U1.1 reads 9, expected 1111, and no chip of the board drives its net.\n"},
+    {"WrongOutputOfNoChip",
+     {"U1.1 I 1111 J1.1 J2.1", "U1.2 O 2222 J1.2"},
+     "U1.1",
+     {{"U1.1", "0"}},
+     "U1.1\nSuspect: outside the board, on the net of U1.1\n"
+     "U1.1 reads 0, expected 1111, and no chip of the board drives its net.\n"},
+    {"UnreadInputIsNotWrong",
+     {"U1.1 I 1111 J2.1", "U1.2 I 2222 J2.2", "U1.3 O 3333 J1.1"},
+     "",
+     {{"U1.3", "0"}, {"U1.1", " "}},
+     "U1.3 U1.1 U1.2\nSuspect: U1\nIts output 3 reads 0, expected 3333.\nIts input 2 reads right.\n"
+     "Its input 1 was not read.\n"},
+    {"BusPinDrivesAfterTheOutputs",
+     {"U1.1 B 5555 U2.2 U3.1", "U1.2 O 7777 J1.1", "U2.1 I 1111 J2.1", "U2.2 O 5555 U1.1 U3.1",
+      "U3.1 I 5555 U1.1 U2.2", "U3.2 O 6666 J1.2"},
+     "",
+     {{"U1.2", "0"}, {"U1.1", "0"}},
+     "U1.2 U1.1 U2.1\nSuspect: U2\nIts output 2 is wrong: U1.1 reads 0, expected 5555.\n"
+     "Its input 1 reads right.\nOr a short on that net, with U1.1, U3.1.\n"},
+    {"BusPinWithoutOutputDrivesItsOwnChip",
+     {"U1.1 B 5555 U2.1", "U1.2 I 1111 J2.1", "U2.1 I 5555 U1.1", "U2.2 O 6666 J1.1"},
+     "",
+     {{"U2.2", "0"}, {"U2.1", "0"}},
+     "U2.2 U2.1 U1.2\nSuspect: U1\n"
+     "Its wrong inputs all come from its own outputs: the fault is inside this loop.\n"
+     "Wrong inputs: U1.1 from U1.1.\n"},
+    {"LoopThatLeadsOutIsNotNamed",
+     {"U3.1 I 1111 U1.3", "U3.2 O 2222 J1.1", "U1.1 I 3333 U2.3", "U1.3 O 1111 U3.1", "U2.1 I 1111 U1.3",
+      "U2.2 I 4444 U4.2", "U2.3 O 3333 U1.1", "U4.1 I 4444 U4.2", "U4.2 O 4444 U2.2 U4.1"},
+     "",
+     {{"U3.2", "0"}, {"U3.1", "0"}, {"U1.1", "0"}, {"U2.2", "0"}},
+     "U3.2 U3.1 U1.1 U2.2\nSuspect: U4\n"
+     "Its wrong inputs all come from its own outputs: the fault is inside this loop.\n"
+     "Wrong inputs: U4.1 from U4.2.\n"},
+    {"EveryOutputRight",
+     {"U1.1 I 1111 J2.1", "U1.2 O 2222 J1.1", "U1.3 O 3333 J1.2 J1.3", "U1.4 O 4444 J1.4"},
+     "",
+     {{"U1.3", "3333"}, {"U1.4", "  4444\t"}},
+     "U1.2 U1.3 U1.4\nEvery output of the board reads right.\n"},
+    {"UnreadOutputsNamed",
+     {"U1.1 I 1111 J2.1", "U1.2 O 2222 J1.1", "U1.3 O 3333 J1.2"},
+     "",
+     {{"U1.2", ""}},
+     "U1.2 U1.3\nEvery output of the board reads right.\nBut U1.2 was not read.\n"},
+    {"OnlyOutputsThatLeaveTheBoardAndFeedNoInput",
+     {"U1.1 I 1111 J2.1", "U1.2 O 2222 (wired to nothing)", "U1.3 O 3333 U2.1 J1.1", "U1.4 O 4444 GND",
+      "U1.5 O - J1.5", "U1.6 P 4444 J1.6", "U2.1 I 3333 U1.3", "U2.2 O 5555 J1.2"},
+     "",
+     {},
+     "U1.4 U2.2\nEvery output of the board reads right.\n"},
+    {"FirstOutputOfTheNetDrivesIt",
+     {"U1.1 I 1111 J2.1", "U1.2 O 2222 J1.1", "U1.3 O 2222 J1.1", "U2.1 I 3333 J1.1", "U2.2 O 4444 J1.2"},
+     "",
+     {{"U2.2", "0"}, {"U2.1", "0"}},
+     "U2.2 U2.1 U1.1\nSuspect: U1\nIts output 2 is wrong: U2.1 reads 0, expected 3333.\n"
+     "Its input 1 reads right.\nOr a short on that net, with U1.3, U2.1.\n"},
+    {"StartPinWrongIsTracedFirst",
+     CHAIN,
+     "U2.1",
+     {{"U2.1", "0"}},
+     "U2.1 U1.1\nSuspect: U1\nIts output 2 is wrong: U2.1 reads 0, expected 2222.\nIts input 1 reads right.\n"
+     "Or a short on that net, with U2.1.\n"},
+    {"StartPinRightThenTheOutputs",
+     CHAIN,
+     "U2.2",
+     {{"U3.2", "0"}},
+     "U2.2 U3.2\nSuspect: U3\nIts output 2 reads 0, expected 4444.\nIts input 1 reads right.\n"},
+    {"ChipWithoutInputs",
+     {"U1.1 O 2222 J1.1", "U1.2 P 0000 GND"},
+     "",
+     {{"U1.1", "0"}},
+     "U1.1\nSuspect: U1\nIts output 1 reads 0, expected 2222.\nIt has no inputs to read.\n"},
+    {"ShortListCut",
+     {"U1.1 O 2222 J1.1 L", "U2.1 I 2222 L", "U2.2 I 2222 L", "U2.3 I 2222 L", "U2.4 I 2222 L",
+      "U2.5 I 2222 L", "U2.6 I 2222 L", "U2.7 I 2222 L", "U2.8 I 2222 L", "U2.9 I 2222 L", "U2.10 I 2222 L",
+      "U3.1 O 1111 J1.2"},
+     "U2.1",
+     {{"U2.1", "0"}},
+     "U2.1\nSuspect: U1\nIts output 1 is wrong: U2.1 reads 0, expected 2222.\nIt has no inputs to read.\n"
+     "Or a short on that net, with U2.1, U2.2, U2.3, U2.4, U2.5, U2.6, U2.7, U2.8 and 2 more.\n"},
+};
+
+class Search : public testing::TestWithParam<searchcase> {};
+
+TEST_P(Search, AsksThesePinsAndNamesThis) {
+  const searchcase &c = GetParam();
+  chiplist root = readtext(boardtext(c.pins));
+  board b = creatboard(root.get());
+  EXPECT_EQ(runsearch(b, c.start, c.wrong), c.expected);
+}
+
+std::string casename(const testing::TestParamInfo<searchcase> &p) {
+  return p.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Procedure, Search, testing::ValuesIn(searchcases), casename);
+
+// The example's counter U2 at fault: its output 12 feeds its own input 1, so every wrong input leads
+// back into U2.
+TEST(Search, ExampleCounterLoopsIntoItself) {
+  chiplist root = readtext(readfile(SIGTABLE_EXAMPLES "/board.txt"));
+  board b = creatboard(root.get());
+  std::map<std::string, std::string> wrong = {{"U3.7", "0000"}, {"U3.1", "1111"}, {"U3.2", "2222"},
+                                              {"U3.3", "3333"}, {"U3.6", "4444"}, {"U1.9", "5555"}};
+  EXPECT_EQ(runsearch(b, "", wrong),
+            "U3.7 U3.1 U3.2 U3.3 U3.4 U3.6 U2.2 U2.14 U1.1 U1.2 U1.4 U1.9 U1.12\n"
+            "Suspect: U2\n"
+            "Its wrong inputs all come from its own outputs: the fault is inside this "
+            "loop.\n"
+            "Wrong inputs: U2.1 (CKB) from U2.12 (QA).\n");
+}
+
+struct readingcase {
+  const char *expected;
+  const char *reading;
+  bool right;
+};
+
+const readingcase readingcases[] = {
+    {"A6F1", "A6F1", true},   {"A6F1", "a6f1", true},   {"A6F1", " \tA6F1 ", true}, {"A6F1", "A6F", false},
+    {"A6F1", "A6F10", false}, {"A6F1", "A6 F1", false}, {"", "anything", true},     {"  H3C7", "h3c7", true},
+};
+
+TEST(Reading, RightWhenItIsTheSignatureBlanksAndCaseAside) {
+  for (const readingcase &c : readingcases) {
+    pin q{};
+    setfield(q.psig, c.expected);
+    EXPECT_EQ(readsright(q, c.reading, std::strlen(c.reading)), c.right) << c.expected << " / " << c.reading;
+  }
+}
+
+TEST(Reading, ModeIgnoresCase) {
+  const std::pair<char, int> modes[] = {{'o', 'O'}, {'i', 'I'}, {'b', 'B'},
+                                        {'P', 'P'}, {'n', 'N'}, {'x', 'X'}};
+  for (const auto &[written, read] : modes) {
+    pin q{};
+    q.pmode = written;
+    EXPECT_EQ(pinmode(q), read) << written;
+  }
+}
+
+} // namespace

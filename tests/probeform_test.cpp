@@ -1,0 +1,295 @@
+// The fault finding forms as a technician runs them: --compare over a readings file and --probe with
+// the readings piped in, on the example board, each with its exact output, diagnostics and status.
+#include "runbinary.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The example board with its counter U2 at fault, read in the order the search asks.
+const std::string U2_READINGS = "# The example board with its counter U2 at fault\n"
+                                "U3.7  0000\nU3.9  0000\nU3.1  1111\nU3.2  2222\nU3.3  3333\nU3.4  0000\n"
+                                "U3.6  4444\nU2.2  52UH\nU2.14 A6F1\nU1.1  7F3A\nU1.2  3C8H\nU1.4  P41C\n"
+                                "U1.9  5555\nU1.12 U759\n";
+
+const std::string U2_LISTING = "u2.txt:2: U3.7 reads 0000, expected 3H9A\n"
+                               "u2.txt:3: U3.9 reads 0000, expected 5F8C\n"
+                               "u2.txt:4: U3.1 reads 1111, expected H3C7\n"
+                               "u2.txt:5: U3.2 reads 2222, expected 0AP6\n"
+                               "u2.txt:6: U3.3 reads 3333, expected C91F\n"
+                               "u2.txt:8: U3.6 reads 4444, expected F0A4\n"
+                               "u2.txt:14: U1.9 reads 5555, expected 6U28\n";
+
+const std::string U2_VERDICT =
+    "Suspect: U2\n"
+    "Its wrong inputs all come from its own outputs: the fault is inside this loop.\n"
+    "Wrong inputs: U2.1 (CKB) from U2.12 (QA).\n";
+
+const std::string OUTPUTS_RIGHT = "U3.7 3H9A\nU3.9 5F8C\nU3.10 UA13\nU3.11 2C6H\nU3.12 97F5\nU3.13 4A0P\n"
+                                  "U3.14 8HC2\nU3.15 1P7U\n";
+
+// The same readings typed at the prompts, one a line.
+const std::string U2_TYPED =
+    "0000\n1111\n2222\n3333\n0000\n4444\n52uh\n A6F1 \n7f3a\n3c8h\np41c\n5555\nu759\n";
+
+const std::string U2_SESSION = "Probe U3.7 (/Y7), expected 3H9A: \nWrong.\n"
+                               "Now the inputs of U3.\n"
+                               "Probe U3.1 (A), expected H3C7: \nWrong.\n"
+                               "Probe U3.2 (B), expected 0AP6: \nWrong.\n"
+                               "Probe U3.3 (C), expected C91F: \nWrong.\n"
+                               "Probe U3.4 (/G2A), expected 0000: \n"
+                               "Probe U3.6 (G1), expected F0A4: \nWrong.\n"
+                               "Now the inputs of U2.\n"
+                               "Probe U2.2 (R0(1)), expected 52UH: \n"
+                               "Probe U2.14 (CKA), expected A6F1: \n"
+                               "Now the inputs of U1.\n"
+                               "Probe U1.1 (1A), expected 7F3A: \n"
+                               "Probe U1.2 (1B), expected 3C8H: \n"
+                               "Probe U1.4 (2A), expected P41C: \n"
+                               "Probe U1.9 (3A), expected 6U28: \nWrong.\n"
+                               "Probe U1.12 (4A), expected U759: \n";
+
+const std::string OUTPUT_PROMPTS = "Probe U3.7 (/Y7), expected 3H9A: \nProbe U3.9 (/Y6), expected 5F8C: \n"
+                                   "Probe U3.10 (/Y5), expected UA13: \nProbe U3.11 (/Y4), expected 2C6H: \n"
+                                   "Probe U3.12 (/Y3), expected 97F5: \nProbe U3.13 (/Y2), expected 4A0P: \n"
+                                   "Probe U3.14 (/Y1), expected 8HC2: \nProbe U3.15 (/Y0), expected 1P7U: \n";
+
+struct formcase {
+  const char *name;
+  std::map<std::string, std::string> files; // beside the example board, board.txt
+  std::vector<std::string> args;            // after the program's name
+  std::string input;
+  std::string out;
+  std::string err;
+  int status;
+  std::string shellprefix = "";
+};
+
+void PrintTo(const formcase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const std::string PROBE_USAGE = "Usage: sigtable --probe STRUCTURE [PIN]\n";
+const std::string COMPARE_USAGE = "Usage: sigtable --compare STRUCTURE READINGS\n";
+
+const std::vector<formcase> formcases = {
+    {"CompareU2AtFault",
+     {{"u2.txt", U2_READINGS}},
+     {"--compare", "board.txt", "u2.txt"},
+     "",
+     U2_LISTING + U2_VERDICT,
+     "",
+     1},
+    {"CompareCRLFReadings",
+     {{"u2.txt", dostext(U2_READINGS)}},
+     {"--compare", "board.txt", "u2.txt"},
+     "",
+     U2_LISTING + U2_VERDICT,
+     "",
+     1},
+    {"CompareFromStandardInput",
+     {},
+     {"--compare", "board.txt", "-"},
+     U2_READINGS,
+     "-:2: U3.7 reads 0000, expected 3H9A\n-:3: U3.9 reads 0000, expected 5F8C\n"
+     "-:4: U3.1 reads 1111, expected H3C7\n-:5: U3.2 reads 2222, expected 0AP6\n"
+     "-:6: U3.3 reads 3333, expected C91F\n-:8: U3.6 reads 4444, expected F0A4\n"
+     "-:14: U1.9 reads 5555, expected 6U28\n" +
+         U2_VERDICT,
+     "",
+     1},
+    {"CompareEveryOutputRight",
+     {{"ok.txt", OUTPUTS_RIGHT}},
+     {"--compare", "board.txt", "ok.txt"},
+     "",
+     "Every output of the board reads right.\n",
+     "",
+     0},
+    {"CompareReadNext",
+     {{"r.txt", "U3.7 0000\n"}},
+     {"--compare", "board.txt", "r.txt"},
+     "",
+     "r.txt:1: U3.7 reads 0000, expected 3H9A\nRead next: U3.1 (A), expected H3C7\n",
+     "",
+     1},
+    {"CompareEmptyFileReadsTheFirstOutputNext",
+     {{"r.txt", ""}},
+     {"--compare", "board.txt", "r.txt"},
+     "",
+     "Read next: U3.7 (/Y7), expected 3H9A\n",
+     "",
+     1},
+    // The search starts at the first wrong reading, wherever it stands, and reads the outputs after it.
+    {"CompareStartsAtTheFirstWrongReading",
+     {{"r.txt", "U1.12 U759\nU1.9 5555\n"}},
+     {"--compare", "board.txt", "r.txt"},
+     "",
+     "r.txt:2: U1.9 reads 5555, expected 6U28\nRead next: U2.1 (CKB), expected H3C7\n",
+     "",
+     1},
+    // Only a net's first reading counts: U2.12 is on the net of U3.1.
+    {"CompareFirstReadingOfANet",
+     {{"r.txt", OUTPUTS_RIGHT + "U2.12 H3C7\nU3.1 0000\n"}},
+     {"--compare", "board.txt", "r.txt"},
+     "",
+     "r.txt:10: U3.1 reads 0000, expected H3C7\nEvery output of the board reads right.\n",
+     "",
+     1},
+    {"CompareLinesThatAreNoReadings",
+     {{"bad.txt", OUTPUTS_RIGHT + "U3.1 1111 extra\nU9.1 0000\nU2.15 0000\nU3.9\n\n   # only a comment\n"
+                                  "U2.4 abcd # a pin without a signature is never wrong\n"
+                                  "u3.1 H3C7\n"}},
+     {"--compare", "board.txt", "bad.txt"},
+     "",
+     "Every output of the board reads right.\n",
+     "sigtable: bad.txt:9: not a reading of the form PIN SIGNATURE\n"
+     "sigtable: bad.txt:10: U9.1 is not a pin of board.txt\n"
+     "sigtable: bad.txt:11: U2.15 is not a pin of board.txt\n"
+     "sigtable: bad.txt:12: not a reading of the form PIN SIGNATURE\n"
+     "sigtable: bad.txt:16: u3.1 is not a pin of board.txt\n",
+     1},
+    {"CompareBothStandardInput",
+     {},
+     {"--compare", "-", "-"},
+     "",
+     "",
+     "sigtable: the structure file and the readings cannot both be standard input\n",
+     2},
+    {"CompareMissingReadings",
+     {},
+     {"--compare", "board.txt", "none.txt"},
+     "",
+     "",
+     "sigtable: cannot open none.txt: No such file or directory\n",
+     1},
+    {"CompareReadingsFolder",
+     {},
+     {"--compare", "board.txt", "."},
+     "",
+     "",
+     "sigtable: cannot read .: Is a directory\n",
+     1},
+    {"CompareOutputLost",
+     {{"u2.txt", U2_READINGS}},
+     {"--compare", "board.txt", "u2.txt"},
+     "",
+     "",
+     "sigtable: cannot write -: No space left on device\n",
+     1,
+     "exec >/dev/full"},
+    // The dialogue's rule: what the console could not be told, it is not told elsewhere.
+    {"ProbeOutputLost", {}, {"--probe", "board.txt"}, U2_TYPED, "", "", 1, "exec >/dev/full"},
+    {"CompareMissingStructure",
+     {{"u2.txt", U2_READINGS}},
+     {"--compare", "none.txt", "u2.txt"},
+     "",
+     "",
+     "sigtable: cannot open none.txt: No such file or directory\n",
+     1},
+    {"CompareOneName", {}, {"--compare", "board.txt"}, "", "", COMPARE_USAGE, 2},
+    {"CompareThreeNames", {}, {"--compare", "board.txt", "a", "b"}, "", "", COMPARE_USAGE, 2},
+    {"ProbeU2AtFault", {}, {"--probe", "board.txt"}, U2_TYPED, U2_SESSION + U2_VERDICT, "", 1},
+    {"ProbeCRLFLines", {}, {"--probe", "board.txt"}, dostext(U2_TYPED), U2_SESSION + U2_VERDICT, "", 1},
+    {"ProbeEveryOutputRight",
+     {},
+     {"--probe", "board.txt"},
+     "3h9a\n5f8c\nua13\n2c6h\n97f5\n4a0p\n8hc2\n1p7u\n",
+     OUTPUT_PROMPTS + "Every output of the board reads right.\n",
+     "",
+     0},
+    {"ProbeOutputsNotRead",
+     {},
+     {"--probe", "board.txt"},
+     "3h9a\n\n\n2c6h\n97f5\n4a0p\n8hc2\n1p7u\n",
+     OUTPUT_PROMPTS + "Every output of the board reads right.\nBut U3.9, U3.10 were not read.\n",
+     "",
+     1},
+    {"ProbeStartPinWrong",
+     {},
+     {"--probe", "board.txt", "U1.8"},
+     "0000\n7F3A\n3C8H\nP41C\n6U28\nU759\n",
+     "Probe U1.8 (3Y), expected F0A4: \nWrong.\nNow the inputs of U1.\n"
+     "Probe U1.1 (1A), expected 7F3A: \nProbe U1.2 (1B), expected 3C8H: \nProbe U1.4 (2A), expected P41C: \n"
+     "Probe U1.9 (3A), expected 6U28: \nProbe U1.12 (4A), expected U759: \n"
+     "Suspect: U1\nIts output 8 (3Y) reads 0000, expected F0A4.\nIts inputs 1, 2, 4, 5, 9, 10, 12, 13 read "
+     "right.\n"
+     "Or a short on that net, with U3.6.\n",
+     "",
+     1},
+    {"ProbeStartPinRightThenTheOutputs",
+     {},
+     {"--probe", "board.txt", "U3.7"},
+     "3h9a\n5f8c\nua13\n2c6h\n97f5\n4a0p\n8hc2\n1p7u\n",
+     OUTPUT_PROMPTS + "Every output of the board reads right.\n",
+     "",
+     0},
+    {"ProbeInputEndsEarly",
+     {},
+     {"--probe", "board.txt"},
+     "0000\n",
+     "Probe U3.7 (/Y7), expected 3H9A: \nWrong.\nNow the inputs of U3.\nProbe U3.1 (A), expected H3C7: \n"
+     "The readings ended before a verdict.\n",
+     "",
+     1},
+    {"ProbeNotAPin",
+     {},
+     {"--probe", "board.txt", "U9.1"},
+     "0000\n",
+     "",
+     "sigtable: U9.1 is not a pin of board.txt\n",
+     1},
+    {"ProbePinWithoutSignature",
+     {},
+     {"--probe", "board.txt", "U2.4"},
+     "0000\n",
+     "",
+     "sigtable: U2.4 has no expected signature in board.txt\n",
+     1},
+    {"ProbeStructureFromStandardInput",
+     {},
+     {"--probe", "-"},
+     "",
+     "",
+     "sigtable: the structure file cannot be standard input: the readings are typed there\n",
+     2},
+    {"ProbeMissingStructure",
+     {},
+     {"--probe", "none.txt"},
+     "",
+     "",
+     "sigtable: cannot open none.txt: No such file or directory\n",
+     1},
+    {"ProbeNoName", {}, {"--probe"}, "", "", PROBE_USAGE, 2},
+    {"ProbeThreeNames", {}, {"--probe", "board.txt", "U1.1", "U1.2"}, "", "", PROBE_USAGE, 2},
+};
+
+class Form : public testing::TestWithParam<formcase> {};
+
+TEST_P(Form, Run) {
+  const formcase &c = GetParam();
+  tempdir dir;
+  writefile(dir.at("board.txt"), readfile(SIGTABLE_EXAMPLES "/board.txt"));
+  for (const auto &[name, bytes] : c.files) {
+    writefile(dir.at(name), bytes);
+  }
+  std::vector<std::string> args{SIGTABLE_BIN};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  runresult r = runbinary(dir.path, c.input, 10.0, args, c.shellprefix);
+  EXPECT_FALSE(r.timedout);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.status, c.status);
+}
+
+std::string formname(const testing::TestParamInfo<formcase> &p) {
+  return p.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultFinding, Form, testing::ValuesIn(formcases), formname);
+
+} // namespace
