@@ -208,14 +208,11 @@ int checkstructure(const char *name) {
   int status = 1;
   try {
     board b = creatboard(root);
-    // The findings in few large writes; static, so that it cannot fail to be had.
-    static std::array<char, std::size_t{1} << 16> buffer;
-    std::setvbuf(stdout, buffer.data(), _IOFBF, buffer.size());
-    writesignals quiet;
-    long found = writefindings(name, b, stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-      complain("cannot write -: %s", std::strerror(errno));
-    } else {
+    long found = 0;
+    if (writeoutput("-", nullptr, "findings", [&](FILE *out) {
+          found = writefindings(name, b, out);
+          return std::ferror(out) == 0;
+        })) {
       status = found > 0 ? 1 : 0;
     }
   } catch (const std::bad_alloc &) {
