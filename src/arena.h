@@ -71,4 +71,18 @@ arena *findarena(void *first);
 // Unmaps every block of A at once; a null A is nothing to release.
 void releasearena(arena *a);
 
+// The blocks of every arena together never take more than the machine's physical memory, nor more than
+// the address-space limit: a block past that is refused, and the reader ends out of memory rather than
+// waking the kernel's out-of-memory killer. The bytes that the blocks of every arena hold now.
+std::size_t mappedbytes();
+
+// For tests: a lower cap for the blocks of every arena together; 0 gives back the machine's.
+void setmaplimit(std::size_t bytes);
+
+// For tests: the Nth mapping from now on is refused as the kernel refuses one (N from 1; 0 refuses
+// none), and with PERSIST every one after it too, so that every failure can be run in turn. True,
+// afterwards, when a mapping was refused.
+void failmapping(long n, bool persist);
+bool mappingfailed();
+
 #endif
