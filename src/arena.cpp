@@ -104,6 +104,27 @@ void unmapblock(block *b) {
   mapped -= size;
 }
 
+// Gives small pages to the part of the block at P, of SIZE bytes, from the huge page where the records
+// that A expects end, when that is not the first touched; NEXT is where records go next. The forecast
+// is trusted within a quarter of a huge page.
+void smalltail(arena *a, char *p, std::size_t size, const char *next) {
+#ifdef MADV_NOHUGEPAGE
+  const std::size_t used = static_cast<std::size_t>(next - p);
+  if (size < HUGE_PAGE || a->expected >= size - used) {
+    return;
+  }
+  const std::size_t end = used + a->expected;
+  const std::size_t from = (end > HUGE_PAGE / 4 ? end - HUGE_PAGE / 4 : 0) / HUGE_PAGE * HUGE_PAGE;
+  const std::size_t start = std::max(from, roundup(used, HUGE_PAGE));
+  if (start < size && (a->smallfrom < p || a->smallfrom > p + start)) {
+    madvise(p + start, size - start, MADV_NOHUGEPAGE);
+    a->smallfrom = p + start;
+  }
+#else
+  static_cast<void>(a), static_cast<void>(p), static_cast<void>(size), static_cast<void>(next);
+#endif
+}
+
 // Makes a new block, with room for at least ROOM bytes of records, the one that records go into.
 bool growarena(arena *a, std::size_t room) {
   std::size_t size = a->nextsize;
@@ -114,6 +135,8 @@ bool growarena(arena *a, std::size_t room) {
   if (p == nullptr) {
     return false;
   }
+  // Before the block's head is written, which touches its first page.
+  smalltail(a, p, size, p);
   a->last = new (p) block{a->last, size};
   a->next = p + BLOCK_HEAD;
   a->end = p + size;
@@ -131,7 +154,8 @@ arena *creatarena() {
   }
   block *first = new (p) block{nullptr, FIRST_BLOCK};
   char *records = p + BLOCK_HEAD + ARENA_HEAD;
-  arena *a = new (p + BLOCK_HEAD) arena{first, records, p + FIRST_BLOCK, 2 * FIRST_BLOCK, nullptr};
+  arena *a = new (p + BLOCK_HEAD)
+      arena{first, records, p + FIRST_BLOCK, 2 * FIRST_BLOCK, ~std::size_t{0}, nullptr, nullptr};
   ASAN_POISON_MEMORY_REGION(a->next, static_cast<std::size_t>(a->end - a->next));
 #ifdef SIGTABLE_ARENA_ASAN
   a->leakmark = std::malloc(1);
@@ -151,8 +175,14 @@ void *takerecord(arena *a, std::size_t size) {
   }
   char *r = a->next;
   a->next += step;
+  a->expected -= std::min(a->expected, step);
   ASAN_UNPOISON_MEMORY_REGION(r, size);
   return r;
+}
+
+void expectrecords(arena *a, std::size_t bytes) {
+  a->expected = bytes;
+  smalltail(a, reinterpret_cast<char *>(a->last), a->last->size, a->next);
 }
 
 arena *findarena(void *first) {

@@ -31,6 +31,10 @@ struct arena {
   char *next;
   char *end;
   std::size_t nextsize;
+  // The bytes of records still expected, as the last forecast said; and where the last block was given
+  // back to small pages for them.
+  std::size_t expected;
+  char *smallfrom;
   // Under AddressSanitizer, one small heap allocation that stands for the arena: the leak checker does
   // not look into mapped blocks, so an arena never released shows as this allocation leaked.
   void *leakmark;
@@ -64,6 +68,11 @@ arena *creatarena();
 // refused or SIZE is over LARGEST_RECORD, and the arena then stays as it was. The first record of an arena
 // follows its header, where findarena looks for it, when it fits the first block.
 void *takerecord(arena *a, std::size_t size);
+
+// Tells A that about BYTES more of records are to come. A huge page is had whole at its first touch, so
+// the one where they are expected to end is most often left mostly empty: from there on the last block
+// is given small pages. A forecast that is wrong costs only memory or time.
+void expectrecords(arena *a, std::size_t bytes);
 
 // The arena whose first record is FIRST.
 arena *findarena(void *first);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <sys/stat.h>
 #include <type_traits>
 #include <vector>
 
@@ -44,6 +45,10 @@ struct source {
   arena *records = nullptr;
   // A Ctrl-Z ended the contents and something other than filler follows it in the file.
   bool marktail = false;
+  // The file's size when it is a regular file, else 0; the bytes read of it, and the records' bytes.
+  std::size_t filesize = 0;
+  std::size_t readbytes = 0;
+  std::size_t recordbytes = 0;
 };
 
 // True for what may follow the end-of-file mark without being lost text: more marks, NUL bytes, blanks
@@ -96,8 +101,22 @@ std::size_t cutatmark(source &src, char *from, std::size_t n) {
   return kept;
 }
 
+// Tells the arena how much more of records the rest of the file is likely to need, at the rate of the
+// records so far.
+void forecastrecords(source &src) {
+  const std::size_t taken = src.readbytes - (src.len - src.pos);
+  if (src.records == nullptr || taken == 0 || src.filesize < src.readbytes) {
+    return;
+  }
+  const double rate = static_cast<double>(src.recordbytes) / static_cast<double>(taken);
+  expectrecords(src.records, static_cast<std::size_t>(rate * static_cast<double>(src.filesize - taken)));
+}
+
 // Reads more bytes after those not yet taken, which stay; false when none came.
 bool refill(source &src) {
+  if (src.filesize != 0) {
+    forecastrecords(src);
+  }
   if (src.pos > 0) {
     src.nonblank = src.nonblank >= src.pos && src.nonblank < src.len ? src.nonblank - src.pos : NOWHERE;
     std::memmove(src.buf.data(), src.buf.data() + src.pos, src.len - src.pos);
@@ -113,6 +132,7 @@ bool refill(source &src) {
   while (!src.ended && got == 0) {
     char *from = src.buf.data() + src.len;
     got = std::fread(from, 1, src.buf.size() - src.len - 1 - SLACK, src.fp);
+    src.readbytes += got;
     if (got == 0) {
       src.ended = true;
     }
@@ -291,6 +311,7 @@ void *newrecord(source &src, std::size_t size) {
   if (src.records == nullptr) {
     src.records = creatarena();
   }
+  src.recordbytes += size;
   return src.records != nullptr ? takerecord(src.records, size) : nullptr;
 }
 
@@ -386,6 +407,11 @@ chip *creatstructure(chip *p, FILE *fp, readfault *fault, readnotes *notes) {
   src.fp = fp;
   src.notes = notes;
   src.records = p != nullptr ? findarena(p) : nullptr;
+  struct stat st {};
+  const long at = std::ftell(fp);
+  if (fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && st.st_size > at) {
+    src.filesize = static_cast<std::size_t>(st.st_size - at);
+  }
   entryend end = ENTRY_DONE;
   try {
     src.buf.resize(CHUNK + 1 + SLACK);
