@@ -308,6 +308,40 @@ TEST(Arena, BlocksStayWithinTheCapOfEveryArenaTogether) {
   EXPECT_EQ(mappedbytes(), before);
 }
 
+// The number of pages of [FROM, FROM + SIZE) that are in memory.
+std::size_t residentpages(const char *from, std::size_t size) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> in(size / page);
+  if (mincore(const_cast<char *>(from), size, in.data()) != 0) {
+    ADD_FAILURE() << "mincore: " << std::strerror(errno);
+    return 0;
+  }
+  return static_cast<std::size_t>(
+      std::count_if(in.begin(), in.end(), [](unsigned char c) { return (c & 1) != 0; }));
+}
+
+// A huge page is had whole at its first touch: past the forecast end of the records, no page of the block
+// is in memory, where the huge page would have brought all of it. (Where the kernel gives no huge pages,
+// the test shows nothing.)
+TEST(Arena, NoPageIsTakenPastTheForecastEnd) {
+  arena *a = creatarena();
+  ASSERT_NE(a, nullptr);
+  while (a->last->size < LAST_BLOCK) {
+    ASSERT_NE(takerecord(a, RECORD), nullptr);
+  }
+  const char *base = reinterpret_cast<const char *>(a->last);
+  const std::size_t end = 3 * (std::size_t{1} << 20);
+  expectrecords(a, end - static_cast<std::size_t>(a->next - base));
+  while (static_cast<std::size_t>(a->next - base) < end) {
+    void *r = takerecord(a, RECORD);
+    ASSERT_NE(r, nullptr);
+    mark(r, 0);
+  }
+  const std::size_t past = end + (std::size_t{64} << 10);
+  EXPECT_EQ(residentpages(base + past, 2 * HUGE_PAGE - past), 0U);
+  releasearena(a);
+}
+
 // The blocks are mapped, where the leak checker does not look; a list never released must still show.
 TEST(Arena, UnreleasedArenaShowsAsALeakUnderTheSanitizer) {
 #ifdef SIGTABLE_ARENA_ASAN
