@@ -66,21 +66,22 @@ bool anytext(const char *p, std::size_t n) {
   return false;
 }
 
-// Reads the file on past its end-of-file mark, into TAIL, until something other than filler shows or
-// the file ends; the contents are not touched. AT holds the N bytes that followed the mark in its chunk.
-void lookpastmark(source &src, const char *at, std::size_t n, char *tail, std::size_t room) {
+// Reads the file on past its end-of-file mark until something other than filler shows or the file
+// ends; the contents are not touched. AT holds the N bytes that followed the mark in its chunk.
+void lookpastmark(source &src, const char *at, std::size_t n) {
   if (anytext(at, n)) {
     src.marktail = true;
     return;
   }
+  std::array<char, 4096> tail{};
   for (;;) {
-    std::size_t got = std::fread(tail, 1, room, src.fp);
+    std::size_t got = std::fread(tail.data(), 1, tail.size(), src.fp);
     if (got == 0) {
       // The contents were read whole; a failure past them only leaves the tail unknown.
       std::clearerr(src.fp);
       return;
     }
-    if (anytext(tail, got)) {
+    if (anytext(tail.data(), got)) {
       src.marktail = true;
       return;
     }
@@ -96,8 +97,7 @@ std::size_t cutatmark(source &src, char *from, std::size_t n) {
   }
   src.ended = true;
   const auto kept = static_cast<std::size_t>(z - from);
-  // The bytes after the mark are looked at in place, then the room from the mark on serves for the rest.
-  lookpastmark(src, z + 1, n - kept - 1, z, n - kept);
+  lookpastmark(src, z + 1, n - kept - 1);
   return kept;
 }
 
@@ -326,7 +326,8 @@ int getmodesig(pin *q, source &src) {
     ++src.line;
     return m;
   }
-  // The line holds the mode character too: a cut signature line kept one character more than its field.
+  // The signature's line also holds the mode character, so a cut one kept a character more than the field
+  // holds: its notice counts 8 where every other field's counts its capacity less the terminator.
   constexpr std::size_t sigcap = std::tuple_size<decltype(q->psig)>::value;
   return fget<sigcap>(q->psig.data(), src, static_cast<int>(sigcap));
 }
