@@ -2,8 +2,10 @@
 
 #include "arena.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <sys/stat.h>
@@ -45,7 +47,8 @@ struct source {
   arena *records = nullptr;
   // A Ctrl-Z ended the contents and something other than filler follows it in the file.
   bool marktail = false;
-  // The file's size when it is a regular file, else 0; the bytes read of it, and the records' bytes.
+  // What is left of the file from where reading began, when it is a regular file, else 0; the bytes
+  // read of it, and the bytes of the records made of them.
   std::size_t filesize = 0;
   std::size_t readbytes = 0;
   std::size_t recordbytes = 0;
@@ -104,12 +107,12 @@ std::size_t cutatmark(source &src, char *from, std::size_t n) {
 // Tells the arena how much more of records the rest of the file is likely to need, at the rate of the
 // records so far.
 void forecastrecords(source &src) {
-  const std::size_t taken = src.readbytes - (src.len - src.pos);
-  if (src.records == nullptr || taken == 0 || src.filesize < src.readbytes) {
+  const std::size_t consumed = src.readbytes - (src.len - src.pos);
+  if (src.records == nullptr || consumed == 0 || src.filesize < src.readbytes) {
     return;
   }
-  const double rate = static_cast<double>(src.recordbytes) / static_cast<double>(taken);
-  expectrecords(src.records, static_cast<std::size_t>(rate * static_cast<double>(src.filesize - taken)));
+  const double rate = static_cast<double>(src.recordbytes) / static_cast<double>(consumed);
+  expectrecords(src.records, static_cast<std::size_t>(rate * static_cast<double>(src.filesize - consumed)));
 }
 
 // Reads more bytes after those not yet taken, which stay; false when none came.
