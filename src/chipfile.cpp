@@ -411,6 +411,10 @@ chip *creatstructure(chip *p, FILE *fp, readfault *fault, readnotes *notes) {
   src.fp = fp;
   src.notes = notes;
   src.records = p != nullptr ? findarena(p) : nullptr;
+  if (src.records != nullptr) {
+    // What an earlier read forecast does not hold for this file.
+    expectrecords(src.records, ~std::size_t{0});
+  }
   struct stat st {};
   const long at = std::ftell(fp);
   if (fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && st.st_size > at) {
