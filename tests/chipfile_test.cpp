@@ -192,6 +192,16 @@ std::vector<readcase> formatcases() {
 
 INSTANTIATE_TEST_SUITE_P(Format, Reads, testing::ValuesIn(formatcases()), casename);
 
+// Distinct characters, so that a cut in the wrong place shows.
+std::string pattern(std::size_t n) {
+  static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) {
+    s += alphabet[i % (sizeof alphabet - 1)];
+  }
+  return s;
+}
+
 std::vector<readcase> doscases() {
   return {
       {"CrAnywhereIsDropped", "U\r1\nSN\r\r74\nNAND\r gate\n\rQuad\n1\r\n1A\nIn\nJ1.1\r\n\rI7F\r3A\r\n$\r",
@@ -201,6 +211,13 @@ std::vector<readcase> doscases() {
       {"LoneCrLineIsEmpty", "U1\n\r\nN\nF\n$", C("U1", "", "N", "F"), ""},
       {"MixedLineEnds", "U1\r\nM\nN\r\nF\n1\n1A\r\nIn\nJ1\r\nI7F3A\n$U2\nM2\r\nN2\nF2\r\n$",
        C("U1", "M", "N", "F") + P("1", "1A", "In", "J1", 'I', "7F3A") + C("U2", "M2", "N2", "F2"), ""},
+      // Lines that run over several blocks of the scan, with a CR in an earlier block than their end.
+      {"CrFarFromTheLineEnd",
+       "U1\nM\nN\nF\n1\n1A\nIn\nU2\r.14 U3.1 U4.5 U5.6 U6.7 U7.8 U8.9\nIABC\n$" + pattern(12) + "\r" +
+           pattern(40) + "\n",
+       C("U1", "M", "N", "F") + P("1", "1A", "In", "U2.14 U3.1 U4.5 U5.6 U6.7 U7.8 U8.9", 'I', "ABC") +
+           C(pattern(4), "", "", ""),
+       cutline(10, 4) + ENDS_INSIDE},
       {"CtrlZAfterTheLastDollar", U1 + PIN1 + "$\x1A", U1REC + PIN1REC, ""},
       {"CtrlZEndsTheContents", U1 + PIN1 + "$\x1AU2\nM\nN\nF\n$", U1REC + PIN1REC, ""},
       {"CtrlZAfterBlankTail", U1 + PIN1 + "$\r\n\x1A\r\n", U1REC + PIN1REC, ""},
@@ -215,16 +232,6 @@ std::vector<readcase> doscases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dos, Reads, testing::ValuesIn(doscases()), casename);
-
-// Distinct characters, so that a cut in the wrong place shows.
-std::string pattern(std::size_t n) {
-  static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) {
-    s += alphabet[i % (sizeof alphabet - 1)];
-  }
-  return s;
-}
 
 std::vector<readcase> longlinecases() {
   // Nine lines of one chip with one pin, a second pin and a second chip, so a shift would show.
