@@ -31,8 +31,67 @@ template <std::size_t N> const char *pick(const char *const (&list)[N]) {
 
 void usage() {
   std::fputs("usage: sigtable_gen OUT CHIPS PINS_PER_CHIP [--lf]\n"
+             "       sigtable_gen --board OUT READINGS CHIPS PINS_PER_CHIP\n"
              "       sigtable_gen --sizes\n",
              stderr);
+}
+
+// A system chip number of its own for each of up to 1,213,056 chips, in four characters: a letter and
+// three digits of base 36.
+std::string chipnumber(long c) {
+  static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string s(4, ' ');
+  for (int k = 3; k > 0; --k) {
+    s[static_cast<std::size_t>(k)] = digits[c % 36];
+    c /= 36;
+  }
+  s[0] = static_cast<char>('A' + c % 26);
+  return s;
+}
+
+// A consistent board: the first half of each chip's pins are inputs, the second half outputs, and
+// output K of each chip drives input K of the next; each connection is written at both of its ends, and
+// both carry the same signature. READINGS holds the right reading of every pin.
+int writeboard(const char *name, const char *readingsname, long chips, long pins) {
+  FILE *out = std::fopen(name, "wb");
+  FILE *readings = std::fopen(readingsname, "wb");
+  if (out == nullptr || readings == nullptr) {
+    std::perror(out == nullptr ? name : readingsname);
+    return 1;
+  }
+  const long half = pins / 2;
+  // The signature of the net that output K of chip C drives, and of the input that it drives.
+  auto netsig = [](long c, long k) { return static_cast<unsigned>((c * 7919 + k * 104729) % 0x10000); };
+  for (long c = 0; c < chips; ++c) {
+    const std::string num = chipnumber(c);
+    std::size_t kind = next() % (sizeof chipnames / sizeof chipnames[0]);
+    std::fprintf(out, "%s\r\n%s\r\n%s\r\n%s\r\n", num.c_str(), chipparts[kind], chipnames[kind],
+                 chipfuncs[kind]);
+    for (long p = 1; p <= pins; ++p) {
+      const bool input = p <= half;
+      const long k = input ? p : p - half;
+      std::string conn;
+      unsigned sig = 0;
+      if (input && c > 0) {
+        conn = chipnumber(c - 1) + "." + std::to_string(half + k);
+        sig = netsig(c - 1, k);
+      } else if (!input && c + 1 < chips) {
+        conn = chipnumber(c + 1) + "." + std::to_string(k);
+        sig = netsig(c, k);
+      } else {
+        sig = netsig(c, k + pins);
+      }
+      std::fprintf(out, "%ld\r\n%s%ld\r\n%s\r\n%s\r\n%c%04X\r\n", p, input ? "IN" : "OUT", k,
+                   input ? "Input" : "Output", conn.c_str(), input ? 'I' : 'O', sig);
+      std::fprintf(readings, "%s.%ld %04X\n", num.c_str(), p, sig);
+    }
+    std::fputc('$', out);
+  }
+  if (std::fclose(out) != 0 || std::fclose(readings) != 0) {
+    std::perror(name);
+    return 1;
+  }
+  return 0;
 }
 
 } // namespace
@@ -41,6 +100,9 @@ int main(int argc, char **argv) {
   if (argc == 2 && std::strcmp(argv[1], "--sizes") == 0) {
     std::printf("%zu %zu\n", sizeof(pin), sizeof(chip));
     return 0;
+  }
+  if (argc == 6 && std::strcmp(argv[1], "--board") == 0) {
+    return writeboard(argv[2], argv[3], std::atol(argv[4]), std::atol(argv[5]));
   }
   if (argc < 4 || argc > 5 || (argc == 5 && std::strcmp(argv[4], "--lf") != 0)) {
     usage();

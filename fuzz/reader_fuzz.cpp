@@ -6,6 +6,7 @@
 #include "sigtable.h"
 #include "textfile.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstddef>
 #include <cstdint>
@@ -202,6 +203,16 @@ void checkconsumed(const chip *root, const std::vector<char> &bytes) {
         "the records hold more than the file holds");
 }
 
+// The line of the first Ctrl-Z is noted exactly when something other than filler follows it.
+void checkmark(long markline, const std::vector<char> &bytes) {
+  const auto z = std::find(bytes.begin(), bytes.end(), static_cast<char>(CTRL_Z));
+  const bool text = z != bytes.end() && std::any_of(z + 1, bytes.end(), [](char c) {
+                      return c != '\0' && std::strchr("\x1A \t\r\n", c) == nullptr;
+                    });
+  const long line = 1 + std::count(bytes.begin(), z, '\n');
+  check(markline == (text ? line : 0), "the end-of-file mark's line is noted wrongly");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -221,6 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   check(std::ftell(fp) >= stop, "the reader stopped before the end of the file");
   check(z != nullptr || std::fgetc(fp) == EOF, "the reader left the end of the file unread");
   std::fclose(fp);
+  checkmark(notes.markline, bytes);
 
   checkrecords(root);
   checktable(root);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <new>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #ifdef SIGTABLE_ARENA_ASAN
 #include <sanitizer/asan_interface.h>
@@ -23,16 +25,45 @@ constexpr std::size_t roundup(std::size_t n, std::size_t to) {
 constexpr std::size_t BLOCK_HEAD = roundup(sizeof(block), RECORD_ALIGN);
 constexpr std::size_t ARENA_HEAD = roundup(sizeof(arena), RECORD_ALIGN);
 
+// What the blocks of every arena hold, and what they may.
+std::size_t mapped = 0;
+std::size_t testlimit = 0;
+long failcountdown = 0;
+bool failpersists = false;
+bool failed = false;
+
+// The machine's physical memory, or the address-space limit when that is lower; the limit may change
+// while the program runs, and is looked at for each block.
+std::size_t machinelimit() {
+  static const std::size_t physical = [] {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pagesize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pagesize > 0 ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(pagesize)
+                                     : ~std::size_t{0};
+  }();
+  rlimit as{};
+  if (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) {
+    return std::min(physical, static_cast<std::size_t>(as.rlim_cur));
+  }
+  return physical;
+}
+
+bool withinlimit(std::size_t size) {
+  const std::size_t limit = testlimit != 0 ? testlimit : machinelimit();
+  return size <= limit && mapped <= limit - size;
+}
+
 char *mapbytes(std::size_t size) {
+  if ((failed && failpersists) || (failcountdown > 0 && --failcountdown == 0)) {
+    failed = true;
+    return nullptr;
+  }
   void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return p == MAP_FAILED ? nullptr : static_cast<char *>(p);
 }
 
-// SIZE bytes of fresh memory, or null when the kernel refuses them.
-char *mapblock(std::size_t size) {
-  if (size < HUGE_PAGE) {
-    return mapbytes(size);
-  }
+// SIZE bytes, a multiple of HUGE_PAGE, that start at a huge-page boundary where there is room for that.
+char *mapaligned(std::size_t size) {
   // A huge page more is mapped, and trimmed at both ends to a huge-page boundary: a fault anywhere in
   // the block then gets a whole huge page at once.
   const std::size_t span = size + HUGE_PAGE;
@@ -55,11 +86,43 @@ char *mapblock(std::size_t size) {
   return start;
 }
 
+// SIZE bytes of fresh memory, or null when the kernel refuses them or they would pass the limit.
+char *mapblock(std::size_t size) {
+  if (!withinlimit(size)) {
+    return nullptr;
+  }
+  char *p = size < HUGE_PAGE ? mapbytes(size) : mapaligned(size);
+  mapped += p != nullptr ? size : 0;
+  return p;
+}
+
 void unmapblock(block *b) {
   const std::size_t size = b->size;
   // The same addresses may be mapped again later, and must not come back poisoned.
   ASAN_UNPOISON_MEMORY_REGION(b, size);
   munmap(b, size);
+  mapped -= size;
+}
+
+// Gives small pages to the part of the block at P, of SIZE bytes, from the huge page where the records
+// that A expects end, when that is not the first touched; NEXT is where records go next. The forecast
+// is trusted within a quarter of a huge page.
+void smalltail(arena *a, char *p, std::size_t size, const char *next) {
+#ifdef MADV_NOHUGEPAGE
+  const std::size_t used = static_cast<std::size_t>(next - p);
+  if (size < HUGE_PAGE || a->expected >= size - used) {
+    return;
+  }
+  const std::size_t end = used + a->expected;
+  const std::size_t from = (end > HUGE_PAGE / 4 ? end - HUGE_PAGE / 4 : 0) / HUGE_PAGE * HUGE_PAGE;
+  const std::size_t start = std::max(from, roundup(used, HUGE_PAGE));
+  if (start < size && (a->smallfrom < p || a->smallfrom > p + start)) {
+    madvise(p + start, size - start, MADV_NOHUGEPAGE);
+    a->smallfrom = p + start;
+  }
+#else
+  static_cast<void>(a), static_cast<void>(p), static_cast<void>(size), static_cast<void>(next);
+#endif
 }
 
 // Makes a new block, with room for at least ROOM bytes of records, the one that records go into.
@@ -72,6 +135,8 @@ bool growarena(arena *a, std::size_t room) {
   if (p == nullptr) {
     return false;
   }
+  // Before the block's head is written, which touches its first page.
+  smalltail(a, p, size, p);
   a->last = new (p) block{a->last, size};
   a->next = p + BLOCK_HEAD;
   a->end = p + size;
@@ -89,7 +154,8 @@ arena *creatarena() {
   }
   block *first = new (p) block{nullptr, FIRST_BLOCK};
   char *records = p + BLOCK_HEAD + ARENA_HEAD;
-  arena *a = new (p + BLOCK_HEAD) arena{first, records, p + FIRST_BLOCK, 2 * FIRST_BLOCK, nullptr};
+  arena *a = new (p + BLOCK_HEAD)
+      arena{first, records, p + FIRST_BLOCK, 2 * FIRST_BLOCK, ~std::size_t{0}, nullptr, nullptr};
   ASAN_POISON_MEMORY_REGION(a->next, static_cast<std::size_t>(a->end - a->next));
 #ifdef SIGTABLE_ARENA_ASAN
   a->leakmark = std::malloc(1);
@@ -109,8 +175,14 @@ void *takerecord(arena *a, std::size_t size) {
   }
   char *r = a->next;
   a->next += step;
+  a->expected -= std::min(a->expected, step);
   ASAN_UNPOISON_MEMORY_REGION(r, size);
   return r;
+}
+
+void expectrecords(arena *a, std::size_t bytes) {
+  a->expected = bytes;
+  smalltail(a, reinterpret_cast<char *>(a->last), a->last->size, a->next);
 }
 
 arena *findarena(void *first) {
@@ -129,4 +201,22 @@ void releasearena(arena *a) {
     unmapblock(b);
     b = prev;
   }
+}
+
+std::size_t mappedbytes() {
+  return mapped;
+}
+
+void setmaplimit(std::size_t bytes) {
+  testlimit = bytes;
+}
+
+void failmapping(long n, bool persist) {
+  failcountdown = n;
+  failpersists = persist;
+  failed = false;
+}
+
+bool mappingfailed() {
+  return failed;
 }

@@ -31,6 +31,10 @@ struct arena {
   char *next;
   char *end;
   std::size_t nextsize;
+  // The bytes of records still expected, as the last forecast said; and where the last block was given
+  // back to small pages for them.
+  std::size_t expected;
+  char *smallfrom;
   // Under AddressSanitizer, one small heap allocation that stands for the arena: the leak checker does
   // not look into mapped blocks, so an arena never released shows as this allocation leaked.
   void *leakmark;
@@ -65,10 +69,29 @@ arena *creatarena();
 // follows its header, where findarena looks for it, when it fits the first block.
 void *takerecord(arena *a, std::size_t size);
 
+// Tells A that about BYTES more of records are to come. A huge page is had whole at its first touch, so
+// the one where they are expected to end is most often left mostly empty: from there on the last block
+// is given small pages. A forecast that is wrong costs only memory or time.
+void expectrecords(arena *a, std::size_t bytes);
+
 // The arena whose first record is FIRST.
 arena *findarena(void *first);
 
 // Unmaps every block of A at once; a null A is nothing to release.
 void releasearena(arena *a);
+
+// The blocks of every arena together never take more than the machine's physical memory, nor more than
+// the address-space limit: a block past that is refused, and the reader ends out of memory rather than
+// waking the kernel's out-of-memory killer. The bytes that the blocks of every arena hold now.
+std::size_t mappedbytes();
+
+// For tests: a lower cap for the blocks of every arena together; 0 gives back the machine's.
+void setmaplimit(std::size_t bytes);
+
+// For tests: the Nth mapping from now on is refused as the kernel refuses one (N from 1; 0 refuses
+// none), and with PERSIST every one after it too, so that every failure can be run in turn. True,
+// afterwards, when a mapping was refused.
+void failmapping(long n, bool persist);
+bool mappingfailed();
 
 #endif

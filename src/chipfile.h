@@ -48,7 +48,9 @@ struct readnotes {
   std::vector<cutline> cut;               // the cut lines in file order, up to CUTLIMIT of them
   long toolong = 0;                       // every cut line
   bool endsinside = false;                // the file ended inside an entry, which was kept as far as read
-  long markline = 0; // the line of a Ctrl-Z that more than blanks followed, unread; 0 when none did
+  // The line that holds the first Ctrl-Z when anything but Ctrl-Z, NUL, blanks, tabs and line ends
+  // follows it, so that what follows was not read (a second file joined on, most often); 0 otherwise.
+  long markline = 0;
 };
 
 // Appends every chip entry of FP to the list P, in file order, and gives back its head; what was mended

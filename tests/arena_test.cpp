@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -82,6 +81,7 @@ bool mapped(const void *p) {
   return mincore(reinterpret_cast<void *>(address(p) & ~(page - 1)), 1, &in) == 0 || errno != ENOMEM;
 }
 
+#ifdef SIGTABLE_ARENA_ASAN
 // Ends the child: with 0 when FAULT is null, else with 1 and FAULT on standard error for the test to show.
 [[noreturn]] void endchild(const char *fault) {
   if (fault != nullptr) {
@@ -90,7 +90,6 @@ bool mapped(const void *p) {
   std::_Exit(fault == nullptr ? 0 : 1);
 }
 
-#ifdef SIGTABLE_ARENA_ASAN
 // An arena dropped without its release.
 __attribute__((noinline)) void dropanarena() {
   arena *a = creatarena();
@@ -218,53 +217,28 @@ TEST(Arena, EdgeSizes) {
 
 // A block of huge-page size needs a huge page more of address space for a moment, to be aligned; without
 // that room it comes unaligned rather than not at all.
-[[noreturn]] void takeunaligned() {
-  arena *a = creatarena();
-  while (a != nullptr && a->nextsize < HUGE_PAGE) {
-    if (takerecord(a, RECORD) == nullptr) {
-      endchild("a small block was refused");
-    }
-  }
-  const block *small = a != nullptr ? a->last : nullptr;
-  long vmsize = vmsizekib();
-  rlimit limit{};
-  limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(vmsize) * 1024 + HUGE_PAGE + HUGE_PAGE / 2;
-  if (small == nullptr || vmsize < 0 || setrlimit(RLIMIT_AS, &limit) != 0) {
-    endchild("cannot set up the child");
-  }
-  while (a->last == small) {
-    if (takerecord(a, RECORD) == nullptr) {
-      endchild("the huge-page block was refused");
-    }
-  }
-  endchild(a->last->size == HUGE_PAGE ? nullptr : "a block of another size");
-}
-
 TEST(Arena, HugePageBlockWithoutRoomToAlignComesUnaligned) {
-  EXPECT_EXIT(takeunaligned(), testing::ExitedWithCode(0), "");
+  arena *a = creatarena();
+  ASSERT_NE(a, nullptr);
+  while (a->nextsize < HUGE_PAGE) {
+    ASSERT_NE(takerecord(a, RECORD), nullptr);
+  }
+  const block *small = a->last;
+  failmapping(1, false);
+  while (a->last == small) {
+    ASSERT_NE(takerecord(a, RECORD), nullptr) << "the huge-page block was refused";
+  }
+  EXPECT_TRUE(mappingfailed()) << "the aligned mapping was never tried";
+  failmapping(0, false);
+  EXPECT_EQ(a->last->size, HUGE_PAGE);
+  EXPECT_NE(takerecord(a, RECORD), nullptr);
+  releasearena(a);
 }
 
-// A refused block, in a child whose address space is capped ROOM bytes above what it already uses.
-[[noreturn]] void refuseblock(std::size_t room) {
-  // Far more than the room left; the count of records stops at the first refusal.
+// Takes records until one is refused, and checks that the refusal left the arena and its records whole.
+// Gives back how many were taken.
+std::size_t takeuntilrefused(arena *a) {
   std::vector<void *> records;
-  records.reserve((std::size_t{256} << 20) / RECORD);
-  long vmsize = vmsizekib();
-  if (vmsize < 0) {
-    endchild("cannot read VmSize");
-  }
-  rlimit limit{};
-  limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(vmsize) * 1024 + room;
-  if (setrlimit(RLIMIT_AS, &limit) != 0) {
-    endchild("cannot cap the address space");
-  }
-  arena *a = creatarena();
-  if (room == 0) {
-    endchild(a == nullptr ? nullptr : "the first block was not refused");
-  }
-  if (a == nullptr) {
-    endchild("the first block was refused");
-  }
   const block *last = a->last;
   char *next = a->next;
   for (;;) {
@@ -272,43 +246,101 @@ TEST(Arena, HugePageBlockWithoutRoomToAlignComesUnaligned) {
     if (r == nullptr) {
       break;
     }
-    if (records.size() == records.capacity()) {
-      endchild("no block was refused");
-    }
     mark(r, records.size());
     records.push_back(r);
     last = a->last;
     next = a->next;
+    if (records.size() > (std::size_t{1} << 20)) {
+      ADD_FAILURE() << "no block was refused";
+      return records.size();
+    }
   }
-  if (a->last != last || a->next != next) {
-    endchild("a refused block changed the arena");
-  }
-  if (records.empty() || firstunmarked(records) != records.size()) {
-    endchild("records were lost or overwritten");
-  }
+  EXPECT_EQ(a->last, last) << "a refused block changed the arena";
+  EXPECT_EQ(a->next, next) << "a refused block changed the arena";
+  EXPECT_EQ(firstunmarked(records), records.size()) << "records were lost or overwritten";
+  return records.size();
+}
+
+TEST(Arena, RefusedFirstBlockGivesNoArena) {
+  failmapping(1, false);
+  arena *a = creatarena();
+  EXPECT_TRUE(mappingfailed());
+  failmapping(0, false);
+  EXPECT_EQ(a, nullptr);
   releasearena(a);
-  endchild(nullptr);
 }
 
-struct refusecase {
-  const char *name;
-  std::size_t room;
-};
-
-void PrintTo(const refusecase &c, std::ostream *os) {
-  *os << c.name;
+// Each later block refused in turn, the small ones and those aligned to huge pages, whose fallback
+// mapping is refused too.
+TEST(Arena, RefusedLaterBlockGivesNullAndLeavesTheArenaWhole) {
+  for (long n = 1; n <= 12; ++n) {
+    SCOPED_TRACE("mappings refused from the " + std::to_string(n) + "th on");
+    arena *a = creatarena();
+    ASSERT_NE(a, nullptr);
+    failmapping(n, true);
+    EXPECT_GT(takeuntilrefused(a), 0U);
+    EXPECT_TRUE(mappingfailed());
+    failmapping(0, false);
+    EXPECT_NE(takerecord(a, RECORD), nullptr) << "the arena does not grow again once blocks are given";
+    releasearena(a);
+  }
 }
 
-class RefusedBlock : public testing::TestWithParam<refusecase> {};
-
-TEST_P(RefusedBlock, GivesNullAndLeavesTheArenaWhole) {
-  EXPECT_EXIT(refuseblock(GetParam().room), testing::ExitedWithCode(0), "");
+// The blocks of every arena together stay within the cap, which a test lowers in place of a machine with
+// little memory; past it a block is refused, and released blocks make room again.
+TEST(Arena, BlocksStayWithinTheCapOfEveryArenaTogether) {
+  const std::size_t before = mappedbytes();
+  const std::size_t cap = before + (std::size_t{24} << 20);
+  setmaplimit(cap);
+  arena *a = creatarena();
+  arena *b = creatarena();
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  std::size_t taken = takeuntilrefused(a);
+  EXPECT_GT(taken, (std::size_t{8} << 20) / RECORD);
+  EXPECT_LE(mappedbytes(), cap);
+  EXPECT_GT(mappedbytes(), cap - LAST_BLOCK) << "blocks refused well below the cap";
+  EXPECT_EQ(takerecord(b, LAST_BLOCK), nullptr) << "the second arena went past the cap";
+  releasearena(a);
+  EXPECT_NE(takerecord(b, LAST_BLOCK), nullptr) << "a released arena made no room";
+  releasearena(b);
+  setmaplimit(0);
+  EXPECT_EQ(mappedbytes(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Arena, RefusedBlock,
-                         testing::Values(refusecase{"FirstBlock", 0},
-                                         refusecase{"LaterBlock", std::size_t{16} << 20}),
-                         [](const testing::TestParamInfo<refusecase> &p) { return p.param.name; });
+// The number of pages of [FROM, FROM + SIZE) that are in memory.
+std::size_t residentpages(const char *from, std::size_t size) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> in(size / page);
+  if (mincore(const_cast<char *>(from), size, in.data()) != 0) {
+    ADD_FAILURE() << "mincore: " << std::strerror(errno);
+    return 0;
+  }
+  return static_cast<std::size_t>(
+      std::count_if(in.begin(), in.end(), [](unsigned char c) { return (c & 1) != 0; }));
+}
+
+// A huge page is had whole at its first touch: past the forecast end of the records, no page of the block
+// is in memory, where the huge page would have brought all of it. (Where the kernel gives no huge pages,
+// the test shows nothing.)
+TEST(Arena, NoPageIsTakenPastTheForecastEnd) {
+  arena *a = creatarena();
+  ASSERT_NE(a, nullptr);
+  while (a->last->size < LAST_BLOCK) {
+    ASSERT_NE(takerecord(a, RECORD), nullptr);
+  }
+  const char *base = reinterpret_cast<const char *>(a->last);
+  const std::size_t end = 3 * (std::size_t{1} << 20);
+  expectrecords(a, end - static_cast<std::size_t>(a->next - base));
+  while (static_cast<std::size_t>(a->next - base) < end) {
+    void *r = takerecord(a, RECORD);
+    ASSERT_NE(r, nullptr);
+    mark(r, 0);
+  }
+  const std::size_t past = end + (std::size_t{64} << 10);
+  EXPECT_EQ(residentpages(base + past, 2 * HUGE_PAGE - past), 0U);
+  releasearena(a);
+}
 
 // The blocks are mapped, where the leak checker does not look; a list never released must still show.
 TEST(Arena, UnreleasedArenaShowsAsALeakUnderTheSanitizer) {

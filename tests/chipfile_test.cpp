@@ -1,5 +1,6 @@
 // The structure file reader on small files: the layout, DOS text, over-long lines, files cut short,
 // read errors, and two long files on a small stack.
+#include "arena.h"
 #include "chipfile.h"
 #include "chiplists.h"
 #include "dialogue.h"
@@ -15,7 +16,6 @@
 #include <memory>
 #include <pthread.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <vector>
@@ -66,6 +66,7 @@ struct readout {
   chiplist list;
   readfault fault = READ_OK;
   std::string notices;
+  long markline = -1;
 };
 
 // The notices in the dialogue's words, which show what the reader reported and in which order.
@@ -83,6 +84,7 @@ readout readstream(FILE *fp) {
   std::fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the reader writes nothing itself";
   r.notices = noticetext(notes);
+  r.markline = notes.markline;
   return r;
 }
 
@@ -180,6 +182,16 @@ std::vector<readcase> formatcases() {
 
 INSTANTIATE_TEST_SUITE_P(Format, Reads, testing::ValuesIn(formatcases()), casename);
 
+// Distinct characters, so that a cut in the wrong place shows.
+std::string pattern(std::size_t n) {
+  static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) {
+    s += alphabet[i % (sizeof alphabet - 1)];
+  }
+  return s;
+}
+
 std::vector<readcase> doscases() {
   return {
       {"CrAnywhereIsDropped", "U\r1\nSN\r\r74\nNAND\r gate\n\rQuad\n1\r\n1A\nIn\nJ1.1\r\n\rI7F\r3A\r\n$\r",
@@ -189,6 +201,13 @@ std::vector<readcase> doscases() {
       {"LoneCrLineIsEmpty", "U1\n\r\nN\nF\n$", C("U1", "", "N", "F"), ""},
       {"MixedLineEnds", "U1\r\nM\nN\r\nF\n1\n1A\r\nIn\nJ1\r\nI7F3A\n$U2\nM2\r\nN2\nF2\r\n$",
        C("U1", "M", "N", "F") + P("1", "1A", "In", "J1", 'I', "7F3A") + C("U2", "M2", "N2", "F2"), ""},
+      // Lines that run over several blocks of the scan, with a CR in an earlier block than their end.
+      {"CrFarFromTheLineEnd",
+       "U1\nM\nN\nF\n1\n1A\nIn\nU2\r.14 U3.1 U4.5 U5.6 U6.7 U7.8 U8.9\nIABC\n$" + pattern(12) + "\r" +
+           pattern(40) + "\n",
+       C("U1", "M", "N", "F") + P("1", "1A", "In", "U2.14 U3.1 U4.5 U5.6 U6.7 U7.8 U8.9", 'I', "ABC") +
+           C(pattern(4), "", "", ""),
+       cutline(10, 4) + ENDS_INSIDE},
       {"CtrlZAfterTheLastDollar", U1 + PIN1 + "$\x1A", U1REC + PIN1REC, ""},
       {"CtrlZEndsTheContents", U1 + PIN1 + "$\x1AU2\nM\nN\nF\n$", U1REC + PIN1REC, ""},
       {"CtrlZAfterBlankTail", U1 + PIN1 + "$\r\n\x1A\r\n", U1REC + PIN1REC, ""},
@@ -203,16 +222,6 @@ std::vector<readcase> doscases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dos, Reads, testing::ValuesIn(doscases()), casename);
-
-// Distinct characters, so that a cut in the wrong place shows.
-std::string pattern(std::size_t n) {
-  static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) {
-    s += alphabet[i % (sizeof alphabet - 1)];
-  }
-  return s;
-}
 
 std::vector<readcase> longlinecases() {
   // Nine lines of one chip with one pin, a second pin and a second chip, so a shift would show.
@@ -303,6 +312,55 @@ std::vector<readcase> cutshortcases() {
 
 INSTANTIATE_TEST_SUITE_P(CutShort, Reads, testing::ValuesIn(cutshortcases()), casename);
 
+// Text after the end-of-file mark, as when two DOS files are joined: the contents still end at the mark,
+// and the line that holds it is noted when anything but filler follows it.
+struct markcase {
+  std::string name;
+  std::string input;
+  long markline;
+};
+
+void PrintTo(const markcase &mc, std::ostream *os) {
+  *os << mc.name;
+}
+
+class MarkTail : public testing::TestWithParam<markcase> {};
+
+TEST_P(MarkTail, ContentsEndAtTheMarkAndTheTailIsNoted) {
+  const markcase &mc = GetParam();
+  readout r = readbytes(mc.input);
+  readout upto = readbytes(mc.input.substr(0, mc.input.find('\x1A')));
+  EXPECT_EQ(r.fault, READ_OK);
+  EXPECT_EQ(r.markline, mc.markline);
+  EXPECT_EQ(records(r.list.get()), records(upto.list.get()));
+  EXPECT_EQ(r.notices, upto.notices);
+  EXPECT_EQ(upto.markline, 0);
+}
+
+const std::string U2 = "U2\nSN74LS93N\nCounter\nDivide by 16\n";
+
+std::vector<markcase> markcases() {
+  const std::string first = dostext(U1 + PIN1 + "$");
+  const std::string filler = std::string("\x1A\x1A", 2) + std::string(1, '\0') + " \t\r\n\r\n";
+  return {
+      {"NoMark", U1 + PIN1 + "$", 0},
+      {"MarkAtTheEnd", first + "\x1A", 0},
+      {"OnlyFillerAfterTheMark", first + "\x1A" + filler, 0},
+      {"FillerPastAChunk", first + "\x1A" + std::string(200000, '\0'), 0},
+      {"TwoDosFilesJoined", first + "\x1A" + dostext(U2 + "$") + "\x1A", 10},
+      {"TextAfterFillerPastAChunk", first + "\x1A" + std::string(200000, ' ') + "x", 10},
+      {"MarkAfterBlankLines", first + "\r\n\r\n\x1A" + "x", 12},
+      {"MarkInsideAChipLine", "U1\nM\nNA\x1AND\nF\n$", 3},
+      {"MarkInsideAPin", U1 + PIN1 + "3\n1Y\x1A\nOut\nU2\nO0000\n$", 11},
+      {"MarkAfterAnOverLongLine", U1 + pattern(300) + "\n" + "\x1A" + "$", 6},
+      {"MarkFirst", "\x1A" + U1 + "$", 1},
+      {"MarkPastAChunk", U1 + std::string(100000, '\n') + "\x1A" + "U2", 100005},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, MarkTail, testing::ValuesIn(markcases()),
+                         [](const testing::TestParamInfo<markcase> &p) { return p.param.name; });
+
 TEST(Reader, AppendsToTheListItIsGiven) {
   readout first = readbytes(U1 + PIN1 + "$");
   ASSERT_NE(first.list, nullptr);
@@ -380,37 +438,53 @@ TEST(Reader, ReadErrorAfterPartOfTheFileGivesNoList) {
   EXPECT_EQ(r.notices, "") << "no half-read chip is reported as kept";
 }
 
-// Reads PATH with the address space capped a little above what the process already uses; ends with 0
-// when the reader gave up with READ_NOMEMORY and no list.
-[[noreturn]] void readwithlittlememory(const std::string &path) {
-  long vmsize = vmsizekib();
-  FILE *fp = std::fopen(path.c_str(), "r");
-  if (vmsize < 0 || fp == nullptr) {
-    std::_Exit(2);
+// Each mapping of the reader's arena refused in turn, from the first on, until the read comes through:
+// every refusal gives READ_NOMEMORY, no list and every block given back, and the read that is not
+// refused gives the whole list.
+TEST(Reader, EveryRefusedBlockGivesNoListAndKeepsNothing) {
+  std::string input = U1;
+  std::string want = U1REC;
+  for (int i = 0; i < 40000; ++i) { // some 11 MB of records, in blocks of every size
+    input += PIN1;
+    want += PIN1REC;
   }
-  rlimit limit{};
-  limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(vmsize + 32 * 1024) * 1024;
-  if (setrlimit(RLIMIT_AS, &limit) != 0) {
-    std::_Exit(3);
+  input += "$U2\nM\nN\nF\n$";
+  want += C("U2", "M", "N", "F");
+  const std::size_t before = mappedbytes();
+  long refused = 0;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE("mappings refused from the " + std::to_string(n) + "th on");
+    failmapping(n, true);
+    readout r = readbytes(input);
+    const bool failed = mappingfailed();
+    failmapping(0, false);
+    if (!failed) {
+      EXPECT_EQ(r.fault, READ_OK);
+      EXPECT_TRUE(records(r.list.get()) == want) << "the list read whole differs";
+      break;
+    }
+    ++refused;
+    EXPECT_EQ(r.fault, READ_NOMEMORY);
+    EXPECT_EQ(r.list, nullptr);
+    EXPECT_EQ(mappedbytes(), before) << "blocks of a refused read were kept";
+    ASSERT_LT(n, 100) << "the read never came through";
   }
-  readfault fault = READ_OK;
-  readnotes notes;
-  chip *root = creatstructure(nullptr, fp, &fault, &notes);
-  std::_Exit(fault == READ_NOMEMORY && root == nullptr ? 0 : 1);
+  EXPECT_GE(refused, 8) << "fewer refusals than blocks of 64 KiB to 8 MiB";
 }
 
-TEST(Reader, OutOfMemoryGivesNoList) {
-#ifdef SIGTABLE_UNDER_SANITIZER
-  GTEST_SKIP() << "AddressSanitizer ends the run itself when an allocation fails";
-#endif
-  std::string dir = maketempdir();
+// No more records than the machine has memory for: past its cap the reader gives up as out of memory.
+TEST(Reader, RecordsPastTheMemoryCapGiveNoList) {
   std::string input = U1;
-  for (int i = 0; i < 400000; ++i) { // about 110 MB of records
+  for (int i = 0; i < 40000; ++i) {
     input += PIN1;
   }
-  writefile(dir + "/big.txt", input + "$");
-  EXPECT_EXIT(readwithlittlememory(dir + "/big.txt"), testing::ExitedWithCode(0), "");
-  removetree(dir);
+  const std::size_t before = mappedbytes();
+  setmaplimit(before + (std::size_t{4} << 20));
+  readout r = readbytes(input + "$");
+  setmaplimit(0);
+  EXPECT_EQ(r.fault, READ_NOMEMORY);
+  EXPECT_EQ(r.list, nullptr);
+  EXPECT_EQ(mappedbytes(), before);
 }
 
 // The two long files: read, written and released on a thread with a 256 KB stack, where one level of

@@ -40,7 +40,10 @@ const long MILLION = 1000000;
 
 } // namespace
 
-// Half the address space that the records alone take: the reader must run out of memory and say so.
+// Half the address space that the records alone take: the reader must run out of memory and say so. The
+// arena's failure hook shows every refusal in turn; only a real limit shows that the kernel's own refusal
+// is taken, through the limit the arena reads for itself, and that the message and status still come
+// out of the whole program when no memory is left.
 TEST(Limits, TooLittleMemoryForTheRecordsIsReported) {
 #ifdef SIGTABLE_UNDER_SANITIZER
   GTEST_SKIP() << "the sanitizers reserve far more address space than ulimit -v leaves";
