@@ -192,6 +192,12 @@ std::string pattern(std::size_t n) {
   return s;
 }
 
+// The notice of text after the end-of-file mark on LINE, told after every other.
+std::string marktold(long line) {
+  return "The structure file ends at its end-of-file mark (Ctrl-Z) on line " + std::to_string(line) +
+         "; what follows it was not read.\n";
+}
+
 std::vector<readcase> doscases() {
   return {
       {"CrAnywhereIsDropped", "U\r1\nSN\r\r74\nNAND\r gate\n\rQuad\n1\r\n1A\nIn\nJ1.1\r\n\rI7F\r3A\r\n$\r",
@@ -209,15 +215,15 @@ std::vector<readcase> doscases() {
            C(pattern(4), "", "", ""),
        cutline(10, 4) + ENDS_INSIDE},
       {"CtrlZAfterTheLastDollar", U1 + PIN1 + "$\x1A", U1REC + PIN1REC, ""},
-      {"CtrlZEndsTheContents", U1 + PIN1 + "$\x1AU2\nM\nN\nF\n$", U1REC + PIN1REC, ""},
+      {"CtrlZEndsTheContents", U1 + PIN1 + "$\x1AU2\nM\nN\nF\n$", U1REC + PIN1REC, marktold(10)},
       {"CtrlZAfterBlankTail", U1 + PIN1 + "$\r\n\x1A\r\n", U1REC + PIN1REC, ""},
-      {"CtrlZInChipLines", "U1\nM\nNA\x1AND\nF\n$", C("U1", "M", "NA", ""), ENDS_INSIDE},
+      {"CtrlZInChipLines", "U1\nM\nNA\x1AND\nF\n$", C("U1", "M", "NA", ""), ENDS_INSIDE + marktold(3)},
       {"CtrlZInPinList", U1 + PIN1 + "3\n1Y\x1A\nOut\nU2\nO0000\n$",
-       U1REC + PIN1REC + P("3", "1Y", "", "", 0, ""), ENDS_INSIDE},
+       U1REC + PIN1REC + P("3", "1Y", "", "", 0, ""), ENDS_INSIDE + marktold(11)},
       {"CtrlZOnly",
        "\x1A"
        "U1\nM\nN\nF\n$",
-       "", ""},
+       "", marktold(1)},
   };
 }
 
@@ -333,7 +339,7 @@ TEST_P(MarkTail, ContentsEndAtTheMarkAndTheTailIsNoted) {
   EXPECT_EQ(r.fault, READ_OK);
   EXPECT_EQ(r.markline, mc.markline);
   EXPECT_EQ(records(r.list.get()), records(upto.list.get()));
-  EXPECT_EQ(r.notices, upto.notices);
+  EXPECT_EQ(r.notices, upto.notices + (mc.markline == 0 ? "" : marktold(mc.markline)));
   EXPECT_EQ(upto.markline, 0);
 }
 

@@ -285,7 +285,10 @@ const transcript dialogue[] = {
     {"CtrlZEndsContents",
      {file("crlf.txt", dostext(THREECHIPBOARD) + "\x1a" + "U9\r\nX\r\n")},
      "crlf.txt\nytable.txt\n",
-     ENTER + QUESTION + OPTION + ENTER,
+     ENTER +
+         "The structure file ends at its end-of-file mark (Ctrl-Z) on line 28; what follows it was not "
+         "read.\n" +
+         QUESTION + OPTION + ENTER,
      0,
      {{"table.txt", THREECHIPBOARD_TABLE}}},
 };
