@@ -62,13 +62,8 @@ std::vector<std::uint32_t> findnetsigs(const board &b) {
   for (std::size_t k = 0; k < nets; ++k) {
     largest = std::max(largest, b.netstart[k + 1] - b.netstart[k]);
   }
+  // Made when a net first needs counting, with room for the largest.
   sigcounts t;
-  std::size_t size = 16;
-  while (size < 2 * static_cast<std::size_t>(largest)) {
-    size *= 2;
-  }
-  t.keys.assign(size, 0);
-  t.counts.assign(size, 0);
   std::vector<std::uint32_t> sigs(nets, NOWHERE_ON_BOARD);
   for (std::size_t k = 0; k < nets; ++k) {
     const std::uint32_t *first = b.netpins.data() + b.netstart[k];
@@ -88,6 +83,14 @@ std::vector<std::uint32_t> findnetsigs(const board &b) {
     if (other == last) {
       sigs[k] = carrier != last ? *carrier : NOWHERE_ON_BOARD;
       continue;
+    }
+    if (t.keys.empty()) {
+      std::size_t size = 16;
+      while (size < 2 * static_cast<std::size_t>(largest)) {
+        size *= 2;
+      }
+      t.keys.assign(size, 0);
+      t.counts.assign(size, 0);
     }
     for (const std::uint32_t *i = first; i != last; ++i) {
       if (std::uint64_t key = b.pinsigs[*i]) {
@@ -143,7 +146,7 @@ bool hasconnfinding(const board &b, std::uint32_t p) {
   return false;
 }
 
-// The pin's name as SYSTEMNUMBER.PINNUMBER, for the texts: its chip's number, then its own.
+// The system number of pin P's chip, which comes first in the pin's name in the texts.
 const char *chipname(const board &b, std::uint32_t p) {
   return b.chips[b.chipof[p]]->cnumsys.data();
 }

@@ -81,7 +81,7 @@ std::uint32_t findchip(const board &b, const char *name, std::size_t len);
 std::uint32_t findpinof(const board &b, std::uint32_t c, const char *number, std::size_t len);
 
 // The first chip with the system number of chip C, and the first pin of its chip with the number of
-// pin INDEX: C or INDEX itself unless its number is empty or repeats one before it.
+// pin INDEX: C or INDEX itself unless its number repeats an earlier one (an empty number never does).
 std::uint32_t findfirstchip(const board &b, std::uint32_t c);
 std::uint32_t findfirstpin(const board &b, std::uint32_t index);
 

@@ -40,6 +40,17 @@ const std::string ONESIDED_FINDING = "f.txt:8: U1.3 names U2.14, but U2.14 does 
 
 const std::string USAGE = "Usage: sigtable --check STRUCTURE\n";
 
+// The example with U2.14's connection and signature mistyped, as the README shows it.
+std::string mistypedexample() {
+  std::string s = readfile(std::string(SIGTABLE_EXAMPLES) + "/board.txt");
+  std::size_t at = 0;
+  for (int line = 1; line < 147; ++line) {
+    at = s.find('\n', at) + 1;
+  }
+  EXPECT_EQ(s.substr(at, 11), "U1.3\nIA6F1\n");
+  return s.replace(at, 11, "U1.30\nIA6F7\n");
+}
+
 struct checkcase {
   const char *name;
   std::string structure; // as f.txt, or on standard input when the arguments name -
@@ -59,6 +70,11 @@ const std::vector<std::string> CHECK = {"--check", "f.txt"};
 const std::vector<checkcase> checkcases = {
     {"ExampleBoardClean", readfile(std::string(SIGTABLE_EXAMPLES) + "/board.txt"), CHECK, "", "", 0},
     {"EmptyFileClean", "", CHECK, "", "", 0},
+    {"ExampleMistyped", mistypedexample(), CHECK,
+     "f.txt:18: U1.3 names U2.14, but U2.14 does not name U1.3\n"
+     "f.txt:147: U2.14 names U1.30, but U1 has no pin 30\n"
+     "f.txt:148: U2.14 has signature A6F7, but its net has A6F1 (U1.3)\n",
+     "", 1},
     {"BothWaysClean", C("U1", P("3", "U2.14")) + C("U2", P("14", "U1.3")), CHECK, "", "", 0},
     {"NamesItselfClean", C("U1", P("1", "U1.1")), CHECK, "", "", 0},
     {"MissingPin", C("U1", P("3", "U2.15")) + C("U2", P("14", "")), CHECK,
@@ -166,5 +182,12 @@ TEST_P(Check, FindingsStatusAndDiagnostics) {
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, Check, testing::ValuesIn(checkcases),
                          [](const testing::TestParamInfo<checkcase> &p) { return p.param.name; });
+
+TEST(Check, NamedInTheHelp) {
+  runresult r = runbinary(".", "", 10.0, {SIGTABLE_BIN, "--help"});
+  EXPECT_NE(r.out.find("\n       sigtable --check STRUCTURE\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n  --check STRUCTURE\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 0);
+}
 
 } // namespace

@@ -254,6 +254,60 @@ TEST(Nets, LinksInTheOrderOfTheItems) {
   EXPECT_EQ(b.namesnopin, (std::vector<bool>{true, false, false, false}));
 }
 
+// Chips small enough to have their numbers looked through, and large enough to have them in a table:
+// every pin found by its number, a repeated number found as its first pin, every link in place.
+TEST(Nets, PinsOfChipsOfEverySize) {
+  // U1 has SIZE pins: a ring of SIZE - 1, each naming the next, and a second pin 1.
+  for (int size : {2, 3, 64, 65, 300}) {
+    SCOPED_TRACE("pins: " + std::to_string(size));
+    const int ring = size - 1;
+    std::string pins;
+    for (int k = 1; k <= ring; ++k) {
+      pins += pinentry(std::to_string(k), "U1." + std::to_string(k % ring + 1));
+    }
+    pins += pinentry("1", "");
+    chiplist list =
+        readtext(chipentry("U0", pinentry("1", "U1." + std::to_string(ring))) + chipentry("U1", pins));
+    board b = creatboard(list.get());
+    ASSERT_EQ(b.pins.size(), static_cast<std::size_t>(size) + 1);
+    for (int k = 1; k <= ring; ++k) {
+      std::string name = "U1." + std::to_string(k);
+      auto index = static_cast<std::uint32_t>(k);
+      EXPECT_EQ(findpin(b, name.data(), name.size()), index) << name;
+      EXPECT_EQ(findfirstpin(b, index), index) << name;
+      ASSERT_EQ(b.linkstart[index + 1] - b.linkstart[index], 1U) << name;
+      EXPECT_EQ(b.links[b.linkstart[index]], static_cast<std::uint32_t>(k % ring + 1)) << name;
+    }
+    std::string missing = "U1." + std::to_string(size);
+    EXPECT_EQ(findpin(b, missing.data(), missing.size()), NOWHERE_ON_BOARD);
+    auto last = static_cast<std::uint32_t>(size);
+    EXPECT_EQ(findfirstpin(b, last), 1U);
+    EXPECT_EQ(b.namesnopin, std::vector<bool>(b.pins.size(), false));
+    // The ring and U0.1 that names into it are one net; the second pin 1 stands alone.
+    EXPECT_EQ(b.netstart.size(), 3U);
+    EXPECT_EQ(b.netof[last], 1U);
+  }
+}
+
+// Enough labels and points that their table grows several times: each joins its two pins only.
+TEST(Nets, ManyLabelsAndPoints) {
+  std::string pins;
+  const int count = 3000;
+  for (int k = 0; k < 2 * count; ++k) {
+    std::string leaf = k / 2 % 2 == 0 ? "L" + std::to_string(k / 2) : "J" + std::to_string(k / 2) + ".1";
+    pins += pinentry(std::to_string(k % 9999), leaf);
+  }
+  chiplist list = readtext(chipentry("U1", pins));
+  board b = creatboard(list.get());
+  ASSERT_EQ(b.netstart.size(), static_cast<std::size_t>(count) + 1);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    ASSERT_EQ(b.netstart[k + 1] - b.netstart[k], 2U) << k;
+    EXPECT_EQ(b.netpins[b.netstart[k]], 2 * k);
+    EXPECT_EQ(b.netpins[b.netstart[k] + 1], 2 * k + 1);
+    EXPECT_TRUE(b.netleaves[k]);
+  }
+}
+
 // A file written line by line, with the line on which each chip's system number and each pin's number
 // stand, as an editor shows them.
 struct filebuilder {
