@@ -3,7 +3,7 @@
 #include "chipfile.h"
 #include "chiplists.h"
 #include "runbinary.h"
-#include "sheet.h"
+#include "sheetlayout.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,10 @@
 // drawn as a list instead, how the fields' bytes become page text, and a page that XML can parse.
 #include "chipfile.h"
 #include "chiplists.h"
+#include "pagetext.h"
 #include "runbinary.h"
 #include "sheet.h"
+#include "sheetlayout.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +85,7 @@ std::string sheetbytes(const chip *p, const char *name = "board.txt") {
   return writtenbytes([&](FILE *fp) {
     sheetnotes notes;
     EXPECT_TRUE(writesheet(p, name, fp, &notes));
-    EXPECT_EQ(notes.unconverted, 0);
+    EXPECT_EQ(notes.convertererrno, 0);
   });
 }
 
