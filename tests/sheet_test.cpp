@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -112,6 +113,49 @@ std::vector<std::string> svgs(const std::string &page) {
       break;
     }
     found.push_back(page.substr(at, end + 6 - at));
+  }
+  return found;
+}
+
+const char XMLLINT[] = "/usr/bin/xmllint";
+
+// What xmllint makes of the XPath EXPR over PAGE read as XML, with the drawings' namespace set aside so
+// that a path names their elements plainly: the number of a count(), the text of a string(), or a
+// line per node of a node set (an attribute's as name="value").
+std::string xpath(const std::string &page, const std::string &expr) {
+  std::string plain = page;
+  const std::string svgns = " xmlns=\"http://www.w3.org/2000/svg\"";
+  for (std::size_t at = plain.find(svgns); at != std::string::npos; at = plain.find(svgns, at)) {
+    plain.erase(at, svgns.size());
+  }
+  runresult r = runbinary("/", plain, 30, {XMLLINT, "--nonet", "--xpath", expr, "-"});
+  // 10 is xmllint's status for a node set that is empty.
+  EXPECT_TRUE(r.status == 0 || r.status == 10) << expr << ": " << r.err;
+  return r.out;
+}
+
+int countnodes(const std::string &page, const std::string &path) {
+  return std::atoi(xpath(page, "count(" + path + ")").c_str());
+}
+
+// The text of each node of PATH, or the value of each attribute, in document order.
+std::vector<std::string> nodevalues(const std::string &page, const std::string &path) {
+  std::vector<std::string> found;
+  std::stringstream lines(xpath(page, path));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::size_t quote = line.find("=\"");
+    bool attribute = !line.empty() && line[0] == ' ' && quote != std::string::npos && line.back() == '"';
+    found.push_back(attribute ? line.substr(quote + 2, line.size() - quote - 3) : line);
+  }
+  return found;
+}
+
+// The numbers that the attribute path PATH holds, as many as there are nodes.
+std::vector<int> nodenumbers(const std::string &page, const std::string &path) {
+  std::vector<int> found;
+  for (const std::string &v : nodevalues(page, path)) {
+    found.push_back(std::atoi(v.c_str()));
   }
   return found;
 }
@@ -259,12 +303,12 @@ TEST(Layout, PinsAreFiledUnderTheirNumbers) {
 TEST(Sheet, MissingPinsShowTheirNumberOnly) {
   handlist list = makelist({numbered({"1", "5", "14"})});
   std::string page = sheetbytes(list.get());
-  EXPECT_EQ(occurrences(page, "<text class=\"pnum\""), 14);
-  EXPECT_EQ(occurrences(page, "<title>"), 1 + 3) << "the page's own, and one per listed pin";
-  EXPECT_EQ(occurrences(page, "<text class=\"sig\""), 3);
-  EXPECT_EQ(occurrences(page, "<text class=\"pname\""), 3);
+  EXPECT_EQ(countnodes(page, "//svg//*[@class='pnum']"), 14);
+  EXPECT_EQ(countnodes(page, "//svg//title"), 3) << "one per listed pin";
+  EXPECT_EQ(countnodes(page, "//svg//*[@class='sig']"), 3);
+  EXPECT_EQ(countnodes(page, "//svg//*[@class='pname']"), 3);
   for (int number = 1; number <= 14; ++number) {
-    EXPECT_EQ(occurrences(page, "text-anchor=\"middle\">" + std::to_string(number) + "</text>"), 1) << number;
+    EXPECT_EQ(countnodes(page, "//svg//*[@class='pnum'][. = '" + std::to_string(number) + "']"), 1) << number;
   }
 }
 
@@ -277,13 +321,13 @@ TEST(Sheet, PinsOfOneRowShareTheirBaseline) {
   handlist list = makelist({cf});
   std::string page = sheetbytes(list.get());
   auto baseline = [&](const std::string &sig) {
-    std::size_t end = page.find(">" + sig + "</text>");
-    std::size_t at = page.rfind(" y=\"", end);
-    if (end == std::string::npos || at == std::string::npos) {
-      ADD_FAILURE() << sig << " not on the page";
+    std::vector<int> y =
+        nodenumbers(page, "//svg//text[descendant-or-self::*[@class='sig'][. = '" + sig + "']]/@y");
+    if (y.size() != 1) {
+      ADD_FAILURE() << sig << " is on the page " << y.size() << " times";
       return -1;
     }
-    return std::atoi(page.c_str() + at + 4);
+    return y[0];
   };
   EXPECT_EQ(baseline("S1"), baseline("S8"));
   EXPECT_EQ(baseline("S4"), baseline("S5"));
@@ -293,24 +337,18 @@ TEST(Sheet, PinsOfOneRowShareTheirBaseline) {
 TEST(Sheet, ChipWithoutPinsSaysSo) {
   handlist list = makelist({numbered({})});
   std::string page = sheetbytes(list.get());
-  EXPECT_EQ(occurrences(page, ">no pins</text>"), 1);
-  EXPECT_EQ(occurrences(page, "<svg"), 1);
-  EXPECT_EQ(occurrences(page, "<span class=\"sys\">U1</span>"), 1);
+  EXPECT_EQ(countnodes(page, "//svg//text[. = 'no pins']"), 1);
+  EXPECT_EQ(countnodes(page, "//svg"), 1);
+  EXPECT_EQ(countnodes(page, "//h2/span[@class='sys'][. = 'U1']"), 1);
 }
 
 // A list keeps the file's order, whatever the numbers.
 TEST(Sheet, ListKeepsFileOrder) {
   handlist list = makelist({numbered({"VCC", "A1", "3", "A1"})});
   std::string page = sheetbytes(list.get());
-  std::size_t vcc = page.find(">VCC</text>");
-  std::size_t a1 = page.find(">A1</text>");
-  std::size_t three = page.find(">3</text>");
-  std::size_t second = page.find(">A1</text>", a1 + 1);
-  ASSERT_NE(second, std::string::npos);
-  EXPECT_LT(vcc, a1);
-  EXPECT_LT(a1, three);
-  EXPECT_LT(three, second);
-  EXPECT_EQ(occurrences(page, "<circle"), 0) << "a list has no pin 1 to mark";
+  EXPECT_EQ(nodevalues(page, "//svg//*[@class='pnum']/text()"),
+            (std::vector<std::string>{"VCC", "A1", "3", "A1"}));
+  EXPECT_EQ(countnodes(page, "//svg//circle"), 0) << "a list has no pin 1 to mark";
 }
 
 // A list of COUNT pins, P1 and on, whose signatures S1 and on are their place in the file.
@@ -330,41 +368,29 @@ chipfields listof(int count) {
 TEST(Sheet, LongListIsDrawnInParts) {
   handlist list = makelist({listof(100)});
   std::string page = sheetbytes(list.get());
-  std::vector<std::string> parts = svgs(page);
-  ASSERT_EQ(parts.size(), 5U);
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    std::size_t at = 0;
+  ASSERT_EQ(countnodes(page, "//svg"), 5);
+  for (int k = 1; k <= 5; ++k) {
+    std::string part = "(//svg)[" + std::to_string(k) + "]";
+    std::vector<std::string> sigs;
     for (int row = 1; row <= 20; ++row) {
-      std::size_t sig = parts[k].find(">S" + std::to_string(20 * static_cast<int>(k) + row) + "</text>");
-      ASSERT_NE(sig, std::string::npos) << "part " << k + 1 << ", row " << row;
-      EXPECT_GT(sig, at) << "part " << k + 1 << ", row " << row;
-      at = sig;
+      sigs.push_back("S" + std::to_string(20 * (k - 1) + row));
     }
-    EXPECT_EQ(occurrences(parts[k], "<text class=\"sig\""), 20) << "part " << k + 1;
-    int cuts = k == 0 || k + 1 == parts.size() ? 1 : 2;
-    EXPECT_EQ(occurrences(parts[k], "<path class=\"cut\""), cuts) << "part " << k + 1;
-    EXPECT_EQ(occurrences(parts[k], "<rect class=\"body\""), 0) << "part " << k + 1;
+    EXPECT_EQ(nodevalues(page, part + "//*[@class='sig']/text()"), sigs) << "part " << k;
+    int cuts = k == 1 || k == 5 ? 1 : 2;
+    EXPECT_EQ(countnodes(page, part + "//path[@class='cut']"), cuts) << "part " << k;
+    EXPECT_EQ(countnodes(page, part + "//rect[@class='body']"), 0) << "part " << k;
   }
-  EXPECT_EQ(occurrences(page, "<figure class=\"inparts\""), 1) << "the one figure that a page may break";
-  EXPECT_EQ(occurrences(page, "<div class=\"parts\">"), 1);
+  EXPECT_EQ(countnodes(page, "//figure[@class='inparts']"), 1) << "the one figure that a page may break";
+  EXPECT_EQ(countnodes(page, "//figure[@class='inparts']//div[@class='parts']"), 1);
 }
 
 TEST(Sheet, ListThatFitsIsOneDrawing) {
   handlist list = makelist({listof(LIST_MAXROWS)});
   std::string page = sheetbytes(list.get());
-  EXPECT_EQ(svgs(page).size(), 1U);
-  EXPECT_EQ(occurrences(page, "<rect class=\"body\""), 1);
-  EXPECT_EQ(occurrences(page, "class=\"cut\""), 0);
-  EXPECT_EQ(occurrences(page, "inparts"), 1) << "the style's rule only";
-}
-
-// The number after TEXT at each place in PAGE that holds it.
-std::vector<int> numbersafter(const std::string &page, const std::string &text) {
-  std::vector<int> found;
-  for (std::size_t at = page.find(text); at != std::string::npos; at = page.find(text, at + 1)) {
-    found.push_back(std::atoi(page.c_str() + at + text.size()));
-  }
-  return found;
+  EXPECT_EQ(countnodes(page, "//svg"), 1);
+  EXPECT_EQ(countnodes(page, "//svg/rect[@class='body']"), 1);
+  EXPECT_EQ(countnodes(page, "//svg/*[@class='cut']"), 0);
+  EXPECT_EQ(countnodes(page, "//figure[@class='inparts']"), 0);
 }
 
 struct widthcase {
@@ -415,16 +441,18 @@ class Width : public testing::TestWithParam<widthcase> {};
 TEST_P(Width, StaysWithinThePrintedPage) {
   handlist list = makelist({GetParam().chip});
   std::string page = sheetbytes(list.get());
-  std::vector<int> drawings = numbersafter(page, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"");
+  std::vector<int> drawings = nodenumbers(page, "//svg/@width");
   ASSERT_FALSE(drawings.empty());
   for (int w : drawings) {
     EXPECT_LE(w, PRINT_WIDTH);
   }
-  std::vector<int> figurewidths = numbersafter(page, "style=\"width: ");
-  ASSERT_EQ(figurewidths.size(), 1U);
-  EXPECT_LE(figurewidths[0], PRINT_WIDTH);
-  EXPECT_GE(figurewidths[0], drawings[0]);
-  EXPECT_EQ(occurrences(page, " lengthAdjust=\"spacingAndGlyphs\""), GetParam().squeezed);
+  std::vector<std::string> styles = nodevalues(page, "//figure/@style");
+  ASSERT_EQ(styles.size(), 1U);
+  ASSERT_EQ(styles[0].rfind("width: ", 0), 0U) << styles[0];
+  int figurewidth = std::atoi(styles[0].c_str() + 7);
+  EXPECT_LE(figurewidth, PRINT_WIDTH);
+  EXPECT_GE(figurewidth, drawings[0]);
+  EXPECT_EQ(countnodes(page, "//svg//*[@lengthAdjust='spacingAndGlyphs']"), GetParam().squeezed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layout, Width, testing::ValuesIn(widthcases), casename<widthcase>);
@@ -516,8 +544,6 @@ TEST(Fields, EveryByteComesOutReadable) {
   EXPECT_NE(text.find("\xE2\x96\xA0\xC2\xA0"), std::string::npos) << "0xFE and 0xFF";
 }
 
-const char XMLLINT[] = "/usr/bin/xmllint";
-
 // Whether xmllint reads BYTES as well-formed XML; its complaint in *WHY.
 bool wellformed(const std::string &bytes, std::string *why) {
   runresult r = runbinary("/", bytes, 30, {XMLLINT, "--noout", "--nonet", "-"});
@@ -580,12 +606,16 @@ TEST_F(Page, HostileFieldsAreEscaped) {
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("<b>"), std::string::npos);
   EXPECT_EQ(page.find("<i>"), std::string::npos);
-  // The chip name and the pin function, in each of the three chips that show them.
-  EXPECT_EQ(occurrences(page, "&lt;script&gt;alert(1)&lt;/script&gt;"), 3 + 3 + 4);
-  EXPECT_EQ(occurrences(page, "U2.1 &amp; U3.4 &lt;/title&gt;&lt;script&gt;"), 4);
-  EXPECT_EQ(occurrences(page, ">&lt;&amp;&gt;&quot;&#39;</text>"), 2) << "the signature, on both pins";
-  EXPECT_EQ(occurrences(page, "<title>"), 1 + 4 + 40) << "the page's own, and one per listed pin";
-  EXPECT_EQ(occurrences(page, "</title>"), 1 + 4 + 40);
+  // Every field reads back as the text that it holds, where it belongs, and adds no element.
+  EXPECT_EQ(countnodes(page, "//h2/span[@class='name'][. = '<script>alert(1)</script>']"), 3);
+  EXPECT_EQ(countnodes(page, "//figcaption[starts-with(., '<script>alert(1)</script> ')]"), 3);
+  EXPECT_EQ(countnodes(page, "//svg//title[contains(., 'Function: <script>alert(1)</script>')]"), 4);
+  EXPECT_EQ(countnodes(page, "//svg//title[contains(., 'U2.1 & U3.4 </title><script>')]"), 4);
+  EXPECT_EQ(countnodes(page, "//svg//*[@class='sig'][. = concat('<&>\"', \"'\")]"), 2)
+      << "the signature, on both pins";
+  EXPECT_EQ(countnodes(page, "//svg//*[@class='pname'][. = '<b>']"), 4);
+  EXPECT_EQ(countnodes(page, "//svg//title"), 4 + 40) << "one per listed pin";
+  EXPECT_EQ(countnodes(page, "//script | //b | //i"), 0);
 }
 
 TEST_F(Page, IsUtf8WithoutControlCharacters) {
@@ -595,12 +625,15 @@ TEST_F(Page, IsUtf8WithoutControlCharacters) {
     EXPECT_FALSE(u < 0x20 && u != '\t' && u != '\n') << "control byte " << int(u);
   }
   // Code page 437 read as such: the maker's number, the function and the mode.
-  EXPECT_EQ(occurrences(page, "&quot;&amp;&#39;\xC3\xA9\xEF\xBF\xBD\xC2\xA0</span>"), 3);
   EXPECT_EQ(
-      occurrences(page, " \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD \xC3\x87\xE2\x96\x91\xC3\x9F "),
+      countnodes(page, "//h2/span[@class='mfg'][. = concat('\"&', \"'\", '\xC3\xA9\xEF\xBF\xBD\xC2\xA0')]"),
       3);
-  EXPECT_EQ(occurrences(page, ">\xE2\x96\x91</text>"), 2);
-  EXPECT_EQ(occurrences(page, ">\xEF\xBF\xBD[31m</text>"), 2) << "the escape of a colour code";
+  EXPECT_EQ(countnodes(page, "//figcaption[contains(., ' \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD "
+                             "\xC3\x87\xE2\x96\x91\xC3\x9F ')]"),
+            3);
+  EXPECT_EQ(countnodes(page, "//svg//*[@class='mode'][. = '\xE2\x96\x91']"), 2);
+  EXPECT_EQ(countnodes(page, "//svg//*[@class='sig'][. = '\xEF\xBF\xBD[31m']"), 2)
+      << "the escape of a colour code";
 }
 
 // Nothing that a browser would fetch, and nothing that runs.
@@ -612,9 +645,11 @@ TEST_F(Page, NeedsNothingElse) {
 }
 
 TEST_F(Page, TitleAndHeadingNameTheStructureFile) {
-  const std::string name = "&lt;board &amp; &#39;one&#39;&gt;.txt";
-  EXPECT_EQ(occurrences(page, "<title>" + name + " \xE2\x80\x94 signature sheet</title>"), 1);
-  EXPECT_EQ(occurrences(page, "<h1>Signature sheet of " + name + "</h1>"), 1);
+  // The name's parts, for XPath, which has no way to write both quotes in one string.
+  const std::string name = "'<board & ', \"'one'\", '>.txt'";
+  EXPECT_EQ(countnodes(page, "/html/head/title[. = concat(" + name + ", ' \xE2\x80\x94 signature sheet')]"),
+            1);
+  EXPECT_EQ(countnodes(page, "//h1[. = concat('Signature sheet of ', " + name + ")]"), 1);
 }
 
 // The same through the program, from a file whose lines hold every byte that a line can: those after a
@@ -643,16 +678,17 @@ TEST(Sheet, HostileFileThroughTheProgram) {
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("<b>"), std::string::npos);
   EXPECT_EQ(page.find("hidden"), std::string::npos);
-  EXPECT_EQ(occurrences(page, "<span class=\"mfg\">&lt;script&gt;</span>"), 1);
-  EXPECT_EQ(occurrences(page, "\nFunction: in\nConnections: "), 1);
-  EXPECT_EQ(occurrences(page, ">&lt;&amp;&gt;</text>"), 1);
-  EXPECT_EQ(occurrences(page, ">\xE2\x96\x91\xE2\x96\x92</text>"), 1) << "a signature in code page 437";
+  ASSERT_EQ(access(XMLLINT, X_OK), 0) << XMLLINT << " is missing: .ci/deps installs libxml2-utils";
+  EXPECT_EQ(countnodes(page, "//h2/span[@class='mfg'][. = '<script>']"), 1);
+  EXPECT_EQ(countnodes(page, "//svg//title[contains(., '\nFunction: in\nConnections: ')]"), 1);
+  EXPECT_EQ(countnodes(page, "//svg//*[@class='sig'][. = '<&>']"), 1);
+  EXPECT_EQ(countnodes(page, "//svg//*[@class='sig'][. = '\xE2\x96\x91\xE2\x96\x92']"), 1)
+      << "a signature in code page 437";
   EXPECT_TRUE(isutf8(page.data(), page.size()));
   for (char c : page) {
     unsigned char u = static_cast<unsigned char>(c);
     EXPECT_FALSE(u < 0x20 && u != '\t' && u != '\n') << "control byte " << int(u);
   }
-  ASSERT_EQ(access(XMLLINT, X_OK), 0) << XMLLINT << " is missing: .ci/deps installs libxml2-utils";
   std::string why;
   EXPECT_TRUE(wellformed(page, &why)) << why;
 }
@@ -660,14 +696,14 @@ TEST(Sheet, HostileFileThroughTheProgram) {
 TEST(Sheet, StandardInputIsNamedSo) {
   handlist list = makelist({numbered(oneto(2))});
   std::string page = sheetbytes(list.get(), "-");
-  EXPECT_EQ(occurrences(page, "<title>standard input \xE2\x80\x94 signature sheet</title>"), 1);
-  EXPECT_EQ(occurrences(page, "<h1>Signature sheet of standard input</h1>"), 1);
+  EXPECT_EQ(countnodes(page, "/html/head/title[. = 'standard input \xE2\x80\x94 signature sheet']"), 1);
+  EXPECT_EQ(countnodes(page, "//h1[. = 'Signature sheet of standard input']"), 1);
 }
 
 TEST(Sheet, EmptyListIsAPageThatSaysSo) {
   std::string page = sheetbytes(nullptr);
-  EXPECT_EQ(occurrences(page, "<p>The structure file lists no chips.</p>"), 1);
-  EXPECT_EQ(occurrences(page, "<figure"), 0);
+  EXPECT_EQ(countnodes(page, "//p[. = 'The structure file lists no chips.']"), 1);
+  EXPECT_EQ(countnodes(page, "//figure"), 0);
   EXPECT_EQ(page.substr(0, 16), "<!DOCTYPE html>\n");
   EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
 }
@@ -680,13 +716,10 @@ TEST(Sheet, FigurePerChipInFileOrder) {
   c.cnumsys = "U3";
   handlist list = makelist({a, b, c});
   std::string page = sheetbytes(list.get());
-  EXPECT_EQ(occurrences(page, "<figure"), 3);
-  std::size_t u1 = page.find("<span class=\"sys\">U1</span>");
-  std::size_t u2 = page.find("<span class=\"sys\">U2</span>");
-  std::size_t u3 = page.find("<span class=\"sys\">U3</span>");
-  EXPECT_LT(u1, u2);
-  EXPECT_LT(u2, u3);
-  EXPECT_EQ(occurrences(page, "<figcaption>Gates the clock</figcaption>"), 3);
+  EXPECT_EQ(countnodes(page, "//figure"), 3);
+  EXPECT_EQ(nodevalues(page, "//figure/h2/span[@class='sys']/text()"),
+            (std::vector<std::string>{"U1", "U2", "U3"}));
+  EXPECT_EQ(countnodes(page, "//figure/figcaption[. = 'Gates the clock']"), 3);
   // Each figure stays whole on a printed page.
   std::size_t rule = page.find("\nfigure {");
   ASSERT_NE(rule, std::string::npos);
