@@ -8,8 +8,8 @@
 namespace {
 
 // The drawing's measures, in CSS pixels. Signatures are set in a 21px fixed-width face, which prints
-// at 16 points: readable at arm's length. The tallest package prints smaller to fit its page, at 12
-// points on Letter.
+// at 16 points: readable at arm's length; pin numbers in 14px, 10.5 points. The tallest package prints
+// smaller to fit its page, its signatures at 11 points on Letter.
 constexpr int MARGIN = 4;
 constexpr int PITCH = 32;
 constexpr int DIPTOP = 26; // room for the notch and the dot above pin 1
@@ -21,14 +21,13 @@ constexpr int PINH = 18;
 constexpr int GAP = 6;
 constexpr int SIGCHAR = 13;    // advance of a signature character
 constexpr int NAMECHAR10 = 79; // of a name character, in tenths
-constexpr int NUMCHAR = 7;
+constexpr int NUMCHAR = 8;
 constexpr int NUMPAD = 12; // around a list's pin number
 constexpr int MODEW = 10;
-constexpr int MODEGAP = 8;
 constexpr int MINSIG = 4;
 constexpr int NAMEINSET = 8; // between a name and the edge of the body
 constexpr int NAMEGAP = 24;  // between the names of one row
-constexpr int DIPMINW = 120;
+constexpr int DIPMINW = 100;
 constexpr int LISTMINW = 110;
 constexpr int NOPINSW = 160;
 constexpr int NOPINSH = 56;
@@ -38,6 +37,9 @@ constexpr int DOTINSET = 12; // of the dot's centre from the body's corner
 constexpr int DOTR = 4;
 constexpr int MINFIGURE = 300; // so that a small drawing's heading is not squeezed
 constexpr int PARTGAP = 16;    // between the parts of a list side by side, as the style sets it
+constexpr int COLUMNGAP = 24;  // between the columns of a printed page, as the style sets it
+
+const char EMDASH[] = "\xE2\x80\x94";
 
 // The whole record of Q, shown when the pointer rests on the pin.
 void puttitle(const pin *q, codepage &cp, FILE *fp) {
@@ -82,14 +84,41 @@ void drawname(const pin *q, const pincolumns &col, int baseline, codepage &cp, F
   closetext(fp);
 }
 
+// Q's signature with its mode one space from it, on the side away from the body; an em dash stands for
+// a signature that the file does not give, so that it does not look forgotten.
+void drawsig(const pin *q, const pincolumns &col, int baseline, codepage &cp, FILE *fp) {
+  bool mode = q->pmode != 0 && q->pmode != '\n';
+  opentext("pinsig", col.sigx, baseline, col.siganchor, fp);
+  if (mode && col.modebefore) {
+    openspan("mode", fp);
+    putmode(q, cp, fp);
+    closespan(fp);
+    std::fputc(' ', fp);
+  }
+  openspan("sig", fp);
+  if (q->psig[0] != '\0') {
+    putfield(q->psig, cp, fp);
+  } else {
+    std::fputs(EMDASH, fp);
+  }
+  closespan(fp);
+  if (mode && !col.modebefore) {
+    std::fputc(' ', fp);
+    openspan("mode", fp);
+    putmode(q, cp, fp);
+    closespan(fp);
+  }
+  closetext(fp);
+}
+
 // One pin at the row whose texts stand on BASELINE: the pin Q, or when Q is null a package pin that
-// the file does not list, drawn with NUMBER only.
+// the file does not list, drawn as a dashed lead with NUMBER only.
 void drawpin(const pin *q, int number, const pincolumns &col, int baseline, codepage &cp, FILE *fp) {
   opengroup(fp);
   if (q != nullptr) {
     puttitle(q, cp, fp);
   }
-  putrect("lead", col.pinx, baseline - BASELINE - PINH / 2, col.pinw, PINH, fp);
+  putrect(q != nullptr ? "lead" : "unlisted", col.pinx, baseline - BASELINE - PINH / 2, col.pinw, PINH, fp);
   opentext("pnum", col.pinx + col.pinw / 2, baseline, "middle", fp);
   if (q != nullptr) {
     putfield(q->pnum, cp, fp);
@@ -101,16 +130,7 @@ void drawpin(const pin *q, int number, const pincolumns &col, int baseline, code
     if (q->pname[0] != '\0') {
       drawname(q, col, baseline, cp, fp);
     }
-    if (q->psig[0] != '\0') {
-      opentext("sig", col.sigx, baseline, col.siganchor, fp);
-      putfield(q->psig, cp, fp);
-      closetext(fp);
-    }
-    if (q->pmode != 0 && q->pmode != '\n') {
-      opentext("mode", col.modex, baseline, nullptr, fp);
-      putmode(q, cp, fp);
-      closetext(fp);
-    }
+    drawsig(q, col, baseline, cp, fp);
   }
   closegroup(fp);
 }
@@ -175,19 +195,18 @@ drawing measuredip(const pin *first, const dippins &bynumber) {
     rightname = std::max(rightname, measurename(bynumber[d.count + 1 - k]));
   }
   int sigw = measuresigs(first);
-  int side = MARGIN + MODEW + MODEGAP + sigw + GAP + PINW;
+  int side = MARGIN + MODEW + SIGCHAR + sigw + GAP + PINW;
   fitnames(&leftname, &rightname, PRINT_WIDTH - 2 * side - 2 * NAMEINSET - NAMEGAP);
-  int sigleft = MARGIN + MODEW + MODEGAP + sigw;
+  int sigleft = MARGIN + MODEW + SIGCHAR + sigw;
   d.bodyx = side;
   d.bodyw = std::max(DIPMINW, NAMEINSET + leftname + NAMEGAP + rightname + NAMEINSET);
   int bodyend = d.bodyx + d.bodyw;
   int sigright = bodyend + PINW + GAP;
-  int moderight = sigright + sigw + MODEGAP;
-  d.width = moderight + MODEW + MARGIN;
+  d.width = sigright + sigw + SIGCHAR + MODEW + MARGIN;
   d.bodyh = DIPTOP + d.rows * PITCH + BOTTOM;
   d.height = d.bodyh + 2 * MARGIN;
-  d.left = {d.bodyx + NAMEINSET, "start", leftname, sigleft + GAP, PINW, sigleft, "end", MARGIN};
-  d.right = {bodyend - NAMEINSET, "end", rightname, bodyend, PINW, sigright, "start", moderight};
+  d.left = {d.bodyx + NAMEINSET, "start", leftname, sigleft + GAP, PINW, sigleft, "end", true};
+  d.right = {bodyend - NAMEINSET, "end", rightname, bodyend, PINW, sigright, "start", false};
   return d;
 }
 
@@ -206,17 +225,16 @@ drawing measurelist(const pin *first) {
   d.rows = sizeparts(d.count);
   int sigw = measuresigs(first);
   int pinw = std::max(PINW, number * NUMCHAR + NUMPAD);
-  int pins = pinw + GAP + sigw + MODEGAP + MODEW + MARGIN;
+  int pins = pinw + GAP + sigw + SIGCHAR + MODEW + MARGIN;
   name = std::min(name, PRINT_WIDTH - MARGIN - 2 * NAMEINSET - pins);
   d.bodyx = MARGIN;
   d.bodyw = std::max(LISTMINW, NAMEINSET + name + NAMEINSET);
   int bodyend = d.bodyx + d.bodyw;
   int sig = bodyend + pinw + GAP;
-  int mode = sig + sigw + MODEGAP;
-  d.width = mode + MODEW + MARGIN;
+  d.width = sig + sigw + SIGCHAR + MODEW + MARGIN;
   d.bodyh = LISTTOP + d.rows * PITCH + BOTTOM;
   d.height = d.bodyh + 2 * MARGIN;
-  d.right = {bodyend - NAMEINSET, "end", name, bodyend, pinw, sig, "start", mode};
+  d.right = {bodyend - NAMEINSET, "end", name, bodyend, pinw, sig, "start", false};
   return d;
 }
 
@@ -231,10 +249,39 @@ drawing measurenopins() {
   return d;
 }
 
-// One part of the list D: ROWS pins from FIRST, the part numbered PART from 0. The pin after it comes
-// back.
-const pin *drawlistpart(const pin *first, int rows, int part, const drawing &d, codepage &cp, FILE *fp) {
+// The line above a part of a list: the range of its pins, from FIRST to LAST, and on every part but
+// the first the chip's system number and name, so that a part printed on a page of its own still says
+// whose it is.
+void putpartline(const chip *c, const pin *first, const pin *last, int part, codepage &cp, FILE *fp) {
+  std::fputs("<p class=\"partof\">", fp);
+  if (part > 0) {
+    std::fputs("<span class=\"sys\">", fp);
+    putfield(c->cnumsys, cp, fp);
+    std::fputs("</span> <span class=\"name\">", fp);
+    putfield(c->cname, cp, fp);
+    std::fputs("</span> (continued), ", fp);
+  }
+  std::fputs("pins <span class=\"range\">", fp);
+  putfield(first->pnum, cp, fp);
+  std::fputs("</span>\xE2\x80\x93<span class=\"range\">", fp);
+  putfield(last->pnum, cp, fp);
+  std::fputs("</span></p>\n", fp);
+}
+
+// One part of the list D of C: ROWS pins from FIRST, the part numbered PART from 0. The pin after it
+// comes back.
+const pin *drawlistpart(const chip *c, const pin *first, int rows, int part, const drawing &d, codepage &cp,
+                        FILE *fp) {
   bool more = (part + 1) * d.rows < d.count;
+  bool parts = d.count > d.rows;
+  if (parts) {
+    const pin *last = first;
+    for (int row = 1; row < rows && last->nextpin != nullptr; ++row) {
+      last = last->nextpin;
+    }
+    std::fputs("<div class=\"part\">\n", fp);
+    putpartline(c, first, last, part, cp, fp);
+  }
   int bodyh = LISTTOP + rows * PITCH + BOTTOM;
   opensvg(d.width, bodyh + 2 * MARGIN, fp);
   drawbody(d, bodyh, part > 0, more, fp);
@@ -243,21 +290,28 @@ const pin *drawlistpart(const pin *first, int rows, int part, const drawing &d, 
     drawpin(q, 0, d.right, placerow(LISTTOP, row), cp, fp);
   }
   closesvg(fp);
+  if (parts) {
+    std::fputs("</div>\n", fp);
+  }
   return q;
 }
 
 } // namespace
 
-void putmode(const pin *q, codepage &cp, FILE *fp) {
-  if (q->pmode == 0 || q->pmode == '\n') {
+void putmodechar(int mode, codepage &cp, FILE *fp) {
+  if (mode == 0 || mode == '\n') {
     return;
   }
-  if (q->pmode < 0 || q->pmode > 0xFF) {
+  if (mode < 0 || mode > 0xFF) {
     std::fputs(REPLACEMENT, fp);
     return;
   }
-  char c = static_cast<char>(q->pmode);
+  char c = static_cast<char>(mode);
   puttext(&c, 1, cp, fp);
+}
+
+void putmode(const pin *q, codepage &cp, FILE *fp) {
+  putmodechar(q->pmode, cp, fp);
 }
 
 void drawdip(const dippins &bynumber, const drawing &d, codepage &cp, FILE *fp) {
@@ -280,14 +334,14 @@ void drawdip(const dippins &bynumber, const drawing &d, codepage &cp, FILE *fp) 
   closesvg(fp);
 }
 
-void drawlist(const pin *first, const drawing &d, codepage &cp, FILE *fp) {
+void drawlist(const chip *c, const drawing &d, codepage &cp, FILE *fp) {
   bool parts = d.count > d.rows;
   if (parts) {
     std::fputs("<div class=\"parts\">\n", fp);
   }
-  const pin *q = first;
+  const pin *q = c->firstpin;
   for (int part = 0; q != nullptr; ++part) {
-    q = drawlistpart(q, std::min(d.rows, d.count - part * d.rows), part, d, cp, fp);
+    q = drawlistpart(c, q, std::min(d.rows, d.count - part * d.rows), part, d, cp, fp);
   }
   if (parts) {
     std::fputs("</div>\n", fp);
@@ -324,4 +378,8 @@ int measurefigure(const drawing &d) {
   int parts = (d.count + d.rows - 1) / d.rows;
   int beside = std::min(parts, (PRINT_WIDTH + PARTGAP) / (d.width + PARTGAP));
   return std::max(beside * d.width + (beside - 1) * PARTGAP, MINFIGURE);
+}
+
+bool iswide(const drawing &d) {
+  return measurefigure(d) > (PRINT_WIDTH - COLUMNGAP) / 2;
 }

@@ -17,7 +17,7 @@ struct pincolumns {
   int pinw;
   int sigx;
   const char *siganchor;
-  int modex;
+  bool modebefore; // the mode stands before the signature, away from the body on the left
 };
 
 // The measures of one chip's drawing.
@@ -45,11 +45,15 @@ void drawdip(const dippins &bynumber, const drawing &d, codepage &cp, FILE *fp);
 
 // The list D in parts of D.rows pins, the last with the rest, each its own drawing; the parts side by
 // side, as many as the figure holds.
-void drawlist(const pin *first, const drawing &d, codepage &cp, FILE *fp);
+void drawlist(const chip *c, const drawing &d, codepage &cp, FILE *fp);
 
 void drawnopins(const drawing &d, FILE *fp);
 
-// The mode character of Q as page text; nothing when its line was empty.
+// Whether the figure of D is wider than a column of a printed page, which holds two side by side.
+bool iswide(const drawing &d);
+
+// The mode character MODE, or Q's, as page text; nothing when its line was empty.
+void putmodechar(int mode, codepage &cp, FILE *fp);
 void putmode(const pin *q, codepage &cp, FILE *fp);
 
 #endif

@@ -6,9 +6,6 @@
 int readpinnumber(const pin *q) {
   const char *s = q->pnum.data();
   std::size_t len = strnlen(s, q->pnum.size());
-  if (len == 0 || s[0] < '1' || s[0] > '9') {
-    return 0;
-  }
   int n = 0;
   for (std::size_t i = 0; i < len; ++i) {
     if (s[i] < '0' || s[i] > '9') {
@@ -24,14 +21,17 @@ drawform chooseform(const pin *first) {
     return DRAW_NOPINS;
   }
   std::array<bool, DIP_MAXPINS + 1> seen{};
+  int largest = 0;
   for (const pin *q = first; q != nullptr; q = q->nextpin) {
     int n = readpinnumber(q);
     if (n == 0 || n > DIP_MAXPINS || seen[n]) {
       return DRAW_LIST;
     }
     seen[n] = true;
+    largest = std::max(largest, n);
   }
-  return DRAW_DIP;
+  // An odd last pin proves no package size: the pins past it could stand on either side.
+  return largest % 2 == 0 ? DRAW_DIP : DRAW_LIST;
 }
 
 int countdippins(const pin *first) {
@@ -39,7 +39,7 @@ int countdippins(const pin *first) {
   for (const pin *q = first; q != nullptr; q = q->nextpin) {
     largest = std::max(largest, readpinnumber(q));
   }
-  return largest + largest % 2;
+  return largest;
 }
 
 void sortdippins(const pin *first, dippins &bynumber) {

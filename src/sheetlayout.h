@@ -32,16 +32,16 @@ struct pinspot {
 // The pins of a dual in-line package by number, null where the file lists none; slot 0 is unused.
 using dippins = std::array<const pin *, DIP_MAXPINS + 1>;
 
-// The value of Q's number when it is written as a plain decimal number from 1 up, with no leading
-// zero and nothing else; 0 for any other number.
+// The value of Q's number when it is written as a decimal number and nothing else, leading zeros and
+// all; 0 for any other number, and for an empty one.
 int readpinnumber(const pin *q);
 
-// How the pins from FIRST are drawn: as a dual in-line package when every number is plain, none is
-// repeated and the package has at most DIP_MAXPINS pins; else as a list, in file order.
+// How the pins from FIRST are drawn: as a dual in-line package when the file proves its size, that is
+// when every number is a whole number from 1 up, none is given twice, the largest is at most
+// DIP_MAXPINS and even (the package's last pin); else as a list, in file order.
 drawform chooseform(const pin *first);
 
-// The pin count of the dual in-line package drawn for the pins from FIRST: the largest number,
-// rounded up to an even number.
+// The pin count of the dual in-line package drawn for the pins from FIRST: the largest number.
 int countdippins(const pin *first);
 
 // The rows of each part of a list of COUNT pins but the last, which holds the rest: as few parts as

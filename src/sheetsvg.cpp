@@ -56,3 +56,11 @@ void opentext(const char *cls, int x, int y, const char *anchor, FILE *fp, int l
 void closetext(FILE *fp) {
   std::fputs("</text>", fp);
 }
+
+void openspan(const char *cls, FILE *fp) {
+  std::fprintf(fp, "<tspan class=\"%s\">", cls);
+}
+
+void closespan(FILE *fp) {
+  std::fputs("</tspan>", fp);
+}

@@ -32,4 +32,8 @@ std::string horizontal(int x, int y, int tox);
 void opentext(const char *cls, int x, int y, const char *anchor, FILE *fp, int length = 0);
 void closetext(FILE *fp);
 
+// A piece of a text with a class of its own.
+void openspan(const char *cls, FILE *fp);
+void closespan(FILE *fp);
+
 #endif

@@ -131,6 +131,10 @@ std::string xpath(const std::string &page, const std::string &expr) {
   runresult r = runbinary("/", plain, 30, {XMLLINT, "--nonet", "--xpath", expr, "-"});
   // 10 is xmllint's status for a node set that is empty.
   EXPECT_TRUE(r.status == 0 || r.status == 10) << expr << ": " << r.err;
+  // Its own line's end, not the text's.
+  if (!r.out.empty() && r.out.back() == '\n') {
+    r.out.pop_back();
+  }
   return r.out;
 }
 
@@ -147,6 +151,16 @@ std::vector<std::string> nodevalues(const std::string &page, const std::string &
     std::size_t quote = line.find("=\"");
     bool attribute = !line.empty() && line[0] == ' ' && quote != std::string::npos && line.back() == '"';
     found.push_back(attribute ? line.substr(quote + 2, line.size() - quote - 3) : line);
+  }
+  return found;
+}
+
+// The text of each element of PATH, in document order.
+std::vector<std::string> nodestrings(const std::string &page, const std::string &path) {
+  std::vector<std::string> found;
+  int n = countnodes(page, path);
+  for (int k = 1; k <= n; ++k) {
+    found.push_back(xpath(page, "string((" + path + ")[" + std::to_string(k) + "])"));
   }
   return found;
 }
@@ -215,17 +229,25 @@ struct formcase {
 const formcase formcases[] = {
     {"FullPackage", oneto(14), DRAW_DIP, 14},
     {"AnyFileOrder", {"14", "1", "8", "7", "2", "13"}, DRAW_DIP, 14},
-    {"OddLargestRoundsUp", oneto(7), DRAW_DIP, 8},
-    {"SinglePin", {"1"}, DRAW_DIP, 2},
+    {"OddLargestIsAList", oneto(7), DRAW_LIST, 0},
+    {"PartialWithOddLargestIsAList", {"1", "3", "7"}, DRAW_LIST, 0},
+    {"SinglePinIsAList", {"1"}, DRAW_LIST, 0},
     {"MissingPins", {"1", "5", "14"}, DRAW_DIP, 14},
+    {"PartialWithEvenLargest", {"1", "7", "14"}, DRAW_DIP, 14},
     {"LargestPackage", {"1", "64"}, DRAW_DIP, 64},
-    {"OddLargestOfTheLargest", {"63"}, DRAW_DIP, 64},
+    {"OddLargestOfTheLargest", {"63"}, DRAW_LIST, 0},
+    {"LeadingZeros",
+     {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12", "13", "14"},
+     DRAW_DIP,
+     14},
+    {"LeadingZerosAnyWidth", {"0001", "002", "14"}, DRAW_DIP, 14},
+    {"LeadingZeroRepeatsANumber", {"01", "1", "2"}, DRAW_LIST, 0},
     {"MoreThan64Pins", {"1", "65"}, DRAW_LIST, 0},
     {"GridNumber", {"1", "A1"}, DRAW_LIST, 0},
     {"NamedNumber", {"VCC", "1"}, DRAW_LIST, 0},
     {"RepeatedNumber", {"1", "2", "3", "2"}, DRAW_LIST, 0},
     {"NumberZero", {"0", "1"}, DRAW_LIST, 0},
-    {"LeadingZero", {"01", "2"}, DRAW_LIST, 0},
+    {"NumberZeros", {"00", "2"}, DRAW_LIST, 0},
     {"EmptyNumber", {"1", ""}, DRAW_LIST, 0},
     {"NumberWithBlank", {"1 ", "2"}, DRAW_LIST, 0},
     {"NegativeNumber", {"-1", "2"}, DRAW_LIST, 0},
@@ -304,6 +326,8 @@ TEST(Sheet, MissingPinsShowTheirNumberOnly) {
   handlist list = makelist({numbered({"1", "5", "14"})});
   std::string page = sheetbytes(list.get());
   EXPECT_EQ(countnodes(page, "//svg//*[@class='pnum']"), 14);
+  EXPECT_EQ(countnodes(page, "//svg//rect[@class='lead']"), 3);
+  EXPECT_EQ(countnodes(page, "//svg//rect[@class='unlisted']"), 11) << "dashed";
   EXPECT_EQ(countnodes(page, "//svg//title"), 3) << "one per listed pin";
   EXPECT_EQ(countnodes(page, "//svg//*[@class='sig']"), 3);
   EXPECT_EQ(countnodes(page, "//svg//*[@class='pname']"), 3);
@@ -311,6 +335,89 @@ TEST(Sheet, MissingPinsShowTheirNumberOnly) {
     EXPECT_EQ(countnodes(page, "//svg//*[@class='pnum'][. = '" + std::to_string(number) + "']"), 1) << number;
   }
 }
+
+struct unlistedcase {
+  const char *name;
+  std::vector<std::string> numbers;
+  std::string caption; // what the caption says of the pins that the file does not list
+};
+
+const unlistedcase unlistedcases[] = {
+    {"Runs",
+     {"1", "5", "14"},
+     "The file does not list pins 2\xE2\x80\x93"
+     "4, 6\xE2\x80\x93"
+     "13."},
+    {"OnePin", {"1", "3", "4"}, "The file does not list pin 2."},
+    {"TwoApartAndFirst", {"2", "4"}, "The file does not list pins 1, 3."},
+    {"RunOfTwoIsNoRange", {"1", "4"}, "The file does not list pins 2, 3."},
+    {"AllButTheLast",
+     {"08"},
+     "The file does not list pins 1\xE2\x80\x93"
+     "7."},
+    {"NoneMissing", oneto(8), ""},
+};
+
+void PrintTo(const unlistedcase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class Unlisted : public testing::TestWithParam<unlistedcase> {};
+
+// The caption says which pins of the package the file does not list, after the chip's function.
+TEST_P(Unlisted, CaptionNamesThem) {
+  handlist list = makelist({numbered(GetParam().numbers)});
+  std::string page = sheetbytes(list.get());
+  ASSERT_EQ(chooseform(list->firstpin), DRAW_DIP);
+  EXPECT_EQ(xpath(page, "string(//figcaption/span[@class='unlisted'])"), GetParam().caption);
+  EXPECT_EQ(xpath(page, "string(//figcaption/span[1])"), "Gates the clock");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheet, Unlisted, testing::ValuesIn(unlistedcases), casename<unlistedcase>);
+;
+
+struct sigcase {
+  const char *name;
+  std::string psig;
+  int pmode;
+  std::string left;  // what the row's text reads on the left side, outside in
+  std::string right; // and on the right side, inside out
+};
+
+const sigcase sigcases[] = {
+    {"Short", "A", 'I', "I A", "A I"},
+    {"Longest", "7F3A0C2", 'O', "O 7F3A0C2", "7F3A0C2 O"},
+    {"NoSignatureIsADash", "", 'P', "P \xE2\x80\x94", "\xE2\x80\x94 P"},
+    {"NoMode", "7F3A", '\n', "7F3A", "7F3A"},
+    {"NeitherIsADash", "", '\n', "\xE2\x80\x94", "\xE2\x80\x94"},
+};
+
+void PrintTo(const sigcase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class Signature : public testing::TestWithParam<sigcase> {};
+
+// The mode stands one space from the signature whatever its length, away from the body; a pin without
+// a signature shows an em dash in its place.
+TEST_P(Signature, StandsWithItsMode) {
+  const sigcase &c = GetParam();
+  chipfields cf = numbered(oneto(2));
+  for (pinfields &pf : cf.pins) {
+    pf.pmode = c.pmode;
+    pf.psig = c.psig;
+  }
+  handlist list = makelist({cf});
+  std::string page = sheetbytes(list.get());
+  ASSERT_EQ(countnodes(page, "//svg//text[@class='pinsig']"), 2);
+  EXPECT_EQ(xpath(page, "string((//svg//text[@class='pinsig'])[1])"), c.left);
+  EXPECT_EQ(xpath(page, "string((//svg//text[@class='pinsig'])[2])"), c.right);
+  EXPECT_EQ(nodevalues(page, "//svg//text[@class='pinsig']/@text-anchor"),
+            (std::vector<std::string>{"end", "start"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheet, Signature, testing::ValuesIn(sigcases), casename<sigcase>);
+;
 
 // Pins that share a row stand on one line: pin 1 and pin N, pin N/2 and pin N/2+1.
 TEST(Sheet, PinsOfOneRowShareTheirBaseline) {
@@ -382,6 +489,96 @@ TEST(Sheet, LongListIsDrawnInParts) {
   }
   EXPECT_EQ(countnodes(page, "//figure[@class='inparts']"), 1) << "the one figure that a page may break";
   EXPECT_EQ(countnodes(page, "//figure[@class='inparts']//div[@class='parts']"), 1);
+  // Each part says which pins it holds, and those after the first whose chip they are.
+  std::vector<std::string> lines = nodestrings(page, "//div[@class='part']/p[@class='partof']");
+  const std::string dash = "\xE2\x80\x93";
+  EXPECT_EQ(lines, (std::vector<std::string>{"pins P1" + dash + "P20",
+                                             "U1 Quad NAND gate (continued), pins P21" + dash + "P40",
+                                             "U1 Quad NAND gate (continued), pins P41" + dash + "P60",
+                                             "U1 Quad NAND gate (continued), pins P61" + dash + "P80",
+                                             "U1 Quad NAND gate (continued), pins P81" + dash + "P100"}));
+  EXPECT_EQ(countnodes(page, "//div[@class='part']/svg"), 5);
+}
+
+// Narrow figures share a flow, which a printed page sets in two columns; a figure wider than a column
+// stands between flows, in file order.
+TEST(Sheet, NarrowFiguresShareAFlow) {
+  chipfields wide = listof(100);
+  wide.cnumsys = "U3";
+  chipfields c4 = numbered(oneto(8));
+  c4.cnumsys = "U4";
+  chipfields c2 = numbered(oneto(14));
+  c2.cnumsys = "U2";
+  handlist list = makelist({numbered(oneto(14)), c2, wide, c4});
+  std::string page = sheetbytes(list.get());
+  EXPECT_EQ(nodevalues(page, "/html/body/main/*/@class"),
+            (std::vector<std::string>{"flow", "inparts", "flow"}));
+  EXPECT_EQ(nodevalues(page, "//main/div[1]/figure/h2/span[@class='sys']/text()"),
+            (std::vector<std::string>{"U1", "U2"}));
+  EXPECT_EQ(nodevalues(page, "//main/div[2]/figure/h2/span[@class='sys']/text()"),
+            (std::vector<std::string>{"U4"}));
+  for (int w : nodenumbers(page, "//div[@class='flow']/figure/svg/@width")) {
+    EXPECT_LE(w, (PRINT_WIDTH - 24) / 2) << "wider than a printed column";
+  }
+}
+
+struct legendcase {
+  const char *name;
+  std::vector<int> modes; // of the pins, in file order
+  std::string legend;     // empty when there is none
+};
+
+const legendcase legendcases[] = {
+    {"Every", {'N', 'P', 'B', 'O', 'I'}, "Modes: I input, O output, B both, P power, N not connected."},
+    {"OnlyThoseUsed", {'O', 'I', 'O'}, "Modes: I input, O output."},
+    {"OthersAsTheyAre", {'X', 'I', 0xB0, 'x'}, "Modes: I input, X x \xE2\x96\x91 as the file gives them."},
+    {"OnlyOthers", {'?'}, "Modes: ? as the file gives them."},
+    {"NoneForNoMode", {'\n', '\n'}, ""},
+};
+
+void PrintTo(const legendcase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class Legend : public testing::TestWithParam<legendcase> {};
+
+// The first page explains the mode characters that the file uses, and leaves a line for the set-up.
+TEST_P(Legend, NamesTheModesUsed) {
+  chipfields cf;
+  int n = 0;
+  for (int mode : GetParam().modes) {
+    pinfields pf;
+    pf.pnum = std::to_string(++n);
+    pf.pmode = mode;
+    cf.pins.push_back(pf);
+  }
+  handlist list = makelist({cf, numbered({})});
+  std::string page = sheetbytes(list.get());
+  EXPECT_EQ(countnodes(page, "/html/body/header/p[@class='legend']"), GetParam().legend.empty() ? 0 : 1);
+  EXPECT_EQ(xpath(page, "string(//p[@class='legend'])"), GetParam().legend);
+  EXPECT_EQ(countnodes(page,
+                       "/html/body/header/p[@class='setup'][contains(., 'start') and contains(., 'stop') and "
+                       "contains(., 'clock')]"),
+            1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheet, Legend, testing::ValuesIn(legendcases), casename<legendcase>);
+;
+
+// The style sheet, whose page rule names the structure file in the head of every printed page.
+std::string styleof(const std::string &page) {
+  return xpath(page, "string(/html/head/style)");
+}
+
+TEST(Sheet, RunningHeadNamesTheFileAndThePage) {
+  handlist list = makelist({numbered(oneto(2))});
+  std::string style = styleof(sheetbytes(list.get(), "boards/main board.txt"));
+  EXPECT_NE(style.find("@top-left { content: \"boards/main board.txt\";"), std::string::npos) << style;
+  EXPECT_NE(style.find("@top-right { content: \"page \" counter(page) \" of \" counter(pages);"),
+            std::string::npos)
+      << style;
+  EXPECT_NE(styleof(sheetbytes(list.get(), "-")).find("@top-left { content: \"standard input\";"),
+            std::string::npos);
 }
 
 TEST(Sheet, ListThatFitsIsOneDrawing) {
@@ -496,6 +693,40 @@ const textcase textcases[] = {
     {"DeleteReplaced", "a\x7F", "a\xEF\xBF\xBD"},
     {"C1ControlReplaced", "\xC2\x85", "\xEF\xBF\xBD"},
     {"NoncharacterReplaced", "\xEF\xBF\xBE", "\xEF\xBF\xBD"},
+    // The controls of bidirectional text, with which a field would reverse what follows it.
+    {"RightToLeftOverrideReplaced",
+     "\xE2\x80\xAE"
+     "A3F7",
+     "\xEF\xBF\xBD"
+     "A3F7"},
+    {"EmbeddingsAndPopReplaced",
+     "\xE2\x80\xAA"
+     "a\xE2\x80\xAB"
+     "b\xE2\x80\xAC"
+     "c\xE2\x80\xAD",
+     "\xEF\xBF\xBD"
+     "a\xEF\xBF\xBD"
+     "b\xEF\xBF\xBD"
+     "c\xEF\xBF\xBD"},
+    {"IsolatesReplaced",
+     "\xE2\x81\xA6"
+     "a\xE2\x81\xA7"
+     "b\xE2\x81\xA8"
+     "c\xE2\x81\xA9",
+     "\xEF\xBF\xBD"
+     "a\xEF\xBF\xBD"
+     "b\xEF\xBF\xBD"
+     "c\xEF\xBF\xBD"},
+    {"MarksReplaced",
+     "\xE2\x80\x8E"
+     "a\xE2\x80\x8F"
+     "b\xD8\x9C",
+     "\xEF\xBF\xBD"
+     "a\xEF\xBF\xBD"
+     "b\xEF\xBF\xBD"},
+    {"NeighboursOfTheControlsKept", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xD8\x9B",
+     "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xD8\x9B"},
+    {"RightToLeftLettersKept", "\xD7\x90\xD7\x91 1", "\xD7\x90\xD7\x91 1"},
     {"Cp437ControlsReplaced", "\x82\x07", "\xC3\xA9\xEF\xBF\xBD"},
     {"MarkupEscaped", "<script>alert('x' & \"y\")</script>",
      "&lt;script&gt;alert(&#39;x&#39; &amp; &quot;y&quot;)&lt;/script&gt;"},
@@ -514,6 +745,95 @@ TEST_P(Text, BecomesPageText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, Text, testing::ValuesIn(textcases), casename<textcase>);
+;
+
+struct fieldcase {
+  const char *name;
+  std::string field;
+  std::size_t room; // the most bytes that the field holds
+  std::string page;
+  std::size_t chars; // as the drawing measures it
+};
+
+// A field that the reader filled to its room and that is UTF-8 but for its last character, cut short.
+const fieldcase fieldcases[] = {
+    {"CutThreeByteCharacter", "ab\xE2\x82", 4, "ab\xEF\xBF\xBD", 3},
+    {"CutTwoByteCharacter", "abc\xC3", 4, "abc\xEF\xBF\xBD", 4},
+    {"CutFourByteCharacterAlone", "\xF0\x9F\x98", 3, "\xEF\xBF\xBD", 1},
+    {"CutAfterUtf8", "\xCE\xA9\xE2\x86", 4, "\xCE\xA9\xEF\xBF\xBD", 2},
+    {"WholeCharacterAtTheEnd", "ab\xC3\xA9", 4, "ab\xC3\xA9", 3},
+    {"ShorterThanItsRoomIsCp437", "ab\xE2\x82", 5, "ab\xCE\x93\xC3\xA9", 4},
+    {"NotUtf8BeforeTheCutIsCp437",
+     "\x82"
+     "b\xE2\x82",
+     4,
+     "\xC3\xA9"
+     "b\xCE\x93\xC3\xA9",
+     4},
+    {"NoLeadByteIsCp437", "abc\x82", 4, "abc\xC3\xA9", 4},
+    {"CutSurrogateIsCp437", "ab\xED\xA0", 4, "ab\xCF\x86\xC3\xA1", 4},
+    {"CutOverlongIsCp437", "ab\xE0\x80", 4, "ab\xCE\xB1\xC3\x87", 4},
+    {"CutPastUnicodeIsCp437", "a\xF4\x90\x80", 4, "a\xE2\x8C\xA0\xC3\x89\xC3\x87", 4},
+    {"LeadByteThatStartsNothingIsCp437", "abc\xF8", 4, "abc\xC2\xB0", 4},
+};
+
+void PrintTo(const fieldcase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class Field : public testing::TestWithParam<fieldcase> {};
+
+TEST_P(Field, CutCharacterIsReplaced) {
+  const fieldcase &c = GetParam();
+  codepage cp;
+  std::string page =
+      writtenbytes([&](FILE *fp) { putfieldtext(c.field.data(), c.field.size(), c.room, cp, fp); });
+  EXPECT_EQ(page, c.page);
+  EXPECT_EQ(countfieldtext(c.field.data(), c.field.size(), c.room), c.chars);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, Field, testing::ValuesIn(fieldcases), casename<fieldcase>);
+;
+
+struct csscase {
+  const char *name;
+  std::string text;
+  std::string css; // between the double quotes of a CSS string
+};
+
+const csscase csscases[] = {
+    {"PlainName", "boards/U1 board_2-a.txt", "boards/U1 board_2-a.txt"},
+    {"QuotesAndBackslash", "a\"b'c\\d", "a\\22 b\\27 c\\5C d"},
+    {"NoEndOfTheStyle", "</style><b>", "\\3C /style\\3E \\3C b\\3E "},
+    {"NoComment", "a/*b*/", "a/\\2A b\\2A /"},
+    {"NoNewline", "a\nb",
+     "a\xEF\xBF\xBD"
+     "b"},
+    {"Utf8Kept", "\xCE\xA9.txt", "\xCE\xA9.txt"},
+    {"Cp437Converted", "Caf\x82", "Caf\xC3\xA9"},
+    {"BidiControlReplaced",
+     "\xE2\x80\xAE"
+     "a",
+     "\xEF\xBF\xBD"
+     "a"},
+};
+
+void PrintTo(const csscase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class Css : public testing::TestWithParam<csscase> {};
+
+// The structure file's name in the running head stands in the style sheet, where no character of it
+// may end the string, the rule or the style.
+TEST_P(Css, StringHoldsTheText) {
+  codepage cp;
+  std::string css =
+      writtenbytes([&](FILE *fp) { putcsstext(GetParam().text.data(), GetParam().text.size(), cp, fp); });
+  EXPECT_EQ(css, GetParam().css);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, Css, testing::ValuesIn(csscases), casename<csscase>);
 ;
 
 TEST(Fields, WidthCountsCharactersAsShown) {
@@ -644,6 +964,13 @@ TEST_F(Page, NeedsNothingElse) {
   }
 }
 
+TEST_F(Page, NameCannotLeaveTheStyle) {
+  EXPECT_EQ(countnodes(page, "/html/head/style"), 1);
+  EXPECT_EQ(countnodes(page, "//style"), 1);
+  EXPECT_NE(styleof(page).find("content: \"\\3C board \\26  \\27 one\\27 \\3E .txt\";"), std::string::npos)
+      << styleof(page);
+}
+
 TEST_F(Page, TitleAndHeadingNameTheStructureFile) {
   // The name's parts, for XPath, which has no way to write both quotes in one string.
   const std::string name = "'<board & ', \"'one'\", '>.txt'";
@@ -691,6 +1018,21 @@ TEST(Sheet, HostileFileThroughTheProgram) {
   }
   std::string why;
   EXPECT_TRUE(wellformed(page, &why)) << why;
+}
+
+// A UTF-8 name longer than its field loses the end of a character where the reader cuts it; the rest is
+// still read as UTF-8, not as code page 437. A bidirectional override shows as U+FFFD.
+TEST(Sheet, CutNameThroughTheProgram) {
+  const std::string omega = "\xCE\xA9";
+  const std::string name = omega + std::string(31, 'x') + "\xC3\xA9";
+  tempdir dir;
+  writefile(dir.at("cut.txt"),
+            "\xE2\x80\xAEU1\nX\n" + name + "\nF\n1\nA\nIn\nC\nI7F3A\n2\nB\nIn\nC\nI3C8H\n$");
+  runresult r = runbinary(dir.path, "", 10.0, {SIGTABLE_BIN, "--sheet", "cut.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(xpath(r.out, "string(//h2/span[@class='name'])"), omega + std::string(31, 'x') + "\xEF\xBF\xBD");
+  EXPECT_EQ(xpath(r.out, "string(//h2/span[@class='sys'])"), "\xEF\xBF\xBDU1")
+      << "the field is 4 bytes: U+202E and U1";
 }
 
 TEST(Sheet, StandardInputIsNamedSo) {
