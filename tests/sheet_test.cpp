@@ -1031,8 +1031,8 @@ TEST(Sheet, CutNameThroughTheProgram) {
   runresult r = runbinary(dir.path, "", 10.0, {SIGTABLE_BIN, "--sheet", "cut.txt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(xpath(r.out, "string(//h2/span[@class='name'])"), omega + std::string(31, 'x') + "\xEF\xBF\xBD");
-  EXPECT_EQ(xpath(r.out, "string(//h2/span[@class='sys'])"), "\xEF\xBF\xBDU1")
-      << "the field is 4 bytes: U+202E and U1";
+  EXPECT_EQ(xpath(r.out, "string(//h2/span[@class='sys'])"), "\xEF\xBF\xBDU")
+      << "the field keeps 4 bytes: U+202E and U";
 }
 
 TEST(Sheet, StandardInputIsNamedSo) {
