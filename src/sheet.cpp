@@ -55,11 +55,13 @@ svg .unlisted { fill: #fff; stroke: #000; stroke-width: 1.5; stroke-dasharray: 3
 svg .dot { fill: #000; }
 @media print {
   body { margin: 0; }
-  h1 { font-size: 18px; }
-  header p.setup { margin-bottom: 12px; }
+  h1 { font-size: 16px; }
+  header p { font-size: 11px; margin-bottom: 3px; }
+  header p.setup { margin-bottom: 10px; }
+  h2 .sys { font-size: 26px; }
   .flow { display: block; columns: 2; column-gap: 24px; }
   .flow > figure { margin-bottom: 20px; }
-  svg { width: auto; max-height: calc(100vh - 48mm); }
+  svg { width: auto; max-height: calc(100vh - 52mm); }
 }
 )";
 
@@ -88,17 +90,17 @@ void putname(const char *name, codepage &cp, FILE *fp) {
 // Every printed page's head, in the page's top margin: the structure file's name, and the page's number
 // of all.
 void putrunninghead(const char *name, codepage &cp, FILE *fp) {
-  std::fputs("@page {\n  margin: 16mm 10mm 10mm;\n  @top-left { content: \"", fp);
+  std::fputs("@page {\n  margin: 14mm 10mm 10mm;\n  @top-left { content: \"", fp);
   if (std::strcmp(name, "-") == 0) {
     std::fputs("standard input", fp);
   } else {
     putcsstext(name, std::strlen(name), cp, fp);
   }
   std::fputs(
-      "\"; font: 10px sans-serif; vertical-align: bottom; padding-bottom: 3mm; "
+      "\"; font: 10px sans-serif; vertical-align: bottom; padding-bottom: 2mm; "
       "overflow-wrap: anywhere; width: 75%; }\n"
       "  @top-right { content: \"page \" counter(page) \" of \" counter(pages); font: 10px sans-serif; "
-      "vertical-align: bottom; padding-bottom: 3mm; white-space: nowrap; }\n}\n",
+      "vertical-align: bottom; padding-bottom: 2mm; padding-right: 1mm; white-space: nowrap; }\n}\n",
       fp);
 }
 

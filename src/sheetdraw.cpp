@@ -16,18 +16,19 @@ constexpr int DIPTOP = 26; // room for the notch and the dot above pin 1
 constexpr int LISTTOP = 8;
 constexpr int BOTTOM = 8;
 constexpr int BASELINE = 6; // below the middle of a row, the same for every text in it
-constexpr int PINW = 30;
+constexpr int PINW = 28;
 constexpr int PINH = 18;
-constexpr int GAP = 6;
+constexpr int GAP = 4;
 constexpr int SIGCHAR = 13;    // advance of a signature character
 constexpr int NAMECHAR10 = 79; // of a name character, in tenths
 constexpr int NUMCHAR = 8;
 constexpr int NUMPAD = 12; // around a list's pin number
 constexpr int MODEW = 10;
+constexpr int MODESPACE = 10; // the space between a mode and its signature, in the mode's face
 constexpr int MINSIG = 4;
 constexpr int NAMEINSET = 8; // between a name and the edge of the body
 constexpr int NAMEGAP = 24;  // between the names of one row
-constexpr int DIPMINW = 100;
+constexpr int DIPMINW = 96;
 constexpr int LISTMINW = 110;
 constexpr int NOPINSW = 160;
 constexpr int NOPINSH = 56;
@@ -89,11 +90,12 @@ void drawname(const pin *q, const pincolumns &col, int baseline, codepage &cp, F
 void drawsig(const pin *q, const pincolumns &col, int baseline, codepage &cp, FILE *fp) {
   bool mode = q->pmode != 0 && q->pmode != '\n';
   opentext("pinsig", col.sigx, baseline, col.siganchor, fp);
+  // The space is the mode's, in its narrower face.
   if (mode && col.modebefore) {
     openspan("mode", fp);
     putmode(q, cp, fp);
-    closespan(fp);
     std::fputc(' ', fp);
+    closespan(fp);
   }
   openspan("sig", fp);
   if (q->psig[0] != '\0') {
@@ -103,8 +105,8 @@ void drawsig(const pin *q, const pincolumns &col, int baseline, codepage &cp, FI
   }
   closespan(fp);
   if (mode && !col.modebefore) {
-    std::fputc(' ', fp);
     openspan("mode", fp);
+    std::fputc(' ', fp);
     putmode(q, cp, fp);
     closespan(fp);
   }
@@ -195,14 +197,14 @@ drawing measuredip(const pin *first, const dippins &bynumber) {
     rightname = std::max(rightname, measurename(bynumber[d.count + 1 - k]));
   }
   int sigw = measuresigs(first);
-  int side = MARGIN + MODEW + SIGCHAR + sigw + GAP + PINW;
+  int side = MARGIN + MODEW + MODESPACE + sigw + GAP + PINW;
   fitnames(&leftname, &rightname, PRINT_WIDTH - 2 * side - 2 * NAMEINSET - NAMEGAP);
-  int sigleft = MARGIN + MODEW + SIGCHAR + sigw;
+  int sigleft = MARGIN + MODEW + MODESPACE + sigw;
   d.bodyx = side;
   d.bodyw = std::max(DIPMINW, NAMEINSET + leftname + NAMEGAP + rightname + NAMEINSET);
   int bodyend = d.bodyx + d.bodyw;
   int sigright = bodyend + PINW + GAP;
-  d.width = sigright + sigw + SIGCHAR + MODEW + MARGIN;
+  d.width = sigright + sigw + MODESPACE + MODEW + MARGIN;
   d.bodyh = DIPTOP + d.rows * PITCH + BOTTOM;
   d.height = d.bodyh + 2 * MARGIN;
   d.left = {d.bodyx + NAMEINSET, "start", leftname, sigleft + GAP, PINW, sigleft, "end", true};
@@ -225,13 +227,13 @@ drawing measurelist(const pin *first) {
   d.rows = sizeparts(d.count);
   int sigw = measuresigs(first);
   int pinw = std::max(PINW, number * NUMCHAR + NUMPAD);
-  int pins = pinw + GAP + sigw + SIGCHAR + MODEW + MARGIN;
+  int pins = pinw + GAP + sigw + MODESPACE + MODEW + MARGIN;
   name = std::min(name, PRINT_WIDTH - MARGIN - 2 * NAMEINSET - pins);
   d.bodyx = MARGIN;
   d.bodyw = std::max(LISTMINW, NAMEINSET + name + NAMEINSET);
   int bodyend = d.bodyx + d.bodyw;
   int sig = bodyend + pinw + GAP;
-  d.width = sig + sigw + SIGCHAR + MODEW + MARGIN;
+  d.width = sig + sigw + MODESPACE + MODEW + MARGIN;
   d.bodyh = LISTTOP + d.rows * PITCH + BOTTOM;
   d.height = d.bodyh + 2 * MARGIN;
   d.right = {bodyend - NAMEINSET, "end", name, bodyend, pinw, sig, "start", false};

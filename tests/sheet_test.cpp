@@ -951,7 +951,7 @@ TEST_F(Page, IsUtf8WithoutControlCharacters) {
   EXPECT_EQ(countnodes(page, "//figcaption[contains(., ' \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD "
                              "\xC3\x87\xE2\x96\x91\xC3\x9F ')]"),
             3);
-  EXPECT_EQ(countnodes(page, "//svg//*[@class='mode'][. = '\xE2\x96\x91']"), 2);
+  EXPECT_EQ(countnodes(page, "//svg//*[@class='mode'][normalize-space(.) = '\xE2\x96\x91']"), 2);
   EXPECT_EQ(countnodes(page, "//svg//*[@class='sig'][. = '\xEF\xBF\xBD[31m']"), 2)
       << "the escape of a colour code";
 }
