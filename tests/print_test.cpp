@@ -77,12 +77,16 @@ std::vector<std::string> rowwords(const pin *a, const pin *b) {
   if (a->pmode != 0 && a->pmode != '\n') {
     row.push_back(std::string(1, static_cast<char>(a->pmode)));
   }
-  add(fieldwords(a->psig));
+  // An em dash stands for a signature that the file does not give.
+  auto sig = [](const pin *q) {
+    return q->psig[0] != '\0' ? fieldwords(q->psig) : std::vector<std::string>{"\xE2\x80\x94"};
+  };
+  add(sig(a));
   add(fieldwords(a->pnum));
   add(fieldwords(a->pname));
   add(fieldwords(b->pname));
   add(fieldwords(b->pnum));
-  add(fieldwords(b->psig));
+  add(sig(b));
   if (b->pmode != 0 && b->pmode != '\n') {
     row.push_back(std::string(1, static_cast<char>(b->pmode)));
   }
