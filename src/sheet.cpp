@@ -24,7 +24,8 @@ header p.setup { margin-bottom: 20px; }
 header .key { font-family: monospace; font-size: 15px; }
 .blank { display: inline-block; width: 7em; border-bottom: 1px solid #000; }
 .flow { display: flex; flex-wrap: wrap; align-items: flex-start; gap: 28px 36px; margin-bottom: 28px; }
-main > figure { margin-bottom: 28px; }
+main figure { margin-bottom: 28px; }
+.flow figure { margin-bottom: 0; }
 figure { margin: 0; max-width: 100%; break-inside: avoid; page-break-inside: avoid; }
 figure.inparts { break-inside: auto; page-break-inside: auto; }
 .parts { display: flex; flex-wrap: wrap; align-items: flex-start; gap: 12px 16px; }
@@ -60,7 +61,7 @@ svg .dot { fill: #000; }
   header p.setup { margin-bottom: 10px; }
   h2 .sys { font-size: 26px; }
   .flow { display: block; columns: 2; column-gap: 24px; }
-  .flow > figure { margin-bottom: 20px; }
+  .flow figure { margin-bottom: 20px; }
   svg { width: auto; max-height: calc(100vh - 52mm); }
 }
 )";
