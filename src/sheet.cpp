@@ -31,6 +31,7 @@ figure.inparts { break-inside: auto; page-break-inside: auto; }
 .parts { display: flex; flex-wrap: wrap; align-items: flex-start; gap: 12px 16px; }
 .part { break-inside: avoid; page-break-inside: avoid; }
 .partof { font-size: 13px; margin: 0 0 4px; }
+.partof .whose, .partof .pins { display: block; white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }
 .partof .sys, .partof .name { font-weight: bold; }
 h2 { font-size: 16px; font-weight: normal; margin: 0 0 8px; break-after: avoid; page-break-after: avoid; }
 h2 .sys { font-size: 30px; font-weight: bold; margin-right: 12px; }
@@ -158,8 +159,10 @@ void putpagehead(const chip *p, const char *name, codepage &cp, FILE *fp) {
              fp);
   putlegend(p, cp, fp);
   std::fputs(
-      "<p class=\"setup\">Set-up: start <span class=\"blank\"></span> <span class=\"key\">\xE2\x86\x91 \xE2\x86\x93</span>, "
-      "stop <span class=\"blank\"></span> <span class=\"key\">\xE2\x86\x91 \xE2\x86\x93</span>, clock <span class=\"blank\">"
+      "<p class=\"setup\">Set-up: start <span class=\"blank\"></span> <span class=\"key\">\xE2\x86\x91 "
+      "\xE2\x86\x93</span>, "
+      "stop <span class=\"blank\"></span> <span class=\"key\">\xE2\x86\x91 \xE2\x86\x93</span>, clock <span "
+      "class=\"blank\">"
       "</span> <span class=\"key\">\xE2\x86\x91 \xE2\x86\x93</span> (circle each edge).</p>\n</header>\n",
       fp);
 }

@@ -251,23 +251,20 @@ drawing measurenopins() {
   return d;
 }
 
-// The line above a part of a list: the range of its pins, from FIRST to LAST, and on every part but
-// the first the chip's system number and name, so that a part printed on a page of its own still says
-// whose it is.
+// The lines above a part of a list: whose part it is, with "(continued)" on every part but the first,
+// so that a part printed on a page of its own still says so; and the range of its pins, from FIRST to
+// LAST. Each is one line, so that the drawings of parts side by side begin level.
 void putpartline(const chip *c, const pin *first, const pin *last, int part, codepage &cp, FILE *fp) {
-  std::fputs("<p class=\"partof\">", fp);
-  if (part > 0) {
-    std::fputs("<span class=\"sys\">", fp);
-    putfield(c->cnumsys, cp, fp);
-    std::fputs("</span> <span class=\"name\">", fp);
-    putfield(c->cname, cp, fp);
-    std::fputs("</span> (continued), ", fp);
-  }
-  std::fputs("pins <span class=\"range\">", fp);
+  std::fputs("<p class=\"partof\"><span class=\"whose\"><span class=\"sys\">", fp);
+  putfield(c->cnumsys, cp, fp);
+  std::fputs("</span> <span class=\"name\">", fp);
+  putfield(c->cname, cp, fp);
+  std::fputs(part > 0 ? "</span> (continued)</span>" : "</span></span>", fp);
+  std::fputs("<span class=\"pins\">pins <span class=\"range\">", fp);
   putfield(first->pnum, cp, fp);
   std::fputs("</span>\xE2\x80\x93<span class=\"range\">", fp);
   putfield(last->pnum, cp, fp);
-  std::fputs("</span></p>\n", fp);
+  std::fputs("</span></span></p>\n", fp);
 }
 
 // One part of the list D of C: ROWS pins from FIRST, the part numbered PART from 0. The pin after it
@@ -281,7 +278,8 @@ const pin *drawlistpart(const chip *c, const pin *first, int rows, int part, con
     for (int row = 1; row < rows && last->nextpin != nullptr; ++row) {
       last = last->nextpin;
     }
-    std::fputs("<div class=\"part\">\n", fp);
+    // As wide as its drawing, so that the line above it wraps rather than widen it.
+    std::fprintf(fp, "<div class=\"part\" style=\"width: %dpx\">\n", d.width);
     putpartline(c, first, last, part, cp, fp);
   }
   int bodyh = LISTTOP + rows * PITCH + BOTTOM;

@@ -693,7 +693,8 @@ TEST_P(Board, PagesAreFilled) {
   }
 }
 
-// Every page that a long list prints on names its chip; those after the first say that it goes on.
+// Every page that a long list prints on names its chip; those after the first say that it goes on (the
+// first may too, beside its first part).
 TEST_P(Board, LongListSaysWhoseItIsOnEveryPage) {
   const printout &printed = printboard("long.txt", longlistboard());
   std::map<std::string, int> times;
@@ -709,8 +710,9 @@ TEST_P(Board, LongListSaysWhoseItIsOnEveryPage) {
   for (int p : pages) {
     std::vector<std::string> words = texts(printed.pages[p].words);
     EXPECT_NE(std::find(words.begin(), words.end(), "U7"), words.end()) << "page " << p + 1;
-    bool continued = std::find(words.begin(), words.end(), "(continued),") != words.end();
-    EXPECT_EQ(continued, p != *pages.begin()) << "page " << p + 1;
+    if (p != *pages.begin()) {
+      EXPECT_NE(std::find(words.begin(), words.end(), "(continued)"), words.end()) << "page " << p + 1;
+    }
   }
 }
 

@@ -489,14 +489,16 @@ TEST(Sheet, LongListIsDrawnInParts) {
   }
   EXPECT_EQ(countnodes(page, "//figure[@class='inparts']"), 1) << "the one figure that a page may break";
   EXPECT_EQ(countnodes(page, "//figure[@class='inparts']//div[@class='parts']"), 1);
-  // Each part says which pins it holds, and those after the first whose chip they are.
-  std::vector<std::string> lines = nodestrings(page, "//div[@class='part']/p[@class='partof']");
+  // Each part says whose it is, those after the first that it goes on, and which pins it holds.
   const std::string dash = "\xE2\x80\x93";
-  EXPECT_EQ(lines, (std::vector<std::string>{"pins P1" + dash + "P20",
-                                             "U1 Quad NAND gate (continued), pins P21" + dash + "P40",
-                                             "U1 Quad NAND gate (continued), pins P41" + dash + "P60",
-                                             "U1 Quad NAND gate (continued), pins P61" + dash + "P80",
-                                             "U1 Quad NAND gate (continued), pins P81" + dash + "P100"}));
+  EXPECT_EQ(nodestrings(page, "//div[@class='part']/p[@class='partof']/span[@class='whose']"),
+            (std::vector<std::string>{"U1 Quad NAND gate", "U1 Quad NAND gate (continued)",
+                                      "U1 Quad NAND gate (continued)", "U1 Quad NAND gate (continued)",
+                                      "U1 Quad NAND gate (continued)"}));
+  EXPECT_EQ(nodestrings(page, "//div[@class='part']/p[@class='partof']/span[@class='pins']"),
+            (std::vector<std::string>{"pins P1" + dash + "P20", "pins P21" + dash + "P40",
+                                      "pins P41" + dash + "P60", "pins P61" + dash + "P80",
+                                      "pins P81" + dash + "P100"}));
   EXPECT_EQ(countnodes(page, "//div[@class='part']/svg"), 5);
 }
 
@@ -1004,8 +1006,8 @@ TEST(Sheet, HostileFileThroughTheProgram) {
   const std::string &page = r.out;
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("<b>"), std::string::npos);
-  EXPECT_EQ(page.find("hidden"), std::string::npos);
   ASSERT_EQ(access(XMLLINT, X_OK), 0) << XMLLINT << " is missing: .ci/deps installs libxml2-utils";
+  EXPECT_EQ(countnodes(page, "//body//text()[contains(., 'hidden')]"), 0) << "read past a NUL byte";
   EXPECT_EQ(countnodes(page, "//h2/span[@class='mfg'][. = '<script>']"), 1);
   EXPECT_EQ(countnodes(page, "//svg//title[contains(., '\nFunction: in\nConnections: ')]"), 1);
   EXPECT_EQ(countnodes(page, "//svg//*[@class='sig'][. = '<&>']"), 1);
