@@ -106,19 +106,28 @@ void putrunninghead(const char *name, codepage &cp, FILE *fp) {
       fp);
 }
 
-// The mode characters that the pins of P use, with the meaning of each that has one; any other is
-// shown as it is.
-void putlegend(const chip *p, codepage &cp, FILE *fp) {
-  std::array<bool, 0x100> seen{};
-  bool any = false;
+using modeset = std::array<bool, 0x100>;
+
+// The mode characters that the pins of P use; *ANY tells whether there is one.
+modeset findmodes(const chip *p, bool *any) {
+  modeset seen{};
+  *any = false;
   for (const chip *c = p; c != nullptr; c = c->nextchip) {
     for (const pin *q = c->firstpin; q != nullptr; q = q->nextpin) {
       if (q->pmode > 0 && q->pmode < 0x100 && q->pmode != '\n') {
         seen[q->pmode] = true;
-        any = true;
+        *any = true;
       }
     }
   }
+  return seen;
+}
+
+// The mode characters that the pins of P use, with the meaning of each that has one; any other is
+// shown as it is.
+void putlegend(const chip *p, codepage &cp, FILE *fp) {
+  bool any = false;
+  modeset seen = findmodes(p, &any);
   if (!any) {
     return;
   }
