@@ -22,6 +22,7 @@ h1 { font-size: 20px; margin: 0 0 4px; }
 header p { font-size: 13px; margin: 0 0 6px; }
 header p.setup { margin-bottom: 20px; }
 header .key { font-family: monospace; font-size: 15px; }
+header .setup .key { font: bold 17px sans-serif; margin: 0 2px; }
 .blank { display: inline-block; width: 7em; border-bottom: 1px solid #000; }
 .flow { display: flex; flex-wrap: wrap; align-items: flex-start; gap: 28px 36px; margin-bottom: 28px; }
 main figure { margin-bottom: 28px; }
