@@ -3,6 +3,7 @@
 // the sheet must be UTF-8 text without control characters or markup of the file's.
 #include "chipfile.h"
 #include "sheet.h"
+#include "sheetlayout.h"
 #include "sigtable.h"
 #include "textfile.h"
 
@@ -141,7 +142,7 @@ void checksheet(const chip *root) {
   check(out != nullptr, "open_memstream failed");
   sheetnotes notes;
   check(writesheet(root, "fuzz.txt", out, &notes), "writesheet reported a failure");
-  check(notes.unconverted == 0, "the code page converter could not be opened");
+  check(notes.convertererrno == 0, "the code page converter could not be opened");
   check(std::fclose(out) == 0, "closing the sheet failed");
   std::string page(buf, len);
   std::free(buf);

@@ -87,9 +87,9 @@ void warnnotes(const char *name, const readnotes &notes, bool whole) {
 
 // What the sheet could not show as the file holds it: a warning, for the page is written all the same.
 void warnsheet(const char *name, const sheetnotes &notes) {
-  if (notes.unconverted != 0) {
+  if (notes.convertererrno != 0) {
     complain("%s: code page 437 text could not be converted: %s; it is shown as U+FFFD", name,
-             std::strerror(notes.unconverted));
+             std::strerror(notes.convertererrno));
   }
 }
 

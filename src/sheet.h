@@ -4,88 +4,15 @@
 
 #include "chipfile.h"
 
-#include <array>
-#include <cstddef>
 #include <cstdio>
-#include <iconv.h>
-
-// The largest dual in-line package that is drawn as one; a chip with more pins is drawn as a list.
-constexpr int DIP_MAXPINS = 64;
-
-// The most pins that one drawing of a list holds: a drawing that a Letter page prints as large as the
-// screen shows it, below the page's heading. A longer list is drawn in parts.
-constexpr int LIST_MAXROWS = 24;
-
-// The widest that a drawing is, in CSS pixels: the width that an A4 page prints between the page's
-// margins (a Letter page has more), so that a browser never prints the page smaller to fit it.
-constexpr int PRINT_WIDTH = 718;
-
-// How a chip is drawn.
-enum drawform { DRAW_NOPINS, DRAW_DIP, DRAW_LIST };
-
-enum pinside { SIDE_LEFT, SIDE_RIGHT };
-
-// Where a pin of a dual in-line package stands: its side of the body, and its row from 1 at the top.
-struct pinspot {
-  pinside side;
-  int row;
-};
-
-// The pins of a dual in-line package by number, null where the file lists none; slot 0 is unused.
-using dippins = std::array<const pin *, DIP_MAXPINS + 1>;
-
-// The system's converter from the DOS code page, opened when a page first needs it and closed with it.
-struct codepage {
-  iconv_t cd = nullptr; // when open
-  bool tried = false;
-  bool open = false;
-  int fault = 0; // errno of the open that failed
-  codepage() = default;
-  ~codepage();
-  codepage(const codepage &) = delete;
-  codepage &operator=(const codepage &) = delete;
-};
 
 // What the page shows otherwise than the file holds it.
 struct sheetnotes {
-  int unconverted = 0; // errno of the code page converter that text needed and that could not be opened
+  int convertererrno = 0; // of the code page converter that text needed and that could not be opened
 };
 
 // Writes the whole page for the list P, naming the structure file NAME ("-" for standard input), and
 // tells in *NOTES what it could not show as it is. False when a write failed.
 bool writesheet(const chip *p, const char *name, FILE *fp, sheetnotes *notes);
-
-// The value of Q's number when it is written as a plain decimal number from 1 up, with no leading
-// zero and nothing else; 0 for any other number.
-int readpinnumber(const pin *q);
-
-// How the pins from FIRST are drawn: as a dual in-line package when every number is plain, none is
-// repeated and the package has at most DIP_MAXPINS pins; else as a list, in file order.
-drawform chooseform(const pin *first);
-
-// The pin count of the dual in-line package drawn for the pins from FIRST: the largest number,
-// rounded up to an even number.
-int countdippins(const pin *first);
-
-// The rows of each part of a list of COUNT pins but the last, which holds the rest: as few parts as
-// LIST_MAXROWS allows, and as even as they can be.
-int sizeparts(int count);
-
-// Files the pins from FIRST, all plain numbers of at most DIP_MAXPINS, under their numbers.
-void sortdippins(const pin *first, dippins &bynumber);
-
-// Where pin NUMBER of a COUNT-pin dual in-line package stands: down the left side from pin 1, and up
-// the right side to pin COUNT opposite pin 1.
-pinspot placedippin(int number, int count);
-
-// Whether the LEN bytes at S are valid UTF-8: shortest forms only, no surrogates, nothing past U+10FFFF.
-bool isutf8(const char *s, std::size_t len);
-
-// The characters that the LEN bytes at S show as, read as puttext reads them.
-std::size_t countchars(const char *s, std::size_t len);
-
-// Writes the LEN bytes at S as page text: kept when they are UTF-8, else read as code page 437; every
-// control character but tab made U+FFFD, and & < > " ' escaped.
-void puttext(const char *s, std::size_t len, codepage &cp, FILE *fp);
 
 #endif

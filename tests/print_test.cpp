@@ -3,7 +3,7 @@
 #include "chipfile.h"
 #include "chiplists.h"
 #include "runbinary.h"
-#include "sheet.h"
+#include "sheetlayout.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -24,8 +25,9 @@ namespace {
 const std::string EXAMPLE = std::string(SIGTABLE_EXAMPLES) + "/board.txt";
 const std::string EXAMPLE_SHEET = std::string(SIGTABLE_EXAMPLES) + "/board-sheet.html";
 
-// The page's margins, 10 mm, in points.
+// The page's margins, 10 mm, in points; the top margin, which holds the running head, 14 mm.
 constexpr double MARGIN_PT = 10 / 25.4 * 72;
+constexpr double TOP_MARGIN_PT = 14 / 25.4 * 72;
 // Slack for the boxes that pdftotext reads, in points.
 constexpr double SLACK_PT = 1;
 // What a signature must print at, at the least, to be read at arm's length.
@@ -75,12 +77,16 @@ std::vector<std::string> rowwords(const pin *a, const pin *b) {
   if (a->pmode != 0 && a->pmode != '\n') {
     row.push_back(std::string(1, static_cast<char>(a->pmode)));
   }
-  add(fieldwords(a->psig));
+  // An em dash stands for a signature that the file does not give.
+  auto sig = [](const pin *q) {
+    return q->psig[0] != '\0' ? fieldwords(q->psig) : std::vector<std::string>{"\xE2\x80\x94"};
+  };
+  add(sig(a));
   add(fieldwords(a->pnum));
   add(fieldwords(a->pname));
   add(fieldwords(b->pname));
   add(fieldwords(b->pnum));
-  add(fieldwords(b->psig));
+  add(sig(b));
   if (b->pmode != 0 && b->pmode != '\n') {
     row.push_back(std::string(1, static_cast<char>(b->pmode)));
   }
@@ -134,7 +140,8 @@ struct printedword {
 struct printedpage {
   double width;
   double height;
-  std::vector<printedword> words;
+  std::vector<printedword> words; // below the top margin
+  std::vector<printedword> head;  // in it: the running head
 };
 
 // The number after NAME=" in TAG.
@@ -150,13 +157,13 @@ std::vector<printedpage> readboxes(const std::string &xhtml) {
   std::string line;
   while (std::getline(lines, line)) {
     if (line.find("<page ") != std::string::npos) {
-      pages.push_back({attribute(line, "width"), attribute(line, "height"), {}});
+      pages.push_back({attribute(line, "width"), attribute(line, "height"), {}, {}});
     } else if (line.find("<word ") != std::string::npos && !pages.empty()) {
       std::size_t open = line.find('>');
       std::size_t close = line.find("</word>");
-      pages.back().words.push_back({line.substr(open + 1, close - open - 1), attribute(line, "xMin"),
-                                    attribute(line, "yMin"), attribute(line, "xMax"),
-                                    attribute(line, "yMax")});
+      printedword w{line.substr(open + 1, close - open - 1), attribute(line, "xMin"), attribute(line, "yMin"),
+                    attribute(line, "xMax"), attribute(line, "yMax")};
+      (w.bottom <= TOP_MARGIN_PT ? pages.back().head : pages.back().words).push_back(w);
     }
   }
   return pages;
@@ -258,14 +265,15 @@ struct wordspot {
   printedword word;
 };
 
-// Every word of PRINTED by its text, where it printed last, and how often it printed in *TIMES: a
-// drawing cut by a page break prints the words of the row that it cuts on both pages.
+// Every word of PRINTED below the running heads by its text, where it printed first, and how often it
+// printed in *TIMES: a drawing cut by a page break prints the words of the row that it cuts on both
+// pages, and a list in parts repeats its chip's system number.
 std::map<std::string, wordspot> findwords(const printout &printed, std::map<std::string, int> *times) {
   std::map<std::string, wordspot> spots;
   for (std::size_t p = 0; p < printed.pages.size(); ++p) {
     for (const printedword &w : printed.pages[p].words) {
       ++(*times)[w.text];
-      spots[w.text] = {static_cast<int>(p), w};
+      spots.emplace(w.text, wordspot{static_cast<int>(p), w});
     }
   }
   return spots;
@@ -302,13 +310,15 @@ std::string tallboard() {
   return s + "$";
 }
 
-// The bold fixed-width face of the signatures, at 75 points: the height of the box that pdftotext
-// gives its words, per point.
-double measureboxheight(const printtools &tools) {
+// The face FONT at 75 points (100px), as CSS writes it without its size, such as "bold monospace" for
+// the signatures: the height of the box that pdftotext gives its words, per point.
+double measureboxheight(const printtools &tools, const std::string &font = "bold monospace") {
+  std::string style = font;
+  style.insert(style.rfind(' ') == std::string::npos ? 0 : style.rfind(' ') + 1, "100px ");
   const std::string page =
       "<!DOCTYPE html><html><head><meta charset=\"utf-8\"/><style>@page { margin: 10mm; } "
-      "body { margin: 0; }</style></head><body><p style=\"margin: 0; font: bold 100px "
-      "monospace\">M</p></body></html>";
+      "body { margin: 0; }</style></head><body><p style=\"margin: 0; font: " +
+      style + "\">M</p></body></html>";
   printout printed = printhtml(tools, page, "");
   if (printed.pages.empty() || printed.pages[0].words.size() != 1) {
     ADD_FAILURE() << "the measuring page printed otherwise: " << printed.text;
@@ -407,9 +417,16 @@ TEST_P(Paper, EveryWordStandsWithinTheMargins) {
     EXPECT_NEAR(page.height, GetParam().height, 1) << "page " << p + 1;
     for (const printedword &w : page.words) {
       EXPECT_GE(w.left, MARGIN_PT - SLACK_PT) << w.text << " on page " << p + 1;
-      EXPECT_GE(w.top, MARGIN_PT - SLACK_PT) << w.text << " on page " << p + 1;
+      EXPECT_GE(w.top, TOP_MARGIN_PT - SLACK_PT) << w.text << " on page " << p + 1;
       EXPECT_LE(w.right, page.width - MARGIN_PT + SLACK_PT) << w.text << " on page " << p + 1;
       EXPECT_LE(w.bottom, page.height - MARGIN_PT + SLACK_PT) << w.text << " on page " << p + 1;
+    }
+    // The running head stands between the side margins, clear of the paper's edge.
+    EXPECT_FALSE(page.head.empty()) << "page " << p + 1;
+    for (const printedword &w : page.head) {
+      EXPECT_GE(w.left, MARGIN_PT - SLACK_PT) << w.text << " on page " << p + 1;
+      EXPECT_GE(w.top, MARGIN_PT / 2) << w.text << " on page " << p + 1;
+      EXPECT_LE(w.right, page.width - MARGIN_PT + SLACK_PT) << w.text << " on page " << p + 1;
     }
   }
   ASSERT_EQ(spots.count("MC68000P8"), 1U);
@@ -512,12 +529,227 @@ TEST_P(Paper, LongWordsWrap) {
   EXPECT_GE(countpieces(printed, structurename), 2);
 }
 
+// Boards printed for one thing each, on every paper.
+std::string partialboard() {
+  std::string s =
+      "U1\nSN74LS04N\nHex inverter\nPins 1, 3 and 7 "
+      "only\n1\n1A\nIn\nC\nIA001\n3\n2A\nIn\nC\nIA003\n7\nGND\nG\n"
+      "C\nPA007\n$U2\nSN74LS00N\nQuad NAND\nPins 1, 7 and 14 only\n1\n1A\nIn\nC\nIB001\n7\nGND\nG\nC\nPB007\n"
+      "14\nVCC\nV\nC\nPB014\n$U3\nSN74LS02N\nQuad NOR\nNumbers with leading zeros\n";
+  for (int n = 1; n <= 14; ++n) {
+    char number[4];
+    std::snprintf(number, sizeof number, "%02d", n);
+    char sig[8];
+    std::snprintf(sig, sizeof sig, "C%03d", n);
+    // Pin 5 has no signature.
+    s += std::string(number) + "\nQ" + std::to_string(n) + "\nIn\nC\nI" + (n == 5 ? "" : sig) + "\n";
+  }
+  return s + "$";
+}
+
+// Thirty chips of mixed sizes, two of them 40-pin packages; every signature its own word.
+std::string thirtyboard() {
+  const int sizes[] = {14, 16, 8,  20, 14, 40, 16, 14, 24, 8,  28, 14, 16, 18, 20,
+                       14, 8,  16, 14, 40, 14, 16, 20, 8,  14, 16, 24, 14, 16, 28};
+  std::string s;
+  int chip = 0;
+  for (int size : sizes) {
+    ++chip;
+    s += "U" + std::to_string(chip) + "\nSN74LS" + std::to_string(chip) + "N\nChip " + std::to_string(chip) +
+         "\nFunction of chip " + std::to_string(chip) + "\n";
+    for (int n = 1; n <= size; ++n) {
+      char sig[16];
+      std::snprintf(sig, sizeof sig, "K%02d%02d", chip % 100, n % 100);
+      s += std::to_string(n) + "\nN" + std::to_string(n) + "\nF\nC\nI" + sig + "\n";
+    }
+    s += "$";
+  }
+  return s;
+}
+
+std::string longlistboard() {
+  std::string s = "U7\nGAL150\nWide gate array\nGlue\n";
+  for (int n = 1; n <= 150; ++n) {
+    char sig[8];
+    std::snprintf(sig, sizeof sig, "M%03d", n);
+    s += "P" + std::to_string(n) + "\nIO" + std::to_string(n) + "\nIO\nC\nO" + sig + "\n";
+  }
+  return s + "$";
+}
+
+class Board : public testing::TestWithParam<papercase> {
+protected:
+  void SetUp() override { REQUIRE_PRINTING(tools); }
+
+  // The sheet of the structure file NAME that holds STRUCTURE, printed on this paper; once a run.
+  const printout &printboard(const std::string &name, const std::string &structure) {
+    std::string key = name + " on " + GetParam().name;
+    auto at = printouts.find(key);
+    if (at == printouts.end()) {
+      tempdir dir;
+      writefile(dir.at(name), structure);
+      runresult sheet = runbinary(dir.path, "", 10.0, {SIGTABLE_BIN, "--sheet", name});
+      EXPECT_EQ(sheet.status, 0) << sheet.err;
+      at = printouts.emplace(key, printhtml(tools, sheet.out, GetParam().size)).first;
+    }
+    return at->second;
+  }
+
+  static std::map<std::string, printout> printouts;
+  printtools tools;
+};
+
+std::map<std::string, printout> Board::printouts;
+
+double middle(const printedword &w) {
+  return (w.top + w.bottom) / 2;
+}
+
+// The words of page P of PRINTED that stand on the line of W, left to right.
+std::vector<printedword> sameline(const printout &printed, int p, const printedword &w) {
+  std::vector<printedword> line;
+  for (const printedword &x : printed.pages[p].words) {
+    if (std::abs(middle(x) - middle(w)) < 3) {
+      line.push_back(x);
+    }
+  }
+  std::sort(line.begin(), line.end(),
+            [](const printedword &a, const printedword &b) { return a.left < b.left; });
+  return line;
+}
+
+// Whether LINE holds the words WANT one after the other; a figure beside adds words of its own.
+bool holdsinturn(const std::vector<std::string> &line, const std::vector<std::string> &want) {
+  return std::search(line.begin(), line.end(), want.begin(), want.end()) != line.end();
+}
+
+std::vector<std::string> texts(const std::vector<printedword> &line) {
+  std::vector<std::string> found;
+  for (const printedword &w : line) {
+    found.push_back(w.text);
+  }
+  return found;
+}
+
+// A chip is drawn as a package only when the file proves its size; then a pin stands on its own leg,
+// the unlisted ones showing their numbers, and a pin without a signature shows an em dash.
+TEST_P(Board, PartialChipsStandOnTheirLegs) {
+  const printout &printed = printboard("partial.txt", partialboard());
+  std::map<std::string, int> times;
+  std::map<std::string, wordspot> spots = findwords(printed, &times);
+  for (const char *sig :
+       {"A001", "A003", "A007", "B001", "B007", "B014", "C001", "C007", "C008", "C010", "C014"}) {
+    ASSERT_EQ(times[sig], 1) << sig;
+  }
+  // 1, 3 and 7: a list, down one side in file order.
+  EXPECT_NEAR(spots["A001"].word.left, spots["A003"].word.left, 0.5);
+  EXPECT_NEAR(spots["A003"].word.left, spots["A007"].word.left, 0.5);
+  EXPECT_LT(spots["A001"].word.bottom, spots["A003"].word.top);
+  EXPECT_LT(spots["A003"].word.bottom, spots["A007"].word.top);
+  // 1, 7 and 14: a 14-pin package, pin 7 opposite the unlisted pin 8, pin 14 opposite pin 1.
+  wordspot b7 = spots["B007"];
+  EXPECT_TRUE(holdsinturn(texts(sameline(printed, b7.page, b7.word)), {"P", "B007", "7", "GND", "8"}))
+      << joined(texts(sameline(printed, b7.page, b7.word)));
+  EXPECT_NEAR(spots["B001"].word.top, spots["B014"].word.top, 0.5);
+  EXPECT_LT(spots["B001"].word.right, spots["B014"].word.left);
+  // 01 to 14: a package all the same.
+  EXPECT_NEAR(spots["C001"].word.top, spots["C014"].word.top, 0.5);
+  EXPECT_NEAR(spots["C007"].word.top, spots["C008"].word.top, 0.5);
+  wordspot c10 = spots["C010"];
+  EXPECT_TRUE(holdsinturn(texts(sameline(printed, c10.page, c10.word)),
+                          {"I", "\xE2\x80\x94", "05", "Q5", "Q10", "10", "C010", "I"}))
+      << "pin 5 has no signature: " << joined(texts(sameline(printed, c10.page, c10.word)));
+  // The caption names the unlisted pins.
+  EXPECT_NE(printed.text.find("The file does not list pins 2\xE2\x80\x93"
+                              "6, 8\xE2\x80\x93"
+                              "13."),
+            std::string::npos)
+      << printed.text;
+}
+
+// Every page says which board it is of, and which page of how many.
+TEST_P(Board, EveryPageHasItsRunningHead) {
+  const printout &printed = printboard("thirty.txt", thirtyboard());
+  int count = static_cast<int>(printed.pages.size());
+  ASSERT_GT(count, 1);
+  for (int p = 0; p < count; ++p) {
+    std::string head = joined(texts(printed.pages[p].head));
+    EXPECT_EQ(head, "thirty.txt page " + std::to_string(p + 1) + " of " + std::to_string(count));
+  }
+}
+
+// Chips follow one another down the page where they fit whole: no page but the last is left half
+// empty.
+TEST_P(Board, PagesAreFilled) {
+  const printout &printed = printboard("thirty.txt", thirtyboard());
+  ASSERT_GT(printed.pages.size(), 1U);
+  for (std::size_t p = 0; p + 1 < printed.pages.size(); ++p) {
+    const printedpage &page = printed.pages[p];
+    double lowest = 0;
+    for (const printedword &w : page.words) {
+      lowest = std::max(lowest, w.bottom);
+    }
+    EXPECT_GT(lowest, page.height * 0.7) << "page " << p + 1 << " of " << printed.pages.size();
+  }
+}
+
+// Every page that a long list prints on names its chip; those after the first say that it goes on (the
+// first may too, beside its first part).
+TEST_P(Board, LongListSaysWhoseItIsOnEveryPage) {
+  const printout &printed = printboard("long.txt", longlistboard());
+  std::map<std::string, int> times;
+  std::map<std::string, wordspot> spots = findwords(printed, &times);
+  std::set<int> pages;
+  for (int n = 1; n <= 150; ++n) {
+    char sig[8];
+    std::snprintf(sig, sizeof sig, "M%03d", n);
+    ASSERT_EQ(times[sig], 1) << sig;
+    pages.insert(spots[sig].page);
+  }
+  ASSERT_GT(pages.size(), 1U) << "the list was meant to take more than a page";
+  for (int p : pages) {
+    std::vector<std::string> words = texts(printed.pages[p].words);
+    EXPECT_NE(std::find(words.begin(), words.end(), "U7"), words.end()) << "page " << p + 1;
+    if (p != *pages.begin()) {
+      EXPECT_NE(std::find(words.begin(), words.end(), "(continued)"), words.end()) << "page " << p + 1;
+    }
+  }
+}
+
+// Pin numbers are the technician's index: at least 10 points on a 40-pin package, and never smaller
+// than the names beside them.
+TEST_P(Board, PinNumbersReadAtArmsLength) {
+  const printout &printed = printboard("thirty.txt", thirtyboard());
+  double sans = measureboxheight(tools, "sans-serif");
+  double mono = measureboxheight(tools, "monospace");
+  std::map<std::string, int> times;
+  std::map<std::string, wordspot> spots = findwords(printed, &times);
+  for (int n = 1; n <= 40; ++n) {
+    char sig[8];
+    std::snprintf(sig, sizeof sig, "K06%02d", n);
+    ASSERT_EQ(times[sig], 1) << sig;
+    std::vector<printedword> line = sameline(printed, spots[sig].page, spots[sig].word);
+    auto number = std::find_if(line.begin(), line.end(),
+                               [&](const printedword &w) { return w.text == std::to_string(n); });
+    auto name = std::find_if(line.begin(), line.end(),
+                             [&](const printedword &w) { return w.text == "N" + std::to_string(n); });
+    ASSERT_NE(number, line.end()) << "pin " << n;
+    ASSERT_NE(name, line.end()) << "pin " << n;
+    double numberpt = (number->bottom - number->top) / sans;
+    EXPECT_GE(numberpt, 10) << "pin " << n;
+    EXPECT_GE(numberpt + 0.1, (name->bottom - name->top) / mono) << "pin " << n;
+  }
+}
+
 const papercase papercases[] = {
     {"A4", "A4", 595.28, 841.89},
     {"Letter", "letter", 612, 792},
 };
 
 INSTANTIATE_TEST_SUITE_P(Print, Paper, testing::ValuesIn(papercases),
+                         [](const testing::TestParamInfo<papercase> &p) { return p.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(Print, Board, testing::ValuesIn(papercases),
                          [](const testing::TestParamInfo<papercase> &p) { return p.param.name; });
 
 } // namespace

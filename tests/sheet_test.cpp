@@ -2,14 +2,17 @@
 // drawn as a list instead, how the fields' bytes become page text, and a page that XML can parse.
 #include "chipfile.h"
 #include "chiplists.h"
+#include "pagetext.h"
 #include "runbinary.h"
 #include "sheet.h"
+#include "sheetlayout.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -83,7 +86,7 @@ std::string sheetbytes(const chip *p, const char *name = "board.txt") {
   return writtenbytes([&](FILE *fp) {
     sheetnotes notes;
     EXPECT_TRUE(writesheet(p, name, fp, &notes));
-    EXPECT_EQ(notes.unconverted, 0);
+    EXPECT_EQ(notes.convertererrno, 0);
   });
 }
 
@@ -110,6 +113,63 @@ std::vector<std::string> svgs(const std::string &page) {
       break;
     }
     found.push_back(page.substr(at, end + 6 - at));
+  }
+  return found;
+}
+
+const char XMLLINT[] = "/usr/bin/xmllint";
+
+// What xmllint makes of the XPath EXPR over PAGE read as XML, with the drawings' namespace set aside so
+// that a path names their elements plainly: the number of a count(), the text of a string(), or a
+// line per node of a node set (an attribute's as name="value").
+std::string xpath(const std::string &page, const std::string &expr) {
+  std::string plain = page;
+  const std::string svgns = " xmlns=\"http://www.w3.org/2000/svg\"";
+  for (std::size_t at = plain.find(svgns); at != std::string::npos; at = plain.find(svgns, at)) {
+    plain.erase(at, svgns.size());
+  }
+  runresult r = runbinary("/", plain, 30, {XMLLINT, "--nonet", "--xpath", expr, "-"});
+  // 10 is xmllint's status for a node set that is empty.
+  EXPECT_TRUE(r.status == 0 || r.status == 10) << expr << ": " << r.err;
+  // Its own line's end, not the text's.
+  if (!r.out.empty() && r.out.back() == '\n') {
+    r.out.pop_back();
+  }
+  return r.out;
+}
+
+int countnodes(const std::string &page, const std::string &path) {
+  return std::atoi(xpath(page, "count(" + path + ")").c_str());
+}
+
+// The text of each node of PATH, or the value of each attribute, in document order.
+std::vector<std::string> nodevalues(const std::string &page, const std::string &path) {
+  std::vector<std::string> found;
+  std::stringstream lines(xpath(page, path));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::size_t quote = line.find("=\"");
+    bool attribute = !line.empty() && line[0] == ' ' && quote != std::string::npos && line.back() == '"';
+    found.push_back(attribute ? line.substr(quote + 2, line.size() - quote - 3) : line);
+  }
+  return found;
+}
+
+// The text of each element of PATH, in document order.
+std::vector<std::string> nodestrings(const std::string &page, const std::string &path) {
+  std::vector<std::string> found;
+  int n = countnodes(page, path);
+  for (int k = 1; k <= n; ++k) {
+    found.push_back(xpath(page, "string((" + path + ")[" + std::to_string(k) + "])"));
+  }
+  return found;
+}
+
+// The numbers that the attribute path PATH holds, as many as there are nodes.
+std::vector<int> nodenumbers(const std::string &page, const std::string &path) {
+  std::vector<int> found;
+  for (const std::string &v : nodevalues(page, path)) {
+    found.push_back(std::atoi(v.c_str()));
   }
   return found;
 }
@@ -169,17 +229,25 @@ struct formcase {
 const formcase formcases[] = {
     {"FullPackage", oneto(14), DRAW_DIP, 14},
     {"AnyFileOrder", {"14", "1", "8", "7", "2", "13"}, DRAW_DIP, 14},
-    {"OddLargestRoundsUp", oneto(7), DRAW_DIP, 8},
-    {"SinglePin", {"1"}, DRAW_DIP, 2},
+    {"OddLargestIsAList", oneto(7), DRAW_LIST, 0},
+    {"PartialWithOddLargestIsAList", {"1", "3", "7"}, DRAW_LIST, 0},
+    {"SinglePinIsAList", {"1"}, DRAW_LIST, 0},
     {"MissingPins", {"1", "5", "14"}, DRAW_DIP, 14},
+    {"PartialWithEvenLargest", {"1", "7", "14"}, DRAW_DIP, 14},
     {"LargestPackage", {"1", "64"}, DRAW_DIP, 64},
-    {"OddLargestOfTheLargest", {"63"}, DRAW_DIP, 64},
+    {"OddLargestOfTheLargest", {"63"}, DRAW_LIST, 0},
+    {"LeadingZeros",
+     {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12", "13", "14"},
+     DRAW_DIP,
+     14},
+    {"LeadingZerosAnyWidth", {"0001", "002", "14"}, DRAW_DIP, 14},
+    {"LeadingZeroRepeatsANumber", {"01", "1", "2"}, DRAW_LIST, 0},
     {"MoreThan64Pins", {"1", "65"}, DRAW_LIST, 0},
     {"GridNumber", {"1", "A1"}, DRAW_LIST, 0},
     {"NamedNumber", {"VCC", "1"}, DRAW_LIST, 0},
     {"RepeatedNumber", {"1", "2", "3", "2"}, DRAW_LIST, 0},
     {"NumberZero", {"0", "1"}, DRAW_LIST, 0},
-    {"LeadingZero", {"01", "2"}, DRAW_LIST, 0},
+    {"NumberZeros", {"00", "2"}, DRAW_LIST, 0},
     {"EmptyNumber", {"1", ""}, DRAW_LIST, 0},
     {"NumberWithBlank", {"1 ", "2"}, DRAW_LIST, 0},
     {"NegativeNumber", {"-1", "2"}, DRAW_LIST, 0},
@@ -257,14 +325,99 @@ TEST(Layout, PinsAreFiledUnderTheirNumbers) {
 TEST(Sheet, MissingPinsShowTheirNumberOnly) {
   handlist list = makelist({numbered({"1", "5", "14"})});
   std::string page = sheetbytes(list.get());
-  EXPECT_EQ(occurrences(page, "<text class=\"pnum\""), 14);
-  EXPECT_EQ(occurrences(page, "<title>"), 1 + 3) << "the page's own, and one per listed pin";
-  EXPECT_EQ(occurrences(page, "<text class=\"sig\""), 3);
-  EXPECT_EQ(occurrences(page, "<text class=\"pname\""), 3);
+  EXPECT_EQ(countnodes(page, "//svg//*[@class='pnum']"), 14);
+  EXPECT_EQ(countnodes(page, "//svg//rect[@class='lead']"), 3);
+  EXPECT_EQ(countnodes(page, "//svg//rect[@class='unlisted']"), 11) << "dashed";
+  EXPECT_EQ(countnodes(page, "//svg//title"), 3) << "one per listed pin";
+  EXPECT_EQ(countnodes(page, "//svg//*[@class='sig']"), 3);
+  EXPECT_EQ(countnodes(page, "//svg//*[@class='pname']"), 3);
   for (int number = 1; number <= 14; ++number) {
-    EXPECT_EQ(occurrences(page, "text-anchor=\"middle\">" + std::to_string(number) + "</text>"), 1) << number;
+    EXPECT_EQ(countnodes(page, "//svg//*[@class='pnum'][. = '" + std::to_string(number) + "']"), 1) << number;
   }
 }
+
+struct unlistedcase {
+  const char *name;
+  std::vector<std::string> numbers;
+  std::string caption; // what the caption says of the pins that the file does not list
+};
+
+const unlistedcase unlistedcases[] = {
+    {"Runs",
+     {"1", "5", "14"},
+     "The file does not list pins 2\xE2\x80\x93"
+     "4, 6\xE2\x80\x93"
+     "13."},
+    {"OnePin", {"1", "3", "4"}, "The file does not list pin 2."},
+    {"TwoApartAndFirst", {"2", "4"}, "The file does not list pins 1, 3."},
+    {"RunOfTwoIsNoRange", {"1", "4"}, "The file does not list pins 2, 3."},
+    {"AllButTheLast",
+     {"08"},
+     "The file does not list pins 1\xE2\x80\x93"
+     "7."},
+    {"NoneMissing", oneto(8), ""},
+};
+
+void PrintTo(const unlistedcase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class Unlisted : public testing::TestWithParam<unlistedcase> {};
+
+// The caption says which pins of the package the file does not list, after the chip's function.
+TEST_P(Unlisted, CaptionNamesThem) {
+  handlist list = makelist({numbered(GetParam().numbers)});
+  std::string page = sheetbytes(list.get());
+  ASSERT_EQ(chooseform(list->firstpin), DRAW_DIP);
+  EXPECT_EQ(xpath(page, "string(//figcaption/span[@class='unlisted'])"), GetParam().caption);
+  EXPECT_EQ(xpath(page, "string(//figcaption/span[1])"), "Gates the clock");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheet, Unlisted, testing::ValuesIn(unlistedcases), casename<unlistedcase>);
+;
+
+struct sigcase {
+  const char *name;
+  std::string psig;
+  int pmode;
+  std::string left;  // what the row's text reads on the left side, outside in
+  std::string right; // and on the right side, inside out
+};
+
+const sigcase sigcases[] = {
+    {"Short", "A", 'I', "I A", "A I"},
+    {"Longest", "7F3A0C2", 'O', "O 7F3A0C2", "7F3A0C2 O"},
+    {"NoSignatureIsADash", "", 'P', "P \xE2\x80\x94", "\xE2\x80\x94 P"},
+    {"NoMode", "7F3A", '\n', "7F3A", "7F3A"},
+    {"NeitherIsADash", "", '\n', "\xE2\x80\x94", "\xE2\x80\x94"},
+};
+
+void PrintTo(const sigcase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class Signature : public testing::TestWithParam<sigcase> {};
+
+// The mode stands one space from the signature whatever its length, away from the body; a pin without
+// a signature shows an em dash in its place.
+TEST_P(Signature, StandsWithItsMode) {
+  const sigcase &c = GetParam();
+  chipfields cf = numbered(oneto(2));
+  for (pinfields &pf : cf.pins) {
+    pf.pmode = c.pmode;
+    pf.psig = c.psig;
+  }
+  handlist list = makelist({cf});
+  std::string page = sheetbytes(list.get());
+  ASSERT_EQ(countnodes(page, "//svg//text[@class='pinsig']"), 2);
+  EXPECT_EQ(xpath(page, "string((//svg//text[@class='pinsig'])[1])"), c.left);
+  EXPECT_EQ(xpath(page, "string((//svg//text[@class='pinsig'])[2])"), c.right);
+  EXPECT_EQ(nodevalues(page, "//svg//text[@class='pinsig']/@text-anchor"),
+            (std::vector<std::string>{"end", "start"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheet, Signature, testing::ValuesIn(sigcases), casename<sigcase>);
+;
 
 // Pins that share a row stand on one line: pin 1 and pin N, pin N/2 and pin N/2+1.
 TEST(Sheet, PinsOfOneRowShareTheirBaseline) {
@@ -275,13 +428,13 @@ TEST(Sheet, PinsOfOneRowShareTheirBaseline) {
   handlist list = makelist({cf});
   std::string page = sheetbytes(list.get());
   auto baseline = [&](const std::string &sig) {
-    std::size_t end = page.find(">" + sig + "</text>");
-    std::size_t at = page.rfind(" y=\"", end);
-    if (end == std::string::npos || at == std::string::npos) {
-      ADD_FAILURE() << sig << " not on the page";
+    std::vector<int> y =
+        nodenumbers(page, "//svg//text[descendant-or-self::*[@class='sig'][. = '" + sig + "']]/@y");
+    if (y.size() != 1) {
+      ADD_FAILURE() << sig << " is on the page " << y.size() << " times";
       return -1;
     }
-    return std::atoi(page.c_str() + at + 4);
+    return y[0];
   };
   EXPECT_EQ(baseline("S1"), baseline("S8"));
   EXPECT_EQ(baseline("S4"), baseline("S5"));
@@ -291,24 +444,18 @@ TEST(Sheet, PinsOfOneRowShareTheirBaseline) {
 TEST(Sheet, ChipWithoutPinsSaysSo) {
   handlist list = makelist({numbered({})});
   std::string page = sheetbytes(list.get());
-  EXPECT_EQ(occurrences(page, ">no pins</text>"), 1);
-  EXPECT_EQ(occurrences(page, "<svg"), 1);
-  EXPECT_EQ(occurrences(page, "<span class=\"sys\">U1</span>"), 1);
+  EXPECT_EQ(countnodes(page, "//svg//text[. = 'no pins']"), 1);
+  EXPECT_EQ(countnodes(page, "//svg"), 1);
+  EXPECT_EQ(countnodes(page, "//h2/span[@class='sys'][. = 'U1']"), 1);
 }
 
 // A list keeps the file's order, whatever the numbers.
 TEST(Sheet, ListKeepsFileOrder) {
   handlist list = makelist({numbered({"VCC", "A1", "3", "A1"})});
   std::string page = sheetbytes(list.get());
-  std::size_t vcc = page.find(">VCC</text>");
-  std::size_t a1 = page.find(">A1</text>");
-  std::size_t three = page.find(">3</text>");
-  std::size_t second = page.find(">A1</text>", a1 + 1);
-  ASSERT_NE(second, std::string::npos);
-  EXPECT_LT(vcc, a1);
-  EXPECT_LT(a1, three);
-  EXPECT_LT(three, second);
-  EXPECT_EQ(occurrences(page, "<circle"), 0) << "a list has no pin 1 to mark";
+  EXPECT_EQ(nodevalues(page, "//svg//*[@class='pnum']/text()"),
+            (std::vector<std::string>{"VCC", "A1", "3", "A1"}));
+  EXPECT_EQ(countnodes(page, "//svg//circle"), 0) << "a list has no pin 1 to mark";
 }
 
 // A list of COUNT pins, P1 and on, whose signatures S1 and on are their place in the file.
@@ -328,41 +475,121 @@ chipfields listof(int count) {
 TEST(Sheet, LongListIsDrawnInParts) {
   handlist list = makelist({listof(100)});
   std::string page = sheetbytes(list.get());
-  std::vector<std::string> parts = svgs(page);
-  ASSERT_EQ(parts.size(), 5U);
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    std::size_t at = 0;
+  ASSERT_EQ(countnodes(page, "//svg"), 5);
+  for (int k = 1; k <= 5; ++k) {
+    std::string part = "(//svg)[" + std::to_string(k) + "]";
+    std::vector<std::string> sigs;
     for (int row = 1; row <= 20; ++row) {
-      std::size_t sig = parts[k].find(">S" + std::to_string(20 * static_cast<int>(k) + row) + "</text>");
-      ASSERT_NE(sig, std::string::npos) << "part " << k + 1 << ", row " << row;
-      EXPECT_GT(sig, at) << "part " << k + 1 << ", row " << row;
-      at = sig;
+      sigs.push_back("S" + std::to_string(20 * (k - 1) + row));
     }
-    EXPECT_EQ(occurrences(parts[k], "<text class=\"sig\""), 20) << "part " << k + 1;
-    int cuts = k == 0 || k + 1 == parts.size() ? 1 : 2;
-    EXPECT_EQ(occurrences(parts[k], "<path class=\"cut\""), cuts) << "part " << k + 1;
-    EXPECT_EQ(occurrences(parts[k], "<rect class=\"body\""), 0) << "part " << k + 1;
+    EXPECT_EQ(nodevalues(page, part + "//*[@class='sig']/text()"), sigs) << "part " << k;
+    int cuts = k == 1 || k == 5 ? 1 : 2;
+    EXPECT_EQ(countnodes(page, part + "//path[@class='cut']"), cuts) << "part " << k;
+    EXPECT_EQ(countnodes(page, part + "//rect[@class='body']"), 0) << "part " << k;
   }
-  EXPECT_EQ(occurrences(page, "<figure class=\"inparts\""), 1) << "the one figure that a page may break";
-  EXPECT_EQ(occurrences(page, "<div class=\"parts\">"), 1);
+  EXPECT_EQ(countnodes(page, "//figure[@class='inparts']"), 1) << "the one figure that a page may break";
+  EXPECT_EQ(countnodes(page, "//figure[@class='inparts']//div[@class='parts']"), 1);
+  // Each part says whose it is, those after the first that it goes on, and which pins it holds.
+  const std::string dash = "\xE2\x80\x93";
+  EXPECT_EQ(nodestrings(page, "//div[@class='part']/p[@class='partof']/span[@class='whose']"),
+            (std::vector<std::string>{"U1 Quad NAND gate", "U1 Quad NAND gate (continued)",
+                                      "U1 Quad NAND gate (continued)", "U1 Quad NAND gate (continued)",
+                                      "U1 Quad NAND gate (continued)"}));
+  EXPECT_EQ(nodestrings(page, "//div[@class='part']/p[@class='partof']/span[@class='pins']"),
+            (std::vector<std::string>{"pins P1" + dash + "P20", "pins P21" + dash + "P40",
+                                      "pins P41" + dash + "P60", "pins P61" + dash + "P80",
+                                      "pins P81" + dash + "P100"}));
+  EXPECT_EQ(countnodes(page, "//div[@class='part']/svg"), 5);
+}
+
+// Narrow figures share a flow, which a printed page sets in two columns; a figure wider than a column
+// stands between flows, in file order.
+TEST(Sheet, NarrowFiguresShareAFlow) {
+  chipfields wide = listof(100);
+  wide.cnumsys = "U3";
+  chipfields c4 = numbered(oneto(8));
+  c4.cnumsys = "U4";
+  chipfields c2 = numbered(oneto(14));
+  c2.cnumsys = "U2";
+  handlist list = makelist({numbered(oneto(14)), c2, wide, c4});
+  std::string page = sheetbytes(list.get());
+  EXPECT_EQ(nodevalues(page, "/html/body/main/*/@class"),
+            (std::vector<std::string>{"flow", "inparts", "flow"}));
+  EXPECT_EQ(nodevalues(page, "//main/div[1]/figure/h2/span[@class='sys']/text()"),
+            (std::vector<std::string>{"U1", "U2"}));
+  EXPECT_EQ(nodevalues(page, "//main/div[2]/figure/h2/span[@class='sys']/text()"),
+            (std::vector<std::string>{"U4"}));
+  for (int w : nodenumbers(page, "//div[@class='flow']/figure/svg/@width")) {
+    EXPECT_LE(w, (PRINT_WIDTH - 24) / 2) << "wider than a printed column";
+  }
+}
+
+struct legendcase {
+  const char *name;
+  std::vector<int> modes; // of the pins, in file order
+  std::string legend;     // empty when there is none
+};
+
+const legendcase legendcases[] = {
+    {"Every", {'N', 'P', 'B', 'O', 'I'}, "Modes: I input, O output, B both, P power, N not connected."},
+    {"OnlyThoseUsed", {'O', 'I', 'O'}, "Modes: I input, O output."},
+    {"OthersAsTheyAre", {'X', 'I', 0xB0, 'x'}, "Modes: I input, X x \xE2\x96\x91 as the file gives them."},
+    {"OnlyOthers", {'?'}, "Modes: ? as the file gives them."},
+    {"NoneForNoMode", {'\n', '\n'}, ""},
+};
+
+void PrintTo(const legendcase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class Legend : public testing::TestWithParam<legendcase> {};
+
+// The first page explains the mode characters that the file uses, and leaves a line for the set-up.
+TEST_P(Legend, NamesTheModesUsed) {
+  chipfields cf;
+  int n = 0;
+  for (int mode : GetParam().modes) {
+    pinfields pf;
+    pf.pnum = std::to_string(++n);
+    pf.pmode = mode;
+    cf.pins.push_back(pf);
+  }
+  handlist list = makelist({cf, numbered({})});
+  std::string page = sheetbytes(list.get());
+  EXPECT_EQ(countnodes(page, "/html/body/header/p[@class='legend']"), GetParam().legend.empty() ? 0 : 1);
+  EXPECT_EQ(xpath(page, "string(//p[@class='legend'])"), GetParam().legend);
+  EXPECT_EQ(countnodes(page,
+                       "/html/body/header/p[@class='setup'][contains(., 'start') and contains(., 'stop') and "
+                       "contains(., 'clock')]"),
+            1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheet, Legend, testing::ValuesIn(legendcases), casename<legendcase>);
+;
+
+// The style sheet, whose page rule names the structure file in the head of every printed page.
+std::string styleof(const std::string &page) {
+  return xpath(page, "string(/html/head/style)");
+}
+
+TEST(Sheet, RunningHeadNamesTheFileAndThePage) {
+  handlist list = makelist({numbered(oneto(2))});
+  std::string style = styleof(sheetbytes(list.get(), "boards/main board.txt"));
+  EXPECT_NE(style.find("@top-left { content: \"boards/main board.txt\";"), std::string::npos) << style;
+  EXPECT_NE(style.find("@top-right { content: \"page \" counter(page) \" of \" counter(pages);"),
+            std::string::npos)
+      << style;
+  EXPECT_NE(styleof(sheetbytes(list.get(), "-")).find("@top-left { content: \"standard input\";"),
+            std::string::npos);
 }
 
 TEST(Sheet, ListThatFitsIsOneDrawing) {
   handlist list = makelist({listof(LIST_MAXROWS)});
   std::string page = sheetbytes(list.get());
-  EXPECT_EQ(svgs(page).size(), 1U);
-  EXPECT_EQ(occurrences(page, "<rect class=\"body\""), 1);
-  EXPECT_EQ(occurrences(page, "class=\"cut\""), 0);
-  EXPECT_EQ(occurrences(page, "inparts"), 1) << "the style's rule only";
-}
-
-// The number after TEXT at each place in PAGE that holds it.
-std::vector<int> numbersafter(const std::string &page, const std::string &text) {
-  std::vector<int> found;
-  for (std::size_t at = page.find(text); at != std::string::npos; at = page.find(text, at + 1)) {
-    found.push_back(std::atoi(page.c_str() + at + text.size()));
-  }
-  return found;
+  EXPECT_EQ(countnodes(page, "//svg"), 1);
+  EXPECT_EQ(countnodes(page, "//svg/rect[@class='body']"), 1);
+  EXPECT_EQ(countnodes(page, "//svg/*[@class='cut']"), 0);
+  EXPECT_EQ(countnodes(page, "//figure[@class='inparts']"), 0);
 }
 
 struct widthcase {
@@ -413,16 +640,18 @@ class Width : public testing::TestWithParam<widthcase> {};
 TEST_P(Width, StaysWithinThePrintedPage) {
   handlist list = makelist({GetParam().chip});
   std::string page = sheetbytes(list.get());
-  std::vector<int> drawings = numbersafter(page, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"");
+  std::vector<int> drawings = nodenumbers(page, "//svg/@width");
   ASSERT_FALSE(drawings.empty());
   for (int w : drawings) {
     EXPECT_LE(w, PRINT_WIDTH);
   }
-  std::vector<int> figurewidths = numbersafter(page, "style=\"width: ");
-  ASSERT_EQ(figurewidths.size(), 1U);
-  EXPECT_LE(figurewidths[0], PRINT_WIDTH);
-  EXPECT_GE(figurewidths[0], drawings[0]);
-  EXPECT_EQ(occurrences(page, " lengthAdjust=\"spacingAndGlyphs\""), GetParam().squeezed);
+  std::vector<std::string> styles = nodevalues(page, "//figure/@style");
+  ASSERT_EQ(styles.size(), 1U);
+  ASSERT_EQ(styles[0].rfind("width: ", 0), 0U) << styles[0];
+  int figurewidth = std::atoi(styles[0].c_str() + 7);
+  EXPECT_LE(figurewidth, PRINT_WIDTH);
+  EXPECT_GE(figurewidth, drawings[0]);
+  EXPECT_EQ(countnodes(page, "//svg//*[@lengthAdjust='spacingAndGlyphs']"), GetParam().squeezed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layout, Width, testing::ValuesIn(widthcases), casename<widthcase>);
@@ -466,6 +695,40 @@ const textcase textcases[] = {
     {"DeleteReplaced", "a\x7F", "a\xEF\xBF\xBD"},
     {"C1ControlReplaced", "\xC2\x85", "\xEF\xBF\xBD"},
     {"NoncharacterReplaced", "\xEF\xBF\xBE", "\xEF\xBF\xBD"},
+    // The controls of bidirectional text, with which a field would reverse what follows it.
+    {"RightToLeftOverrideReplaced",
+     "\xE2\x80\xAE"
+     "A3F7",
+     "\xEF\xBF\xBD"
+     "A3F7"},
+    {"EmbeddingsAndPopReplaced",
+     "\xE2\x80\xAA"
+     "a\xE2\x80\xAB"
+     "b\xE2\x80\xAC"
+     "c\xE2\x80\xAD",
+     "\xEF\xBF\xBD"
+     "a\xEF\xBF\xBD"
+     "b\xEF\xBF\xBD"
+     "c\xEF\xBF\xBD"},
+    {"IsolatesReplaced",
+     "\xE2\x81\xA6"
+     "a\xE2\x81\xA7"
+     "b\xE2\x81\xA8"
+     "c\xE2\x81\xA9",
+     "\xEF\xBF\xBD"
+     "a\xEF\xBF\xBD"
+     "b\xEF\xBF\xBD"
+     "c\xEF\xBF\xBD"},
+    {"MarksReplaced",
+     "\xE2\x80\x8E"
+     "a\xE2\x80\x8F"
+     "b\xD8\x9C",
+     "\xEF\xBF\xBD"
+     "a\xEF\xBF\xBD"
+     "b\xEF\xBF\xBD"},
+    {"NeighboursOfTheControlsKept", "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xD8\x9B",
+     "\xE2\x80\x8D\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xD8\x9B"},
+    {"RightToLeftLettersKept", "\xD7\x90\xD7\x91 1", "\xD7\x90\xD7\x91 1"},
     {"Cp437ControlsReplaced", "\x82\x07", "\xC3\xA9\xEF\xBF\xBD"},
     {"MarkupEscaped", "<script>alert('x' & \"y\")</script>",
      "&lt;script&gt;alert(&#39;x&#39; &amp; &quot;y&quot;)&lt;/script&gt;"},
@@ -484,6 +747,95 @@ TEST_P(Text, BecomesPageText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, Text, testing::ValuesIn(textcases), casename<textcase>);
+;
+
+struct fieldcase {
+  const char *name;
+  std::string field;
+  std::size_t room; // the most bytes that the field holds
+  std::string page;
+  std::size_t chars; // as the drawing measures it
+};
+
+// A field that the reader filled to its room and that is UTF-8 but for its last character, cut short.
+const fieldcase fieldcases[] = {
+    {"CutThreeByteCharacter", "ab\xE2\x82", 4, "ab\xEF\xBF\xBD", 3},
+    {"CutTwoByteCharacter", "abc\xC3", 4, "abc\xEF\xBF\xBD", 4},
+    {"CutFourByteCharacterAlone", "\xF0\x9F\x98", 3, "\xEF\xBF\xBD", 1},
+    {"CutAfterUtf8", "\xCE\xA9\xE2\x86", 4, "\xCE\xA9\xEF\xBF\xBD", 2},
+    {"WholeCharacterAtTheEnd", "ab\xC3\xA9", 4, "ab\xC3\xA9", 3},
+    {"ShorterThanItsRoomIsCp437", "ab\xE2\x82", 5, "ab\xCE\x93\xC3\xA9", 4},
+    {"NotUtf8BeforeTheCutIsCp437",
+     "\x82"
+     "b\xE2\x82",
+     4,
+     "\xC3\xA9"
+     "b\xCE\x93\xC3\xA9",
+     4},
+    {"NoLeadByteIsCp437", "abc\x82", 4, "abc\xC3\xA9", 4},
+    {"CutSurrogateIsCp437", "ab\xED\xA0", 4, "ab\xCF\x86\xC3\xA1", 4},
+    {"CutOverlongIsCp437", "ab\xE0\x80", 4, "ab\xCE\xB1\xC3\x87", 4},
+    {"CutPastUnicodeIsCp437", "a\xF4\x90\x80", 4, "a\xE2\x8C\xA0\xC3\x89\xC3\x87", 4},
+    {"LeadByteThatStartsNothingIsCp437", "abc\xF8", 4, "abc\xC2\xB0", 4},
+};
+
+void PrintTo(const fieldcase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class Field : public testing::TestWithParam<fieldcase> {};
+
+TEST_P(Field, CutCharacterIsReplaced) {
+  const fieldcase &c = GetParam();
+  codepage cp;
+  std::string page =
+      writtenbytes([&](FILE *fp) { putfieldtext(c.field.data(), c.field.size(), c.room, cp, fp); });
+  EXPECT_EQ(page, c.page);
+  EXPECT_EQ(countfieldtext(c.field.data(), c.field.size(), c.room), c.chars);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, Field, testing::ValuesIn(fieldcases), casename<fieldcase>);
+;
+
+struct csscase {
+  const char *name;
+  std::string text;
+  std::string css; // between the double quotes of a CSS string
+};
+
+const csscase csscases[] = {
+    {"PlainName", "boards/U1 board_2-a.txt", "boards/U1 board_2-a.txt"},
+    {"QuotesAndBackslash", "a\"b'c\\d", "a\\22 b\\27 c\\5C d"},
+    {"NoEndOfTheStyle", "</style><b>", "\\3C /style\\3E \\3C b\\3E "},
+    {"NoComment", "a/*b*/", "a/\\2A b\\2A /"},
+    {"NoNewline", "a\nb",
+     "a\xEF\xBF\xBD"
+     "b"},
+    {"Utf8Kept", "\xCE\xA9.txt", "\xCE\xA9.txt"},
+    {"Cp437Converted", "Caf\x82", "Caf\xC3\xA9"},
+    {"BidiControlReplaced",
+     "\xE2\x80\xAE"
+     "a",
+     "\xEF\xBF\xBD"
+     "a"},
+};
+
+void PrintTo(const csscase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class Css : public testing::TestWithParam<csscase> {};
+
+// The structure file's name in the running head stands in the style sheet, where no character of it
+// may end the string, the rule or the style.
+TEST_P(Css, StringHoldsTheText) {
+  codepage cp;
+  std::string css =
+      writtenbytes([&](FILE *fp) { putcsstext(GetParam().text.data(), GetParam().text.size(), cp, fp); });
+  EXPECT_EQ(css, GetParam().css);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, Css, testing::ValuesIn(csscases), casename<csscase>);
 ;
 
 TEST(Fields, WidthCountsCharactersAsShown) {
@@ -513,8 +865,6 @@ TEST(Fields, EveryByteComesOutReadable) {
       << "0x80 to 0x82 as \xC3\x87\xC3\xBC\xC3\xA9";
   EXPECT_NE(text.find("\xE2\x96\xA0\xC2\xA0"), std::string::npos) << "0xFE and 0xFF";
 }
-
-const char XMLLINT[] = "/usr/bin/xmllint";
 
 // Whether xmllint reads BYTES as well-formed XML; its complaint in *WHY.
 bool wellformed(const std::string &bytes, std::string *why) {
@@ -578,12 +928,16 @@ TEST_F(Page, HostileFieldsAreEscaped) {
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("<b>"), std::string::npos);
   EXPECT_EQ(page.find("<i>"), std::string::npos);
-  // The chip name and the pin function, in each of the three chips that show them.
-  EXPECT_EQ(occurrences(page, "&lt;script&gt;alert(1)&lt;/script&gt;"), 3 + 3 + 4);
-  EXPECT_EQ(occurrences(page, "U2.1 &amp; U3.4 &lt;/title&gt;&lt;script&gt;"), 4);
-  EXPECT_EQ(occurrences(page, ">&lt;&amp;&gt;&quot;&#39;</text>"), 2) << "the signature, on both pins";
-  EXPECT_EQ(occurrences(page, "<title>"), 1 + 4 + 40) << "the page's own, and one per listed pin";
-  EXPECT_EQ(occurrences(page, "</title>"), 1 + 4 + 40);
+  // Every field reads back as the text that it holds, where it belongs, and adds no element.
+  EXPECT_EQ(countnodes(page, "//h2/span[@class='name'][. = '<script>alert(1)</script>']"), 3);
+  EXPECT_EQ(countnodes(page, "//figcaption[starts-with(., '<script>alert(1)</script> ')]"), 3);
+  EXPECT_EQ(countnodes(page, "//svg//title[contains(., 'Function: <script>alert(1)</script>')]"), 4);
+  EXPECT_EQ(countnodes(page, "//svg//title[contains(., 'U2.1 & U3.4 </title><script>')]"), 4);
+  EXPECT_EQ(countnodes(page, "//svg//*[@class='sig'][. = concat('<&>\"', \"'\")]"), 2)
+      << "the signature, on both pins";
+  EXPECT_EQ(countnodes(page, "//svg//*[@class='pname'][. = '<b>']"), 4);
+  EXPECT_EQ(countnodes(page, "//svg//title"), 4 + 40) << "one per listed pin";
+  EXPECT_EQ(countnodes(page, "//script | //b | //i"), 0);
 }
 
 TEST_F(Page, IsUtf8WithoutControlCharacters) {
@@ -593,12 +947,15 @@ TEST_F(Page, IsUtf8WithoutControlCharacters) {
     EXPECT_FALSE(u < 0x20 && u != '\t' && u != '\n') << "control byte " << int(u);
   }
   // Code page 437 read as such: the maker's number, the function and the mode.
-  EXPECT_EQ(occurrences(page, "&quot;&amp;&#39;\xC3\xA9\xEF\xBF\xBD\xC2\xA0</span>"), 3);
   EXPECT_EQ(
-      occurrences(page, " \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD \xC3\x87\xE2\x96\x91\xC3\x9F "),
+      countnodes(page, "//h2/span[@class='mfg'][. = concat('\"&', \"'\", '\xC3\xA9\xEF\xBF\xBD\xC2\xA0')]"),
       3);
-  EXPECT_EQ(occurrences(page, ">\xE2\x96\x91</text>"), 2);
-  EXPECT_EQ(occurrences(page, ">\xEF\xBF\xBD[31m</text>"), 2) << "the escape of a colour code";
+  EXPECT_EQ(countnodes(page, "//figcaption[contains(., ' \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD "
+                             "\xC3\x87\xE2\x96\x91\xC3\x9F ')]"),
+            3);
+  EXPECT_EQ(countnodes(page, "//svg//*[@class='mode'][normalize-space(.) = '\xE2\x96\x91']"), 2);
+  EXPECT_EQ(countnodes(page, "//svg//*[@class='sig'][. = '\xEF\xBF\xBD[31m']"), 2)
+      << "the escape of a colour code";
 }
 
 // Nothing that a browser would fetch, and nothing that runs.
@@ -609,10 +966,19 @@ TEST_F(Page, NeedsNothingElse) {
   }
 }
 
+TEST_F(Page, NameCannotLeaveTheStyle) {
+  EXPECT_EQ(countnodes(page, "/html/head/style"), 1);
+  EXPECT_EQ(countnodes(page, "//style"), 1);
+  EXPECT_NE(styleof(page).find("content: \"\\3C board \\26  \\27 one\\27 \\3E .txt\";"), std::string::npos)
+      << styleof(page);
+}
+
 TEST_F(Page, TitleAndHeadingNameTheStructureFile) {
-  const std::string name = "&lt;board &amp; &#39;one&#39;&gt;.txt";
-  EXPECT_EQ(occurrences(page, "<title>" + name + " \xE2\x80\x94 signature sheet</title>"), 1);
-  EXPECT_EQ(occurrences(page, "<h1>Signature sheet of " + name + "</h1>"), 1);
+  // The name's parts, for XPath, which has no way to write both quotes in one string.
+  const std::string name = "'<board & ', \"'one'\", '>.txt'";
+  EXPECT_EQ(countnodes(page, "/html/head/title[. = concat(" + name + ", ' \xE2\x80\x94 signature sheet')]"),
+            1);
+  EXPECT_EQ(countnodes(page, "//h1[. = concat('Signature sheet of ', " + name + ")]"), 1);
 }
 
 // The same through the program, from a file whose lines hold every byte that a line can: those after a
@@ -640,32 +1006,48 @@ TEST(Sheet, HostileFileThroughTheProgram) {
   const std::string &page = r.out;
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("<b>"), std::string::npos);
-  EXPECT_EQ(page.find("hidden"), std::string::npos);
-  EXPECT_EQ(occurrences(page, "<span class=\"mfg\">&lt;script&gt;</span>"), 1);
-  EXPECT_EQ(occurrences(page, "\nFunction: in\nConnections: "), 1);
-  EXPECT_EQ(occurrences(page, ">&lt;&amp;&gt;</text>"), 1);
-  EXPECT_EQ(occurrences(page, ">\xE2\x96\x91\xE2\x96\x92</text>"), 1) << "a signature in code page 437";
+  ASSERT_EQ(access(XMLLINT, X_OK), 0) << XMLLINT << " is missing: .ci/deps installs libxml2-utils";
+  EXPECT_EQ(countnodes(page, "//body//text()[contains(., 'hidden')]"), 0) << "read past a NUL byte";
+  EXPECT_EQ(countnodes(page, "//h2/span[@class='mfg'][. = '<script>']"), 1);
+  EXPECT_EQ(countnodes(page, "//svg//title[contains(., '\nFunction: in\nConnections: ')]"), 1);
+  EXPECT_EQ(countnodes(page, "//svg//*[@class='sig'][. = '<&>']"), 1);
+  EXPECT_EQ(countnodes(page, "//svg//*[@class='sig'][. = '\xE2\x96\x91\xE2\x96\x92']"), 1)
+      << "a signature in code page 437";
   EXPECT_TRUE(isutf8(page.data(), page.size()));
   for (char c : page) {
     unsigned char u = static_cast<unsigned char>(c);
     EXPECT_FALSE(u < 0x20 && u != '\t' && u != '\n') << "control byte " << int(u);
   }
-  ASSERT_EQ(access(XMLLINT, X_OK), 0) << XMLLINT << " is missing: .ci/deps installs libxml2-utils";
   std::string why;
   EXPECT_TRUE(wellformed(page, &why)) << why;
+}
+
+// A UTF-8 name longer than its field loses the end of a character where the reader cuts it; the rest is
+// still read as UTF-8, not as code page 437. A bidirectional override shows as U+FFFD.
+TEST(Sheet, CutNameThroughTheProgram) {
+  const std::string omega = "\xCE\xA9";
+  const std::string name = omega + std::string(31, 'x') + "\xC3\xA9";
+  tempdir dir;
+  writefile(dir.at("cut.txt"),
+            "\xE2\x80\xAEU1\nX\n" + name + "\nF\n1\nA\nIn\nC\nI7F3A\n2\nB\nIn\nC\nI3C8H\n$");
+  runresult r = runbinary(dir.path, "", 10.0, {SIGTABLE_BIN, "--sheet", "cut.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(xpath(r.out, "string(//h2/span[@class='name'])"), omega + std::string(31, 'x') + "\xEF\xBF\xBD");
+  EXPECT_EQ(xpath(r.out, "string(//h2/span[@class='sys'])"), "\xEF\xBF\xBDU")
+      << "the field keeps 4 bytes: U+202E and U";
 }
 
 TEST(Sheet, StandardInputIsNamedSo) {
   handlist list = makelist({numbered(oneto(2))});
   std::string page = sheetbytes(list.get(), "-");
-  EXPECT_EQ(occurrences(page, "<title>standard input \xE2\x80\x94 signature sheet</title>"), 1);
-  EXPECT_EQ(occurrences(page, "<h1>Signature sheet of standard input</h1>"), 1);
+  EXPECT_EQ(countnodes(page, "/html/head/title[. = 'standard input \xE2\x80\x94 signature sheet']"), 1);
+  EXPECT_EQ(countnodes(page, "//h1[. = 'Signature sheet of standard input']"), 1);
 }
 
 TEST(Sheet, EmptyListIsAPageThatSaysSo) {
   std::string page = sheetbytes(nullptr);
-  EXPECT_EQ(occurrences(page, "<p>The structure file lists no chips.</p>"), 1);
-  EXPECT_EQ(occurrences(page, "<figure"), 0);
+  EXPECT_EQ(countnodes(page, "//p[. = 'The structure file lists no chips.']"), 1);
+  EXPECT_EQ(countnodes(page, "//figure"), 0);
   EXPECT_EQ(page.substr(0, 16), "<!DOCTYPE html>\n");
   EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
 }
@@ -678,13 +1060,10 @@ TEST(Sheet, FigurePerChipInFileOrder) {
   c.cnumsys = "U3";
   handlist list = makelist({a, b, c});
   std::string page = sheetbytes(list.get());
-  EXPECT_EQ(occurrences(page, "<figure"), 3);
-  std::size_t u1 = page.find("<span class=\"sys\">U1</span>");
-  std::size_t u2 = page.find("<span class=\"sys\">U2</span>");
-  std::size_t u3 = page.find("<span class=\"sys\">U3</span>");
-  EXPECT_LT(u1, u2);
-  EXPECT_LT(u2, u3);
-  EXPECT_EQ(occurrences(page, "<figcaption>Gates the clock</figcaption>"), 3);
+  EXPECT_EQ(countnodes(page, "//figure"), 3);
+  EXPECT_EQ(nodevalues(page, "//figure/h2/span[@class='sys']/text()"),
+            (std::vector<std::string>{"U1", "U2", "U3"}));
+  EXPECT_EQ(countnodes(page, "//figure/figcaption[. = 'Gates the clock']"), 3);
   // Each figure stays whole on a printed page.
   std::size_t rule = page.find("\nfigure {");
   ASSERT_NE(rule, std::string::npos);
