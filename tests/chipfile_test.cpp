@@ -402,12 +402,12 @@ TEST(Reader, ReadsFromAPipe) {
 
 // A folder opens as a stream for reading, and every read from it fails with EISDIR.
 TEST(Reader, ReadErrorOnADirectory) {
-  std::string dir = maketempdir();
+  tempdir tmp;
+  const std::string &dir = tmp.path;
   FILE *fp = std::fopen(dir.c_str(), "r");
   ASSERT_NE(fp, nullptr) << "this system does not open a directory as a stream";
   readout r = readstream(fp);
   std::fclose(fp);
-  removetree(dir);
   EXPECT_EQ(r.fault, READ_ERROR);
   EXPECT_EQ(r.list, nullptr);
   EXPECT_EQ(r.notices, "");
@@ -637,9 +637,6 @@ std::string checkmanychips(const chip *p) {
 
 class LongFile : public testing::Test {
 protected:
-  void SetUp() override { dir = maketempdir(); }
-  void TearDown() override { removetree(dir); }
-
   // Runs the job and compares the table with WANT.
   void runandcompare(std::string (*check)(const chip *), const std::string &want) {
     longjob job;
@@ -655,7 +652,8 @@ protected:
     EXPECT_EQ(firstdifference(readfile(job.table), want), "");
   }
 
-  std::string dir;
+  tempdir tmp;
+  const std::string &dir = tmp.path;
 };
 
 TEST_F(LongFile, MillionPinsInOneChip) {

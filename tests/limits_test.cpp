@@ -48,7 +48,8 @@ TEST(Limits, TooLittleMemoryForTheRecordsIsReported) {
 #ifdef SIGTABLE_UNDER_SANITIZER
   GTEST_SKIP() << "the sanitizers reserve far more address space than ulimit -v leaves";
 #else
-  std::string dir = maketempdir();
+  tempdir tmp;
+  const std::string &dir = tmp.path;
   writefile(dir + "/long.txt", makelongfile(1, MILLION).structure);
   long recordskib = static_cast<long>((sizeof(pin) * MILLION + sizeof(chip)) / 1024);
   runresult r =
@@ -58,7 +59,6 @@ TEST(Limits, TooLittleMemoryForTheRecordsIsReported) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(fileexists(dir + "/table.txt"));
-  removetree(dir);
 #endif
 }
 
@@ -68,7 +68,8 @@ TEST(Limits, ExampleBoardRunsInSixteenMiBOfAddressSpace) {
 #ifdef SIGTABLE_UNDER_SANITIZER
   GTEST_SKIP() << "the sanitizers reserve far more address space than ulimit -v leaves";
 #else
-  std::string dir = maketempdir();
+  tempdir tmp;
+  const std::string &dir = tmp.path;
   writefile(dir + "/board.txt", readfile(std::string(SIGTABLE_EXAMPLES) + "/board.txt"));
   runresult r = runbinary(dir, "board.txt\nytable.txt\n", 10.0, {}, "ulimit -v 16384");
   EXPECT_FALSE(r.timedout);
@@ -77,7 +78,6 @@ TEST(Limits, ExampleBoardRunsInSixteenMiBOfAddressSpace) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(readfile(dir + "/table.txt"), readfile(std::string(SIGTABLE_EXAMPLES) + "/board-table.txt"));
-  removetree(dir);
 #endif
 }
 
@@ -96,7 +96,8 @@ class SmallStack : public testing::TestWithParam<stackcase> {};
 // Reading and writing walk the lists without recursing, so a 256 KiB stack holds any length.
 TEST_P(SmallStack, LongFileIsReadAndItsTableWritten) {
   const stackcase &c = GetParam();
-  std::string dir = maketempdir();
+  tempdir tmp;
+  const std::string &dir = tmp.path;
   longfile f = makelongfile(c.chips, c.pins);
   writefile(dir + "/long.txt", f.structure);
   runresult r = runbinary(dir, "long.txt\nytable.txt\n", 120.0, {}, "ulimit -s 256");
@@ -109,7 +110,6 @@ TEST_P(SmallStack, LongFileIsReadAndItsTableWritten) {
   std::string table = readfile(dir + "/table.txt");
   EXPECT_EQ(table.size(), f.table.size());
   EXPECT_TRUE(table == f.table) << "the table differs from the one expected";
-  removetree(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, SmallStack,

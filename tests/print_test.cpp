@@ -185,7 +185,8 @@ struct printtools {
 // Letter), and read back.
 printout printhtml(const printtools &tools, const std::string &html, const std::string &paper) {
   printout got;
-  std::string dir = maketempdir();
+  tempdir tmp;
+  const std::string &dir = tmp.path;
   std::string page = html;
   if (!paper.empty()) {
     std::size_t head = page.find("</head>");
@@ -215,7 +216,6 @@ printout printhtml(const printtools &tools, const std::string &html, const std::
   EXPECT_EQ(text.status, 0) << text.err;
   runresult boxes = runbinary(dir, "", 60.0, {tools.pdftotext, "-bbox", dir + "/sheet.pdf", "-"});
   EXPECT_EQ(boxes.status, 0) << boxes.err;
-  removetree(dir);
   got.text = text.out;
   got.pages = readboxes(boxes.out);
   return got;
@@ -347,7 +347,8 @@ protected:
       return;
     }
     boxperpoint = measureboxheight(tools);
-    std::string dir = maketempdir();
+    tempdir tmp;
+    const std::string &dir = tmp.path;
     // A structure file's name that is one long word, as a deep path is.
     const std::string folder = "a_folder_whose_name_is_long_and_has_no_space/and_another_one_within_it";
     runresult made = runbinary(dir, "", 10.0, {"/bin/mkdir", "-p", folder});
@@ -358,7 +359,6 @@ protected:
     EXPECT_EQ(sheet.status, 0) << sheet.err;
     html = sheet.out;
     list = readstructure(dir + "/" + structurename).release();
-    removetree(dir);
   }
 
   static void TearDownTestSuite() {

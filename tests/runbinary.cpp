@@ -180,19 +180,6 @@ std::map<std::string, std::string> listfiles(const std::string &dir) {
   return files;
 }
 
-long vmsizekib() {
-  FILE *status = std::fopen("/proc/self/status", "r");
-  long vmsize = -1;
-  char line[256];
-  while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
-    std::sscanf(line, "VmSize: %ld kB", &vmsize);
-  }
-  if (status != nullptr) {
-    std::fclose(status);
-  }
-  return vmsize;
-}
-
 bool fileexists(const std::string &path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0;

@@ -63,9 +63,6 @@ template <typename F> std::string writtenbytes(F write) {
   return bytes;
 }
 
-// This process's address space in KiB, or -1 when it cannot be read.
-long vmsizekib();
-
 // A monotonic clock in seconds, for the deadlines of the runs.
 double clocknow();
 

@@ -2,6 +2,7 @@
 // drawn as a list instead, how the fields' bytes become page text, and a page that XML can parse.
 #include "chipfile.h"
 #include "chiplists.h"
+#include "fixtures.h"
 #include "pagetext.h"
 #include "runbinary.h"
 #include "sheet.h"
@@ -19,50 +20,6 @@
 #include <vector>
 
 namespace {
-
-struct pinfields {
-  std::string pnum;
-  std::string pname = "NAME";
-  std::string pfunc = "Function";
-  std::string pconn = "U1.1";
-  int pmode = 'I';
-  std::string psig = "7F3A";
-};
-
-struct chipfields {
-  std::string cnumsys = "U1";
-  std::string cnummfg = "SN74LS00N";
-  std::string cname = "Quad NAND gate";
-  std::string cfunc = "Gates the clock";
-  std::vector<pinfields> pins;
-};
-
-handlist makelist(const std::vector<chipfields> &chips) {
-  chip *head = nullptr;
-  chip **tail = &head;
-  for (const chipfields &cf : chips) {
-    chip *c = new chip{};
-    *tail = c;
-    tail = &c->nextchip;
-    setfield(c->cnumsys, cf.cnumsys);
-    setfield(c->cnummfg, cf.cnummfg);
-    setfield(c->cname, cf.cname);
-    setfield(c->cfunc, cf.cfunc);
-    pin **link = &c->firstpin;
-    for (const pinfields &pf : cf.pins) {
-      pin *q = new pin{};
-      *link = q;
-      link = &q->nextpin;
-      setfield(q->pnum, pf.pnum);
-      setfield(q->pname, pf.pname);
-      setfield(q->pfunc, pf.pfunc);
-      setfield(q->pconn, pf.pconn);
-      q->pmode = static_cast<std::int16_t>(pf.pmode);
-      setfield(q->psig, pf.psig);
-    }
-  }
-  return handlist(head);
-}
 
 chipfields numbered(const std::vector<std::string> &numbers) {
   chipfields cf;
@@ -262,7 +219,7 @@ class Form : public testing::TestWithParam<formcase> {};
 
 TEST_P(Form, IsChosenFromThePinNumbers) {
   const formcase &c = GetParam();
-  handlist list = makelist({numbered(c.numbers)});
+  handlist list = buildlist({numbered(c.numbers)});
   EXPECT_EQ(chooseform(list->firstpin), c.form);
   if (c.form == DRAW_DIP) {
     EXPECT_EQ(countdippins(list->firstpin), c.count);
@@ -307,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Layout, Parts, testing::ValuesIn(partcases), casename<p
 ;
 
 TEST(Layout, PinsAreFiledUnderTheirNumbers) {
-  handlist list = makelist({numbered({"14", "1", "7"})});
+  handlist list = buildlist({numbered({"14", "1", "7"})});
   dippins bynumber{};
   sortdippins(list->firstpin, bynumber);
   for (int number = 0; number <= DIP_MAXPINS; ++number) {
@@ -323,7 +280,7 @@ TEST(Layout, PinsAreFiledUnderTheirNumbers) {
 
 // A pin that the file does not list is drawn with its number, and nothing else of it is invented.
 TEST(Sheet, MissingPinsShowTheirNumberOnly) {
-  handlist list = makelist({numbered({"1", "5", "14"})});
+  handlist list = buildlist({numbered({"1", "5", "14"})});
   std::string page = sheetbytes(list.get());
   EXPECT_EQ(countnodes(page, "//svg//*[@class='pnum']"), 14);
   EXPECT_EQ(countnodes(page, "//svg//rect[@class='lead']"), 3);
@@ -366,7 +323,7 @@ class Unlisted : public testing::TestWithParam<unlistedcase> {};
 
 // The caption says which pins of the package the file does not list, after the chip's function.
 TEST_P(Unlisted, CaptionNamesThem) {
-  handlist list = makelist({numbered(GetParam().numbers)});
+  handlist list = buildlist({numbered(GetParam().numbers)});
   std::string page = sheetbytes(list.get());
   ASSERT_EQ(chooseform(list->firstpin), DRAW_DIP);
   EXPECT_EQ(xpath(page, "string(//figcaption/span[@class='unlisted'])"), GetParam().caption);
@@ -407,7 +364,7 @@ TEST_P(Signature, StandsWithItsMode) {
     pf.pmode = c.pmode;
     pf.psig = c.psig;
   }
-  handlist list = makelist({cf});
+  handlist list = buildlist({cf});
   std::string page = sheetbytes(list.get());
   ASSERT_EQ(countnodes(page, "//svg//text[@class='pinsig']"), 2);
   EXPECT_EQ(xpath(page, "string((//svg//text[@class='pinsig'])[1])"), c.left);
@@ -425,7 +382,7 @@ TEST(Sheet, PinsOfOneRowShareTheirBaseline) {
   for (std::size_t k = 0; k < cf.pins.size(); ++k) {
     cf.pins[k].psig = "S" + std::to_string(k + 1);
   }
-  handlist list = makelist({cf});
+  handlist list = buildlist({cf});
   std::string page = sheetbytes(list.get());
   auto baseline = [&](const std::string &sig) {
     std::vector<int> y =
@@ -442,7 +399,7 @@ TEST(Sheet, PinsOfOneRowShareTheirBaseline) {
 }
 
 TEST(Sheet, ChipWithoutPinsSaysSo) {
-  handlist list = makelist({numbered({})});
+  handlist list = buildlist({numbered({})});
   std::string page = sheetbytes(list.get());
   EXPECT_EQ(countnodes(page, "//svg//text[. = 'no pins']"), 1);
   EXPECT_EQ(countnodes(page, "//svg"), 1);
@@ -451,7 +408,7 @@ TEST(Sheet, ChipWithoutPinsSaysSo) {
 
 // A list keeps the file's order, whatever the numbers.
 TEST(Sheet, ListKeepsFileOrder) {
-  handlist list = makelist({numbered({"VCC", "A1", "3", "A1"})});
+  handlist list = buildlist({numbered({"VCC", "A1", "3", "A1"})});
   std::string page = sheetbytes(list.get());
   EXPECT_EQ(nodevalues(page, "//svg//*[@class='pnum']/text()"),
             (std::vector<std::string>{"VCC", "A1", "3", "A1"}));
@@ -473,7 +430,7 @@ chipfields listof(int count) {
 // A long list is drawn in parts of sizeparts rows, each its own drawing holding its pins in file order,
 // the body cut where it goes on in the part before or after.
 TEST(Sheet, LongListIsDrawnInParts) {
-  handlist list = makelist({listof(100)});
+  handlist list = buildlist({listof(100)});
   std::string page = sheetbytes(list.get());
   ASSERT_EQ(countnodes(page, "//svg"), 5);
   for (int k = 1; k <= 5; ++k) {
@@ -511,7 +468,7 @@ TEST(Sheet, NarrowFiguresShareAFlow) {
   c4.cnumsys = "U4";
   chipfields c2 = numbered(oneto(14));
   c2.cnumsys = "U2";
-  handlist list = makelist({numbered(oneto(14)), c2, wide, c4});
+  handlist list = buildlist({numbered(oneto(14)), c2, wide, c4});
   std::string page = sheetbytes(list.get());
   EXPECT_EQ(nodevalues(page, "/html/body/main/*/@class"),
             (std::vector<std::string>{"flow", "inparts", "flow"}));
@@ -554,7 +511,7 @@ TEST_P(Legend, NamesTheModesUsed) {
     pf.pmode = mode;
     cf.pins.push_back(pf);
   }
-  handlist list = makelist({cf, numbered({})});
+  handlist list = buildlist({cf, numbered({})});
   std::string page = sheetbytes(list.get());
   EXPECT_EQ(countnodes(page, "/html/body/header/p[@class='legend']"), GetParam().legend.empty() ? 0 : 1);
   EXPECT_EQ(xpath(page, "string(//p[@class='legend'])"), GetParam().legend);
@@ -573,7 +530,7 @@ std::string styleof(const std::string &page) {
 }
 
 TEST(Sheet, RunningHeadNamesTheFileAndThePage) {
-  handlist list = makelist({numbered(oneto(2))});
+  handlist list = buildlist({numbered(oneto(2))});
   std::string style = styleof(sheetbytes(list.get(), "boards/main board.txt"));
   EXPECT_NE(style.find("@top-left { content: \"boards/main board.txt\";"), std::string::npos) << style;
   EXPECT_NE(style.find("@top-right { content: \"page \" counter(page) \" of \" counter(pages);"),
@@ -584,7 +541,7 @@ TEST(Sheet, RunningHeadNamesTheFileAndThePage) {
 }
 
 TEST(Sheet, ListThatFitsIsOneDrawing) {
-  handlist list = makelist({listof(LIST_MAXROWS)});
+  handlist list = buildlist({listof(LIST_MAXROWS)});
   std::string page = sheetbytes(list.get());
   EXPECT_EQ(countnodes(page, "//svg"), 1);
   EXPECT_EQ(countnodes(page, "//svg/rect[@class='body']"), 1);
@@ -638,7 +595,7 @@ class Width : public testing::TestWithParam<widthcase> {};
 // No drawing, and no figure, is wider than a printed page, which a browser would print smaller to
 // fit; names squeeze into the room that is left.
 TEST_P(Width, StaysWithinThePrintedPage) {
-  handlist list = makelist({GetParam().chip});
+  handlist list = buildlist({GetParam().chip});
   std::string page = sheetbytes(list.get());
   std::vector<int> drawings = nodenumbers(page, "//svg/@width");
   ASSERT_FALSE(drawings.empty());
@@ -904,7 +861,7 @@ protected:
     listed.pins[1].pnum = "<>";
     chipfields nopins = hostilechip();
     nopins.pins.clear();
-    list = makelist({hostilechip(), listed, nopins, numbered(oneto(40))});
+    list = buildlist({hostilechip(), listed, nopins, numbered(oneto(40))});
     page = sheetbytes(list.get(), "<board & 'one'>.txt");
   }
 
@@ -997,10 +954,10 @@ TEST(Sheet, HostileFileThroughTheProgram) {
   const std::string structure = "U1\n<script>\n" + high.substr(0, 34) + "\n" + controls + "&\"'\n" +
                                 "1\n<b>\n" + std::string("in\0<script>hidden", 18) + "\n" +
                                 high.substr(64, 99) + "\nI<&>\n" + "A1\n" + controls + "\nF\nC\nP\xB0\xB1\n$";
-  std::string dir = maketempdir();
+  tempdir tmp;
+  const std::string &dir = tmp.path;
   writefile(dir + "/hostile.txt", structure);
   runresult r = runbinary(dir, "", 10.0, {SIGTABLE_BIN, "--sheet", "hostile.txt"});
-  removetree(dir);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   const std::string &page = r.out;
@@ -1038,7 +995,7 @@ TEST(Sheet, CutNameThroughTheProgram) {
 }
 
 TEST(Sheet, StandardInputIsNamedSo) {
-  handlist list = makelist({numbered(oneto(2))});
+  handlist list = buildlist({numbered(oneto(2))});
   std::string page = sheetbytes(list.get(), "-");
   EXPECT_EQ(countnodes(page, "/html/head/title[. = 'standard input \xE2\x80\x94 signature sheet']"), 1);
   EXPECT_EQ(countnodes(page, "//h1[. = 'Signature sheet of standard input']"), 1);
@@ -1058,7 +1015,7 @@ TEST(Sheet, FigurePerChipInFileOrder) {
   b.cnumsys = "U2";
   chipfields c = numbered({});
   c.cnumsys = "U3";
-  handlist list = makelist({a, b, c});
+  handlist list = buildlist({a, b, c});
   std::string page = sheetbytes(list.get());
   EXPECT_EQ(countnodes(page, "//figure"), 3);
   EXPECT_EQ(nodevalues(page, "//figure/h2/span[@class='sys']/text()"),
@@ -1075,7 +1032,7 @@ TEST(Sheet, FailedWriteIsReported) {
   FILE *fp = std::fopen("/dev/full", "w");
   ASSERT_NE(fp, nullptr);
   std::setvbuf(fp, nullptr, _IONBF, 0);
-  handlist list = makelist({numbered(oneto(14))});
+  handlist list = buildlist({numbered(oneto(14))});
   sheetnotes notes;
   EXPECT_FALSE(writesheet(list.get(), "board.txt", fp, &notes));
   std::fclose(fp);

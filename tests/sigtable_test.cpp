@@ -1,6 +1,7 @@
 // The bytes of the signature table for chip lists built by hand, and a failed write being noticed.
 #include "chipfile.h"
 #include "chiplists.h"
+#include "fixtures.h"
 #include "runbinary.h"
 #include "sigtable.h"
 
@@ -27,31 +28,19 @@ struct chipblock {
 };
 
 // Fields that never reach the table are filled too, so a writer that prints them would show.
-chip *makelist(const std::vector<chipblock> &chips) {
-  chip *head = nullptr;
-  chip **tail = &head;
+handlist makelist(const std::vector<chipblock> &chips) {
+  std::vector<chipfields> fields;
   for (const chipblock &cs : chips) {
-    chip *c = new chip{};
-    *tail = c;
-    tail = &c->nextchip;
-    setfield(c->cnumsys, cs.cnumsys);
-    setfield(c->cnummfg, "SN74LS00N");
-    setfield(c->cname, cs.cname);
-    setfield(c->cfunc, "not in the table");
-    pin **link = &c->firstpin;
+    chipfields cf;
+    cf.cnumsys = cs.cnumsys;
+    cf.cname = cs.cname;
+    cf.cfunc = "not in the table";
     for (const pinrow &ps : cs.pins) {
-      pin *q = new pin{};
-      *link = q;
-      link = &q->nextpin;
-      setfield(q->pnum, ps.pnum);
-      setfield(q->pname, "NAME");
-      setfield(q->pfunc, "FUNC");
-      setfield(q->pconn, "CONN");
-      q->pmode = 'I';
-      setfield(q->psig, ps.psig);
+      cf.pins.push_back({ps.pnum, "NAME", "FUNC", "CONN", 'I', ps.psig});
     }
+    fields.push_back(cf);
   }
-  return head;
+  return buildlist(fields);
 }
 
 // What writesigtable puts into a fresh file.
@@ -95,7 +84,7 @@ class TableBytes : public testing::TestWithParam<tablecase> {};
 
 TEST_P(TableBytes, MatchFixture) {
   const tablecase &tc = GetParam();
-  handlist list(makelist(tc.chips));
+  handlist list = makelist(tc.chips);
   std::string fixture = std::string(SIGTABLE_DATA) + "/table/" + tc.fixture;
   ASSERT_TRUE(fileexists(fixture)) << fixture;
   EXPECT_EQ(tablebytes(list.get()), readfile(fixture));
@@ -151,7 +140,7 @@ class WriteFailure : public testing::TestWithParam<fullcase> {};
 TEST_P(WriteFailure, OnDevFullIsReported) {
   const fullcase &fc = GetParam();
   std::vector<chipblock> chips(fc.chips, chipblock{"U1", "NAND gate", {{"1", "7F3A"}, {"14", "U759"}}});
-  handlist list(makelist(chips));
+  handlist list = makelist(chips);
   // Opens for writing and fails every write with ENOSPC, as a full disk does.
   FILE *fp = std::fopen("/dev/full", "w");
   if (fp == nullptr) {
