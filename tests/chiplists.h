@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,6 +18,20 @@ struct readdeleter {
   void operator()(chip *p) const { releasestructure(p); }
 };
 using chiplist = std::unique_ptr<chip, readdeleter>;
+
+// TEXT as the reader takes it from a file, which must read without a fault.
+inline chiplist readtext(const std::string &text) {
+  FILE *fp = std::tmpfile();
+  EXPECT_NE(fp, nullptr);
+  std::fwrite(text.data(), 1, text.size(), fp);
+  std::rewind(fp);
+  readfault fault = READ_OK;
+  readnotes notes;
+  chip *p = creatstructure(nullptr, fp, &fault, &notes);
+  std::fclose(fp);
+  EXPECT_EQ(fault, READ_OK);
+  return chiplist(p);
+}
 
 struct handdeleter {
   void operator()(chip *p) const {

@@ -1,6 +1,7 @@
 // The whole program on long structure files at the limits of the machine: too little memory for the
 // records, and a stack of 256 KiB.
 #include "chipfile.h"
+#include "fixtures.h"
 #include "runbinary.h"
 
 #include <gtest/gtest.h>
@@ -68,16 +69,16 @@ TEST(Limits, ExampleBoardRunsInSixteenMiBOfAddressSpace) {
 #ifdef SIGTABLE_UNDER_SANITIZER
   GTEST_SKIP() << "the sanitizers reserve far more address space than ulimit -v leaves";
 #else
-  tempdir tmp;
-  const std::string &dir = tmp.path;
-  writefile(dir + "/board.txt", readfile(std::string(SIGTABLE_EXAMPLES) + "/board.txt"));
-  runresult r = runbinary(dir, "board.txt\nytable.txt\n", 10.0, {}, "ulimit -v 16384");
-  EXPECT_FALSE(r.timedout);
-  EXPECT_EQ(r.out,
-            "Enter filename.\nWrite the signature table to a file?\nEnter option: y/n.\nEnter filename.\n");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(readfile(dir + "/table.txt"), readfile(std::string(SIGTABLE_EXAMPLES) + "/board-table.txt"));
+  runcase run{{{"board.txt", readfile(SIGTABLE_EXAMPLES "/board.txt")}},
+              {},
+              "board.txt\nytable.txt\n",
+              WHOLERUN,
+              "",
+              0,
+              {{"table.txt", readfile(SIGTABLE_EXAMPLES "/board-table.txt")}}};
+  run.shellprefix = "ulimit -v 16384";
+  tempdir dir;
+  checkrun(dir, run);
 #endif
 }
 
@@ -102,8 +103,7 @@ TEST_P(SmallStack, LongFileIsReadAndItsTableWritten) {
   writefile(dir + "/long.txt", f.structure);
   runresult r = runbinary(dir, "long.txt\nytable.txt\n", 120.0, {}, "ulimit -s 256");
   EXPECT_FALSE(r.timedout);
-  EXPECT_EQ(r.out,
-            "Enter filename.\nWrite the signature table to a file?\nEnter option: y/n.\nEnter filename.\n");
+  EXPECT_EQ(r.out, WHOLERUN);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   // Compared here rather than by EXPECT_EQ, which would print tens of MB on a failure.

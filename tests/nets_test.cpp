@@ -14,19 +14,6 @@
 
 namespace {
 
-chiplist readtext(const std::string &text) {
-  FILE *fp = std::tmpfile();
-  EXPECT_NE(fp, nullptr);
-  std::fwrite(text.data(), 1, text.size(), fp);
-  std::rewind(fp);
-  readfault fault = READ_OK;
-  readnotes notes;
-  chip *p = creatstructure(nullptr, fp, &fault, &notes);
-  std::fclose(fp);
-  EXPECT_EQ(fault, READ_OK);
-  return chiplist(p);
-}
-
 // One pin's entry.
 std::string pinentry(const std::string &number, const std::string &conn, const std::string &modesig = "I1") {
   return number + "\nName\nFunction\n" + conn + "\n" + modesig + "\n";

@@ -66,19 +66,6 @@ std::string boardtext(const std::vector<genchip> &chips) {
   return text;
 }
 
-chiplist readtext(const std::string &text) {
-  FILE *fp = std::tmpfile();
-  EXPECT_NE(fp, nullptr);
-  std::fwrite(text.data(), 1, text.size(), fp);
-  std::rewind(fp);
-  readfault fault = READ_OK;
-  readnotes notes;
-  chip *p = creatstructure(nullptr, fp, &fault, &notes);
-  std::fclose(fp);
-  EXPECT_EQ(fault, READ_OK);
-  return chiplist(p);
-}
-
 std::vector<genchip> randomboard(std::mt19937 &rng) {
   int n = std::uniform_int_distribution<int>(1, 40)(rng);
   std::vector<genchip> chips(static_cast<std::size_t>(n));

@@ -17,19 +17,6 @@
 
 namespace {
 
-chiplist readtext(const std::string &text) {
-  FILE *fp = std::tmpfile();
-  EXPECT_NE(fp, nullptr);
-  std::fwrite(text.data(), 1, text.size(), fp);
-  std::rewind(fp);
-  readfault fault = READ_OK;
-  readnotes notes;
-  chip *p = creatstructure(nullptr, fp, &fault, &notes);
-  std::fclose(fp);
-  EXPECT_EQ(fault, READ_OK);
-  return chiplist(p);
-}
-
 // A board written one pin a line, "U1.3 O A6F1 U2.14 J1.1": chip and pin, mode, signature ("-" for
 // none), then the connections. The pins of a chip stand together.
 std::string boardtext(const std::vector<std::string> &pins) {

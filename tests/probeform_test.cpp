@@ -1,5 +1,6 @@
 // The fault finding forms as a technician runs them: --compare over a readings file and --probe with
 // the readings piped in, on the example board, each with its exact output, diagnostics and status.
+#include "fixtures.h"
 #include "runbinary.h"
 
 #include <gtest/gtest.h>
@@ -272,18 +273,11 @@ class Form : public testing::TestWithParam<formcase> {};
 
 TEST_P(Form, Run) {
   const formcase &c = GetParam();
+  runcase run{c.files, c.args, c.input, c.out, c.err, c.status};
+  run.files.emplace("board.txt", readfile(SIGTABLE_EXAMPLES "/board.txt"));
+  run.shellprefix = c.shellprefix;
   tempdir dir;
-  writefile(dir.at("board.txt"), readfile(SIGTABLE_EXAMPLES "/board.txt"));
-  for (const auto &[name, bytes] : c.files) {
-    writefile(dir.at(name), bytes);
-  }
-  std::vector<std::string> args{SIGTABLE_BIN};
-  args.insert(args.end(), c.args.begin(), c.args.end());
-  runresult r = runbinary(dir.path, c.input, 10.0, args, c.shellprefix);
-  EXPECT_FALSE(r.timedout);
-  EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, c.err);
-  EXPECT_EQ(r.status, c.status);
+  checkrun(dir, run);
 }
 
 std::string formname(const testing::TestParamInfo<formcase> &p) {
