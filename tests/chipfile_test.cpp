@@ -4,6 +4,7 @@
 #include "chipfile.h"
 #include "chiplists.h"
 #include "dialogue.h"
+#include "fixtures.h"
 #include "runbinary.h"
 #include "sigtable.h"
 
@@ -112,10 +113,6 @@ void PrintTo(const readcase &rc, std::ostream *os) {
   *os << rc.name;
 }
 
-std::string casename(const testing::TestParamInfo<readcase> &info) {
-  return info.param.name;
-}
-
 // Every case is also read as its CR LF twin, which must give the same records and notices.
 class Reads : public testing::TestWithParam<readcase> {};
 
@@ -180,7 +177,7 @@ std::vector<readcase> formatcases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(Format, Reads, testing::ValuesIn(formatcases()), casename);
+INSTANTIATE_TEST_SUITE_P(Format, Reads, testing::ValuesIn(formatcases()), casename<readcase>);
 
 // Distinct characters, so that a cut in the wrong place shows.
 std::string pattern(std::size_t n) {
@@ -227,7 +224,7 @@ std::vector<readcase> doscases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(Dos, Reads, testing::ValuesIn(doscases()), casename);
+INSTANTIATE_TEST_SUITE_P(Dos, Reads, testing::ValuesIn(doscases()), casename<readcase>);
 
 std::vector<readcase> longlinecases() {
   // Nine lines of one chip with one pin, a second pin and a second chip, so a shift would show.
@@ -277,7 +274,7 @@ std::vector<readcase> longlinecases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(LongLines, Reads, testing::ValuesIn(longlinecases()), casename);
+INSTANTIATE_TEST_SUITE_P(LongLines, Reads, testing::ValuesIn(longlinecases()), casename<readcase>);
 
 std::vector<readcase> cutshortcases() {
   std::string longlines;
@@ -316,7 +313,7 @@ std::vector<readcase> cutshortcases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(CutShort, Reads, testing::ValuesIn(cutshortcases()), casename);
+INSTANTIATE_TEST_SUITE_P(CutShort, Reads, testing::ValuesIn(cutshortcases()), casename<readcase>);
 
 // Text after the end-of-file mark, as when two DOS files are joined: the contents still end at the mark,
 // and the line that holds it is noted when anything but filler follows it.

@@ -119,10 +119,6 @@ TEST_P(Transcript, Run) {
   checkrun(dir, {{}, {}, subst(t.input, dir.path), subst(t.out, dir.path), "", t.status, t.after});
 }
 
-std::string casename(const testing::TestParamInfo<transcript> &info) {
-  return info.param.name;
-}
-
 const fixture board = file("board.txt", THREECHIPBOARD);
 
 // The structure file's dialogue, and the run as a whole.
@@ -293,7 +289,7 @@ const transcript dialogue[] = {
      {{"table.txt", THREECHIPBOARD_TABLE}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Dialogue, Transcript, testing::ValuesIn(dialogue), casename);
+INSTANTIATE_TEST_SUITE_P(Dialogue, Transcript, testing::ValuesIn(dialogue), casename<transcript>);
 
 const std::string TO_OUTPUT = "board.txt\ny";
 const std::string UP_TO_OUTPUT = ENTER + QUESTION + OPTION + ENTER;
@@ -483,7 +479,7 @@ const transcript output[] = {
      {{"table.txt", THREECHIPBOARD_TABLE}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Output, Transcript, testing::ValuesIn(output), casename);
+INSTANTIATE_TEST_SUITE_P(Output, Transcript, testing::ValuesIn(output), casename<transcript>);
 
 std::string marknotice(long line) {
   return "The structure file ends at its end-of-file mark (Ctrl-Z) on line " + std::to_string(line) +
@@ -515,7 +511,7 @@ const transcript endoffilemark[] = {
      0},
 };
 
-INSTANTIATE_TEST_SUITE_P(EndOfFileMark, Transcript, testing::ValuesIn(endoffilemark), casename);
+INSTANTIATE_TEST_SUITE_P(EndOfFileMark, Transcript, testing::ValuesIn(endoffilemark), casename<transcript>);
 
 struct notescase {
   const char *name;

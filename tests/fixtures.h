@@ -7,6 +7,8 @@
 #include "chiplists.h"
 #include "runbinary.h"
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -91,6 +93,11 @@ struct chipfields {
   std::string cfunc = "Gates the clock";
   std::vector<pinfields> pins;
 };
+
+// The name of a table's case, as the tests' names show it.
+template <typename T> std::string casename(const testing::TestParamInfo<T> &info) {
+  return info.param.name;
+}
 
 // CHIPS as a list in their order, released with it.
 handlist buildlist(const std::vector<chipfields> &chips);

@@ -2,6 +2,7 @@
 // names, with the readings of a board that has one fault.
 #include "chipfile.h"
 #include "chiplists.h"
+#include "fixtures.h"
 #include "nets.h"
 #include "probe.h"
 #include "runbinary.h"
@@ -207,11 +208,7 @@ TEST_P(Search, AsksThesePinsAndNamesThis) {
   EXPECT_EQ(runsearch(b, c.start, c.wrong), c.expected);
 }
 
-std::string casename(const testing::TestParamInfo<searchcase> &p) {
-  return p.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Procedure, Search, testing::ValuesIn(searchcases), casename);
+INSTANTIATE_TEST_SUITE_P(Procedure, Search, testing::ValuesIn(searchcases), casename<searchcase>);
 
 // The example's counter U2 at fault: its output 12 feeds its own input 1, so every wrong input leads
 // back into U2.

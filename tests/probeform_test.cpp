@@ -280,10 +280,6 @@ TEST_P(Form, Run) {
   checkrun(dir, run);
 }
 
-std::string formname(const testing::TestParamInfo<formcase> &p) {
-  return p.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(FaultFinding, Form, testing::ValuesIn(formcases), formname);
+INSTANTIATE_TEST_SUITE_P(FaultFinding, Form, testing::ValuesIn(formcases), casename<formcase>);
 
 } // namespace

@@ -131,10 +131,6 @@ std::vector<int> nodenumbers(const std::string &page, const std::string &path) {
   return found;
 }
 
-template <typename T> std::string casename(const testing::TestParamInfo<T> &info) {
-  return info.param.name;
-}
-
 // The side and row of every pin of a COUNT-pin package, pin 1 first, as "1L1 2L2 ... 8R1".
 std::string spots(int count) {
   std::string s;

@@ -76,10 +76,6 @@ void PrintTo(const tablecase &tc, std::ostream *os) {
   *os << tc.name;
 }
 
-std::string tablecasename(const testing::TestParamInfo<tablecase> &info) {
-  return info.param.name;
-}
-
 class TableBytes : public testing::TestWithParam<tablecase> {};
 
 TEST_P(TableBytes, MatchFixture) {
@@ -90,7 +86,7 @@ TEST_P(TableBytes, MatchFixture) {
   EXPECT_EQ(tablebytes(list.get()), readfile(fixture));
 }
 
-INSTANTIATE_TEST_SUITE_P(Writer, TableBytes, testing::ValuesIn(tablecases), tablecasename);
+INSTANTIATE_TEST_SUITE_P(Writer, TableBytes, testing::ValuesIn(tablecases), casename<tablecase>);
 
 // The list read from a structure file gives the same table as the one built by hand.
 TEST(StructureToTable, SameAsTheListBuiltByHand) {
@@ -131,10 +127,6 @@ void PrintTo(const fullcase &fc, std::ostream *os) {
   *os << fc.name;
 }
 
-std::string fullcasename(const testing::TestParamInfo<fullcase> &info) {
-  return info.param.name;
-}
-
 class WriteFailure : public testing::TestWithParam<fullcase> {};
 
 TEST_P(WriteFailure, OnDevFullIsReported) {
@@ -157,6 +149,6 @@ TEST_P(WriteFailure, OnDevFullIsReported) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Writer, WriteFailure, testing::ValuesIn(fullcases), fullcasename);
+INSTANTIATE_TEST_SUITE_P(Writer, WriteFailure, testing::ValuesIn(fullcases), casename<fullcase>);
 
 } // namespace

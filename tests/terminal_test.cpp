@@ -147,11 +147,7 @@ const ending endings[] = {
     {"SIGHUP", nullptr, SIGHUP},
 };
 
-std::string endingname(const testing::TestParamInfo<ending> &param) {
-  return param.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Signal, TerminalEnding, testing::ValuesIn(endings), endingname);
+INSTANTIATE_TEST_SUITE_P(Signal, TerminalEnding, testing::ValuesIn(endings), casename<ending>);
 
 // Started with Ctrl-C ignored, as after `trap '' INT`, the program ignores it at the key prompt too.
 TEST_F(Terminal, IgnoredCtrlCStaysIgnoredAtKeyPrompt) {
