@@ -170,7 +170,6 @@ TEST_P(Package, PinsStandWhereTheDatasheetShowsThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layout, Package, testing::ValuesIn(packagecases), casename<packagecase>);
-;
 
 struct formcase {
   const char *name;
@@ -223,7 +222,6 @@ TEST_P(Form, IsChosenFromThePinNumbers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layout, Form, testing::ValuesIn(formcases), casename<formcase>);
-;
 
 struct partcase {
   const char *name;
@@ -257,7 +255,6 @@ TEST_P(Parts, AreAsEvenAsCanBe) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layout, Parts, testing::ValuesIn(partcases), casename<partcase>);
-;
 
 TEST(Layout, PinsAreFiledUnderTheirNumbers) {
   handlist list = buildlist({numbered({"14", "1", "7"})});
@@ -327,7 +324,6 @@ TEST_P(Unlisted, CaptionNamesThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sheet, Unlisted, testing::ValuesIn(unlistedcases), casename<unlistedcase>);
-;
 
 struct sigcase {
   const char *name;
@@ -370,7 +366,6 @@ TEST_P(Signature, StandsWithItsMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sheet, Signature, testing::ValuesIn(sigcases), casename<sigcase>);
-;
 
 // Pins that share a row stand on one line: pin 1 and pin N, pin N/2 and pin N/2+1.
 TEST(Sheet, PinsOfOneRowShareTheirBaseline) {
@@ -518,7 +513,6 @@ TEST_P(Legend, NamesTheModesUsed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sheet, Legend, testing::ValuesIn(legendcases), casename<legendcase>);
-;
 
 // The style sheet, whose page rule names the structure file in the head of every printed page.
 std::string styleof(const std::string &page) {
@@ -608,7 +602,6 @@ TEST_P(Width, StaysWithinThePrintedPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layout, Width, testing::ValuesIn(widthcases), casename<widthcase>);
-;
 
 struct textcase {
   const char *name;
@@ -700,7 +693,6 @@ TEST_P(Text, BecomesPageText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, Text, testing::ValuesIn(textcases), casename<textcase>);
-;
 
 struct fieldcase {
   const char *name;
@@ -748,7 +740,6 @@ TEST_P(Field, CutCharacterIsReplaced) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, Field, testing::ValuesIn(fieldcases), casename<fieldcase>);
-;
 
 struct csscase {
   const char *name;
@@ -789,7 +780,6 @@ TEST_P(Css, StringHoldsTheText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, Css, testing::ValuesIn(csscases), casename<csscase>);
-;
 
 TEST(Fields, WidthCountsCharactersAsShown) {
   EXPECT_EQ(countchars("", 0), 0U);
