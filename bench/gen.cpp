@@ -116,9 +116,10 @@ int main(int argc, char **argv) {
     std::perror(argv[1]);
     return 1;
   }
+  // U1 to U999: a system chip number fits its field of four characters.
   for (long c = 0; c < chips; ++c) {
     std::size_t kind = next() % (sizeof chipnames / sizeof chipnames[0]);
-    std::fprintf(out, "U%ld%s%s%s%s%s%s%s", c % 1000 + 1, eol, chipparts[kind], eol, chipnames[kind], eol,
+    std::fprintf(out, "U%ld%s%s%s%s%s%s%s", c % 999 + 1, eol, chipparts[kind], eol, chipnames[kind], eol,
                  chipfuncs[kind], eol);
     for (long p = 0; p < pins; ++p) {
       std::fprintf(out, "%ld%s%s%s%s%s", 10 + p % 90, eol, pick(pinnames), eol, pick(pinfuncs), eol);
