@@ -72,14 +72,13 @@ TEST_F(Terminal, KeyIsNotEchoedAndNeedsNoEnter) {
 // never the key. The prompts reach the pipe before each read, and the settings are back after the key.
 TEST_F(Terminal, OnlyTheNamesAreEchoedSettingsBackAfterKey) {
   start(true);
-  std::size_t at = toquestion(run.out, "Enter option: y/n.\n");
+  std::size_t at = toquestion(run.out, OPTION);
   typekeys(run, "y");
-  waitfortext(run, run.out, "Enter filename.\n", at);
+  waitfortext(run, run.out, ENTER, at);
   expectrestored(run);
   typekeys(run, "table.txt\r");
   EXPECT_EQ(finishrun(run), "exit 0");
-  EXPECT_EQ(run.out,
-            "Enter filename.\nWrite the signature table to a file?\nEnter option: y/n.\nEnter filename.\n");
+  EXPECT_EQ(run.out, WHOLERUN);
   EXPECT_EQ(run.term, "board.txt\r\ntable.txt\r\n");
   EXPECT_EQ(readfile(dir.at("table.txt")), ONEPINBOARD_TABLE);
   EXPECT_EQ(run.err, "");
@@ -106,10 +105,10 @@ TEST_F(Terminal, InvalidKeysAndCursorKeyAreJudgedOneCodeAtATime) {
 // whenever it arrives.
 TEST_F(Terminal, CtrlDAtNameEndsRun) {
   start(true);
-  waitfortext(run, run.out, "Enter filename.\n");
+  waitfortext(run, run.out, ENTER);
   typekeys(run, "\x04");
   EXPECT_EQ(finishrun(run), "exit 0");
-  EXPECT_EQ(run.out, "Enter filename.\n");
+  EXPECT_EQ(run.out, ENTER);
   EXPECT_EQ(run.err, "");
   expectrestored(run);
 }
