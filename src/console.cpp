@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include "sigblock.h"
+
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -281,28 +283,12 @@ struct rawterminal {
   rawterminal &operator=(const rawterminal &) = delete;
 };
 
-// The caught signals are let in only while the key is waited for, so that a stop that comes before the
-// wait is seen at it, and the prompt is shown again.
-struct blockedsignals {
-  sigset_t waitmask{};
-
-  blockedsignals() {
-    sigset_t block;
-    sigemptyset(&block);
-    for (int sig : caught) {
-      sigaddset(&block, sig);
-    }
-    sigprocmask(SIG_BLOCK, &block, &waitmask);
-  }
-  ~blockedsignals() { sigprocmask(SIG_SETMASK, &waitmask, nullptr); }
-  blockedsignals(const blockedsignals &) = delete;
-  blockedsignals &operator=(const blockedsignals &) = delete;
-};
-
 int readterminalkey(const char *prompt) {
   resumed = 0;
   rawterminal term;
-  blockedsignals waiting;
+  // The caught signals are let in only while the key is waited for, so that a stop that comes before
+  // the wait is seen at it, and the prompt is shown again.
+  signalsheld waiting(caught);
   for (;;) {
     // The shell has written on the screen meanwhile.
     if (resumed != 0) {
@@ -311,7 +297,7 @@ int readterminalkey(const char *prompt) {
       std::fflush(stdout);
     }
     pollfd ready{STDIN_FILENO, POLLIN, 0};
-    if (ppoll(&ready, 1, nullptr, &waiting.waitmask) < 0) {
+    if (ppoll(&ready, 1, nullptr, &waiting.before) < 0) {
       if (errno == EINTR) {
         continue;
       }

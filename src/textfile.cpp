@@ -1,5 +1,7 @@
 #include "textfile.h"
 
+#include "sigblock.h"
+
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -124,7 +126,8 @@ std::string folderof(const std::string &path) {
 char pendingname[PATH_MAX];         // NOLINT(cppcoreguidelines-avoid-c-arrays)
 volatile std::sig_atomic_t pending; // pendingname holds a file to remove
 
-// The signals that end a run from outside, with what they did before the temporary file was made.
+// The signals that end a run from outside, with what they did before the temporary file was made. They
+// are held while the temporary file's state changes, so that it is never half told.
 constexpr std::array<int, 3> ENDSIGNALS = {SIGINT, SIGTERM, SIGHUP};
 std::array<struct sigaction, 3> endactions{};
 
@@ -135,22 +138,6 @@ extern "C" void removepending(int sig) {
   signal(sig, SIG_DFL);
   raise(sig);
 }
-
-// Blocks the end signals while the temporary file's state changes, so that it is never half told.
-struct endsignalsheld {
-  sigset_t old{};
-  endsignalsheld() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : ENDSIGNALS) {
-      sigaddset(&set, sig);
-    }
-    sigprocmask(SIG_BLOCK, &set, &old);
-  }
-  ~endsignalsheld() { sigprocmask(SIG_SETMASK, &old, nullptr); }
-  endsignalsheld(const endsignalsheld &) = delete;
-  endsignalsheld &operator=(const endsignalsheld &) = delete;
-};
 
 // Catches the end signals that are not ignored, so that they remove the temporary file first.
 void catchendsignals() {
@@ -187,7 +174,7 @@ bool opentemp(const std::string &target, mode_t mode, textoutput *out) {
   }
   int fd = -1;
   {
-    endsignalsheld held;
+    signalsheld held(ENDSIGNALS);
     std::memcpy(pendingname, temp.c_str(), temp.size() + 1);
     fd = mkostemp(pendingname, O_CLOEXEC);
     if (fd < 0) {
@@ -210,7 +197,7 @@ bool opentemp(const std::string &target, mode_t mode, textoutput *out) {
   // NOLINTNEXTLINE(bugprone-unused-return-value): the error that counts is ERROR.
   (void)std::remove(temp.c_str());
   {
-    endsignalsheld held;
+    signalsheld held(ENDSIGNALS);
     pending = 0;
     releaseendsignals();
   }
@@ -220,7 +207,7 @@ bool opentemp(const std::string &target, mode_t mode, textoutput *out) {
 
 // Ends the temporary file's life: renamed over the target when ERROR is 0, else removed. The new error.
 int settletemp(const textoutput &out, int error) {
-  endsignalsheld held;
+  signalsheld held(ENDSIGNALS);
   if (error == 0 && std::rename(out.temp.c_str(), out.target.c_str()) != 0) {
     error = errno;
   }
