@@ -238,25 +238,6 @@ void onsignal(int sig) {
   errno = keep;
 }
 
-// A signal that the user's environment ignores stays ignored.
-void sethandlers(handlers &old) {
-  struct sigaction act {};
-  act.sa_handler = onsignal;
-  sigemptyset(&act.sa_mask);
-  for (std::size_t i = 0; i < caught.size(); ++i) {
-    sigaction(caught[i], nullptr, &old[i]);
-    if (old[i].sa_handler != SIG_IGN) {
-      sigaction(caught[i], &act, nullptr);
-    }
-  }
-}
-
-void resethandlers(const handlers &old) {
-  for (std::size_t i = 0; i < caught.size(); ++i) {
-    sigaction(caught[i], &old[i], nullptr);
-  }
-}
-
 // The terminal is switched for exactly one read and switched back on every way out.
 struct rawterminal {
   handlers old{};
@@ -266,7 +247,7 @@ struct rawterminal {
     if (tcgetattr(STDIN_FILENO, &saved) != 0) {
       return;
     }
-    sethandlers(old);
+    catchsignals(caught, onsignal, old);
     switched = 1;
     switchraw();
     ok = true;
@@ -277,7 +258,7 @@ struct rawterminal {
     }
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     switched = 0;
-    resethandlers(old);
+    releasesignals(caught, old);
   }
   rawterminal(const rawterminal &) = delete;
   rawterminal &operator=(const rawterminal &) = delete;

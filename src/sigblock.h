@@ -1,9 +1,11 @@
-// Signals held back while one lives: they wait, and come in when it ends.
+// Signals held back for a while, and signals caught for a while.
 #ifndef SIGTABLE_SIGBLOCK_H
 #define SIGTABLE_SIGBLOCK_H
 
 #include <csignal>
+#include <cstddef>
 
+// While one lives, SIGNALS wait, and come in when it ends.
 struct signalsheld {
   sigset_t before{}; // the mask to go back to, and to wait in with the signals let in
 
@@ -19,5 +21,27 @@ struct signalsheld {
   signalsheld(const signalsheld &) = delete;
   signalsheld &operator=(const signalsheld &) = delete;
 };
+
+// Gives each of SIGNALS the handler HANDLER, keeping what each did in OLD. A signal that the user's
+// environment ignores stays ignored.
+template <typename List, typename Actions>
+void catchsignals(const List &signals, void (*handler)(int), Actions &old) {
+  struct sigaction act {};
+  act.sa_handler = handler;
+  sigemptyset(&act.sa_mask);
+  for (std::size_t i = 0; i < signals.size(); ++i) {
+    sigaction(signals[i], nullptr, &old[i]);
+    if (old[i].sa_handler != SIG_IGN) {
+      sigaction(signals[i], &act, nullptr);
+    }
+  }
+}
+
+// Gives each of SIGNALS back what it did, as catchsignals kept it in OLD.
+template <typename List, typename Actions> void releasesignals(const List &signals, const Actions &old) {
+  for (std::size_t i = 0; i < signals.size(); ++i) {
+    sigaction(signals[i], &old[i], nullptr);
+  }
+}
 
 #endif

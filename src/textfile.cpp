@@ -139,25 +139,6 @@ extern "C" void removepending(int sig) {
   raise(sig);
 }
 
-// Catches the end signals that are not ignored, so that they remove the temporary file first.
-void catchendsignals() {
-  struct sigaction remove {};
-  remove.sa_handler = removepending;
-  sigemptyset(&remove.sa_mask);
-  for (std::size_t i = 0; i < ENDSIGNALS.size(); ++i) {
-    sigaction(ENDSIGNALS[i], nullptr, &endactions[i]);
-    if (endactions[i].sa_handler != SIG_IGN) {
-      sigaction(ENDSIGNALS[i], &remove, nullptr);
-    }
-  }
-}
-
-void releaseendsignals() {
-  for (std::size_t i = 0; i < ENDSIGNALS.size(); ++i) {
-    sigaction(ENDSIGNALS[i], &endactions[i], nullptr);
-  }
-}
-
 // The permission bits that a new file gets.
 mode_t newfilemode() {
   mode_t mask = umask(0);
@@ -181,7 +162,8 @@ bool opentemp(const std::string &target, mode_t mode, textoutput *out) {
       return false;
     }
     pending = 1;
-    catchendsignals();
+    // They remove the temporary file first.
+    catchsignals(ENDSIGNALS, removepending, endactions);
     temp = pendingname;
   }
   out->temp = temp;
@@ -199,7 +181,7 @@ bool opentemp(const std::string &target, mode_t mode, textoutput *out) {
   {
     signalsheld held(ENDSIGNALS);
     pending = 0;
-    releaseendsignals();
+    releasesignals(ENDSIGNALS, endactions);
   }
   errno = error;
   return false;
@@ -215,7 +197,7 @@ int settletemp(const textoutput &out, int error) {
     unlink(out.temp.c_str());
   }
   pending = 0;
-  releaseendsignals();
+  releasesignals(ENDSIGNALS, endactions);
   return error;
 }
 
