@@ -1,7 +1,11 @@
 #include "nets.h"
 
+#include "arena.h"
+
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
@@ -396,59 +400,78 @@ template <std::size_t N> std::uint64_t packfield(const std::array<char, N> &fiel
   return k;
 }
 
-// How far ahead the pins' records are fetched while they are read in a row.
+// How many records ahead are fetched while the pins are read in a row. The reader places the records
+// one after another, so those ahead most likely stand at these addresses; a guess that is wrong costs
+// only the fetch, for a prefetch never faults.
 constexpr std::size_t FETCH_AHEAD = 8;
 
-// The pins in file order, the line of each chip, then of each pin its chip, number and signature and
-// what its items name. A walk down the lists that does no more than that runs at the memory's pace;
-// the rest goes over the records by index, fetched ahead, into vectors of their final size.
+void fetchahead(const pin *q) {
+  const char *ahead = reinterpret_cast<const char *>(q) + FETCH_AHEAD * sizeof(pin);
+  __builtin_prefetch(ahead);
+  __builtin_prefetch(ahead + offsetof(pin, pconn));
+  __builtin_prefetch(ahead + offsetof(pin, psig));
+  __builtin_prefetch(ahead + offsetof(pin, nextpin));
+}
+
+// True when the signature field holds more than blanks.
+bool hassignaturebytes(const std::array<char, 8> &field) {
+  for (char c : field) {
+    if (c == '\0') {
+      return false;
+    }
+    if (c != ' ' && c != '\t') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Notes pin Q, of chip C, as pin I: its chip, number, signature and mode, and what its items name.
+void notepin(board &b, const pin *q, std::uint32_t c, namings &n) {
+  auto i = static_cast<std::uint32_t>(b.pins.size());
+  b.pins.push_back(q);
+  b.chipof.push_back(c);
+  b.pinnums.push_back(static_cast<std::uint32_t>(packfield(q->pnum, 4)));
+  b.pinsigs.push_back(packfield(q->psig, 7));
+  b.pinmodes.push_back(static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(q->pmode))));
+  b.pinsigned.push_back(hassignaturebytes(q->psig));
+  nameitems(b, i, n);
+}
+
+// The pins in file order, the line of each chip, and of each pin what notepin notes: in one walk down
+// the lists, each record looked at once. The records' own room bounds the count of the pins, so the
+// vectors are reserved once and never moved; room that is not used costs no memory.
 void listpins(board &b, namings &n) {
+  const std::size_t most = mappedbytes() / sizeof(pin) + 1;
+  reservehuge(b.pins, most);
+  reservehuge(b.chipof, most);
+  reservehuge(b.pinnums, most);
+  reservehuge(b.pinsigs, most);
+  reservehuge(b.pinmodes, most);
+  // Most pins name one pin or one label.
+  reservehuge(n.chippin, most);
+  reservehuge(n.chipat, most);
+  reservehuge(n.chipnumber, most);
+  reservehuge(n.leafpin, most);
+  reservehuge(n.leafof, most);
   long line = 1;
   b.chipline.reserve(b.chips.size());
   b.firstpin.reserve(b.chips.size() + 1);
-  for (const chip *c : b.chips) {
+  for (std::size_t c = 0; c < b.chips.size(); ++c) {
     b.chipline.push_back(line);
     b.firstpin.push_back(static_cast<std::uint32_t>(b.pins.size()));
     std::size_t before = b.pins.size();
-    for (const pin *q = c->firstpin; q != nullptr; q = q->nextpin) {
-      if (b.pins.size() == b.pins.capacity()) {
-        reservehuge(b.pins, std::max<std::size_t>(SMALL_PAGE, 2 * b.pins.capacity()));
+    for (const pin *q = b.chips[c]->firstpin; q != nullptr; q = q->nextpin) {
+      fetchahead(q);
+      notepin(b, q, static_cast<std::uint32_t>(c), n);
+      if (b.pins.size() >= NOWHERE_ON_BOARD) {
+        throw std::bad_alloc();
       }
-      b.pins.push_back(q);
-    }
-    if (b.pins.size() >= NOWHERE_ON_BOARD) {
-      throw std::bad_alloc();
     }
     // The next chip's system number stands on the line of this chip's '$'.
     line += CHIP_LINES + PIN_LINES * static_cast<long>(b.pins.size() - before);
   }
   b.firstpin.push_back(static_cast<std::uint32_t>(b.pins.size()));
-  const std::size_t pins = b.pins.size();
-  resizehuge(b.chipof, pins, NOWHERE_ON_BOARD);
-  for (std::size_t c = 0; c < b.chips.size(); ++c) {
-    std::fill(b.chipof.begin() + b.firstpin[c], b.chipof.begin() + b.firstpin[c + 1],
-              static_cast<std::uint32_t>(c));
-  }
-  resizehuge(b.pinnums, pins, 0U);
-  resizehuge(b.pinsigs, pins, std::uint64_t{0});
-  // Room that is not used costs no memory; most pins name one pin or one label.
-  reservehuge(n.chippin, pins);
-  reservehuge(n.chipat, pins);
-  reservehuge(n.chipnumber, pins);
-  reservehuge(n.leafpin, pins);
-  reservehuge(n.leafof, pins);
-  for (std::size_t i = 0; i < pins; ++i) {
-    if (i + FETCH_AHEAD < pins) {
-      const pin *ahead = b.pins[i + FETCH_AHEAD];
-      __builtin_prefetch(ahead->pnum.data());
-      __builtin_prefetch(ahead->pconn.data());
-      __builtin_prefetch(ahead->psig.data());
-    }
-    const pin *q = b.pins[i];
-    b.pinnums[i] = static_cast<std::uint32_t>(packfield(q->pnum, 4));
-    b.pinsigs[i] = packfield(q->psig, 7);
-    nameitems(b, static_cast<std::uint32_t>(i), n);
-  }
 }
 
 // Joins every pin to what its items name, and keeps the pins named; gives back, of each pin, whether

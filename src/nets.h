@@ -52,6 +52,8 @@ struct board {
   std::vector<bool> namesnopin;         // of each pin: one of its items names a chip's missing pin
   // Of each pin its signature's bytes as one number, equal only for equal signatures, 0 for none.
   std::vector<std::uint64_t> pinsigs;
+  std::vector<unsigned char> pinmodes; // of each pin its mode character in capitals
+  std::vector<bool> pinsigned;         // of each pin: its signature holds more than blanks
   // How system numbers and pin numbers are looked up; filled by creatboard, used by findpin. Of each
   // pin its number's bytes as one key (0 when it is empty); hash tables: a chip's slot holds its
   // number's bytes and its index, a pin's its chip and its number's bytes, with the pin's index at the

@@ -34,7 +34,13 @@ bool isinputmode(int mode) {
 
 // An input of its chip that the search reads: mode I or B, with a signature.
 bool isreadinput(const board &b, std::uint32_t index) {
-  return isinputmode(pinmode(*b.pins[index])) && hassignature(*b.pins[index]);
+  return isinputmode(b.pinmodes[index]) && b.pinsigned[index];
+}
+
+// In capitals, as the C locale has them: only the small letters change.
+unsigned char capital(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
 }
 
 // The driver of each net: its first pin of mode O in file order, else its first of mode B.
@@ -47,7 +53,7 @@ void finddrivers(probesearch &s) {
     std::uint32_t bus = NOWHERE_ON_BOARD;
     for (std::uint32_t k = b.netstart[n]; k < b.netstart[n + 1]; ++k) {
       std::uint32_t p = b.netpins[k];
-      int mode = pinmode(*b.pins[p]);
+      int mode = b.pinmodes[p];
       if (mode == 'O' && s.driver[n] == NOWHERE_ON_BOARD) {
         s.driver[n] = p;
       } else if (mode == 'B' && bus == NOWHERE_ON_BOARD) {
@@ -388,17 +394,18 @@ bool hassignature(const pin &q) {
 }
 
 bool readsright(const pin &q, const char *text, std::size_t len) {
-  std::string expected = fieldtext(q.psig.data());
+  const char *expected = q.psig.data();
+  std::size_t size = strnlen(expected, q.psig.size());
+  trimblanks(expected, size);
   trimblanks(text, len);
-  if (expected.empty()) {
+  if (size == 0) {
     return true;
   }
-  if (len != expected.size()) {
+  if (len != size) {
     return false;
   }
   for (std::size_t i = 0; i < len; ++i) {
-    if (std::toupper(static_cast<unsigned char>(text[i])) !=
-        std::toupper(static_cast<unsigned char>(expected[i]))) {
+    if (capital(text[i]) != capital(expected[i])) {
       return false;
     }
   }
@@ -407,9 +414,8 @@ bool readsright(const pin &q, const char *text, std::size_t len) {
 
 bool isboardoutput(const probesearch &s, std::uint32_t index) {
   const board &b = *s.b;
-  const pin &q = *b.pins[index];
   std::uint32_t net = b.netof[index];
-  return pinmode(q) == 'O' && hassignature(q) && !s.hasinput[net] && b.netleaves[net];
+  return b.pinmodes[index] == 'O' && b.pinsigned[index] && !s.hasinput[net] && b.netleaves[net];
 }
 
 probesearch startsearch(const board &b, std::uint32_t start) {
