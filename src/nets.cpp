@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -353,8 +352,9 @@ struct namings {
   leaftable leaves;
   std::vector<std::uint32_t> leafpin; // a pin that names a point or label, and the leaf it names
   std::vector<std::uint32_t> leafof;
-  std::vector<std::uint32_t> chippin; // a pin whose item names a chip, in the order of the items, and the
-  std::vector<std::uint32_t> chipat;  // chip with the key of the pin number
+  // Of each item that names a chip, in the order of the items, the chip and the key of the pin number;
+  // how many of them each pin has stands in the board's linkstart until they are joined.
+  std::vector<std::uint32_t> chipat;
   std::vector<std::uint32_t> chipnumber;
 };
 
@@ -370,8 +370,9 @@ void listchips(board &b, const chip *p) {
   fillchips(b);
 }
 
-// Notes what the items of pin I name.
-void nameitems(const board &b, std::uint32_t i, namings &n) {
+// Notes what the items of pin I name; gives back how many of them name a chip.
+std::uint32_t nameitems(const board &b, std::uint32_t i, namings &n) {
+  std::uint32_t chips = 0;
   const auto &field = b.pins[i]->pconn;
   std::size_t len = fieldlength(field);
   std::size_t pos = 0;
@@ -380,7 +381,7 @@ void nameitems(const board &b, std::uint32_t i, namings &n) {
   while (nextitem(field.data(), len, &pos, &start, &itemlen)) {
     itemname name = classifyname(b, field.data() + start, itemlen);
     if (name.kind == ITEM_NOPIN) {
-      n.chippin.push_back(i);
+      ++chips;
       n.chipat.push_back(name.chip);
       n.chipnumber.push_back(name.number);
     } else if (name.kind == ITEM_POINT || name.kind == ITEM_LABEL) {
@@ -388,6 +389,7 @@ void nameitems(const board &b, std::uint32_t i, namings &n) {
       n.leafof.push_back(findleaf(n.leaves, field.data() + start, itemlen));
     }
   }
+  return chips;
 }
 
 // A field's bytes up to its terminator, or its first MOST bytes, as one number; the field is read
@@ -426,6 +428,12 @@ bool hassignaturebytes(const std::array<char, 8> &field) {
   return false;
 }
 
+// In capitals, as the C locale has them: only the small letters change.
+unsigned char capital(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+}
+
 // Notes pin Q, of chip C, as pin I: its chip, number, signature and mode, and what its items name.
 void notepin(board &b, const pin *q, std::uint32_t c, namings &n) {
   auto i = static_cast<std::uint32_t>(b.pins.size());
@@ -433,9 +441,9 @@ void notepin(board &b, const pin *q, std::uint32_t c, namings &n) {
   b.chipof.push_back(c);
   b.pinnums.push_back(static_cast<std::uint32_t>(packfield(q->pnum, 4)));
   b.pinsigs.push_back(packfield(q->psig, 7));
-  b.pinmodes.push_back(static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(q->pmode))));
+  b.pinmodes.push_back(capital(static_cast<char>(q->pmode)));
   b.pinsigned.push_back(hassignaturebytes(q->psig));
-  nameitems(b, i, n);
+  b.linkstart.push_back(nameitems(b, i, n));
 }
 
 // The pins in file order, the line of each chip, and of each pin what notepin notes: in one walk down
@@ -449,7 +457,8 @@ void listpins(board &b, namings &n) {
   reservehuge(b.pinsigs, most);
   reservehuge(b.pinmodes, most);
   // Most pins name one pin or one label.
-  reservehuge(n.chippin, most);
+  reservehuge(b.linkstart, most + 1);
+  b.linkstart.push_back(0);
   reservehuge(n.chipat, most);
   reservehuge(n.chipnumber, most);
   reservehuge(n.leafpin, most);
@@ -476,7 +485,7 @@ void listpins(board &b, namings &n) {
 
 // Joins every pin to what its items name, and keeps the pins named; gives back, of each pin, whether
 // it names a point or a label.
-std::vector<bool> wirepins(board &b, const namings &n, wiring &w) {
+std::vector<bool> wirepins(board &b, namings &n, wiring &w) {
   const std::size_t pins = b.pins.size();
   const std::size_t nodes = pins + n.leaves.text.size();
   resizehuge(w.parent, nodes, 0U);
@@ -490,22 +499,23 @@ std::vector<bool> wirepins(board &b, const namings &n, wiring &w) {
     namesleaf[n.leafpin[k]] = true;
   }
   b.namesnopin.assign(pins, false);
-  resizehuge(b.linkstart, pins + 1, 0U);
-  reservehuge(b.links, n.chippin.size());
-  for (std::size_t k = 0; k < n.chippin.size(); ++k) {
-    std::uint32_t i = n.chippin[k];
-    std::uint32_t target = findnumber(b, n.chipat[k], n.chipnumber[k]);
-    if (target == NOWHERE_ON_BOARD) {
-      b.namesnopin[i] = true;
-      continue;
+  // The pins named take the place of the chips of the items that name them, which are read first.
+  b.links = std::move(n.chipat);
+  std::size_t k = 0;
+  std::uint32_t kept = 0;
+  for (std::uint32_t i = 0; i < pins; ++i) {
+    for (std::uint32_t items = b.linkstart[i + 1]; items > 0; --items, ++k) {
+      std::uint32_t target = findnumber(b, b.links[k], n.chipnumber[k]);
+      if (target == NOWHERE_ON_BOARD) {
+        b.namesnopin[i] = true;
+        continue;
+      }
+      b.links[kept++] = target;
+      joinnodes(w, i, target);
     }
-    b.links.push_back(target);
-    ++b.linkstart[i + 1];
-    joinnodes(w, i, target);
+    b.linkstart[i + 1] = kept;
   }
-  for (std::size_t i = 0; i < pins; ++i) {
-    b.linkstart[i + 1] += b.linkstart[i];
-  }
+  b.links.resize(kept);
   return namesleaf;
 }
 

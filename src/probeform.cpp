@@ -221,6 +221,24 @@ struct readingset {
   bool warned = false;              // a line was not a reading of the structure's pins
 };
 
+// True when TEXT is pin P's signature byte for byte, as most readings are: told from the board's packed
+// signatures, without a look at the pin's record.
+bool readsexactly(const board &b, std::uint32_t p, word text) {
+  constexpr std::size_t packed = 7;
+  if (text.len > packed) {
+    return false;
+  }
+  std::uint64_t k = 0;
+  for (std::size_t i = 0; i < text.len; ++i) {
+    auto c = static_cast<unsigned char>(text.text[i]);
+    if (c == 0) {
+      return false;
+    }
+    k |= static_cast<std::uint64_t>(c) << (8 * i);
+  }
+  return k == b.pinsigs[p];
+}
+
 // Takes the reading TEXT of pin P from line NUMBER of the file NAME into R.
 void takeline(readingset &r, const char *name, long number, const board &b, std::uint32_t p, word text) {
   std::uint32_t net = b.netof[p];
@@ -230,7 +248,7 @@ void takeline(readingset &r, const char *name, long number, const board &b, std:
     r.lens[net] = static_cast<std::uint32_t>(text.len);
     r.texts.append(text.text, text.len);
   }
-  if (readsright(*b.pins[p], text.text, text.len)) {
+  if (readsexactly(b, p, text) || readsright(*b.pins[p], text.text, text.len)) {
     return;
   }
   // Written as a C string is: up to a zero byte.
