@@ -228,7 +228,24 @@ struct itemname {
   std::uint32_t number; // and the key of the pin number, 0 for one that no pin can have
 };
 
-itemname classifyname(const board &b, const char *text, std::size_t len) {
+// The chip found last, by its number's key: the items of neighbouring pins mostly name the same chip,
+// and are then not looked up again.
+struct lastchip {
+  std::uint64_t key = 0;
+  std::uint32_t chip = NOWHERE_ON_BOARD;
+};
+
+std::uint32_t findchipkey(const board &b, std::uint64_t key) {
+  const std::size_t mask = b.chipkeys.size() - 1;
+  for (std::size_t h = mixkey(key) & mask; b.chipkeys[h] != 0; h = (h + 1) & mask) {
+    if ((b.chipkeys[h] & LOW_HALF) == key) {
+      return static_cast<std::uint32_t>(b.chipkeys[h] >> 32U);
+    }
+  }
+  return NOWHERE_ON_BOARD;
+}
+
+itemname classifyname(const board &b, const char *text, std::size_t len, lastchip &last) {
   itemname name{ITEM_NOTHING, NOWHERE_ON_BOARD, 0};
   // In one look at each byte: where the one dot stands, and whether all others fit a name or a label.
   std::size_t dot = len;
@@ -254,7 +271,12 @@ itemname classifyname(const board &b, const char *text, std::size_t len) {
   if (!namebytes || dot == 0 || dot + 1 == len || (classof(text[0]) & CHAR_LETTER) == 0) {
     return name;
   }
-  name.chip = findchip(b, text, dot);
+  std::uint64_t key = numberkey(text, dot);
+  if (key != last.key) {
+    last.key = key;
+    last.chip = key != 0 ? findchipkey(b, key) : NOWHERE_ON_BOARD;
+  }
+  name.chip = last.chip;
   name.kind = name.chip != NOWHERE_ON_BOARD ? ITEM_NOPIN : ITEM_POINT;
   name.number = static_cast<std::uint32_t>(numberkey(text + dot + 1, len - dot - 1));
   return name;
@@ -262,7 +284,8 @@ itemname classifyname(const board &b, const char *text, std::size_t len) {
 
 // What the LEN bytes at TEXT name, and for a pin which one.
 connitem classifyitem(const board &b, const char *text, std::size_t len) {
-  itemname name = classifyname(b, text, len);
+  lastchip last;
+  itemname name = classifyname(b, text, len, last);
   connitem item{text, len, name.kind, NOWHERE_ON_BOARD};
   if (name.kind == ITEM_NOPIN) {
     item.target = findnumber(b, name.chip, name.number);
@@ -350,6 +373,7 @@ void joinnodes(wiring &w, std::uint32_t a, std::uint32_t b) {
 // What the items of the pins name, kept while the pins are read, to be joined once all are known.
 struct namings {
   leaftable leaves;
+  lastchip last;
   std::vector<std::uint32_t> leafpin; // a pin that names a point or label, and the leaf it names
   std::vector<std::uint32_t> leafof;
   // Of each item that names a chip, in the order of the items, the chip and the key of the pin number;
@@ -379,7 +403,7 @@ std::uint32_t nameitems(const board &b, std::uint32_t i, namings &n) {
   std::size_t start = 0;
   std::size_t itemlen = 0;
   while (nextitem(field.data(), len, &pos, &start, &itemlen)) {
-    itemname name = classifyname(b, field.data() + start, itemlen);
+    itemname name = classifyname(b, field.data() + start, itemlen, n.last);
     if (name.kind == ITEM_NOPIN) {
       ++chips;
       n.chipat.push_back(name.chip);
@@ -557,16 +581,7 @@ void listnets(board &b, wiring &w, const std::vector<bool> &namesleaf) {
 
 std::uint32_t findchip(const board &b, const char *name, std::size_t len) {
   std::uint64_t key = numberkey(name, len);
-  if (key == 0) {
-    return NOWHERE_ON_BOARD;
-  }
-  const std::size_t mask = b.chipkeys.size() - 1;
-  for (std::size_t h = mixkey(key) & mask; b.chipkeys[h] != 0; h = (h + 1) & mask) {
-    if ((b.chipkeys[h] & LOW_HALF) == key) {
-      return static_cast<std::uint32_t>(b.chipkeys[h] >> 32U);
-    }
-  }
-  return NOWHERE_ON_BOARD;
+  return key != 0 ? findchipkey(b, key) : NOWHERE_ON_BOARD;
 }
 
 std::uint32_t findpinof(const board &b, std::uint32_t c, const char *number, std::size_t len) {
