@@ -1,6 +1,8 @@
 #include "nets.h"
 
 #include "arena.h"
+#include "netitems.h"
+#include "netkeys.h"
 
 #include <algorithm>
 #include <array>
@@ -11,17 +13,6 @@
 #include <utility>
 
 namespace {
-
-// The mask of a slot's low half.
-constexpr std::uint64_t LOW_HALF = 0xFFFFFFFFU;
-
-// The lines of a chip's four fields, and of a pin's five.
-constexpr long CHIP_LINES = 4;
-constexpr long PIN_LINES = 5;
-
-// A chip of up to this many pins has its numbers looked through in a row, which stays in the cache;
-// only larger ones have theirs in a table.
-constexpr std::uint32_t SCAN_PINS = 64;
 
 // The size of a small page, to which advice on memory is aligned.
 constexpr std::size_t SMALL_PAGE = 4096;
@@ -47,251 +38,6 @@ template <typename T> void reservehuge(std::vector<T> &v, std::size_t n) {
 template <typename T> void resizehuge(std::vector<T> &v, std::size_t n, T value) {
   reservehuge(v, n);
   v.assign(n, value);
-}
-
-// Spreads keys that differ in a few bits over the whole of a table.
-std::uint64_t mixkey(std::uint64_t k) {
-  k ^= k >> 30U;
-  k *= 0xBF58476D1CE4E5B9U;
-  k ^= k >> 27U;
-  k *= 0x94D049BB133111EBU;
-  k ^= k >> 31U;
-  return k;
-}
-
-// A power of two with room for N keys at half load.
-std::size_t tablesize(std::size_t n) {
-  std::size_t size = 16;
-  while (size < 2 * n) {
-    size *= 2;
-  }
-  return size;
-}
-
-template <std::size_t N> std::size_t fieldlength(const std::array<char, N> &field) {
-  return strnlen(field.data(), N);
-}
-
-// Up to eight bytes, none of them zero, as one number: distinct texts give distinct numbers, and only
-// the empty text gives zero.
-std::uint64_t packtext(const char *text, std::size_t len) {
-  std::uint64_t k = 0;
-  for (std::size_t i = 0; i < len; ++i) {
-    k |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
-  }
-  return k;
-}
-
-// A system or pin number of up to four bytes as its key; zero when it cannot be one.
-std::uint64_t numberkey(const char *text, std::size_t len) {
-  return len <= 4 ? packtext(text, len) : 0;
-}
-
-// What each byte may be in an item, looked up once per byte.
-constexpr unsigned CHAR_SEPARATOR = 1U; // ends an item
-constexpr unsigned CHAR_REMARK = 2U;    // begins a remark, which ends an item
-constexpr unsigned CHAR_LETTER = 4U;    // may begin a NAME
-constexpr unsigned CHAR_NAME = 8U;      // may stand in a NAME or PIN: a letter or a digit
-constexpr unsigned CHAR_LABEL = 16U;    // may stand in a label
-constexpr unsigned CHAR_CAPITAL = 32U;  // a label holds one at least
-constexpr unsigned CHAR_DOT = 64U;      // parts NAME from PIN
-
-constexpr std::array<unsigned char, 256> makeclasses() {
-  std::array<unsigned char, 256> classes{};
-  for (int c = 0; c < 256; ++c) {
-    unsigned k = 0;
-    bool capital = c >= 'A' && c <= 'Z';
-    bool letter = capital || (c >= 'a' && c <= 'z');
-    bool digit = c >= '0' && c <= '9';
-    bool sign = c == '/' || c == '_' || c == '-' || c == '+' || c == '~' || c == '#';
-    k |= c == ' ' || c == '\t' || c == ',' || c == ';' ? CHAR_SEPARATOR : 0U;
-    k |= c == '(' ? CHAR_REMARK : 0U;
-    k |= letter ? CHAR_LETTER : 0U;
-    k |= letter || digit ? CHAR_NAME : 0U;
-    k |= capital || digit || sign ? CHAR_LABEL : 0U;
-    k |= capital ? CHAR_CAPITAL : 0U;
-    k |= c == '.' ? CHAR_DOT : 0U;
-    classes[static_cast<std::size_t>(c)] = static_cast<unsigned char>(k);
-  }
-  return classes;
-}
-
-constexpr std::array<unsigned char, 256> CHAR_CLASSES = makeclasses();
-
-unsigned classof(char c) {
-  return CHAR_CLASSES[static_cast<unsigned char>(c)];
-}
-
-// Fills the lookup of system numbers; the first chip of a number wins.
-void fillchips(board &b) {
-  b.chipkeys.assign(tablesize(b.chips.size()), 0);
-  const std::size_t mask = b.chipkeys.size() - 1;
-  for (std::size_t c = 0; c < b.chips.size(); ++c) {
-    const chip *k = b.chips[c];
-    std::uint64_t key = numberkey(k->cnumsys.data(), fieldlength(k->cnumsys));
-    if (key == 0) {
-      continue;
-    }
-    std::size_t h = mixkey(key) & mask;
-    while (b.chipkeys[h] != 0 && (b.chipkeys[h] & LOW_HALF) != key) {
-      h = (h + 1) & mask;
-    }
-    if (b.chipkeys[h] == 0) {
-      b.chipkeys[h] = static_cast<std::uint64_t>(c) << 32U | key;
-    }
-  }
-}
-
-// Fills the lookup of the pin numbers of large chips; a small chip's numbers are looked through where
-// they stand. The first pin of a number wins.
-void fillpins(board &b) {
-  std::size_t large = 0;
-  for (std::size_t c = 0; c < b.chips.size(); ++c) {
-    std::uint32_t count = b.firstpin[c + 1] - b.firstpin[c];
-    large += count > SCAN_PINS ? count : 0;
-  }
-  b.pinkeys.assign(large > 0 ? tablesize(large) : 0, 0);
-  b.pinat.assign(b.pinkeys.size(), NOWHERE_ON_BOARD);
-  const std::size_t mask = b.pinkeys.size() - 1;
-  for (std::size_t i = 0; i < b.pins.size(); ++i) {
-    std::uint32_t c = b.chipof[i];
-    std::uint64_t num = b.pinnums[i];
-    if (num == 0 || b.firstpin[c + 1] - b.firstpin[c] <= SCAN_PINS) {
-      continue;
-    }
-    std::uint64_t key = static_cast<std::uint64_t>(c) << 32U | num;
-    std::size_t h = mixkey(key) & mask;
-    while (b.pinkeys[h] != 0 && b.pinkeys[h] != key) {
-      h = (h + 1) & mask;
-    }
-    if (b.pinkeys[h] == 0) {
-      b.pinkeys[h] = key;
-      b.pinat[h] = static_cast<std::uint32_t>(i);
-    }
-  }
-}
-
-// The first pin of chip C with the number key NUM; NOWHERE_ON_BOARD when it has none.
-std::uint32_t findnumber(const board &b, std::uint32_t c, std::uint32_t num) {
-  if (num == 0) {
-    return NOWHERE_ON_BOARD;
-  }
-  const std::uint32_t first = b.firstpin[c];
-  const std::uint32_t last = b.firstpin[c + 1];
-  if (last - first <= SCAN_PINS) {
-    for (std::uint32_t i = first; i < last; ++i) {
-      if (b.pinnums[i] == num) {
-        return i;
-      }
-    }
-    return NOWHERE_ON_BOARD;
-  }
-  std::uint64_t key = static_cast<std::uint64_t>(c) << 32U | num;
-  const std::size_t mask = b.pinkeys.size() - 1;
-  for (std::size_t h = mixkey(key) & mask; b.pinkeys[h] != 0; h = (h + 1) & mask) {
-    if (b.pinkeys[h] == key) {
-      return b.pinat[h];
-    }
-  }
-  return NOWHERE_ON_BOARD;
-}
-
-// The next item of the N bytes of FIELD from *POS on, as [*START, *START + *LEN); false after the last.
-bool nextitem(const char *field, std::size_t n, std::size_t *pos, std::size_t *start, std::size_t *len) {
-  std::size_t i = *pos;
-  while (i < n && (classof(field[i]) & (CHAR_SEPARATOR | CHAR_REMARK)) != 0) {
-    if (field[i] == '(') {
-      const auto *close = static_cast<const char *>(std::memchr(field + i, ')', n - i));
-      i = close != nullptr ? static_cast<std::size_t>(close - field) + 1 : n;
-    } else {
-      ++i;
-    }
-  }
-  if (i == n) {
-    *pos = n;
-    return false;
-  }
-  *start = i;
-  while (i < n && (classof(field[i]) & (CHAR_SEPARATOR | CHAR_REMARK)) == 0) {
-    ++i;
-  }
-  *len = i - *start;
-  *pos = i;
-  return true;
-}
-
-// What the LEN bytes at TEXT name as far as the chips tell: nothing, a label, a point, or a chip, whose
-// pin is looked up once every pin is known.
-struct itemname {
-  itemkind kind;
-  std::uint32_t chip;   // for ITEM_NOPIN, the chip named
-  std::uint32_t number; // and the key of the pin number, 0 for one that no pin can have
-};
-
-// The chip found last, by its number's key: the items of neighbouring pins mostly name the same chip,
-// and are then not looked up again.
-struct lastchip {
-  std::uint64_t key = 0;
-  std::uint32_t chip = NOWHERE_ON_BOARD;
-};
-
-std::uint32_t findchipkey(const board &b, std::uint64_t key) {
-  const std::size_t mask = b.chipkeys.size() - 1;
-  for (std::size_t h = mixkey(key) & mask; b.chipkeys[h] != 0; h = (h + 1) & mask) {
-    if ((b.chipkeys[h] & LOW_HALF) == key) {
-      return static_cast<std::uint32_t>(b.chipkeys[h] >> 32U);
-    }
-  }
-  return NOWHERE_ON_BOARD;
-}
-
-itemname classifyname(const board &b, const char *text, std::size_t len, lastchip &last) {
-  itemname name{ITEM_NOTHING, NOWHERE_ON_BOARD, 0};
-  // In one look at each byte: where the one dot stands, and whether all others fit a name or a label.
-  std::size_t dot = len;
-  bool namebytes = true;
-  bool labelbytes = true;
-  unsigned seen = 0;
-  for (std::size_t i = 0; i < len; ++i) {
-    unsigned k = classof(text[i]);
-    seen |= k;
-    if ((k & CHAR_DOT) != 0) {
-      namebytes = namebytes && dot == len;
-      dot = i;
-    } else {
-      namebytes = namebytes && (k & CHAR_NAME) != 0;
-    }
-    labelbytes = labelbytes && (k & CHAR_LABEL) != 0;
-  }
-  if (dot == len) {
-    bool nc = (len == 2 && std::memcmp(text, "NC", 2) == 0) || (len == 3 && std::memcmp(text, "N/C", 3) == 0);
-    name.kind = labelbytes && (seen & CHAR_CAPITAL) != 0 && !nc ? ITEM_LABEL : ITEM_NOTHING;
-    return name;
-  }
-  if (!namebytes || dot == 0 || dot + 1 == len || (classof(text[0]) & CHAR_LETTER) == 0) {
-    return name;
-  }
-  std::uint64_t key = numberkey(text, dot);
-  if (key != last.key) {
-    last.key = key;
-    last.chip = key != 0 ? findchipkey(b, key) : NOWHERE_ON_BOARD;
-  }
-  name.chip = last.chip;
-  name.kind = name.chip != NOWHERE_ON_BOARD ? ITEM_NOPIN : ITEM_POINT;
-  name.number = static_cast<std::uint32_t>(numberkey(text + dot + 1, len - dot - 1));
-  return name;
-}
-
-// What the LEN bytes at TEXT name, and for a pin which one.
-connitem classifyitem(const board &b, const char *text, std::size_t len) {
-  lastchip last;
-  itemname name = classifyname(b, text, len, last);
-  connitem item{text, len, name.kind, NOWHERE_ON_BOARD};
-  if (name.kind == ITEM_NOPIN) {
-    item.target = findnumber(b, name.chip, name.number);
-    item.kind = item.target != NOWHERE_ON_BOARD ? ITEM_PIN : ITEM_NOPIN;
-  }
-  return item;
 }
 
 // The points and labels that the items name, each once, as nodes after the pins.
@@ -579,15 +325,6 @@ void listnets(board &b, wiring &w, const std::vector<bool> &namesleaf) {
 
 } // namespace
 
-std::uint32_t findchip(const board &b, const char *name, std::size_t len) {
-  std::uint64_t key = numberkey(name, len);
-  return key != 0 ? findchipkey(b, key) : NOWHERE_ON_BOARD;
-}
-
-std::uint32_t findpinof(const board &b, std::uint32_t c, const char *number, std::size_t len) {
-  return findnumber(b, c, static_cast<std::uint32_t>(numberkey(number, len)));
-}
-
 board creatboard(const chip *p) {
   board b;
   listchips(b, p);
@@ -601,42 +338,4 @@ board creatboard(const chip *p) {
   }
   listnets(b, w, namesleaf);
   return b;
-}
-
-void readitems(const board &b, std::uint32_t index, std::vector<connitem> &items) {
-  items.clear();
-  const auto &field = b.pins[index]->pconn;
-  std::size_t n = fieldlength(field);
-  std::size_t pos = 0;
-  std::size_t start = 0;
-  std::size_t len = 0;
-  while (nextitem(field.data(), n, &pos, &start, &len)) {
-    items.push_back(classifyitem(b, field.data() + start, len));
-  }
-}
-
-std::uint32_t findpin(const board &b, const char *text, std::size_t len) {
-  const auto *dot = static_cast<const char *>(std::memchr(text, '.', len));
-  if (dot == nullptr) {
-    return NOWHERE_ON_BOARD;
-  }
-  auto namelen = static_cast<std::size_t>(dot - text);
-  std::uint32_t c = findchip(b, text, namelen);
-  return c == NOWHERE_ON_BOARD ? NOWHERE_ON_BOARD : findpinof(b, c, dot + 1, len - namelen - 1);
-}
-
-std::uint32_t findfirstchip(const board &b, std::uint32_t c) {
-  const chip *k = b.chips[c];
-  std::uint32_t first = findchip(b, k->cnumsys.data(), fieldlength(k->cnumsys));
-  return first != NOWHERE_ON_BOARD ? first : c;
-}
-
-std::uint32_t findfirstpin(const board &b, std::uint32_t index) {
-  std::uint32_t first = findnumber(b, b.chipof[index], b.pinnums[index]);
-  return first != NOWHERE_ON_BOARD ? first : index;
-}
-
-long pinline(const board &b, std::uint32_t index) {
-  std::uint32_t c = b.chipof[index];
-  return b.chipline[c] + CHIP_LINES + PIN_LINES * static_cast<long>(index - b.firstpin[c]);
 }

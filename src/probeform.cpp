@@ -213,12 +213,12 @@ int splitwords(const char *text, std::size_t len, std::array<word, 2> &words) {
 // What the search takes from the readings file: of each net its first reading, and the wrong readings
 // listed as they are found.
 struct readingset {
-  std::vector<std::uint32_t> ofnet; // of each net, the start of its reading in TEXTS, or none
-  std::vector<std::uint32_t> lens;  // of each net, the length of that reading
-  std::string texts;                // the nets' first readings, one after another
-  std::string wrong;                // the lines that list the wrong readings, written once all are read
+  std::vector<std::uint32_t> ofnet;       // of each net, the start of its reading in TEXTS, or none
+  std::vector<std::uint32_t> lens;        // of each net, the length of that reading
+  std::string texts;                      // the nets' first readings, one after another
+  std::string wrong;                      // the lines that list the wrong readings, written once all are read
   std::uint32_t first = NOWHERE_ON_BOARD; // the pin of the first wrong reading that is its net's
-  bool warned = false;              // a line was not a reading of the structure's pins
+  bool warned = false;                    // a line was not a reading of the structure's pins
 };
 
 // True when TEXT is pin P's signature byte for byte, as most readings are: told from the board's packed
@@ -281,8 +281,8 @@ bool readreadings(FILE *fp, const char *name, const char *structname, const boar
     }
     std::uint32_t p = findpin(b, words[0].text, words[0].len);
     if (p == NOWHERE_ON_BOARD) {
-      complain("%s:%ld: %s is not a pin of %s", name, number, std::string(words[0].text, words[0].len).c_str(),
-               structname);
+      complain("%s:%ld: %s is not a pin of %s", name, number,
+               std::string(words[0].text, words[0].len).c_str(), structname);
       r.warned = true;
       continue;
     }
