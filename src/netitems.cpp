@@ -12,7 +12,7 @@ namespace {
 constexpr unsigned CHAR_SEPARATOR = 1U; // ends an item
 constexpr unsigned CHAR_REMARK = 2U;    // begins a remark, which ends an item
 constexpr unsigned CHAR_LETTER = 4U;    // may begin a NAME
-constexpr unsigned CHAR_NAME = 8U;      // may stand in a NAME or PIN: a letter or a digit
+constexpr unsigned CHAR_NAME = 8U;      // may stand in NAME.PIN: a letter, a digit or the dot
 constexpr unsigned CHAR_LABEL = 16U;    // may stand in a label
 constexpr unsigned CHAR_CAPITAL = 32U;  // a label holds one at least
 constexpr unsigned CHAR_DOT = 64U;      // parts NAME from PIN
@@ -28,7 +28,7 @@ constexpr std::array<unsigned char, 256> makeclasses() {
     k |= c == ' ' || c == '\t' || c == ',' || c == ';' ? CHAR_SEPARATOR : 0U;
     k |= c == '(' ? CHAR_REMARK : 0U;
     k |= letter ? CHAR_LETTER : 0U;
-    k |= letter || digit ? CHAR_NAME : 0U;
+    k |= letter || digit || c == '.' ? CHAR_NAME : 0U;
     k |= capital || digit || sign ? CHAR_LABEL : 0U;
     k |= capital ? CHAR_CAPITAL : 0U;
     k |= c == '.' ? CHAR_DOT : 0U;
@@ -85,21 +85,20 @@ itemname classifyname(const board &b, const char *text, std::size_t len, lastchi
   itemname name{ITEM_NOTHING, NOWHERE_ON_BOARD, 0};
   // In one look at each byte: where the one dot stands, and whether all others fit a name or a label.
   std::size_t dot = len;
-  bool namebytes = true;
-  bool labelbytes = true;
+  std::size_t dots = 0;
   unsigned seen = 0;
+  unsigned every = ~0U;
   for (std::size_t i = 0; i < len; ++i) {
     unsigned k = classof(text[i]);
     seen |= k;
-    if ((k & CHAR_DOT) != 0) {
-      namebytes = namebytes && dot == len;
-      dot = i;
-    } else {
-      namebytes = namebytes && (k & CHAR_NAME) != 0;
-    }
-    labelbytes = labelbytes && (k & CHAR_LABEL) != 0;
+    every &= k;
+    bool isdot = (k & CHAR_DOT) != 0;
+    dots += isdot ? 1 : 0;
+    dot = isdot ? i : dot;
   }
-  if (dot == len) {
+  bool namebytes = dots == 1 && (every & CHAR_NAME) != 0;
+  bool labelbytes = (every & CHAR_LABEL) != 0;
+  if (dots == 0) {
     bool nc = (len == 2 && std::memcmp(text, "NC", 2) == 0) || (len == 3 && std::memcmp(text, "N/C", 3) == 0);
     name.kind = labelbytes && (seen & CHAR_CAPITAL) != 0 && !nc ? ITEM_LABEL : ITEM_NOTHING;
     return name;

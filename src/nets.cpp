@@ -175,7 +175,7 @@ template <std::size_t N> std::uint64_t packfield(const std::array<char, N> &fiel
 // How many records ahead are fetched while the pins are read in a row. The reader places the records
 // one after another, so those ahead most likely stand at these addresses; a guess that is wrong costs
 // only the fetch, for a prefetch never faults.
-constexpr std::size_t FETCH_AHEAD = 8;
+constexpr std::size_t FETCH_AHEAD = 16;
 
 void fetchahead(const pin *q) {
   const char *ahead = reinterpret_cast<const char *>(q) + FETCH_AHEAD * sizeof(pin);

@@ -260,6 +260,36 @@ void takeline(readingset &r, const char *name, long number, const board &b, std:
   }
 }
 
+// The chip of the reading before, by its name: readings mostly go pin by pin through a chip, whose
+// name is then not looked up again.
+struct chipseen {
+  std::array<char, 8> name{};
+  std::size_t len = 0;
+  bool known = false;
+  std::uint32_t chip = NOWHERE_ON_BOARD;
+};
+
+// The pin that TEXT names, as findpin finds it.
+std::uint32_t findreadpin(const board &b, word text, chipseen &seen) {
+  const auto *dot = static_cast<const char *>(std::memchr(text.text, '.', text.len));
+  if (dot == nullptr) {
+    return NOWHERE_ON_BOARD;
+  }
+  auto namelen = static_cast<std::size_t>(dot - text.text);
+  if (!seen.known || namelen != seen.len || std::memcmp(seen.name.data(), text.text, namelen) != 0) {
+    seen.chip = findchip(b, text.text, namelen);
+    seen.known = namelen <= seen.name.size();
+    if (seen.known) {
+      std::memcpy(seen.name.data(), text.text, namelen);
+      seen.len = namelen;
+    }
+  }
+  if (seen.chip == NOWHERE_ON_BOARD) {
+    return NOWHERE_ON_BOARD;
+  }
+  return findpinof(b, seen.chip, dot + 1, text.len - namelen - 1);
+}
+
 // Every reading of FP whose pin is on B; a warning for each line that is not one. False after a
 // failure.
 bool readreadings(FILE *fp, const char *name, const char *structname, const board &b, readingset &r) {
@@ -268,6 +298,7 @@ bool readreadings(FILE *fp, const char *name, const char *structname, const boar
   std::size_t len = 0;
   long number = 0;
   std::array<word, 2> words{};
+  chipseen seen;
   while (nextline(in, &text, &len)) {
     ++number;
     int count = splitwords(text, len, words);
@@ -279,7 +310,7 @@ bool readreadings(FILE *fp, const char *name, const char *structname, const boar
       r.warned = true;
       continue;
     }
-    std::uint32_t p = findpin(b, words[0].text, words[0].len);
+    std::uint32_t p = findreadpin(b, words[0], seen);
     if (p == NOWHERE_ON_BOARD) {
       complain("%s:%ld: %s is not a pin of %s", name, number,
                std::string(words[0].text, words[0].len).c_str(), structname);
