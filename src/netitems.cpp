@@ -16,6 +16,7 @@ constexpr unsigned CHAR_NAME = 8U;      // may stand in NAME.PIN: a letter, a di
 constexpr unsigned CHAR_LABEL = 16U;    // may stand in a label
 constexpr unsigned CHAR_CAPITAL = 32U;  // a label holds one at least
 constexpr unsigned CHAR_DOT = 64U;      // parts NAME from PIN
+constexpr unsigned CHAR_END = 128U;     // the field's terminator, after which nothing counts
 
 constexpr std::array<unsigned char, 256> makeclasses() {
   std::array<unsigned char, 256> classes{};
@@ -32,6 +33,7 @@ constexpr std::array<unsigned char, 256> makeclasses() {
     k |= capital || digit || sign ? CHAR_LABEL : 0U;
     k |= capital ? CHAR_CAPITAL : 0U;
     k |= c == '.' ? CHAR_DOT : 0U;
+    k |= c == '\0' ? CHAR_END : 0U;
     classes[static_cast<std::size_t>(c)] = static_cast<unsigned char>(k);
   }
   return classes;
@@ -44,10 +46,10 @@ unsigned classof(char c) {
 }
 
 // What the LEN bytes at TEXT name, and for a pin which one.
-connitem classifyitem(const board &b, const char *text, std::size_t len) {
+connitem classifyitem(const board &b, const char *field, const itemspan &span) {
   lastchip last;
-  itemname name = classifyname(b, text, len, last);
-  connitem item{text, len, name.kind, NOWHERE_ON_BOARD};
+  itemname name = classifyname(b, field, span, last);
+  connitem item{field + span.start, span.len, name.kind, NOWHERE_ON_BOARD};
   if (name.kind == ITEM_NOPIN) {
     item.target = findnumber(b, name.chip, name.number);
     item.kind = item.target != NOWHERE_ON_BOARD ? ITEM_PIN : ITEM_NOPIN;
@@ -57,47 +59,45 @@ connitem classifyitem(const board &b, const char *text, std::size_t len) {
 
 } // namespace
 
-// The next item of the N bytes of FIELD from *POS on, as [*START, *START + *LEN); false after the last.
-bool nextitem(const char *field, std::size_t n, std::size_t *pos, std::size_t *start, std::size_t *len) {
+bool nextitem(const char *field, std::size_t n, std::size_t *pos, itemspan *item) {
   std::size_t i = *pos;
-  while (i < n && (classof(field[i]) & (CHAR_SEPARATOR | CHAR_REMARK)) != 0) {
-    if (field[i] == '(') {
-      const auto *close = static_cast<const char *>(std::memchr(field + i, ')', n - i));
-      i = close != nullptr ? static_cast<std::size_t>(close - field) + 1 : n;
-    } else {
-      ++i;
+  unsigned k = 0;
+  while (i < n && ((k = classof(field[i])) & (CHAR_SEPARATOR | CHAR_REMARK)) != 0) {
+    ++i;
+    if ((k & CHAR_REMARK) != 0) {
+      while (i < n && field[i] != ')' && field[i] != '\0') {
+        ++i;
+      }
+      i += i < n && field[i] == ')' ? 1 : 0;
     }
   }
-  if (i == n) {
-    *pos = n;
+  if (i == n || field[i] == '\0') {
+    *pos = i;
     return false;
   }
-  *start = i;
-  while (i < n && (classof(field[i]) & (CHAR_SEPARATOR | CHAR_REMARK)) == 0) {
-    ++i;
+  // In one look at each byte: where the item ends, where its dots stand, and what all its bytes fit.
+  *item = itemspan{i, 0, 0, ~0U, 0, 0};
+  for (; i < n && ((k = classof(field[i])) & (CHAR_SEPARATOR | CHAR_REMARK | CHAR_END)) == 0; ++i) {
+    item->seen |= k;
+    item->every &= k;
+    bool isdot = (k & CHAR_DOT) != 0;
+    item->dots += isdot ? 1 : 0;
+    item->dot = isdot ? i : item->dot;
   }
-  *len = i - *start;
+  item->len = i - item->start;
   *pos = i;
   return true;
 }
 
-itemname classifyname(const board &b, const char *text, std::size_t len, lastchip &last) {
+itemname classifyname(const board &b, const char *field, const itemspan &span, lastchip &last) {
   itemname name{ITEM_NOTHING, NOWHERE_ON_BOARD, 0};
-  // In one look at each byte: where the one dot stands, and whether all others fit a name or a label.
-  std::size_t dot = len;
-  std::size_t dots = 0;
-  unsigned seen = 0;
-  unsigned every = ~0U;
-  for (std::size_t i = 0; i < len; ++i) {
-    unsigned k = classof(text[i]);
-    seen |= k;
-    every &= k;
-    bool isdot = (k & CHAR_DOT) != 0;
-    dots += isdot ? 1 : 0;
-    dot = isdot ? i : dot;
-  }
-  bool namebytes = dots == 1 && (every & CHAR_NAME) != 0;
-  bool labelbytes = (every & CHAR_LABEL) != 0;
+  const char *text = field + span.start;
+  const std::size_t len = span.len;
+  const std::size_t dot = span.dot - span.start;
+  const unsigned seen = span.seen;
+  const std::size_t dots = span.dots;
+  bool namebytes = dots == 1 && (span.every & CHAR_NAME) != 0;
+  bool labelbytes = (span.every & CHAR_LABEL) != 0;
   if (dots == 0) {
     bool nc = (len == 2 && std::memcmp(text, "NC", 2) == 0) || (len == 3 && std::memcmp(text, "N/C", 3) == 0);
     name.kind = labelbytes && (seen & CHAR_CAPITAL) != 0 && !nc ? ITEM_LABEL : ITEM_NOTHING;
@@ -120,11 +120,9 @@ itemname classifyname(const board &b, const char *text, std::size_t len, lastchi
 void readitems(const board &b, std::uint32_t index, std::vector<connitem> &items) {
   items.clear();
   const auto &field = b.pins[index]->pconn;
-  std::size_t n = fieldlength(field);
   std::size_t pos = 0;
-  std::size_t start = 0;
-  std::size_t len = 0;
-  while (nextitem(field.data(), n, &pos, &start, &len)) {
-    items.push_back(classifyitem(b, field.data() + start, len));
+  itemspan span{};
+  while (nextitem(field.data(), field.size(), &pos, &span)) {
+    items.push_back(classifyitem(b, field.data(), span));
   }
 }

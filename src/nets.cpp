@@ -144,19 +144,17 @@ void listchips(board &b, const chip *p) {
 std::uint32_t nameitems(const board &b, std::uint32_t i, namings &n) {
   std::uint32_t chips = 0;
   const auto &field = b.pins[i]->pconn;
-  std::size_t len = fieldlength(field);
   std::size_t pos = 0;
-  std::size_t start = 0;
-  std::size_t itemlen = 0;
-  while (nextitem(field.data(), len, &pos, &start, &itemlen)) {
-    itemname name = classifyname(b, field.data() + start, itemlen, n.last);
+  itemspan span{};
+  while (nextitem(field.data(), field.size(), &pos, &span)) {
+    itemname name = classifyname(b, field.data(), span, n.last);
     if (name.kind == ITEM_NOPIN) {
       ++chips;
       n.chipat.push_back(name.chip);
       n.chipnumber.push_back(name.number);
     } else if (name.kind == ITEM_POINT || name.kind == ITEM_LABEL) {
       n.leafpin.push_back(i);
-      n.leafof.push_back(findleaf(n.leaves, field.data() + start, itemlen));
+      n.leafof.push_back(findleaf(n.leaves, field.data() + span.start, span.len));
     }
   }
   return chips;
