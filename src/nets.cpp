@@ -16,6 +16,7 @@ namespace {
 
 // The size of a small page, to which advice on memory is aligned.
 constexpr std::size_t SMALL_PAGE = 4096;
+constexpr std::size_t HUGE_ROOM = std::size_t{2} << 20;
 
 // Room for N elements in V, advised for huge pages: the vectors of a board of a million pins would
 // otherwise take tens of thousands of page faults, which cost more than all the rest of building it.
@@ -24,13 +25,23 @@ template <typename T> void reservehuge(std::vector<T> &v, std::size_t n) {
   if (n <= v.capacity()) {
     return;
   }
-  v.reserve(n);
+  // A large request is sized so that the allocator's mapping, the room and a page for its own header,
+  // is a whole number of huge pages, which the kernel then places on a huge-page boundary: the room is
+  // had in huge pages from its first byte, not only from the first boundary inside it.
+  constexpr std::size_t each = sizeof(T); // NOLINT(bugprone-sizeof-expression): elements may be pointers
+  std::size_t room = n * each;
+  if (room >= HUGE_ROOM / 2) {
+    room = (room + SMALL_PAGE + HUGE_ROOM - 1) / HUGE_ROOM * HUGE_ROOM - SMALL_PAGE;
+  }
+  v.reserve(room / each);
 #ifdef MADV_HUGEPAGE
+  // From the page that the room begins in: the allocator's header before it shares its mapping.
   auto *bytes = reinterpret_cast<char *>(v.data());
-  std::size_t skip = (SMALL_PAGE - reinterpret_cast<std::uintptr_t>(bytes) % SMALL_PAGE) % SMALL_PAGE;
-  auto size = static_cast<std::size_t>(reinterpret_cast<char *>(v.data() + v.capacity()) - bytes);
-  if (size > skip + SMALL_PAGE) {
-    madvise(bytes + skip, (size - skip) / SMALL_PAGE * SMALL_PAGE, MADV_HUGEPAGE);
+  char *from = bytes - reinterpret_cast<std::uintptr_t>(bytes) % SMALL_PAGE;
+  auto *end = reinterpret_cast<char *>(v.data() + v.capacity());
+  auto size = static_cast<std::size_t>(end - from);
+  if (size > SMALL_PAGE) {
+    madvise(from, (size + SMALL_PAGE - 1) / SMALL_PAGE * SMALL_PAGE, MADV_HUGEPAGE);
   }
 #endif
 }
