@@ -9,47 +9,9 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 #include <utility>
 
 namespace {
-
-// The size of a small page, to which advice on memory is aligned.
-constexpr std::size_t SMALL_PAGE = 4096;
-constexpr std::size_t HUGE_ROOM = std::size_t{2} << 20;
-
-// Room for N elements in V, advised for huge pages: the vectors of a board of a million pins would
-// otherwise take tens of thousands of page faults, which cost more than all the rest of building it.
-// Only advice: where it is not taken, the room serves as well in small pages.
-template <typename T> void reservehuge(std::vector<T> &v, std::size_t n) {
-  if (n <= v.capacity()) {
-    return;
-  }
-  // A large request is sized so that the allocator's mapping, the room and a page for its own header,
-  // is a whole number of huge pages, which the kernel then places on a huge-page boundary: the room is
-  // had in huge pages from its first byte, not only from the first boundary inside it.
-  constexpr std::size_t each = sizeof(T); // NOLINT(bugprone-sizeof-expression): elements may be pointers
-  std::size_t room = n * each;
-  if (room >= HUGE_ROOM / 2) {
-    room = (room + SMALL_PAGE + HUGE_ROOM - 1) / HUGE_ROOM * HUGE_ROOM - SMALL_PAGE;
-  }
-  v.reserve(room / each);
-#ifdef MADV_HUGEPAGE
-  // From the page that the room begins in: the allocator's header before it shares its mapping.
-  auto *bytes = reinterpret_cast<char *>(v.data());
-  char *from = bytes - reinterpret_cast<std::uintptr_t>(bytes) % SMALL_PAGE;
-  auto *end = reinterpret_cast<char *>(v.data() + v.capacity());
-  auto size = static_cast<std::size_t>(end - from);
-  if (size > SMALL_PAGE) {
-    madvise(from, (size + SMALL_PAGE - 1) / SMALL_PAGE * SMALL_PAGE, MADV_HUGEPAGE);
-  }
-#endif
-}
-
-template <typename T> void resizehuge(std::vector<T> &v, std::size_t n, T value) {
-  reservehuge(v, n);
-  v.assign(n, value);
-}
 
 // The points and labels that the items name, each once, as nodes after the pins.
 struct leaftable {
@@ -102,8 +64,8 @@ std::uint32_t findleaf(leaftable &t, const char *text, std::size_t len) {
 
 // The pins and leaves wired together so far, as sets with a root each.
 struct wiring {
-  std::vector<std::uint32_t> parent;
-  std::vector<std::uint32_t> size;
+  bigvector<std::uint32_t> parent;
+  bigvector<std::uint32_t> size;
 };
 
 std::uint32_t findroot(wiring &w, std::uint32_t x) {
@@ -131,12 +93,12 @@ void joinnodes(wiring &w, std::uint32_t a, std::uint32_t b) {
 struct namings {
   leaftable leaves;
   lastchip last;
-  std::vector<std::uint32_t> leafpin; // a pin that names a point or label, and the leaf it names
-  std::vector<std::uint32_t> leafof;
+  bigvector<std::uint32_t> leafpin; // a pin that names a point or label, and the leaf it names
+  bigvector<std::uint32_t> leafof;
   // Of each item that names a chip, in the order of the items, the chip and the key of the pin number;
   // how many of them each pin has stands in the board's linkstart until they are joined.
-  std::vector<std::uint32_t> chipat;
-  std::vector<std::uint32_t> chipnumber;
+  bigvector<std::uint32_t> chipat;
+  bigvector<std::uint32_t> chipnumber;
 };
 
 // The chips in file order, with their lookup.
@@ -230,18 +192,18 @@ void notepin(board &b, const pin *q, std::uint32_t c, namings &n) {
 // vectors are reserved once and never moved; room that is not used costs no memory.
 void listpins(board &b, namings &n) {
   const std::size_t most = mappedbytes() / sizeof(pin) + 1;
-  reservehuge(b.pins, most);
-  reservehuge(b.chipof, most);
-  reservehuge(b.pinnums, most);
-  reservehuge(b.pinsigs, most);
-  reservehuge(b.pinmodes, most);
+  b.pins.reserve(most);
+  b.chipof.reserve(most);
+  b.pinnums.reserve(most);
+  b.pinsigs.reserve(most);
+  b.pinmodes.reserve(most);
   // Most pins name one pin or one label.
-  reservehuge(b.linkstart, most + 1);
+  b.linkstart.reserve(most + 1);
   b.linkstart.push_back(0);
-  reservehuge(n.chipat, most);
-  reservehuge(n.chipnumber, most);
-  reservehuge(n.leafpin, most);
-  reservehuge(n.leafof, most);
+  n.chipat.reserve(most);
+  n.chipnumber.reserve(most);
+  n.leafpin.reserve(most);
+  n.leafof.reserve(most);
   long line = 1;
   b.chipline.reserve(b.chips.size());
   b.firstpin.reserve(b.chips.size() + 1);
@@ -267,8 +229,8 @@ void listpins(board &b, namings &n) {
 std::vector<bool> wirepins(board &b, namings &n, wiring &w) {
   const std::size_t pins = b.pins.size();
   const std::size_t nodes = pins + n.leaves.text.size();
-  resizehuge(w.parent, nodes, 0U);
-  resizehuge(w.size, nodes, 1U);
+  w.parent.assign(nodes, 0U);
+  w.size.assign(nodes, 1U);
   for (std::size_t i = 0; i < nodes; ++i) {
     w.parent[i] = static_cast<std::uint32_t>(i);
   }
@@ -302,9 +264,9 @@ std::vector<bool> wirepins(board &b, namings &n, wiring &w) {
 void listnets(board &b, wiring &w, const std::vector<bool> &namesleaf) {
   const std::size_t pins = b.pins.size();
   // The sets' sizes are done with: their room numbers the roots, and then counts the nets' pins.
-  std::vector<std::uint32_t> netofroot = std::move(w.size);
+  bigvector<std::uint32_t> netofroot = std::move(w.size);
   std::fill(netofroot.begin(), netofroot.end(), NOWHERE_ON_BOARD);
-  resizehuge(b.netof, pins, 0U);
+  b.netof.assign(pins, 0U);
   std::uint32_t nets = 0;
   for (std::size_t i = 0; i < pins; ++i) {
     std::uint32_t root = findroot(w, static_cast<std::uint32_t>(i));
@@ -313,7 +275,7 @@ void listnets(board &b, wiring &w, const std::vector<bool> &namesleaf) {
     }
     b.netof[i] = netofroot[root];
   }
-  resizehuge(b.netstart, static_cast<std::size_t>(nets) + 1, 0U);
+  b.netstart.assign(static_cast<std::size_t>(nets) + 1, 0U);
   b.netleaves.assign(nets, false);
   for (std::size_t i = 0; i < pins; ++i) {
     ++b.netstart[b.netof[i] + 1];
@@ -324,8 +286,8 @@ void listnets(board &b, wiring &w, const std::vector<bool> &namesleaf) {
   for (std::size_t k = 0; k < nets; ++k) {
     b.netstart[k + 1] += b.netstart[k];
   }
-  resizehuge(b.netpins, pins, 0U);
-  std::vector<std::uint32_t> next = std::move(netofroot);
+  b.netpins.assign(pins, 0U);
+  bigvector<std::uint32_t> next = std::move(netofroot);
   next.assign(b.netstart.begin(), b.netstart.end() - 1);
   for (std::size_t i = 0; i < pins; ++i) {
     b.netpins[next[b.netof[i]]++] = static_cast<std::uint32_t>(i);

@@ -213,8 +213,8 @@ int splitwords(const char *text, std::size_t len, std::array<word, 2> &words) {
 // What the search takes from the readings file: of each net its first reading, and the wrong readings
 // listed as they are found.
 struct readingset {
-  std::vector<std::uint32_t> ofnet;       // of each net, the start of its reading in TEXTS, or none
-  std::vector<std::uint32_t> lens;        // of each net, the length of that reading
+  bigvector<std::uint32_t> ofnet;         // of each net, the start of its reading in TEXTS, or none
+  bigvector<std::uint32_t> lens;          // of each net, the length of that reading
   std::string texts;                      // the nets' first readings, one after another
   std::string wrong;                      // the lines that list the wrong readings, written once all are read
   std::uint32_t first = NOWHERE_ON_BOARD; // the pin of the first wrong reading that is its net's
