@@ -1,5 +1,7 @@
 #include "netroom.h"
 
+#include "arena.h"
+
 #include <cstdint>
 #include <sys/mman.h>
 
@@ -9,8 +11,13 @@ namespace {
 // aligned to them, and serves as well in small pages.
 constexpr std::size_t HUGE_ROOM = std::size_t{2} << 20;
 
-// Less than this comes from the heap: a huge page for it would be mostly empty.
+// Less than this comes from the heap: a huge page for it would be mostly empty. Under AddressSanitizer
+// everything does, so that a step past a vector's end is caught.
+#ifdef SIGTABLE_ARENA_ASAN
+constexpr std::size_t LARGE_ROOM = ~std::size_t{0};
+#else
 constexpr std::size_t LARGE_ROOM = HUGE_ROOM / 2;
+#endif
 
 constexpr std::size_t roundup(std::size_t n, std::size_t to) {
   return (n + to - 1) / to * to;
