@@ -244,6 +244,10 @@ void takeline(readingset &r, const char *name, long number, const board &b, std:
   std::uint32_t net = b.netof[p];
   bool isfirst = r.ofnet[net] == NOWHERE_ON_BOARD;
   if (isfirst) {
+    // Their places are kept in 32 bits, like every index of the board.
+    if (text.len >= NOWHERE_ON_BOARD - r.texts.size()) {
+      throw std::bad_alloc();
+    }
     r.ofnet[net] = static_cast<std::uint32_t>(r.texts.size());
     r.lens[net] = static_cast<std::uint32_t>(text.len);
     r.texts.append(text.text, text.len);
