@@ -56,7 +56,7 @@ void emptycounts(sigcounts &t) {
 
 // Of each net, the first pin that carries the signature most of its pins carry, the first such in the
 // file on a tie; NOWHERE_ON_BOARD for a lone pin's net and for one without signatures.
-std::vector<std::uint32_t> findnetsigs(const board &b) {
+bigvector<std::uint32_t> findnetsigs(const board &b) {
   const std::size_t nets = b.netstart.size() - 1;
   std::uint32_t largest = 0;
   for (std::size_t k = 0; k < nets; ++k) {
@@ -64,7 +64,7 @@ std::vector<std::uint32_t> findnetsigs(const board &b) {
   }
   // Made when a net first needs counting, with room for the largest.
   sigcounts t;
-  std::vector<std::uint32_t> sigs(nets, NOWHERE_ON_BOARD);
+  bigvector<std::uint32_t> sigs(nets, NOWHERE_ON_BOARD);
   for (std::size_t k = 0; k < nets; ++k) {
     const std::uint32_t *first = b.netpins.data() + b.netstart[k];
     const std::uint32_t *last = b.netpins.data() + b.netstart[k + 1];
@@ -174,14 +174,34 @@ long writeconnfindings(FILE *out, const char *name, const board &b, std::uint32_
   return found;
 }
 
+// A chip of up to this many pins has the numbers before a pin looked through for its own.
+constexpr std::uint32_t SHORT_CHIP = 64;
+
+// True when an earlier pin of pin P's chip has P's number. Most pins have none, and are told so by a
+// look at every number before them, without a branch for each.
+bool repeatsnumber(const board &b, std::uint32_t p) {
+  const std::uint32_t num = b.pinnums[p];
+  const std::uint32_t first = b.firstpin[b.chipof[p]];
+  if (num == 0) {
+    return false;
+  }
+  if (p - first > SHORT_CHIP) {
+    return findfirstpin(b, p) != p;
+  }
+  std::uint32_t same = 0;
+  for (std::uint32_t j = first; j < p; ++j) {
+    same += b.pinnums[j] == num ? 1U : 0U;
+  }
+  return same > 0;
+}
+
 long writepinfindings(FILE *out, const char *name, const board &b, std::uint32_t p,
-                      const std::vector<std::uint32_t> &netsigs, std::vector<connitem> &items) {
+                      const bigvector<std::uint32_t> &netsigs, std::vector<connitem> &items) {
   long found = 0;
   const pin *q = b.pins[p];
-  std::uint32_t first = findfirstpin(b, p);
-  if (first != p) {
+  if (repeatsnumber(b, p)) {
     writefinding(out, name, pinline(b, p), "%s already has a pin %s, at line %ld", chipname(b, p),
-                 q->pnum.data(), pinline(b, first));
+                 q->pnum.data(), pinline(b, findfirstpin(b, p)));
     ++found;
   }
   if (hasconnfinding(b, p)) {
@@ -228,7 +248,7 @@ int checkstructure(const char *name) {
 } // namespace
 
 long writefindings(const char *name, const board &b, FILE *out) {
-  std::vector<std::uint32_t> netsigs = findnetsigs(b);
+  bigvector<std::uint32_t> netsigs = findnetsigs(b);
   std::vector<connitem> items;
   long found = 0;
   for (std::uint32_t c = 0; c < b.chips.size(); ++c) {

@@ -1,272 +1,17 @@
 #include "nets.h"
 
+#include "arena.h"
+#include "netitems.h"
+#include "netkeys.h"
+
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 #include <utility>
 
 namespace {
-
-// The mask of a slot's low half.
-constexpr std::uint64_t LOW_HALF = 0xFFFFFFFFU;
-
-// The lines of a chip's four fields, and of a pin's five.
-constexpr long CHIP_LINES = 4;
-constexpr long PIN_LINES = 5;
-
-// A chip of up to this many pins has its numbers looked through in a row, which stays in the cache;
-// only larger ones have theirs in a table.
-constexpr std::uint32_t SCAN_PINS = 64;
-
-// The size of a small page, to which advice on memory is aligned.
-constexpr std::size_t SMALL_PAGE = 4096;
-
-// Room for N elements in V, advised for huge pages: the vectors of a board of a million pins would
-// otherwise take tens of thousands of page faults, which cost more than all the rest of building it.
-// Only advice: where it is not taken, the room serves as well in small pages.
-template <typename T> void reservehuge(std::vector<T> &v, std::size_t n) {
-  if (n <= v.capacity()) {
-    return;
-  }
-  v.reserve(n);
-#ifdef MADV_HUGEPAGE
-  auto *bytes = reinterpret_cast<char *>(v.data());
-  std::size_t skip = (SMALL_PAGE - reinterpret_cast<std::uintptr_t>(bytes) % SMALL_PAGE) % SMALL_PAGE;
-  auto size = static_cast<std::size_t>(reinterpret_cast<char *>(v.data() + v.capacity()) - bytes);
-  if (size > skip + SMALL_PAGE) {
-    madvise(bytes + skip, (size - skip) / SMALL_PAGE * SMALL_PAGE, MADV_HUGEPAGE);
-  }
-#endif
-}
-
-template <typename T> void resizehuge(std::vector<T> &v, std::size_t n, T value) {
-  reservehuge(v, n);
-  v.assign(n, value);
-}
-
-// Spreads keys that differ in a few bits over the whole of a table.
-std::uint64_t mixkey(std::uint64_t k) {
-  k ^= k >> 30U;
-  k *= 0xBF58476D1CE4E5B9U;
-  k ^= k >> 27U;
-  k *= 0x94D049BB133111EBU;
-  k ^= k >> 31U;
-  return k;
-}
-
-// A power of two with room for N keys at half load.
-std::size_t tablesize(std::size_t n) {
-  std::size_t size = 16;
-  while (size < 2 * n) {
-    size *= 2;
-  }
-  return size;
-}
-
-template <std::size_t N> std::size_t fieldlength(const std::array<char, N> &field) {
-  return strnlen(field.data(), N);
-}
-
-// Up to eight bytes, none of them zero, as one number: distinct texts give distinct numbers, and only
-// the empty text gives zero.
-std::uint64_t packtext(const char *text, std::size_t len) {
-  std::uint64_t k = 0;
-  for (std::size_t i = 0; i < len; ++i) {
-    k |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
-  }
-  return k;
-}
-
-// A system or pin number of up to four bytes as its key; zero when it cannot be one.
-std::uint64_t numberkey(const char *text, std::size_t len) {
-  return len <= 4 ? packtext(text, len) : 0;
-}
-
-// What each byte may be in an item, looked up once per byte.
-constexpr unsigned CHAR_SEPARATOR = 1U; // ends an item
-constexpr unsigned CHAR_REMARK = 2U;    // begins a remark, which ends an item
-constexpr unsigned CHAR_LETTER = 4U;    // may begin a NAME
-constexpr unsigned CHAR_NAME = 8U;      // may stand in a NAME or PIN: a letter or a digit
-constexpr unsigned CHAR_LABEL = 16U;    // may stand in a label
-constexpr unsigned CHAR_CAPITAL = 32U;  // a label holds one at least
-constexpr unsigned CHAR_DOT = 64U;      // parts NAME from PIN
-
-constexpr std::array<unsigned char, 256> makeclasses() {
-  std::array<unsigned char, 256> classes{};
-  for (int c = 0; c < 256; ++c) {
-    unsigned k = 0;
-    bool capital = c >= 'A' && c <= 'Z';
-    bool letter = capital || (c >= 'a' && c <= 'z');
-    bool digit = c >= '0' && c <= '9';
-    bool sign = c == '/' || c == '_' || c == '-' || c == '+' || c == '~' || c == '#';
-    k |= c == ' ' || c == '\t' || c == ',' || c == ';' ? CHAR_SEPARATOR : 0U;
-    k |= c == '(' ? CHAR_REMARK : 0U;
-    k |= letter ? CHAR_LETTER : 0U;
-    k |= letter || digit ? CHAR_NAME : 0U;
-    k |= capital || digit || sign ? CHAR_LABEL : 0U;
-    k |= capital ? CHAR_CAPITAL : 0U;
-    k |= c == '.' ? CHAR_DOT : 0U;
-    classes[static_cast<std::size_t>(c)] = static_cast<unsigned char>(k);
-  }
-  return classes;
-}
-
-constexpr std::array<unsigned char, 256> CHAR_CLASSES = makeclasses();
-
-unsigned classof(char c) {
-  return CHAR_CLASSES[static_cast<unsigned char>(c)];
-}
-
-// Fills the lookup of system numbers; the first chip of a number wins.
-void fillchips(board &b) {
-  b.chipkeys.assign(tablesize(b.chips.size()), 0);
-  const std::size_t mask = b.chipkeys.size() - 1;
-  for (std::size_t c = 0; c < b.chips.size(); ++c) {
-    const chip *k = b.chips[c];
-    std::uint64_t key = numberkey(k->cnumsys.data(), fieldlength(k->cnumsys));
-    if (key == 0) {
-      continue;
-    }
-    std::size_t h = mixkey(key) & mask;
-    while (b.chipkeys[h] != 0 && (b.chipkeys[h] & LOW_HALF) != key) {
-      h = (h + 1) & mask;
-    }
-    if (b.chipkeys[h] == 0) {
-      b.chipkeys[h] = static_cast<std::uint64_t>(c) << 32U | key;
-    }
-  }
-}
-
-// Fills the lookup of the pin numbers of large chips; a small chip's numbers are looked through where
-// they stand. The first pin of a number wins.
-void fillpins(board &b) {
-  std::size_t large = 0;
-  for (std::size_t c = 0; c < b.chips.size(); ++c) {
-    std::uint32_t count = b.firstpin[c + 1] - b.firstpin[c];
-    large += count > SCAN_PINS ? count : 0;
-  }
-  b.pinkeys.assign(large > 0 ? tablesize(large) : 0, 0);
-  b.pinat.assign(b.pinkeys.size(), NOWHERE_ON_BOARD);
-  const std::size_t mask = b.pinkeys.size() - 1;
-  for (std::size_t i = 0; i < b.pins.size(); ++i) {
-    std::uint32_t c = b.chipof[i];
-    std::uint64_t num = b.pinnums[i];
-    if (num == 0 || b.firstpin[c + 1] - b.firstpin[c] <= SCAN_PINS) {
-      continue;
-    }
-    std::uint64_t key = static_cast<std::uint64_t>(c) << 32U | num;
-    std::size_t h = mixkey(key) & mask;
-    while (b.pinkeys[h] != 0 && b.pinkeys[h] != key) {
-      h = (h + 1) & mask;
-    }
-    if (b.pinkeys[h] == 0) {
-      b.pinkeys[h] = key;
-      b.pinat[h] = static_cast<std::uint32_t>(i);
-    }
-  }
-}
-
-// The first pin of chip C with the number key NUM; NOWHERE_ON_BOARD when it has none.
-std::uint32_t findnumber(const board &b, std::uint32_t c, std::uint32_t num) {
-  if (num == 0) {
-    return NOWHERE_ON_BOARD;
-  }
-  const std::uint32_t first = b.firstpin[c];
-  const std::uint32_t last = b.firstpin[c + 1];
-  if (last - first <= SCAN_PINS) {
-    for (std::uint32_t i = first; i < last; ++i) {
-      if (b.pinnums[i] == num) {
-        return i;
-      }
-    }
-    return NOWHERE_ON_BOARD;
-  }
-  std::uint64_t key = static_cast<std::uint64_t>(c) << 32U | num;
-  const std::size_t mask = b.pinkeys.size() - 1;
-  for (std::size_t h = mixkey(key) & mask; b.pinkeys[h] != 0; h = (h + 1) & mask) {
-    if (b.pinkeys[h] == key) {
-      return b.pinat[h];
-    }
-  }
-  return NOWHERE_ON_BOARD;
-}
-
-// The next item of the N bytes of FIELD from *POS on, as [*START, *START + *LEN); false after the last.
-bool nextitem(const char *field, std::size_t n, std::size_t *pos, std::size_t *start, std::size_t *len) {
-  std::size_t i = *pos;
-  while (i < n && (classof(field[i]) & (CHAR_SEPARATOR | CHAR_REMARK)) != 0) {
-    if (field[i] == '(') {
-      const auto *close = static_cast<const char *>(std::memchr(field + i, ')', n - i));
-      i = close != nullptr ? static_cast<std::size_t>(close - field) + 1 : n;
-    } else {
-      ++i;
-    }
-  }
-  if (i == n) {
-    *pos = n;
-    return false;
-  }
-  *start = i;
-  while (i < n && (classof(field[i]) & (CHAR_SEPARATOR | CHAR_REMARK)) == 0) {
-    ++i;
-  }
-  *len = i - *start;
-  *pos = i;
-  return true;
-}
-
-// What the LEN bytes at TEXT name as far as the chips tell: nothing, a label, a point, or a chip, whose
-// pin is looked up once every pin is known.
-struct itemname {
-  itemkind kind;
-  std::uint32_t chip;   // for ITEM_NOPIN, the chip named
-  std::uint32_t number; // and the key of the pin number, 0 for one that no pin can have
-};
-
-itemname classifyname(const board &b, const char *text, std::size_t len) {
-  itemname name{ITEM_NOTHING, NOWHERE_ON_BOARD, 0};
-  // In one look at each byte: where the one dot stands, and whether all others fit a name or a label.
-  std::size_t dot = len;
-  bool namebytes = true;
-  bool labelbytes = true;
-  unsigned seen = 0;
-  for (std::size_t i = 0; i < len; ++i) {
-    unsigned k = classof(text[i]);
-    seen |= k;
-    if ((k & CHAR_DOT) != 0) {
-      namebytes = namebytes && dot == len;
-      dot = i;
-    } else {
-      namebytes = namebytes && (k & CHAR_NAME) != 0;
-    }
-    labelbytes = labelbytes && (k & CHAR_LABEL) != 0;
-  }
-  if (dot == len) {
-    bool nc = (len == 2 && std::memcmp(text, "NC", 2) == 0) || (len == 3 && std::memcmp(text, "N/C", 3) == 0);
-    name.kind = labelbytes && (seen & CHAR_CAPITAL) != 0 && !nc ? ITEM_LABEL : ITEM_NOTHING;
-    return name;
-  }
-  if (!namebytes || dot == 0 || dot + 1 == len || (classof(text[0]) & CHAR_LETTER) == 0) {
-    return name;
-  }
-  name.chip = findchip(b, text, dot);
-  name.kind = name.chip != NOWHERE_ON_BOARD ? ITEM_NOPIN : ITEM_POINT;
-  name.number = static_cast<std::uint32_t>(numberkey(text + dot + 1, len - dot - 1));
-  return name;
-}
-
-// What the LEN bytes at TEXT name, and for a pin which one.
-connitem classifyitem(const board &b, const char *text, std::size_t len) {
-  itemname name = classifyname(b, text, len);
-  connitem item{text, len, name.kind, NOWHERE_ON_BOARD};
-  if (name.kind == ITEM_NOPIN) {
-    item.target = findnumber(b, name.chip, name.number);
-    item.kind = item.target != NOWHERE_ON_BOARD ? ITEM_PIN : ITEM_NOPIN;
-  }
-  return item;
-}
 
 // The points and labels that the items name, each once, as nodes after the pins.
 struct leaftable {
@@ -319,8 +64,8 @@ std::uint32_t findleaf(leaftable &t, const char *text, std::size_t len) {
 
 // The pins and leaves wired together so far, as sets with a root each.
 struct wiring {
-  std::vector<std::uint32_t> parent;
-  std::vector<std::uint32_t> size;
+  bigvector<std::uint32_t> parent;
+  bigvector<std::uint32_t> size;
 };
 
 std::uint32_t findroot(wiring &w, std::uint32_t x) {
@@ -347,11 +92,13 @@ void joinnodes(wiring &w, std::uint32_t a, std::uint32_t b) {
 // What the items of the pins name, kept while the pins are read, to be joined once all are known.
 struct namings {
   leaftable leaves;
-  std::vector<std::uint32_t> leafpin; // a pin that names a point or label, and the leaf it names
-  std::vector<std::uint32_t> leafof;
-  std::vector<std::uint32_t> chippin; // a pin whose item names a chip, in the order of the items, and the
-  std::vector<std::uint32_t> chipat;  // chip with the key of the pin number
-  std::vector<std::uint32_t> chipnumber;
+  lastchip last;
+  bigvector<std::uint32_t> leafpin; // a pin that names a point or label, and the leaf it names
+  bigvector<std::uint32_t> leafof;
+  // Of each item that names a chip, in the order of the items, the chip and the key of the pin number;
+  // how many of them each pin has stands in the board's linkstart until they are joined.
+  bigvector<std::uint32_t> chipat;
+  bigvector<std::uint32_t> chipnumber;
 };
 
 // The chips in file order, with their lookup.
@@ -366,24 +113,24 @@ void listchips(board &b, const chip *p) {
   fillchips(b);
 }
 
-// Notes what the items of pin I name.
-void nameitems(const board &b, std::uint32_t i, namings &n) {
+// Notes what the items of pin I name; gives back how many of them name a chip.
+std::uint32_t nameitems(const board &b, std::uint32_t i, namings &n) {
+  std::uint32_t chips = 0;
   const auto &field = b.pins[i]->pconn;
-  std::size_t len = fieldlength(field);
   std::size_t pos = 0;
-  std::size_t start = 0;
-  std::size_t itemlen = 0;
-  while (nextitem(field.data(), len, &pos, &start, &itemlen)) {
-    itemname name = classifyname(b, field.data() + start, itemlen);
+  itemspan span{};
+  while (nextitem(field.data(), field.size(), &pos, &span)) {
+    itemname name = classifyname(b, field.data(), span, n.last);
     if (name.kind == ITEM_NOPIN) {
-      n.chippin.push_back(i);
+      ++chips;
       n.chipat.push_back(name.chip);
       n.chipnumber.push_back(name.number);
     } else if (name.kind == ITEM_POINT || name.kind == ITEM_LABEL) {
       n.leafpin.push_back(i);
-      n.leafof.push_back(findleaf(n.leaves, field.data() + start, itemlen));
+      n.leafof.push_back(findleaf(n.leaves, field.data() + span.start, span.len));
     }
   }
+  return chips;
 }
 
 // A field's bytes up to its terminator, or its first MOST bytes, as one number; the field is read
@@ -396,68 +143,94 @@ template <std::size_t N> std::uint64_t packfield(const std::array<char, N> &fiel
   return k;
 }
 
-// How far ahead the pins' records are fetched while they are read in a row.
-constexpr std::size_t FETCH_AHEAD = 8;
+// How many records ahead are fetched while the pins are read in a row. The reader places the records
+// one after another, so those ahead most likely stand at these addresses; a guess that is wrong costs
+// only the fetch, for a prefetch never faults.
+constexpr std::size_t FETCH_AHEAD = 16;
 
-// The pins in file order, the line of each chip, then of each pin its chip, number and signature and
-// what its items name. A walk down the lists that does no more than that runs at the memory's pace;
-// the rest goes over the records by index, fetched ahead, into vectors of their final size.
+void fetchahead(const pin *q) {
+  const char *ahead = reinterpret_cast<const char *>(q) + FETCH_AHEAD * sizeof(pin);
+  __builtin_prefetch(ahead);
+  __builtin_prefetch(ahead + offsetof(pin, pconn));
+  __builtin_prefetch(ahead + offsetof(pin, psig));
+  __builtin_prefetch(ahead + offsetof(pin, nextpin));
+}
+
+// True when the signature field holds more than blanks.
+bool hassignaturebytes(const std::array<char, 8> &field) {
+  for (char c : field) {
+    if (c == '\0') {
+      return false;
+    }
+    if (c != ' ' && c != '\t') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// In capitals, as the C locale has them: only the small letters change.
+unsigned char capital(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+}
+
+// Notes pin Q, of chip C, as pin I: its chip, number, signature and mode, and what its items name.
+void notepin(board &b, const pin *q, std::uint32_t c, namings &n) {
+  auto i = static_cast<std::uint32_t>(b.pins.size());
+  b.pins.push_back(q);
+  b.chipof.push_back(c);
+  b.pinnums.push_back(static_cast<std::uint32_t>(packfield(q->pnum, 4)));
+  b.pinsigs.push_back(packfield(q->psig, 7));
+  b.pinmodes.push_back(capital(static_cast<char>(q->pmode)));
+  b.pinsigned.push_back(hassignaturebytes(q->psig));
+  b.linkstart.push_back(nameitems(b, i, n));
+}
+
+// The pins in file order, the line of each chip, and of each pin what notepin notes: in one walk down
+// the lists, each record looked at once. The records' own room bounds the count of the pins, so the
+// vectors are reserved once and never moved; room that is not used costs no memory.
 void listpins(board &b, namings &n) {
+  const std::size_t most = mappedbytes() / sizeof(pin) + 1;
+  b.pins.reserve(most);
+  b.chipof.reserve(most);
+  b.pinnums.reserve(most);
+  b.pinsigs.reserve(most);
+  b.pinmodes.reserve(most);
+  // Most pins name one pin or one label.
+  b.linkstart.reserve(most + 1);
+  b.linkstart.push_back(0);
+  n.chipat.reserve(most);
+  n.chipnumber.reserve(most);
+  n.leafpin.reserve(most);
+  n.leafof.reserve(most);
   long line = 1;
   b.chipline.reserve(b.chips.size());
   b.firstpin.reserve(b.chips.size() + 1);
-  for (const chip *c : b.chips) {
+  for (std::size_t c = 0; c < b.chips.size(); ++c) {
     b.chipline.push_back(line);
     b.firstpin.push_back(static_cast<std::uint32_t>(b.pins.size()));
     std::size_t before = b.pins.size();
-    for (const pin *q = c->firstpin; q != nullptr; q = q->nextpin) {
-      if (b.pins.size() == b.pins.capacity()) {
-        reservehuge(b.pins, std::max<std::size_t>(SMALL_PAGE, 2 * b.pins.capacity()));
+    for (const pin *q = b.chips[c]->firstpin; q != nullptr; q = q->nextpin) {
+      fetchahead(q);
+      notepin(b, q, static_cast<std::uint32_t>(c), n);
+      if (b.pins.size() >= NOWHERE_ON_BOARD) {
+        throw std::bad_alloc();
       }
-      b.pins.push_back(q);
-    }
-    if (b.pins.size() >= NOWHERE_ON_BOARD) {
-      throw std::bad_alloc();
     }
     // The next chip's system number stands on the line of this chip's '$'.
     line += CHIP_LINES + PIN_LINES * static_cast<long>(b.pins.size() - before);
   }
   b.firstpin.push_back(static_cast<std::uint32_t>(b.pins.size()));
-  const std::size_t pins = b.pins.size();
-  resizehuge(b.chipof, pins, NOWHERE_ON_BOARD);
-  for (std::size_t c = 0; c < b.chips.size(); ++c) {
-    std::fill(b.chipof.begin() + b.firstpin[c], b.chipof.begin() + b.firstpin[c + 1],
-              static_cast<std::uint32_t>(c));
-  }
-  resizehuge(b.pinnums, pins, 0U);
-  resizehuge(b.pinsigs, pins, std::uint64_t{0});
-  // Room that is not used costs no memory; most pins name one pin or one label.
-  reservehuge(n.chippin, pins);
-  reservehuge(n.chipat, pins);
-  reservehuge(n.chipnumber, pins);
-  reservehuge(n.leafpin, pins);
-  reservehuge(n.leafof, pins);
-  for (std::size_t i = 0; i < pins; ++i) {
-    if (i + FETCH_AHEAD < pins) {
-      const pin *ahead = b.pins[i + FETCH_AHEAD];
-      __builtin_prefetch(ahead->pnum.data());
-      __builtin_prefetch(ahead->pconn.data());
-      __builtin_prefetch(ahead->psig.data());
-    }
-    const pin *q = b.pins[i];
-    b.pinnums[i] = static_cast<std::uint32_t>(packfield(q->pnum, 4));
-    b.pinsigs[i] = packfield(q->psig, 7);
-    nameitems(b, static_cast<std::uint32_t>(i), n);
-  }
 }
 
 // Joins every pin to what its items name, and keeps the pins named; gives back, of each pin, whether
 // it names a point or a label.
-std::vector<bool> wirepins(board &b, const namings &n, wiring &w) {
+std::vector<bool> wirepins(board &b, namings &n, wiring &w) {
   const std::size_t pins = b.pins.size();
   const std::size_t nodes = pins + n.leaves.text.size();
-  resizehuge(w.parent, nodes, 0U);
-  resizehuge(w.size, nodes, 1U);
+  w.parent.assign(nodes, 0U);
+  w.size.assign(nodes, 1U);
   for (std::size_t i = 0; i < nodes; ++i) {
     w.parent[i] = static_cast<std::uint32_t>(i);
   }
@@ -467,22 +240,23 @@ std::vector<bool> wirepins(board &b, const namings &n, wiring &w) {
     namesleaf[n.leafpin[k]] = true;
   }
   b.namesnopin.assign(pins, false);
-  resizehuge(b.linkstart, pins + 1, 0U);
-  reservehuge(b.links, n.chippin.size());
-  for (std::size_t k = 0; k < n.chippin.size(); ++k) {
-    std::uint32_t i = n.chippin[k];
-    std::uint32_t target = findnumber(b, n.chipat[k], n.chipnumber[k]);
-    if (target == NOWHERE_ON_BOARD) {
-      b.namesnopin[i] = true;
-      continue;
+  // The pins named take the place of the chips of the items that name them, which are read first.
+  b.links = std::move(n.chipat);
+  std::size_t k = 0;
+  std::uint32_t kept = 0;
+  for (std::uint32_t i = 0; i < pins; ++i) {
+    for (std::uint32_t items = b.linkstart[i + 1]; items > 0; --items, ++k) {
+      std::uint32_t target = findnumber(b, b.links[k], n.chipnumber[k]);
+      if (target == NOWHERE_ON_BOARD) {
+        b.namesnopin[i] = true;
+        continue;
+      }
+      b.links[kept++] = target;
+      joinnodes(w, i, target);
     }
-    b.links.push_back(target);
-    ++b.linkstart[i + 1];
-    joinnodes(w, i, target);
+    b.linkstart[i + 1] = kept;
   }
-  for (std::size_t i = 0; i < pins; ++i) {
-    b.linkstart[i + 1] += b.linkstart[i];
-  }
+  b.links.resize(kept);
   return namesleaf;
 }
 
@@ -490,9 +264,9 @@ std::vector<bool> wirepins(board &b, const namings &n, wiring &w) {
 void listnets(board &b, wiring &w, const std::vector<bool> &namesleaf) {
   const std::size_t pins = b.pins.size();
   // The sets' sizes are done with: their room numbers the roots, and then counts the nets' pins.
-  std::vector<std::uint32_t> netofroot = std::move(w.size);
+  bigvector<std::uint32_t> netofroot = std::move(w.size);
   std::fill(netofroot.begin(), netofroot.end(), NOWHERE_ON_BOARD);
-  resizehuge(b.netof, pins, 0U);
+  b.netof.assign(pins, 0U);
   std::uint32_t nets = 0;
   for (std::size_t i = 0; i < pins; ++i) {
     std::uint32_t root = findroot(w, static_cast<std::uint32_t>(i));
@@ -501,7 +275,7 @@ void listnets(board &b, wiring &w, const std::vector<bool> &namesleaf) {
     }
     b.netof[i] = netofroot[root];
   }
-  resizehuge(b.netstart, static_cast<std::size_t>(nets) + 1, 0U);
+  b.netstart.assign(static_cast<std::size_t>(nets) + 1, 0U);
   b.netleaves.assign(nets, false);
   for (std::size_t i = 0; i < pins; ++i) {
     ++b.netstart[b.netof[i] + 1];
@@ -512,8 +286,8 @@ void listnets(board &b, wiring &w, const std::vector<bool> &namesleaf) {
   for (std::size_t k = 0; k < nets; ++k) {
     b.netstart[k + 1] += b.netstart[k];
   }
-  resizehuge(b.netpins, pins, 0U);
-  std::vector<std::uint32_t> next = std::move(netofroot);
+  b.netpins.assign(pins, 0U);
+  bigvector<std::uint32_t> next = std::move(netofroot);
   next.assign(b.netstart.begin(), b.netstart.end() - 1);
   for (std::size_t i = 0; i < pins; ++i) {
     b.netpins[next[b.netof[i]]++] = static_cast<std::uint32_t>(i);
@@ -521,24 +295,6 @@ void listnets(board &b, wiring &w, const std::vector<bool> &namesleaf) {
 }
 
 } // namespace
-
-std::uint32_t findchip(const board &b, const char *name, std::size_t len) {
-  std::uint64_t key = numberkey(name, len);
-  if (key == 0) {
-    return NOWHERE_ON_BOARD;
-  }
-  const std::size_t mask = b.chipkeys.size() - 1;
-  for (std::size_t h = mixkey(key) & mask; b.chipkeys[h] != 0; h = (h + 1) & mask) {
-    if ((b.chipkeys[h] & LOW_HALF) == key) {
-      return static_cast<std::uint32_t>(b.chipkeys[h] >> 32U);
-    }
-  }
-  return NOWHERE_ON_BOARD;
-}
-
-std::uint32_t findpinof(const board &b, std::uint32_t c, const char *number, std::size_t len) {
-  return findnumber(b, c, static_cast<std::uint32_t>(numberkey(number, len)));
-}
 
 board creatboard(const chip *p) {
   board b;
@@ -553,42 +309,4 @@ board creatboard(const chip *p) {
   }
   listnets(b, w, namesleaf);
   return b;
-}
-
-void readitems(const board &b, std::uint32_t index, std::vector<connitem> &items) {
-  items.clear();
-  const auto &field = b.pins[index]->pconn;
-  std::size_t n = fieldlength(field);
-  std::size_t pos = 0;
-  std::size_t start = 0;
-  std::size_t len = 0;
-  while (nextitem(field.data(), n, &pos, &start, &len)) {
-    items.push_back(classifyitem(b, field.data() + start, len));
-  }
-}
-
-std::uint32_t findpin(const board &b, const char *text, std::size_t len) {
-  const auto *dot = static_cast<const char *>(std::memchr(text, '.', len));
-  if (dot == nullptr) {
-    return NOWHERE_ON_BOARD;
-  }
-  auto namelen = static_cast<std::size_t>(dot - text);
-  std::uint32_t c = findchip(b, text, namelen);
-  return c == NOWHERE_ON_BOARD ? NOWHERE_ON_BOARD : findpinof(b, c, dot + 1, len - namelen - 1);
-}
-
-std::uint32_t findfirstchip(const board &b, std::uint32_t c) {
-  const chip *k = b.chips[c];
-  std::uint32_t first = findchip(b, k->cnumsys.data(), fieldlength(k->cnumsys));
-  return first != NOWHERE_ON_BOARD ? first : c;
-}
-
-std::uint32_t findfirstpin(const board &b, std::uint32_t index) {
-  std::uint32_t first = findnumber(b, b.chipof[index], b.pinnums[index]);
-  return first != NOWHERE_ON_BOARD ? first : index;
-}
-
-long pinline(const board &b, std::uint32_t index) {
-  std::uint32_t c = b.chipof[index];
-  return b.chipline[c] + CHIP_LINES + PIN_LINES * static_cast<long>(index - b.firstpin[c]);
 }

@@ -10,6 +10,7 @@
 #define SIGTABLE_NETS_H
 
 #include "chipfile.h"
+#include "netroom.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,25 +39,27 @@ struct connitem {
 // The pins and chips of a list by index, in file order, and the nets that join the pins.
 struct board {
   std::vector<const chip *> chips;
-  std::vector<const pin *> pins;
-  std::vector<std::uint32_t> chipof;    // of each pin, its chip
-  std::vector<std::uint32_t> firstpin;  // of each chip, the index of its first pin; one more at the end, so
-                                        // that chip C has the pins firstpin[C] up to firstpin[C + 1]
-  std::vector<long> chipline;           // of each chip, the line of its system number, from 1
-  std::vector<std::uint32_t> netof;     // of each pin, its net
-  std::vector<std::uint32_t> netstart;  // the pins of net K: netpins[netstart[K]] up to netstart[K + 1]
-  std::vector<std::uint32_t> netpins;   // in file order within each net
-  std::vector<bool> netleaves;          // of each net: one of its pins names a point or a label
-  std::vector<std::uint32_t> linkstart; // the pins that pin P's items name: links[linkstart[P]] up to
-  std::vector<std::uint32_t> links;     // links[linkstart[P + 1]], in the order of its items
-  std::vector<bool> namesnopin;         // of each pin: one of its items names a chip's missing pin
+  bigvector<const pin *> pins;
+  std::vector<std::uint32_t> chipof;   // of each pin, its chip
+  std::vector<std::uint32_t> firstpin; // of each chip, the index of its first pin; one more at the end, so
+                                       // that chip C has the pins firstpin[C] up to firstpin[C + 1]
+  std::vector<long> chipline;          // of each chip, the line of its system number, from 1
+  bigvector<std::uint32_t> netof;      // of each pin, its net
+  bigvector<std::uint32_t> netstart;   // the pins of net K: netpins[netstart[K]] up to netstart[K + 1]
+  bigvector<std::uint32_t> netpins;    // in file order within each net
+  std::vector<bool> netleaves;         // of each net: one of its pins names a point or a label
+  bigvector<std::uint32_t> linkstart;  // the pins that pin P's items name: links[linkstart[P]] up to
+  bigvector<std::uint32_t> links;      // links[linkstart[P + 1]], in the order of its items
+  std::vector<bool> namesnopin;        // of each pin: one of its items names a chip's missing pin
   // Of each pin its signature's bytes as one number, equal only for equal signatures, 0 for none.
-  std::vector<std::uint64_t> pinsigs;
+  bigvector<std::uint64_t> pinsigs;
+  bigvector<unsigned char> pinmodes; // of each pin its mode character in capitals
+  std::vector<bool> pinsigned;       // of each pin: its signature holds more than blanks
   // How system numbers and pin numbers are looked up; filled by creatboard, used by findpin. Of each
   // pin its number's bytes as one key (0 when it is empty); hash tables: a chip's slot holds its
   // number's bytes and its index, a pin's its chip and its number's bytes, with the pin's index at the
   // same place in pinat. Only the pins of chips with many pins are in the table.
-  std::vector<std::uint32_t> pinnums;
+  bigvector<std::uint32_t> pinnums;
   std::vector<std::uint64_t> chipkeys;
   std::vector<std::uint64_t> pinkeys;
   std::vector<std::uint32_t> pinat;

@@ -1,5 +1,7 @@
 #include "probe.h"
 
+#include "probeloop.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -32,9 +34,10 @@ bool isinputmode(int mode) {
   return mode == 'I' || mode == 'B';
 }
 
-// An input of its chip that the search reads: mode I or B, with a signature.
-bool isreadinput(const board &b, std::uint32_t index) {
-  return isinputmode(pinmode(*b.pins[index])) && hassignature(*b.pins[index]);
+// In capitals, as the C locale has them: only the small letters change.
+unsigned char capital(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
 }
 
 // The driver of each net: its first pin of mode O in file order, else its first of mode B.
@@ -47,7 +50,7 @@ void finddrivers(probesearch &s) {
     std::uint32_t bus = NOWHERE_ON_BOARD;
     for (std::uint32_t k = b.netstart[n]; k < b.netstart[n + 1]; ++k) {
       std::uint32_t p = b.netpins[k];
-      int mode = pinmode(*b.pins[p]);
+      int mode = b.pinmodes[p];
       if (mode == 'O' && s.driver[n] == NOWHERE_ON_BOARD) {
         s.driver[n] = p;
       } else if (mode == 'B' && bus == NOWHERE_ON_BOARD) {
@@ -61,10 +64,6 @@ void finddrivers(probesearch &s) {
       s.driver[n] = bus;
     }
   }
-}
-
-unsigned char stateat(const probesearch &s, std::uint32_t index) {
-  return s.state[s.b->netof[index]];
 }
 
 std::uint32_t ask(probesearch &s, std::uint32_t index) {
@@ -90,111 +89,6 @@ void tracepin(probesearch &s, std::uint32_t w) {
   s.examined[c] = true;
   s.order.push_back(c);
   s.stack.push_back(probeframe{c, w, s.b->firstpin[c]});
-}
-
-bool ofchip(const board &b, std::uint32_t index, std::uint32_t c) {
-  return index < b.pins.size() && b.chipof[index] == c;
-}
-
-// Each examined chip with the chips that drive its wrong inputs, as indexes into S.order.
-std::vector<std::vector<std::uint32_t>> wrongsteps(const probesearch &s) {
-  const board &b = *s.b;
-  std::unordered_map<std::uint32_t, std::uint32_t> place;
-  for (std::uint32_t i = 0; i < s.order.size(); ++i) {
-    place[s.order[i]] = i;
-  }
-  std::vector<std::vector<std::uint32_t>> steps(s.order.size());
-  for (std::uint32_t i = 0; i < s.order.size(); ++i) {
-    std::uint32_t c = s.order[i];
-    for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
-      if (!isreadinput(b, p) || stateat(s, p) != NET_WRONG) {
-        continue;
-      }
-      std::uint32_t d = s.driver[b.netof[p]];
-      auto to = d == NOWHERE_ON_BOARD ? place.end() : place.find(b.chipof[d]);
-      if (to != place.end()) {
-        steps[i].push_back(to->second);
-      }
-    }
-  }
-  return steps;
-}
-
-// The chips of S.order that lie on a loop no step leads out of: the strongly connected parts of the
-// steps that step nowhere else and hold a step. Tarjan's walk, on a stack of its own.
-std::vector<std::uint32_t> findloop(const probesearch &s) {
-  std::vector<std::vector<std::uint32_t>> steps = wrongsteps(s);
-  std::size_t n = steps.size();
-  const std::uint32_t unseen = NOWHERE_ON_BOARD;
-  std::vector<std::uint32_t> index(n, unseen);
-  std::vector<std::uint32_t> low(n, 0);
-  std::vector<std::uint32_t> part(n, unseen);
-  std::vector<bool> onstack(n, false);
-  std::vector<std::uint32_t> held;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> walk; // a chip and its next step
-  std::vector<bool> partleaves;
-  std::vector<bool> partloops;
-  std::uint32_t counter = 0;
-  for (std::uint32_t root = 0; root < n; ++root) {
-    if (index[root] != unseen) {
-      continue;
-    }
-    walk.emplace_back(root, 0);
-    index[root] = low[root] = counter++;
-    held.push_back(root);
-    onstack[root] = true;
-    while (!walk.empty()) {
-      auto &[v, k] = walk.back();
-      if (k < steps[v].size()) {
-        std::uint32_t w = steps[v][k++];
-        if (index[w] == unseen) {
-          index[w] = low[w] = counter++;
-          held.push_back(w);
-          onstack[w] = true;
-          walk.emplace_back(w, 0);
-        } else if (onstack[w]) {
-          low[v] = std::min(low[v], index[w]);
-        }
-        continue;
-      }
-      std::uint32_t done = v;
-      walk.pop_back();
-      if (!walk.empty()) {
-        low[walk.back().first] = std::min(low[walk.back().first], low[done]);
-      }
-      if (low[done] != index[done]) {
-        continue;
-      }
-      auto id = static_cast<std::uint32_t>(partleaves.size());
-      std::uint32_t size = 0;
-      std::uint32_t w = 0;
-      do {
-        w = held.back();
-        held.pop_back();
-        onstack[w] = false;
-        part[w] = id;
-        ++size;
-      } while (w != done);
-      partleaves.push_back(false);
-      partloops.push_back(size > 1);
-    }
-  }
-  for (std::uint32_t v = 0; v < n; ++v) {
-    for (std::uint32_t w : steps[v]) {
-      if (part[w] != part[v]) {
-        partleaves[part[v]] = true;
-      } else if (w == v) {
-        partloops[part[v]] = true;
-      }
-    }
-  }
-  std::vector<std::uint32_t> loop;
-  for (std::uint32_t v = 0; v < n; ++v) {
-    if (partloops[part[v]] && !partleaves[part[v]]) {
-      loop.push_back(s.order[v]);
-    }
-  }
-  return loop;
 }
 
 // One step of the examination on top of the stack: true when it asked for a pin.
@@ -369,6 +263,19 @@ void explainloop(const probesearch &s, std::vector<std::string> &lines) {
 
 } // namespace
 
+// An input of its chip that the search reads: mode I or B, with a signature.
+bool isreadinput(const board &b, std::uint32_t index) {
+  return isinputmode(b.pinmodes[index]) && b.pinsigned[index];
+}
+
+unsigned char stateat(const probesearch &s, std::uint32_t index) {
+  return s.state[s.b->netof[index]];
+}
+
+bool ofchip(const board &b, std::uint32_t index, std::uint32_t c) {
+  return index < b.pins.size() && b.chipof[index] == c;
+}
+
 std::vector<std::uint32_t> unreadoutputs(const probesearch &s) {
   std::vector<std::uint32_t> unread;
   for (std::uint32_t p = 0; p < s.b->pins.size(); ++p) {
@@ -388,17 +295,18 @@ bool hassignature(const pin &q) {
 }
 
 bool readsright(const pin &q, const char *text, std::size_t len) {
-  std::string expected = fieldtext(q.psig.data());
+  const char *expected = q.psig.data();
+  std::size_t size = strnlen(expected, q.psig.size());
+  trimblanks(expected, size);
   trimblanks(text, len);
-  if (expected.empty()) {
+  if (size == 0) {
     return true;
   }
-  if (len != expected.size()) {
+  if (len != size) {
     return false;
   }
   for (std::size_t i = 0; i < len; ++i) {
-    if (std::toupper(static_cast<unsigned char>(text[i])) !=
-        std::toupper(static_cast<unsigned char>(expected[i]))) {
+    if (capital(text[i]) != capital(expected[i])) {
       return false;
     }
   }
@@ -407,9 +315,8 @@ bool readsright(const pin &q, const char *text, std::size_t len) {
 
 bool isboardoutput(const probesearch &s, std::uint32_t index) {
   const board &b = *s.b;
-  const pin &q = *b.pins[index];
   std::uint32_t net = b.netof[index];
-  return pinmode(q) == 'O' && hassignature(q) && !s.hasinput[net] && b.netleaves[net];
+  return b.pinmodes[index] == 'O' && b.pinsigned[index] && !s.hasinput[net] && b.netleaves[net];
 }
 
 probesearch startsearch(const board &b, std::uint32_t start) {

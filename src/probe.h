@@ -46,9 +46,9 @@ struct probesearch {
   std::uint32_t start = NOWHERE_ON_BOARD;                      // the pin read first, or none
   std::uint32_t asking = NOWHERE_ON_BOARD;                     // the pin whose reading is awaited
   std::vector<unsigned char> state;                            // of each net, a netstate
-  std::vector<std::uint32_t> readat;                           // of each net, the pin it was asked at
+  bigvector<std::uint32_t> readat;                             // of each net, the pin it was asked at
   std::unordered_map<std::uint32_t, std::string> wrongreading; // of each wrong net, what it read
-  std::vector<std::uint32_t> driver;                           // of each net, its driving pin or none
+  bigvector<std::uint32_t> driver;                             // of each net, its driving pin or none
   std::vector<bool> hasinput;                                  // of each net: it holds a pin of mode I or B
   std::vector<bool> examined;                                  // of each chip
   std::vector<std::uint32_t> order;                            // the chips examined, in that order

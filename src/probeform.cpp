@@ -116,80 +116,212 @@ int probestructure(const char *name, const char *start) {
   return checkwritten(verdictstatus(s));
 }
 
-// One line of the readings file.
-struct readingline {
-  long line;
-  std::uint32_t pin;
-  std::string text;
-};
-
 bool isblank(char c) {
   return c == ' ' || c == '\t';
 }
 
-// The words of LINE up to a comment, split at blanks.
-std::vector<std::string> splitwords(const std::string &line) {
-  std::vector<std::string> words;
-  std::size_t end = line.find('#');
-  std::string text = line.substr(0, end);
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && isblank(text[i])) {
-      ++i;
+// The lines of a file, read a chunk at a time; a line is handed out where it stands in the chunk, or
+// gathered in LINE when it runs over a chunk's end.
+struct linereader {
+  FILE *fp;
+  std::vector<char> chunk;
+  std::size_t pos = 0;
+  std::size_t end = 0;
+  std::string line;
+};
+
+// Enough to make the calls to read rare against the work on each line.
+constexpr std::size_t CHUNK_SIZE = std::size_t{64} << 10;
+
+// The next line of R without its LF or CR LF, as *LEN bytes at *TEXT, valid until the next call; false
+// at the end.
+bool nextline(linereader &r, const char **text, std::size_t *len) {
+  r.line.clear();
+  bool any = false;
+  for (;;) {
+    if (r.pos == r.end) {
+      r.pos = 0;
+      r.end = std::fread(r.chunk.data(), 1, r.chunk.size(), r.fp);
+      if (r.end == 0) {
+        break;
+      }
     }
-    std::size_t from = i;
-    while (i < text.size() && !isblank(text[i])) {
-      ++i;
+    any = true;
+    const char *from = r.chunk.data() + r.pos;
+    const auto *lf = static_cast<const char *>(std::memchr(from, '\n', r.end - r.pos));
+    if (lf == nullptr) {
+      r.line.append(from, r.end - r.pos);
+      r.pos = r.end;
+      continue;
     }
-    if (i > from) {
-      words.push_back(text.substr(from, i - from));
+    r.pos = static_cast<std::size_t>(lf - r.chunk.data()) + 1;
+    if (r.line.empty()) {
+      *text = from;
+      *len = static_cast<std::size_t>(lf - from);
+    } else {
+      r.line.append(from, lf);
+      *text = r.line.data();
+      *len = r.line.size();
     }
+    break;
   }
-  return words;
+  if (!any) {
+    return false;
+  }
+  if (r.end == 0) {
+    // The last line, without an LF.
+    *text = r.line.data();
+    *len = r.line.size();
+  }
+  if (*len > 0 && (*text)[*len - 1] == '\r') {
+    --*len;
+  }
+  return true;
 }
 
-// One line of FP without its LF or CR LF; false at the end.
-bool readline(FILE *fp, std::string &line) {
-  line.clear();
-  int c = 0;
-  bool any = false;
-  while ((c = std::getc(fp)) != EOF) {
-    any = true;
-    if (c == '\n') {
-      break;
+// One word of a line.
+struct word {
+  const char *text = nullptr;
+  std::size_t len = 0;
+};
+
+// The words of the LEN bytes at TEXT up to a comment, split at blanks: the first two of them in WORDS,
+// and how many there are, counted up to three.
+int splitwords(const char *text, std::size_t len, std::array<word, 2> &words) {
+  const auto *hash = static_cast<const char *>(std::memchr(text, '#', len));
+  const char *end = hash != nullptr ? hash : text + len;
+  int count = 0;
+  const char *at = text;
+  while (at != end && count < 3) {
+    while (at != end && isblank(*at)) {
+      ++at;
     }
-    line.push_back(static_cast<char>(c));
+    const char *from = at;
+    while (at != end && !isblank(*at)) {
+      ++at;
+    }
+    if (at != from) {
+      if (count < 2) {
+        words[static_cast<std::size_t>(count)] = word{from, static_cast<std::size_t>(at - from)};
+      }
+      ++count;
+    }
   }
-  if (!line.empty() && line.back() == '\r') {
-    line.pop_back();
+  return count;
+}
+
+// What the search takes from the readings file: of each net its first reading, and the wrong readings
+// listed as they are found.
+struct readingset {
+  bigvector<std::uint32_t> ofnet;         // of each net, the start of its reading in TEXTS, or none
+  bigvector<std::uint32_t> lens;          // of each net, the length of that reading
+  std::string texts;                      // the nets' first readings, one after another
+  std::string wrong;                      // the lines that list the wrong readings, written once all are read
+  std::uint32_t first = NOWHERE_ON_BOARD; // the pin of the first wrong reading that is its net's
+  bool warned = false;                    // a line was not a reading of the structure's pins
+};
+
+// True when TEXT is pin P's signature byte for byte, as most readings are: told from the board's packed
+// signatures, without a look at the pin's record.
+bool readsexactly(const board &b, std::uint32_t p, word text) {
+  constexpr std::size_t packed = 7;
+  if (text.len > packed) {
+    return false;
   }
-  return any;
+  std::uint64_t k = 0;
+  for (std::size_t i = 0; i < text.len; ++i) {
+    auto c = static_cast<unsigned char>(text.text[i]);
+    if (c == 0) {
+      return false;
+    }
+    k |= static_cast<std::uint64_t>(c) << (8 * i);
+  }
+  return k == b.pinsigs[p];
+}
+
+// Takes the reading TEXT of pin P from line NUMBER of the file NAME into R.
+void takeline(readingset &r, const char *name, long number, const board &b, std::uint32_t p, word text) {
+  std::uint32_t net = b.netof[p];
+  bool isfirst = r.ofnet[net] == NOWHERE_ON_BOARD;
+  if (isfirst) {
+    // Their places are kept in 32 bits, like every index of the board.
+    if (text.len >= NOWHERE_ON_BOARD - r.texts.size()) {
+      throw std::bad_alloc();
+    }
+    r.ofnet[net] = static_cast<std::uint32_t>(r.texts.size());
+    r.lens[net] = static_cast<std::uint32_t>(text.len);
+    r.texts.append(text.text, text.len);
+  }
+  if (readsexactly(b, p, text) || readsright(*b.pins[p], text.text, text.len)) {
+    return;
+  }
+  // Written as a C string is: up to a zero byte.
+  r.wrong += name;
+  r.wrong += ':' + std::to_string(number) + ": " + pinlabel(b, p) + " reads " +
+             std::string(text.text, strnlen(text.text, text.len)) + ", expected " + pinsignature(b, p) + '\n';
+  if (isfirst && r.first == NOWHERE_ON_BOARD) {
+    r.first = p;
+  }
+}
+
+// The chip of the reading before, by its name: readings mostly go pin by pin through a chip, whose
+// name is then not looked up again.
+struct chipseen {
+  std::array<char, 8> name{};
+  std::size_t len = 0;
+  bool known = false;
+  std::uint32_t chip = NOWHERE_ON_BOARD;
+};
+
+// The pin that TEXT names, as findpin finds it.
+std::uint32_t findreadpin(const board &b, word text, chipseen &seen) {
+  const auto *dot = static_cast<const char *>(std::memchr(text.text, '.', text.len));
+  if (dot == nullptr) {
+    return NOWHERE_ON_BOARD;
+  }
+  auto namelen = static_cast<std::size_t>(dot - text.text);
+  if (!seen.known || namelen != seen.len || std::memcmp(seen.name.data(), text.text, namelen) != 0) {
+    seen.chip = findchip(b, text.text, namelen);
+    seen.known = namelen <= seen.name.size();
+    if (seen.known) {
+      std::memcpy(seen.name.data(), text.text, namelen);
+      seen.len = namelen;
+    }
+  }
+  if (seen.chip == NOWHERE_ON_BOARD) {
+    return NOWHERE_ON_BOARD;
+  }
+  return findpinof(b, seen.chip, dot + 1, text.len - namelen - 1);
 }
 
 // Every reading of FP whose pin is on B; a warning for each line that is not one. False after a
 // failure.
-bool readreadings(FILE *fp, const char *name, const char *structname, const board &b,
-                  std::vector<readingline> &readings, bool &warned) {
-  std::string line;
+bool readreadings(FILE *fp, const char *name, const char *structname, const board &b, readingset &r) {
+  linereader in{fp, std::vector<char>(CHUNK_SIZE), 0, 0, {}};
+  const char *text = nullptr;
+  std::size_t len = 0;
   long number = 0;
-  while (readline(fp, line)) {
+  std::array<word, 2> words{};
+  chipseen seen;
+  while (nextline(in, &text, &len)) {
     ++number;
-    std::vector<std::string> words = splitwords(line);
-    if (words.empty()) {
+    int count = splitwords(text, len, words);
+    if (count == 0) {
       continue;
     }
-    if (words.size() != 2) {
+    if (count != 2) {
       complain("%s:%ld: not a reading of the form PIN SIGNATURE", name, number);
-      warned = true;
+      r.warned = true;
       continue;
     }
-    std::uint32_t p = findpin(b, words[0].data(), words[0].size());
+    std::uint32_t p = findreadpin(b, words[0], seen);
     if (p == NOWHERE_ON_BOARD) {
-      complain("%s:%ld: %s is not a pin of %s", name, number, words[0].c_str(), structname);
-      warned = true;
+      complain("%s:%ld: %s is not a pin of %s", name, number,
+               std::string(words[0].text, words[0].len).c_str(), structname);
+      r.warned = true;
       continue;
     }
-    readings.push_back(readingline{number, p, words[1]});
+    takeline(r, name, number, b, p, words[1]);
   }
   if (std::ferror(fp) != 0) {
     complain("cannot read %s: %s", name, std::strerror(errno));
@@ -199,14 +331,13 @@ bool readreadings(FILE *fp, const char *name, const char *structname, const boar
 }
 
 // The readings file NAME ("-": standard input) read; false after saying why.
-bool loadreadings(const char *name, const char *structname, const board &b,
-                  std::vector<readingline> &readings, bool &warned) {
+bool loadreadings(const char *name, const char *structname, const board &b, readingset &r) {
   FILE *fp = isstd(name) ? stdin : std::fopen(name, "r");
   if (fp == nullptr) {
     complain("cannot open %s: %s", name, std::strerror(errno));
     return false;
   }
-  bool read = readreadings(fp, name, structname, b, readings, warned);
+  bool read = readreadings(fp, name, structname, b, r);
   if (fp != stdin) {
     std::fclose(fp);
   }
@@ -223,42 +354,26 @@ int comparestructure(const char *name, const char *readingsname) {
   if (!loadboard(name, root, b)) {
     return 1;
   }
-  std::vector<readingline> readings;
-  bool warned = false;
-  if (!loadreadings(readingsname, name, b, readings, warned)) {
+  // A net's first reading is its reading.
+  readingset r;
+  std::size_t nets = b.netstart.empty() ? 0 : b.netstart.size() - 1;
+  r.ofnet.assign(nets, NOWHERE_ON_BOARD);
+  r.lens.assign(nets, 0);
+  if (!loadreadings(readingsname, name, b, r)) {
     return 1;
   }
-  // A net's first reading is its reading.
-  std::vector<std::uint32_t> netreading(b.netstart.empty() ? 0 : b.netstart.size() - 1, NOWHERE_ON_BOARD);
-  std::uint32_t first = NOWHERE_ON_BOARD;
-  bool anywrong = false;
-  for (std::uint32_t i = 0; i < readings.size(); ++i) {
-    const readingline &r = readings[i];
-    std::uint32_t &net = netreading[b.netof[r.pin]];
-    bool isfirst = net == NOWHERE_ON_BOARD;
-    if (isfirst) {
-      net = i;
-    }
-    if (!readsright(*b.pins[r.pin], r.text.data(), r.text.size())) {
-      std::printf("%s:%ld: %s reads %s, expected %s\n", readingsname, r.line, pinlabel(b, r.pin).c_str(),
-                  r.text.c_str(), pinsignature(b, r.pin).c_str());
-      anywrong = true;
-      if (isfirst && first == NOWHERE_ON_BOARD) {
-        first = r.pin;
-      }
-    }
-  }
-  probesearch s = startsearch(b, first);
+  std::fwrite(r.wrong.data(), 1, r.wrong.size(), stdout);
+  probesearch s = startsearch(b, r.first);
   for (std::uint32_t p = nextpin(s); p != NOWHERE_ON_BOARD; p = nextpin(s)) {
-    std::uint32_t r = netreading[b.netof[p]];
-    if (r == NOWHERE_ON_BOARD) {
+    std::uint32_t net = b.netof[p];
+    if (r.ofnet[net] == NOWHERE_ON_BOARD) {
       std::printf("Read next: %s, expected %s\n", pinnamed(b, p).c_str(), pinsignature(b, p).c_str());
       return checkcompared(1);
     }
-    takereading(s, readings[r].text.data(), readings[r].text.size());
+    takereading(s, r.texts.data() + r.ofnet[net], r.lens[net]);
   }
   writeverdict(s);
-  return checkcompared(warned || anywrong ? 1 : verdictstatus(s));
+  return checkcompared(r.warned || !r.wrong.empty() ? 1 : verdictstatus(s));
 }
 
 // Runs FORM over NAME, catching what the search's own records, which grow with the board as the nets

@@ -129,6 +129,39 @@ TEST_P(items, NameWhatTheRulesSay) {
 
 INSTANTIATE_TEST_SUITE_P(Nets, items, testing::ValuesIn(itemcases));
 
+// A field ends at its terminator: what the record holds after it is left from earlier use and names
+// nothing, even where an item or a remark runs up to the terminator.
+struct tailcase {
+  const char *field;
+  const char *after; // the bytes put after the field's terminator
+  const char *items;
+};
+
+const tailcase tailcases[] = {
+    {"U2.14", " GND U1.1", "U2.14=pin U2.14#3"},
+    {"U2.14", "4", "U2.14=pin U2.14#3"},
+    {"(remark", ") U1.1", ""},
+    {"GND ", "(x) VCC", "GND=label"},
+};
+
+class itemtails : public testing::TestWithParam<tailcase> {};
+
+TEST_P(itemtails, NothingAfterTheTerminatorCounts) {
+  chiplist list = readtext(itemboard(GetParam().field));
+  chip *t = list.get();
+  while (t->nextchip != nullptr) {
+    t = t->nextchip;
+  }
+  auto &field = t->firstpin->pconn;
+  std::size_t end = std::strlen(field.data());
+  std::memcpy(field.data() + end + 1, GetParam().after, std::strlen(GetParam().after));
+  board b = creatboard(list.get());
+  EXPECT_EQ(showitems(b, 6), GetParam().items);
+  EXPECT_EQ(b.netstart[b.netof[6] + 1] - b.netstart[b.netof[6]], GetParam().items[0] == 'U' ? 2U : 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Nets, itemtails, testing::ValuesIn(tailcases));
+
 TEST(Nets, FindPinByNumbersAsWritten) {
   chiplist list =
       readtext(itemboard("") + chipentry("$9", pinentry("1", "")) + chipentry("", pinentry("2", "")));
