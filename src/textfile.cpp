@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,10 +127,12 @@ std::string folderof(const std::string &path) {
 char pendingname[PATH_MAX];         // NOLINT(cppcoreguidelines-avoid-c-arrays)
 volatile std::sig_atomic_t pending; // pendingname holds a file to remove
 
-// The signals that end a run from outside, with what they did before the temporary file was made. They
-// are held while the temporary file's state changes, so that it is never half told.
-constexpr std::array<int, 3> ENDSIGNALS = {SIGINT, SIGTERM, SIGHUP};
-std::array<struct sigaction, 3> endactions{};
+// The signals whose default ends a run, with what they did before the temporary file was made (those
+// that a profiler or a debugger uses are left to them). They are held while the temporary file's state
+// changes, so that it is never half told.
+constexpr std::array<int, 8> ENDSIGNALS = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
+                                           SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU};
+std::array<struct sigaction, ENDSIGNALS.size()> endactions{};
 
 extern "C" void removepending(int sig) {
   if (pending != 0) {
@@ -255,7 +258,13 @@ int writewhole(FILE *fp, const outputwriter &write, bool pipekills) {
   if (!pipekills) {
     quiet.emplace();
   }
-  bool written = write(fp);
+  bool written = false;
+  try {
+    written = write(fp);
+  } catch (const std::bad_alloc &) {
+    // A writer that needs memory of its own (the sheet's texts) fails as a write would.
+    errno = ENOMEM;
+  }
   int error = written ? 0 : errno;
   if (std::fclose(fp) != 0 && written) {
     error = errno;
