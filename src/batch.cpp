@@ -18,10 +18,6 @@
 
 namespace {
 
-bool isstd(const char *name) {
-  return std::strcmp(name, "-") == 0;
-}
-
 bool iscontrol(unsigned char c) {
   return c < 0x20 || c == 0x7f;
 }
@@ -94,7 +90,7 @@ void warnsheet(const char *name, const sheetnotes &notes) {
 }
 
 FILE *openstructure(const char *name) {
-  if (isstd(name)) {
+  if (isstdname(name)) {
     return stdin;
   }
   openfault fault = OPEN_OK;
@@ -114,7 +110,7 @@ bool isstructure(const char *name, FILE *in) {
     return false;
   }
   struct stat out {};
-  int got = isstd(name) ? fstat(STDOUT_FILENO, &out) : stat(name, &out);
+  int got = isstdname(name) ? fstat(STDOUT_FILENO, &out) : stat(name, &out);
   return got == 0 && samefile(out, st);
 }
 
@@ -199,6 +195,10 @@ bool writesheetpage(const chip *root, const char *structure, FILE *fp) {
 
 } // namespace
 
+bool isstdname(const char *name) {
+  return std::strcmp(name, "-") == 0;
+}
+
 // A C variadic, so that the compiler checks each format against its arguments.
 void complain(const char *format, ...) { // NOLINT(cert-dcl50-cpp)
   va_list args;
@@ -280,7 +280,7 @@ bool loadstructure(const char *name, chip **root) {
 }
 
 bool writeoutput(const char *name, FILE *in, const char *noun, const outputwriter &write) {
-  if (!isstd(name)) {
+  if (!isstdname(name)) {
     return writenamed(name, in, noun, write);
   }
   int error = writewhole(stdout, write, true);

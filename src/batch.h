@@ -21,6 +21,9 @@ constexpr std::size_t CUTS_LISTED = 100;
 int runtable(int count, char **names);
 int runsheet(int count, char **names);
 
+// True when NAME is "-", which names standard input or output.
+bool isstdname(const char *name);
+
 // Every diagnostic: one line on standard error after the program's name, in one write, so that runs
 // sharing standard error never mix their lines. A control byte never goes out raw: each is shown as ?.
 __attribute__((format(printf, 1, 2))) void complain(const char *format, ...);

@@ -2,6 +2,7 @@
 
 #include "batch.h"
 #include "chipfile.h"
+#include "netkeys.h"
 #include "textfile.h"
 
 #include <algorithm>
@@ -13,18 +14,6 @@
 #include <vector>
 
 namespace {
-
-// A field's text up to its terminator.
-template <std::size_t N> std::size_t fieldlength(const std::array<char, N> &field) {
-  return strnlen(field.data(), N);
-}
-
-std::uint64_t mixkey(std::uint64_t k) {
-  k ^= k >> 33U;
-  k *= 0xFF51AFD7ED558CCDU;
-  k ^= k >> 33U;
-  return k;
-}
 
 // How many pins of the net being looked at carry each signature; its slots are emptied after each net.
 struct sigcounts {

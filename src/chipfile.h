@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 struct pin {
@@ -26,6 +27,11 @@ struct chip {
   chip *nextchip;
   pin *firstpin;
 };
+
+// The text of a record's FIELD: up to its terminator, or all of it when it has none.
+template <std::size_t N> std::size_t fieldlength(const std::array<char, N> &field) {
+  return strnlen(field.data(), N);
+}
 
 // DOS's end-of-file mark: the structure file's contents end at it.
 constexpr int CTRL_Z = 0x1A;

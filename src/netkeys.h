@@ -14,10 +14,6 @@
 constexpr long CHIP_LINES = 4;
 constexpr long PIN_LINES = 5;
 
-template <std::size_t N> std::size_t fieldlength(const std::array<char, N> &field) {
-  return strnlen(field.data(), N);
-}
-
 // Spreads keys that differ in a few bits over the whole of a table.
 std::uint64_t mixkey(std::uint64_t k);
 

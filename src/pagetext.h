@@ -3,6 +3,8 @@
 #ifndef SIGTABLE_PAGETEXT_H
 #define SIGTABLE_PAGETEXT_H
 
+#include "chipfile.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdio>
@@ -46,16 +48,12 @@ void putfieldtext(const char *s, std::size_t len, std::size_t room, codepage &cp
 
 // The same for the fields of the records, which hold at most N - 1 bytes and end at a NUL byte when
 // they hold fewer.
-template <std::size_t N> std::size_t countfieldbytes(const std::array<char, N> &field) {
-  return strnlen(field.data(), N);
-}
-
 template <std::size_t N> void putfield(const std::array<char, N> &field, codepage &cp, FILE *fp) {
-  putfieldtext(field.data(), countfieldbytes(field), N - 1, cp, fp);
+  putfieldtext(field.data(), fieldlength(field), N - 1, cp, fp);
 }
 
 template <std::size_t N> int countfieldchars(const std::array<char, N> &field) {
-  return static_cast<int>(countfieldtext(field.data(), countfieldbytes(field), N - 1));
+  return static_cast<int>(countfieldtext(field.data(), fieldlength(field), N - 1));
 }
 
 #endif

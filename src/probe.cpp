@@ -8,17 +8,13 @@
 
 namespace {
 
-bool isblank(char c) {
-  return c == ' ' || c == '\t';
-}
-
 // The bytes at TEXT without the blanks around them.
 void trimblanks(const char *&text, std::size_t &len) {
-  while (len > 0 && isblank(text[0])) {
+  while (len > 0 && isblankbyte(text[0])) {
     ++text;
     --len;
   }
-  while (len > 0 && isblank(text[len - 1])) {
+  while (len > 0 && isblankbyte(text[len - 1])) {
     --len;
   }
 }

@@ -62,6 +62,11 @@ struct probesearch {
   std::vector<std::uint32_t> loop; // VERDICT_LOOP: the chips, in the order examined
 };
 
+// A blank or a tab: what may stand around a reading or a field.
+inline bool isblankbyte(char c) {
+  return c == ' ' || c == '\t';
+}
+
 // The mode character of pin Q in capitals: O, I, B, P, N, or whatever else stands there.
 int pinmode(const pin &q);
 

@@ -5,6 +5,7 @@
 #include "console.h"
 #include "nets.h"
 #include "probe.h"
+#include "program.h"
 
 #include <array>
 #include <cerrno>
@@ -22,15 +23,6 @@ struct structuredeleter {
   void operator()(chip *p) const { releasestructure(p); }
 };
 using structure = std::unique_ptr<chip, structuredeleter>;
-
-bool isstd(const char *name) {
-  return std::strcmp(name, "-") == 0;
-}
-
-// 1 when something written on standard output was lost, else STATUS.
-int checkwritten(int status) {
-  return std::fflush(stdout) != 0 || std::ferror(stdout) != 0 ? 1 : status;
-}
 
 // The same for the output of --compare, which a script reads: a loss is told, as the batch forms tell it.
 int checkcompared(int status) {
@@ -73,7 +65,7 @@ int verdictstatus(const probesearch &s) {
 constexpr std::size_t READING_SIZE = 256;
 
 int probestructure(const char *name, const char *start) {
-  if (isstd(name)) {
+  if (isstdname(name)) {
     complain("the structure file cannot be standard input: the readings are typed there");
     return 2;
   }
@@ -106,18 +98,14 @@ int probestructure(const char *name, const char *start) {
     std::string prompt = "Probe " + pinnamed(b, p) + ", expected " + pinsignature(b, p) + ": ";
     if (readpromptline(reading.data(), reading.size(), prompt.c_str()) == LINE_NONE) {
       std::puts("The readings ended before a verdict.");
-      return checkwritten(1);
+      return 1;
     }
     if (takereading(s, reading.data(), std::strlen(reading.data())) == NET_WRONG) {
       std::puts("Wrong.");
     }
   }
   writeverdict(s);
-  return checkwritten(verdictstatus(s));
-}
-
-bool isblank(char c) {
-  return c == ' ' || c == '\t';
+  return endwritten() ? 1 : verdictstatus(s);
 }
 
 // The lines of a file, read a chunk at a time; a line is handed out where it stands in the chunk, or
@@ -193,11 +181,11 @@ int splitwords(const char *text, std::size_t len, std::array<word, 2> &words) {
   int count = 0;
   const char *at = text;
   while (at != end && count < 3) {
-    while (at != end && isblank(*at)) {
+    while (at != end && isblankbyte(*at)) {
       ++at;
     }
     const char *from = at;
-    while (at != end && !isblank(*at)) {
+    while (at != end && !isblankbyte(*at)) {
       ++at;
     }
     if (at != from) {
@@ -324,7 +312,7 @@ bool readreadings(FILE *fp, const char *name, const char *structname, const boar
     takeline(r, name, number, b, p, words[1]);
   }
   if (std::ferror(fp) != 0) {
-    complain("cannot read %s: %s", name, std::strerror(errno));
+    complain("cannot read %s: %s", quotename(name).c_str(), std::strerror(errno));
     return false;
   }
   return true;
@@ -332,9 +320,9 @@ bool readreadings(FILE *fp, const char *name, const char *structname, const boar
 
 // The readings file NAME ("-": standard input) read; false after saying why.
 bool loadreadings(const char *name, const char *structname, const board &b, readingset &r) {
-  FILE *fp = isstd(name) ? stdin : std::fopen(name, "r");
+  FILE *fp = isstdname(name) ? stdin : std::fopen(name, "r");
   if (fp == nullptr) {
-    complain("cannot open %s: %s", name, std::strerror(errno));
+    complain("cannot open %s: %s", quotename(name).c_str(), std::strerror(errno));
     return false;
   }
   bool read = readreadings(fp, name, structname, b, r);
@@ -345,7 +333,7 @@ bool loadreadings(const char *name, const char *structname, const board &b, read
 }
 
 int comparestructure(const char *name, const char *readingsname) {
-  if (isstd(name) && isstd(readingsname)) {
+  if (isstdname(name) && isstdname(readingsname)) {
     complain("the structure file and the readings cannot both be standard input");
     return 2;
   }

@@ -76,7 +76,7 @@ template <std::size_t N> void putliteral(rowbuffer &b, const char (&s)[N]) {
 
 // The length of a short field, which is measured here and nowhere else: its first NUL byte, found in
 // one word, or its capacity when it has none.
-template <std::size_t N> inline std::size_t fieldlength(const std::array<char, N> &field) {
+template <std::size_t N> inline std::size_t shortfieldlength(const std::array<char, N> &field) {
   static_assert(N <= sizeof(std::uint64_t), "a short field fits a word");
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   std::uint64_t word = ~std::uint64_t{0};
@@ -93,8 +93,8 @@ template <std::size_t N> inline std::size_t fieldlength(const std::array<char, N
 // never cut.
 inline void putrow(rowbuffer &b, const pin *p) {
   static const char blanks[] = "                  ";
-  const std::size_t numlen = fieldlength(p->pnum);
-  const std::size_t siglen = fieldlength(p->psig);
+  const std::size_t numlen = shortfieldlength(p->pnum);
+  const std::size_t siglen = shortfieldlength(p->psig);
   const std::size_t lead = numlen < 2 ? 2 - numlen : 0;
   char *r = b.at;
   std::memcpy(r, "  ", 2);
