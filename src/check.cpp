@@ -46,7 +46,7 @@ void emptycounts(sigcounts &t) {
 // Of each net, the first pin that carries the signature most of its pins carry, the first such in the
 // file on a tie; NOWHERE_ON_BOARD for a lone pin's net and for one without signatures.
 bigvector<std::uint32_t> findnetsigs(const board &b) {
-  const std::size_t nets = b.netstart.size() - 1;
+  const std::size_t nets = netcount(b);
   std::uint32_t largest = 0;
   for (std::size_t k = 0; k < nets; ++k) {
     largest = std::max(largest, b.netstart[k + 1] - b.netstart[k]);
@@ -74,10 +74,7 @@ bigvector<std::uint32_t> findnetsigs(const board &b) {
       continue;
     }
     if (t.keys.empty()) {
-      std::size_t size = 16;
-      while (size < 2 * static_cast<std::size_t>(largest)) {
-        size *= 2;
-      }
+      std::size_t size = tablesize(largest);
       t.keys.assign(size, 0);
       t.counts.assign(size, 0);
     }

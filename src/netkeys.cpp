@@ -11,7 +11,8 @@ constexpr std::uint64_t LOW_HALF = 0xFFFFFFFFU;
 // only larger ones have theirs in a table.
 constexpr std::uint32_t SCAN_PINS = 64;
 
-// A power of two with room for N keys at half load.
+} // namespace
+
 std::size_t tablesize(std::size_t n) {
   std::size_t size = 16;
   while (size < 2 * n) {
@@ -20,8 +21,6 @@ std::size_t tablesize(std::size_t n) {
   return size;
 }
 
-// Up to eight bytes, none of them zero, as one number: distinct texts give distinct numbers, and only
-// the empty text gives zero.
 std::uint64_t packtext(const char *text, std::size_t len) {
   std::uint64_t k = 0;
   for (std::size_t i = 0; i < len; ++i) {
@@ -29,8 +28,6 @@ std::uint64_t packtext(const char *text, std::size_t len) {
   }
   return k;
 }
-
-} // namespace
 
 std::uint64_t mixkey(std::uint64_t k) {
   k ^= k >> 30U;

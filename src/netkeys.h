@@ -14,6 +14,13 @@
 constexpr long CHIP_LINES = 4;
 constexpr long PIN_LINES = 5;
 
+// A power of two with room for N keys at half load.
+std::size_t tablesize(std::size_t n);
+
+// Up to eight bytes, none of them zero, as one number: distinct texts give distinct numbers, and only
+// the empty text gives zero.
+std::uint64_t packtext(const char *text, std::size_t len);
+
 // Spreads keys that differ in a few bits over the whole of a table.
 std::uint64_t mixkey(std::uint64_t k);
 

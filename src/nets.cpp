@@ -162,17 +162,11 @@ bool hassignaturebytes(const std::array<char, 8> &field) {
     if (c == '\0') {
       return false;
     }
-    if (c != ' ' && c != '\t') {
+    if (!isblankbyte(c)) {
       return true;
     }
   }
   return false;
-}
-
-// In capitals, as the C locale has them: only the small letters change.
-unsigned char capital(char c) {
-  auto u = static_cast<unsigned char>(c);
-  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
 }
 
 // Notes pin Q, of chip C, as pin I: its chip, number, signature and mode, and what its items name.

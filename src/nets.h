@@ -65,6 +65,22 @@ struct board {
   std::vector<std::uint32_t> pinat;
 };
 
+// How many nets B has.
+inline std::size_t netcount(const board &b) {
+  return b.netstart.empty() ? 0 : b.netstart.size() - 1;
+}
+
+// A blank or a tab: what may stand around a signature, a reading or an item.
+inline bool isblankbyte(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// In capitals, as the C locale has them: only the small letters change.
+inline unsigned char capital(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+}
+
 // The board of the list P: its chips, pins and nets. Linear in the pins and items. Throws
 // std::bad_alloc when memory runs out.
 board creatboard(const chip *p);

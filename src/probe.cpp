@@ -30,16 +30,10 @@ bool isinputmode(int mode) {
   return mode == 'I' || mode == 'B';
 }
 
-// In capitals, as the C locale has them: only the small letters change.
-unsigned char capital(char c) {
-  auto u = static_cast<unsigned char>(c);
-  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
-}
-
 // The driver of each net: its first pin of mode O in file order, else its first of mode B.
 void finddrivers(probesearch &s) {
   const board &b = *s.b;
-  std::size_t nets = b.netstart.empty() ? 0 : b.netstart.size() - 1;
+  std::size_t nets = netcount(b);
   s.driver.assign(nets, NOWHERE_ON_BOARD);
   s.hasinput.assign(nets, false);
   for (std::size_t n = 0; n < nets; ++n) {
@@ -286,10 +280,6 @@ int pinmode(const pin &q) {
   return std::toupper(static_cast<unsigned char>(q.pmode));
 }
 
-bool hassignature(const pin &q) {
-  return !fieldtext(q.psig.data()).empty();
-}
-
 bool readsright(const pin &q, const char *text, std::size_t len) {
   const char *expected = q.psig.data();
   std::size_t size = strnlen(expected, q.psig.size());
@@ -319,7 +309,7 @@ probesearch startsearch(const board &b, std::uint32_t start) {
   probesearch s;
   s.b = &b;
   s.start = start;
-  std::size_t nets = b.netstart.empty() ? 0 : b.netstart.size() - 1;
+  std::size_t nets = netcount(b);
   s.state.assign(nets, NET_UNREAD);
   s.readat.assign(nets, NOWHERE_ON_BOARD);
   s.examined.assign(b.chips.size(), false);

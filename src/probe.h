@@ -62,16 +62,8 @@ struct probesearch {
   std::vector<std::uint32_t> loop; // VERDICT_LOOP: the chips, in the order examined
 };
 
-// A blank or a tab: what may stand around a reading or a field.
-inline bool isblankbyte(char c) {
-  return c == ' ' || c == '\t';
-}
-
 // The mode character of pin Q in capitals: O, I, B, P, N, or whatever else stands there.
 int pinmode(const pin &q);
-
-// True when pin Q has an expected signature.
-bool hassignature(const pin &q);
 
 // True when the LEN bytes at TEXT, without blanks around them, are Q's signature, capitals and small
 // letters alike. A pin without a signature reads right whatever it reads.

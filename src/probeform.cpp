@@ -3,6 +3,7 @@
 #include "batch.h"
 #include "chipfile.h"
 #include "console.h"
+#include "netkeys.h"
 #include "nets.h"
 #include "probe.h"
 #include "program.h"
@@ -24,9 +25,10 @@ struct structuredeleter {
 };
 using structure = std::unique_ptr<chip, structuredeleter>;
 
-// The same for the output of --compare, which a script reads: a loss is told, as the batch forms tell it.
+// STATUS, or 1 when the output of --compare, which a script reads, was lost: a loss is told, as the
+// batch forms tell it.
 int checkcompared(int status) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+  if (endwritten()) {
     complain("cannot write -: %s", std::strerror(errno));
     return 1;
   }
@@ -81,7 +83,7 @@ int probestructure(const char *name, const char *start) {
       complain("%s is not a pin of %s", start, name);
       return 1;
     }
-    if (!hassignature(*b.pins[first])) {
+    if (!b.pinsigned[first]) {
       complain("%s has no expected signature in %s", start, name);
       return 1;
     }
@@ -213,18 +215,8 @@ struct readingset {
 // signatures, without a look at the pin's record.
 bool readsexactly(const board &b, std::uint32_t p, word text) {
   constexpr std::size_t packed = 7;
-  if (text.len > packed) {
-    return false;
-  }
-  std::uint64_t k = 0;
-  for (std::size_t i = 0; i < text.len; ++i) {
-    auto c = static_cast<unsigned char>(text.text[i]);
-    if (c == 0) {
-      return false;
-    }
-    k |= static_cast<std::uint64_t>(c) << (8 * i);
-  }
-  return k == b.pinsigs[p];
+  return text.len <= packed && std::memchr(text.text, '\0', text.len) == nullptr &&
+         packtext(text.text, text.len) == b.pinsigs[p];
 }
 
 // Takes the reading TEXT of pin P from line NUMBER of the file NAME into R.
@@ -344,7 +336,7 @@ int comparestructure(const char *name, const char *readingsname) {
   }
   // A net's first reading is its reading.
   readingset r;
-  std::size_t nets = b.netstart.empty() ? 0 : b.netstart.size() - 1;
+  std::size_t nets = netcount(b);
   r.ofnet.assign(nets, NOWHERE_ON_BOARD);
   r.lens.assign(nets, 0);
   if (!loadreadings(readingsname, name, b, r)) {
