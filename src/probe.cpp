@@ -175,6 +175,28 @@ std::string wrongtext(const probesearch &s, std::uint32_t w) {
          fieldtext(s.b->pins[at]->psig.data());
 }
 
+// A handful of items is enough to look at; the rest are only counted.
+constexpr std::size_t HANDFUL = 8;
+
+struct handful {
+  std::vector<std::string> items;
+  std::size_t more = 0;
+};
+
+// True when H has room for one more item; else the item is counted.
+bool takesone(handful &h) {
+  if (h.items.size() < HANDFUL) {
+    return true;
+  }
+  ++h.more;
+  return false;
+}
+
+// The items of H and the count of the rest, as the end of a sentence.
+std::string listhandful(const handful &h) {
+  return joinlist(h.items) + (h.more > 0 ? " and " + std::to_string(h.more) + " more." : ".");
+}
+
 // Why the chip is suspected: its wrong output, its inputs, and the other pins of that net.
 void explainchip(const probesearch &s, std::vector<std::string> &lines) {
   const board &b = *s.b;
@@ -208,47 +230,30 @@ void explainchip(const probesearch &s, std::vector<std::string> &lines) {
     lines.push_back((unread.size() == 1 ? "Its input " : "Its inputs ") + joinlist(unread) +
                     (unread.size() == 1 ? " was not read." : " were not read."));
   }
-  // A handful is enough to look at; the rest only counted.
-  constexpr std::size_t shown = 8;
-  std::vector<std::string> others;
-  std::size_t more = 0;
+  handful others;
   for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
     std::uint32_t p = b.netpins[k];
-    if (p == d) {
-      continue;
-    }
-    if (others.size() < shown) {
-      others.push_back(pinlabel(b, p));
-    } else {
-      ++more;
+    if (p != d && takesone(others)) {
+      others.items.push_back(pinlabel(b, p));
     }
   }
-  if (!others.empty()) {
-    lines.push_back("Or a short on that net, with " + joinlist(others) +
-                    (more > 0 ? " and " + std::to_string(more) + " more." : "."));
+  if (!others.items.empty()) {
+    lines.push_back("Or a short on that net, with " + listhandful(others));
   }
 }
 
 // The wrong inputs of the loop's chips with the pins that drive them, a handful of them.
 void explainloop(const probesearch &s, std::vector<std::string> &lines) {
   const board &b = *s.b;
-  constexpr std::size_t shown = 8;
-  std::vector<std::string> inputs;
-  std::size_t more = 0;
+  handful inputs;
   for (std::uint32_t c : s.loop) {
     for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
-      if (!isreadinput(b, p) || stateat(s, p) != NET_WRONG) {
-        continue;
-      }
-      if (inputs.size() < shown) {
-        inputs.push_back(pinnamed(b, p) + " from " + pinnamed(b, s.driver[b.netof[p]]));
-      } else {
-        ++more;
+      if (isreadinput(b, p) && stateat(s, p) == NET_WRONG && takesone(inputs)) {
+        inputs.items.push_back(pinnamed(b, p) + " from " + pinnamed(b, s.driver[b.netof[p]]));
       }
     }
   }
-  lines.push_back("Wrong inputs: " + joinlist(inputs) +
-                  (more > 0 ? " and " + std::to_string(more) + " more." : "."));
+  lines.push_back("Wrong inputs: " + listhandful(inputs));
 }
 
 } // namespace

@@ -129,6 +129,16 @@ const searchcase searchcases[] = {
      {{"U1.3", "0"}, {"U1.1", " "}},
      "U1.3 U1.1 U1.2\nSuspect: U1\nIts output 3 reads 0, expected 3333.\nIts input 2 reads right.\n"
      "Its input 1 was not read.\n"},
+    // A net of many pins names a handful of the others in the short and counts the rest.
+    {"ShortOnALargeNetNamesAHandful",
+     {"U1.1 I 1111 J2.1", "U1.2 O 2222 BUS", "U2.1 I 2222 BUS", "U2.2 I 2222 BUS", "U2.3 I 2222 BUS",
+      "U2.4 I 2222 BUS", "U2.5 I 2222 BUS", "U2.6 I 2222 BUS", "U2.7 I 2222 BUS", "U2.8 I 2222 BUS",
+      "U2.9 I 2222 BUS", "U2.10 I 2222 BUS", "U2.11 O 3333 J1.1"},
+     "",
+     {{"U2.11", "0"}, {"U2.1", "0"}},
+     "U2.11 U2.1 U1.1\nSuspect: U1\nIts output 2 is wrong: U2.1 reads 0, expected 2222.\n"
+     "Its input 1 reads right.\n"
+     "Or a short on that net, with U2.1, U2.2, U2.3, U2.4, U2.5, U2.6, U2.7, U2.8 and 2 more.\n"},
     {"BusPinDrivesAfterTheOutputs",
      {"U1.1 B 5555 U2.2 U3.1", "U1.2 O 7777 J1.1", "U2.1 I 1111 J2.1", "U2.2 O 5555 U1.1 U3.1",
       "U3.1 I 5555 U1.1 U2.2", "U3.2 O 6666 J1.2"},
