@@ -1,5 +1,5 @@
 // Writes a structure file of the given size with field lengths like a real board's, for the benchmark.
-#include "chipfile.h"
+#include "reader/chipfile.h"
 
 #include <cstdint>
 #include <cstdio>

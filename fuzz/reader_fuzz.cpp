@@ -1,11 +1,11 @@
 // Any bytes as a structure file. The reader must come through whole and read the file to its end; every
 // field must be terminated within its capacity; the table must show each chip and each pin, as read;
 // the sheet must be UTF-8 text without control characters or markup of the file's.
-#include "chipfile.h"
-#include "sheet.h"
-#include "sheetlayout.h"
-#include "sigtable.h"
-#include "textfile.h"
+#include "dialogue/sigtable.h"
+#include "reader/chipfile.h"
+#include "reader/textfile.h"
+#include "sheet/sheet.h"
+#include "sheet/sheetlayout.h"
 
 #include <algorithm>
 #include <clocale>

@@ -1,9 +1,10 @@
-// sigtable: reads a structure file of chips and pins and writes its signature table.
-#include "batch.h"
-#include "check.h"
-#include "dialogue.h"
-#include "probeform.h"
-#include "program.h"
+// sigtable: reads a structure file of chips and pins and writes its signature table. This room only
+// picks the form that the options name; each form lives in a room of its own.
+#include "dialogue/dialogue.h"
+#include "forms/formio.h"
+#include "forms/forms.h"
+#include "forms/usage.h"
+#include "reader/stdstreams.h"
 
 #include <array>
 #include <csignal>

@@ -1,6 +1,6 @@
 // The arena on its own: how its blocks grow and line up, records that never overlap, several arenas side
 // by side, and blocks that the kernel refuses.
-#include "arena.h"
+#include "reader/arena.h"
 #include "runbinary.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The batch form on the command line, as make and scripts run it: standard output, standard error, the
 // exit status, and every file of the folder afterwards.
-#include "chipfile.h"
 #include "chiplists.h"
 #include "fixtures.h"
+#include "reader/chipfile.h"
 #include "runbinary.h"
-#include "sheet.h"
+#include "sheet/sheet.h"
 
 #include <gtest/gtest.h>
 

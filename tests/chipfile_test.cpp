@@ -1,12 +1,12 @@
 // The structure file reader on small files: the layout, DOS text, over-long lines, files cut short,
 // read errors, and two long files on a small stack.
-#include "arena.h"
-#include "chipfile.h"
 #include "chiplists.h"
-#include "dialogue.h"
+#include "dialogue/dialogue.h"
+#include "dialogue/sigtable.h"
 #include "fixtures.h"
+#include "reader/arena.h"
+#include "reader/chipfile.h"
 #include "runbinary.h"
-#include "sigtable.h"
 
 #include <gtest/gtest.h>
 

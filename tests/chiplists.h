@@ -3,7 +3,7 @@
 #ifndef SIGTABLE_TESTS_CHIPLISTS_H
 #define SIGTABLE_TESTS_CHIPLISTS_H
 
-#include "chipfile.h"
+#include "reader/chipfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The command line: --help and --version, every other argument ignored, and scripted runs that the other
 // arguments leave untouched.
 #include "fixtures.h"
-#include "program.h"
+#include "forms/usage.h"
 #include "runbinary.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Whole runs of the built program with a scripted standard input: every byte it writes on the console,
 // its exit status, and exactly which files the folder holds afterwards.
-#include "dialogue.h"
+#include "dialogue/dialogue.h"
 #include "fixtures.h"
 #include "runbinary.h"
 

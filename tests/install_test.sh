@@ -38,6 +38,10 @@ docs=$(grep -o '[^ ]*/share/doc/[^/ ]*' "$prefix/share/man/man1/sigtable.1" | so
 [ "$docs" = "$prefix/share/doc/sigtable" ] || bad "the manual page names these doc folders: $docs"
 grep -q '@DOCDIR@' "$prefix/share/man/man1/sigtable.1" && bad "the manual page keeps @DOCDIR@"
 
+# The page in the source tree is its template as the Debian package installs it, so that man -l reads it.
+sed 's|@DOCDIR@|/usr/share/doc/sigtable|g' "$source/doc/sigtable.1.in" | cmp -s - "$source/doc/sigtable.1" ||
+  bad "doc/sigtable.1 is not built from doc/sigtable.1.in: sed 's|@DOCDIR@|/usr/share/doc/sigtable|g' doc/sigtable.1.in >doc/sigtable.1"
+
 # The installed program runs from there.
 [ "$("$prefix/bin/sigtable" --version)" = "$("$build/sigtable" --version)" ] || bad "installed --version differs"
 

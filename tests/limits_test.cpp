@@ -1,7 +1,7 @@
 // The whole program on long structure files at the limits of the machine: too little memory for the
 // records, and a stack of 256 KiB.
-#include "chipfile.h"
 #include "fixtures.h"
+#include "reader/chipfile.h"
 #include "runbinary.h"
 
 #include <gtest/gtest.h>

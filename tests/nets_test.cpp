@@ -1,8 +1,8 @@
 // The board's nets: what each item of a connections field names, how the pins join into nets, and
 // the lines of the fields, derived from the counts, against files read by the reader.
-#include "chipfile.h"
+#include "board/nets.h"
 #include "chiplists.h"
-#include "nets.h"
+#include "reader/chipfile.h"
 #include "runbinary.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // One faulty chip planted in generated boards: whatever the wiring, loops and all, the search must end
 // at that chip or at a loop that holds it, and a long chain must not take the stack with it.
-#include "chipfile.h"
+#include "board/nets.h"
 #include "chiplists.h"
-#include "nets.h"
-#include "probe.h"
+#include "find/probe.h"
+#include "reader/chipfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The search for the faulty chip on small boards: which pins it asks for, in which order, and what it
 // names, with the readings of a board that has one fault.
-#include "chipfile.h"
+#include "board/nets.h"
 #include "chiplists.h"
+#include "find/probe.h"
 #include "fixtures.h"
-#include "nets.h"
-#include "probe.h"
+#include "reader/chipfile.h"
 #include "runbinary.h"
 
 #include <gtest/gtest.h>

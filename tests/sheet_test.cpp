@@ -1,12 +1,12 @@
 // The bench sheet from chip lists built by hand: where each pin of a package stands, when a chip is
 // drawn as a list instead, how the fields' bytes become page text, and a page that XML can parse.
-#include "chipfile.h"
 #include "chiplists.h"
 #include "fixtures.h"
-#include "pagetext.h"
+#include "reader/chipfile.h"
 #include "runbinary.h"
-#include "sheet.h"
-#include "sheetlayout.h"
+#include "sheet/pagetext.h"
+#include "sheet/sheet.h"
+#include "sheet/sheetlayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The bytes of the signature table for chip lists built by hand, and a failed write being noticed.
-#include "chipfile.h"
 #include "chiplists.h"
+#include "dialogue/sigtable.h"
 #include "fixtures.h"
+#include "reader/chipfile.h"
 #include "runbinary.h"
-#include "sigtable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,89 @@
+// The board as the checking and fault-finding engines see it: its chips, pins and nets by index, and
+// the few tests of bytes they share. How it is made from the chip list is left to nets.
+//
+// A connections field is a list of items separated by blanks, tabs, commas or semicolons; text in
+// parentheses is a remark, skipped, and separates items too. An item NAME.PIN whose NAME is the system
+// number of a chip in the file names that chip's pin PIN; any other NAME.PIN is a point outside the
+// file's chips (a connector, a part the file does not describe). An item of capitals, digits and
+// / _ - + ~ # with at least one capital, other than NC and N/C, is a net label. Pins that name the same
+// point or label are wired to it; anything else joins nothing.
+#ifndef SIGTABLE_BOARD_H
+#define SIGTABLE_BOARD_H
+
+#include "board/netroom.h"
+#include "reader/chipfile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The lines of a chip's four fields, and of a pin's five.
+constexpr long CHIP_LINES = 4;
+constexpr long PIN_LINES = 5;
+
+// No pin, chip or net.
+constexpr std::uint32_t NOWHERE_ON_BOARD = ~std::uint32_t{0};
+
+// What one item of a connections field names.
+enum itemkind {
+  ITEM_NOTHING, // prose, a bare number, NC: joins nothing
+  ITEM_PIN,     // a pin of the file
+  ITEM_NOPIN,   // a chip of the file, but a pin that it does not have
+  ITEM_POINT,   // NAME.PIN outside the file's chips
+  ITEM_LABEL,   // a net label
+};
+
+// One item of a connections field, as it stands there.
+struct connitem {
+  const char *text;
+  std::size_t len;
+  itemkind kind;
+  std::uint32_t target; // for ITEM_PIN the pin named, else NOWHERE_ON_BOARD
+};
+
+// The pins and chips of a list by index, in file order, and the nets that join the pins.
+struct board {
+  std::vector<const chip *> chips;
+  bigvector<const pin *> pins;
+  std::vector<std::uint32_t> chipof;   // of each pin, its chip
+  std::vector<std::uint32_t> firstpin; // of each chip, the index of its first pin; one more at the end, so
+                                       // that chip C has the pins firstpin[C] up to firstpin[C + 1]
+  std::vector<long> chipline;          // of each chip, the line of its system number, from 1
+  bigvector<std::uint32_t> netof;      // of each pin, its net
+  bigvector<std::uint32_t> netstart;   // the pins of net K: netpins[netstart[K]] up to netstart[K + 1]
+  bigvector<std::uint32_t> netpins;    // in file order within each net
+  std::vector<bool> netleaves;         // of each net: one of its pins names a point or a label
+  bigvector<std::uint32_t> linkstart;  // the pins that pin P's items name: links[linkstart[P]] up to
+  bigvector<std::uint32_t> links;      // links[linkstart[P + 1]], in the order of its items
+  std::vector<bool> namesnopin;        // of each pin: one of its items names a chip's missing pin
+  // Of each pin its signature's bytes as one number, equal only for equal signatures, 0 for none.
+  bigvector<std::uint64_t> pinsigs;
+  bigvector<unsigned char> pinmodes; // of each pin its mode character in capitals
+  std::vector<bool> pinsigned;       // of each pin: its signature holds more than blanks
+  // How system numbers and pin numbers are looked up; filled by creatboard, used by findpin. Of each
+  // pin its number's bytes as one key (0 when it is empty); hash tables: a chip's slot holds its
+  // number's bytes and its index, a pin's its chip and its number's bytes, with the pin's index at the
+  // same place in pinat. Only the pins of chips with many pins are in the table.
+  bigvector<std::uint32_t> pinnums;
+  std::vector<std::uint64_t> chipkeys;
+  std::vector<std::uint64_t> pinkeys;
+  std::vector<std::uint32_t> pinat;
+};
+
+// How many nets B has.
+inline std::size_t netcount(const board &b) {
+  return b.netstart.empty() ? 0 : b.netstart.size() - 1;
+}
+
+// A blank or a tab: what may stand around a signature, a reading or an item.
+inline bool isblankbyte(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// In capitals, as the C locale has them: only the small letters change.
+inline unsigned char capital(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+}
+
+#endif

@@ -1,0 +1,14 @@
+// What a structure file's connections, numbers and signatures say against each other: one finding a line
+// as STRUCTURE:LINE: TEXT. Which file is read, and where the findings go, is left to the form.
+#ifndef SIGTABLE_FINDINGS_H
+#define SIGTABLE_FINDINGS_H
+
+#include "board/nets.h"
+
+#include <cstdio>
+
+// Writes every finding of the board B, read from the file NAME, to OUT in the order of its lines;
+// gives back how many there were.
+long writefindings(const char *name, const board &b, FILE *out);
+
+#endif

@@ -1,0 +1,162 @@
+#include "board/netkeys.h"
+
+#include <vector>
+
+namespace {
+
+// The mask of a slot's low half.
+constexpr std::uint64_t LOW_HALF = 0xFFFFFFFFU;
+
+// A chip of up to this many pins has its numbers looked through in a row, which stays in the cache;
+// only larger ones have theirs in a table.
+constexpr std::uint32_t SCAN_PINS = 64;
+
+} // namespace
+
+std::size_t tablesize(std::size_t n) {
+  std::size_t size = 16;
+  while (size < 2 * n) {
+    size *= 2;
+  }
+  return size;
+}
+
+std::uint64_t packtext(const char *text, std::size_t len) {
+  std::uint64_t k = 0;
+  for (std::size_t i = 0; i < len; ++i) {
+    k |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+  }
+  return k;
+}
+
+std::uint64_t mixkey(std::uint64_t k) {
+  k ^= k >> 30U;
+  k *= 0xBF58476D1CE4E5B9U;
+  k ^= k >> 27U;
+  k *= 0x94D049BB133111EBU;
+  k ^= k >> 31U;
+  return k;
+}
+
+std::uint64_t numberkey(const char *text, std::size_t len) {
+  return len <= 4 ? packtext(text, len) : 0;
+}
+
+// Fills the lookup of system numbers; the first chip of a number wins.
+void fillchips(board &b) {
+  b.chipkeys.assign(tablesize(b.chips.size()), 0);
+  const std::size_t mask = b.chipkeys.size() - 1;
+  for (std::size_t c = 0; c < b.chips.size(); ++c) {
+    const chip *k = b.chips[c];
+    std::uint64_t key = numberkey(k->cnumsys.data(), fieldlength(k->cnumsys));
+    if (key == 0) {
+      continue;
+    }
+    std::size_t h = mixkey(key) & mask;
+    while (b.chipkeys[h] != 0 && (b.chipkeys[h] & LOW_HALF) != key) {
+      h = (h + 1) & mask;
+    }
+    if (b.chipkeys[h] == 0) {
+      b.chipkeys[h] = static_cast<std::uint64_t>(c) << 32U | key;
+    }
+  }
+}
+
+// Fills the lookup of the pin numbers of large chips; a small chip's numbers are looked through where
+// they stand. The first pin of a number wins.
+void fillpins(board &b) {
+  std::size_t large = 0;
+  for (std::size_t c = 0; c < b.chips.size(); ++c) {
+    std::uint32_t count = b.firstpin[c + 1] - b.firstpin[c];
+    large += count > SCAN_PINS ? count : 0;
+  }
+  b.pinkeys.assign(large > 0 ? tablesize(large) : 0, 0);
+  b.pinat.assign(b.pinkeys.size(), NOWHERE_ON_BOARD);
+  const std::size_t mask = b.pinkeys.size() - 1;
+  for (std::size_t i = 0; i < b.pins.size(); ++i) {
+    std::uint32_t c = b.chipof[i];
+    std::uint64_t num = b.pinnums[i];
+    if (num == 0 || b.firstpin[c + 1] - b.firstpin[c] <= SCAN_PINS) {
+      continue;
+    }
+    std::uint64_t key = static_cast<std::uint64_t>(c) << 32U | num;
+    std::size_t h = mixkey(key) & mask;
+    while (b.pinkeys[h] != 0 && b.pinkeys[h] != key) {
+      h = (h + 1) & mask;
+    }
+    if (b.pinkeys[h] == 0) {
+      b.pinkeys[h] = key;
+      b.pinat[h] = static_cast<std::uint32_t>(i);
+    }
+  }
+}
+
+// The first pin of chip C with the number key NUM; NOWHERE_ON_BOARD when it has none.
+std::uint32_t findnumber(const board &b, std::uint32_t c, std::uint32_t num) {
+  if (num == 0) {
+    return NOWHERE_ON_BOARD;
+  }
+  const std::uint32_t first = b.firstpin[c];
+  const std::uint32_t last = b.firstpin[c + 1];
+  if (last - first <= SCAN_PINS) {
+    for (std::uint32_t i = first; i < last; ++i) {
+      if (b.pinnums[i] == num) {
+        return i;
+      }
+    }
+    return NOWHERE_ON_BOARD;
+  }
+  std::uint64_t key = static_cast<std::uint64_t>(c) << 32U | num;
+  const std::size_t mask = b.pinkeys.size() - 1;
+  for (std::size_t h = mixkey(key) & mask; b.pinkeys[h] != 0; h = (h + 1) & mask) {
+    if (b.pinkeys[h] == key) {
+      return b.pinat[h];
+    }
+  }
+  return NOWHERE_ON_BOARD;
+}
+
+std::uint32_t findchipkey(const board &b, std::uint64_t key) {
+  const std::size_t mask = b.chipkeys.size() - 1;
+  for (std::size_t h = mixkey(key) & mask; b.chipkeys[h] != 0; h = (h + 1) & mask) {
+    if ((b.chipkeys[h] & LOW_HALF) == key) {
+      return static_cast<std::uint32_t>(b.chipkeys[h] >> 32U);
+    }
+  }
+  return NOWHERE_ON_BOARD;
+}
+
+std::uint32_t findchip(const board &b, const char *name, std::size_t len) {
+  std::uint64_t key = numberkey(name, len);
+  return key != 0 ? findchipkey(b, key) : NOWHERE_ON_BOARD;
+}
+
+std::uint32_t findpinof(const board &b, std::uint32_t c, const char *number, std::size_t len) {
+  return findnumber(b, c, static_cast<std::uint32_t>(numberkey(number, len)));
+}
+
+std::uint32_t findpin(const board &b, const char *text, std::size_t len) {
+  const auto *dot = static_cast<const char *>(std::memchr(text, '.', len));
+  if (dot == nullptr) {
+    return NOWHERE_ON_BOARD;
+  }
+  auto namelen = static_cast<std::size_t>(dot - text);
+  std::uint32_t c = findchip(b, text, namelen);
+  return c == NOWHERE_ON_BOARD ? NOWHERE_ON_BOARD : findpinof(b, c, dot + 1, len - namelen - 1);
+}
+
+std::uint32_t findfirstchip(const board &b, std::uint32_t c) {
+  const chip *k = b.chips[c];
+  std::uint32_t first = findchip(b, k->cnumsys.data(), fieldlength(k->cnumsys));
+  return first != NOWHERE_ON_BOARD ? first : c;
+}
+
+std::uint32_t findfirstpin(const board &b, std::uint32_t index) {
+  std::uint32_t first = findnumber(b, b.chipof[index], b.pinnums[index]);
+  return first != NOWHERE_ON_BOARD ? first : index;
+}
+
+long pinline(const board &b, std::uint32_t index) {
+  std::uint32_t c = b.chipof[index];
+  return b.chipline[c] + CHIP_LINES + PIN_LINES * static_cast<long>(index - b.firstpin[c]);
+}

@@ -1,0 +1,36 @@
+// How the board finds the chips and pins that its numbers name: each number's bytes packed into one
+// key, and open hash tables of the keys, filled once as the board is made.
+#ifndef SIGTABLE_NETKEYS_H
+#define SIGTABLE_NETKEYS_H
+
+#include "board/board.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// A power of two with room for N keys at half load.
+std::size_t tablesize(std::size_t n);
+
+// Up to eight bytes, none of them zero, as one number: distinct texts give distinct numbers, and only
+// the empty text gives zero.
+std::uint64_t packtext(const char *text, std::size_t len);
+
+// Spreads keys that differ in a few bits over the whole of a table.
+std::uint64_t mixkey(std::uint64_t k);
+
+// A system or pin number of up to four bytes as its key; zero when it cannot be one.
+std::uint64_t numberkey(const char *text, std::size_t len);
+
+// Fill the lookups of the system numbers and of the pin numbers of large chips; the first chip or pin
+// of a number wins. The chips, and then the pins, must be listed first.
+void fillchips(board &b);
+void fillpins(board &b);
+
+// The first chip of the system number KEY, or the first pin of chip C with the number key NUM;
+// NOWHERE_ON_BOARD when there is none.
+std::uint32_t findchipkey(const board &b, std::uint64_t key);
+std::uint32_t findnumber(const board &b, std::uint32_t c, std::uint32_t num);
+
+#endif

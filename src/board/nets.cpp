@@ -1,0 +1,306 @@
+#include "board/nets.h"
+
+#include "board/netitems.h"
+#include "board/netkeys.h"
+#include "reader/arena.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace {
+
+// The points and labels that the items name, each once, as nodes after the pins.
+struct leaftable {
+  std::vector<std::uint32_t> slots; // a leaf's index + 1; 0 for an empty slot
+  std::vector<const char *> text;
+  std::vector<std::uint32_t> len;
+  std::vector<std::uint64_t> hash;
+};
+
+std::uint64_t hashtext(const char *text, std::size_t len) {
+  std::uint64_t h = 0xCBF29CE484222325U;
+  for (std::size_t i = 0; i < len; ++i) {
+    h = (h ^ static_cast<unsigned char>(text[i])) * 0x100000001B3U;
+  }
+  return mixkey(h);
+}
+
+void growleaves(leaftable &t) {
+  t.slots.assign(t.slots.empty() ? 1024 : 2 * t.slots.size(), 0);
+  const std::size_t mask = t.slots.size() - 1;
+  for (std::size_t l = 0; l < t.text.size(); ++l) {
+    std::size_t h = t.hash[l] & mask;
+    while (t.slots[h] != 0) {
+      h = (h + 1) & mask;
+    }
+    t.slots[h] = static_cast<std::uint32_t>(l + 1);
+  }
+}
+
+// The leaf of the LEN bytes at TEXT, made when it is new.
+std::uint32_t findleaf(leaftable &t, const char *text, std::size_t len) {
+  if (2 * (t.text.size() + 1) > t.slots.size()) {
+    growleaves(t);
+  }
+  std::uint64_t hash = hashtext(text, len);
+  const std::size_t mask = t.slots.size() - 1;
+  std::size_t h = hash & mask;
+  for (; t.slots[h] != 0; h = (h + 1) & mask) {
+    std::uint32_t l = t.slots[h] - 1;
+    if (t.hash[l] == hash && t.len[l] == len && std::memcmp(t.text[l], text, len) == 0) {
+      return l;
+    }
+  }
+  t.slots[h] = static_cast<std::uint32_t>(t.text.size() + 1);
+  t.text.push_back(text);
+  t.len.push_back(static_cast<std::uint32_t>(len));
+  t.hash.push_back(hash);
+  return static_cast<std::uint32_t>(t.text.size() - 1);
+}
+
+// The pins and leaves wired together so far, as sets with a root each.
+struct wiring {
+  bigvector<std::uint32_t> parent;
+  bigvector<std::uint32_t> size;
+};
+
+std::uint32_t findroot(wiring &w, std::uint32_t x) {
+  while (w.parent[x] != x) {
+    w.parent[x] = w.parent[w.parent[x]];
+    x = w.parent[x];
+  }
+  return x;
+}
+
+void joinnodes(wiring &w, std::uint32_t a, std::uint32_t b) {
+  a = findroot(w, a);
+  b = findroot(w, b);
+  if (a == b) {
+    return;
+  }
+  if (w.size[a] < w.size[b]) {
+    std::swap(a, b);
+  }
+  w.parent[b] = a;
+  w.size[a] += w.size[b];
+}
+
+// What the items of the pins name, kept while the pins are read, to be joined once all are known.
+struct namings {
+  leaftable leaves;
+  lastchip last;
+  bigvector<std::uint32_t> leafpin; // a pin that names a point or label, and the leaf it names
+  bigvector<std::uint32_t> leafof;
+  // Of each item that names a chip, in the order of the items, the chip and the key of the pin number;
+  // how many of them each pin has stands in the board's linkstart until they are joined.
+  bigvector<std::uint32_t> chipat;
+  bigvector<std::uint32_t> chipnumber;
+};
+
+// The chips in file order, with their lookup.
+void listchips(board &b, const chip *p) {
+  for (const chip *c = p; c != nullptr; c = c->nextchip) {
+    b.chips.push_back(c);
+  }
+  // Every index and the end mark fit in 32 bits.
+  if (b.chips.size() >= NOWHERE_ON_BOARD) {
+    throw std::bad_alloc();
+  }
+  fillchips(b);
+}
+
+// Notes what the items of pin I name; gives back how many of them name a chip.
+std::uint32_t nameitems(const board &b, std::uint32_t i, namings &n) {
+  std::uint32_t chips = 0;
+  const auto &field = b.pins[i]->pconn;
+  std::size_t pos = 0;
+  itemspan span{};
+  while (nextitem(field.data(), field.size(), &pos, &span)) {
+    itemname name = classifyname(b, field.data(), span, n.last);
+    if (name.kind == ITEM_NOPIN) {
+      ++chips;
+      n.chipat.push_back(name.chip);
+      n.chipnumber.push_back(name.number);
+    } else if (name.kind == ITEM_POINT || name.kind == ITEM_LABEL) {
+      n.leafpin.push_back(i);
+      n.leafof.push_back(findleaf(n.leaves, field.data() + span.start, span.len));
+    }
+  }
+  return chips;
+}
+
+// A field's bytes up to its terminator, or its first MOST bytes, as one number; the field is read
+// in place, without a call per field.
+template <std::size_t N> std::uint64_t packfield(const std::array<char, N> &field, std::size_t most) {
+  std::uint64_t k = 0;
+  for (std::size_t i = 0; i < most && i < N && field[i] != '\0'; ++i) {
+    k |= static_cast<std::uint64_t>(static_cast<unsigned char>(field[i])) << (8 * i);
+  }
+  return k;
+}
+
+// How many records ahead are fetched while the pins are read in a row. The reader places the records
+// one after another, so those ahead most likely stand at these addresses; a guess that is wrong costs
+// only the fetch, for a prefetch never faults.
+constexpr std::size_t FETCH_AHEAD = 16;
+
+void fetchahead(const pin *q) {
+  const char *ahead = reinterpret_cast<const char *>(q) + FETCH_AHEAD * sizeof(pin);
+  __builtin_prefetch(ahead);
+  __builtin_prefetch(ahead + offsetof(pin, pconn));
+  __builtin_prefetch(ahead + offsetof(pin, psig));
+  __builtin_prefetch(ahead + offsetof(pin, nextpin));
+}
+
+// True when the signature field holds more than blanks.
+bool hassignaturebytes(const std::array<char, 8> &field) {
+  for (char c : field) {
+    if (c == '\0') {
+      return false;
+    }
+    if (!isblankbyte(c)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Notes pin Q, of chip C, as pin I: its chip, number, signature and mode, and what its items name.
+void notepin(board &b, const pin *q, std::uint32_t c, namings &n) {
+  auto i = static_cast<std::uint32_t>(b.pins.size());
+  b.pins.push_back(q);
+  b.chipof.push_back(c);
+  b.pinnums.push_back(static_cast<std::uint32_t>(packfield(q->pnum, 4)));
+  b.pinsigs.push_back(packfield(q->psig, 7));
+  b.pinmodes.push_back(capital(static_cast<char>(q->pmode)));
+  b.pinsigned.push_back(hassignaturebytes(q->psig));
+  b.linkstart.push_back(nameitems(b, i, n));
+}
+
+// The pins in file order, the line of each chip, and of each pin what notepin notes: in one walk down
+// the lists, each record looked at once. The records' own room bounds the count of the pins, so the
+// vectors are reserved once and never moved; room that is not used costs no memory.
+void listpins(board &b, namings &n) {
+  const std::size_t most = mappedbytes() / sizeof(pin) + 1;
+  b.pins.reserve(most);
+  b.chipof.reserve(most);
+  b.pinnums.reserve(most);
+  b.pinsigs.reserve(most);
+  b.pinmodes.reserve(most);
+  // Most pins name one pin or one label.
+  b.linkstart.reserve(most + 1);
+  b.linkstart.push_back(0);
+  n.chipat.reserve(most);
+  n.chipnumber.reserve(most);
+  n.leafpin.reserve(most);
+  n.leafof.reserve(most);
+  long line = 1;
+  b.chipline.reserve(b.chips.size());
+  b.firstpin.reserve(b.chips.size() + 1);
+  for (std::size_t c = 0; c < b.chips.size(); ++c) {
+    b.chipline.push_back(line);
+    b.firstpin.push_back(static_cast<std::uint32_t>(b.pins.size()));
+    std::size_t before = b.pins.size();
+    for (const pin *q = b.chips[c]->firstpin; q != nullptr; q = q->nextpin) {
+      fetchahead(q);
+      notepin(b, q, static_cast<std::uint32_t>(c), n);
+      if (b.pins.size() >= NOWHERE_ON_BOARD) {
+        throw std::bad_alloc();
+      }
+    }
+    // The next chip's system number stands on the line of this chip's '$'.
+    line += CHIP_LINES + PIN_LINES * static_cast<long>(b.pins.size() - before);
+  }
+  b.firstpin.push_back(static_cast<std::uint32_t>(b.pins.size()));
+}
+
+// Joins every pin to what its items name, and keeps the pins named; gives back, of each pin, whether
+// it names a point or a label.
+std::vector<bool> wirepins(board &b, namings &n, wiring &w) {
+  const std::size_t pins = b.pins.size();
+  const std::size_t nodes = pins + n.leaves.text.size();
+  w.parent.assign(nodes, 0U);
+  w.size.assign(nodes, 1U);
+  for (std::size_t i = 0; i < nodes; ++i) {
+    w.parent[i] = static_cast<std::uint32_t>(i);
+  }
+  std::vector<bool> namesleaf(pins, false);
+  for (std::size_t k = 0; k < n.leafpin.size(); ++k) {
+    joinnodes(w, n.leafpin[k], static_cast<std::uint32_t>(pins + n.leafof[k]));
+    namesleaf[n.leafpin[k]] = true;
+  }
+  b.namesnopin.assign(pins, false);
+  // The pins named take the place of the chips of the items that name them, which are read first.
+  b.links = std::move(n.chipat);
+  std::size_t k = 0;
+  std::uint32_t kept = 0;
+  for (std::uint32_t i = 0; i < pins; ++i) {
+    for (std::uint32_t items = b.linkstart[i + 1]; items > 0; --items, ++k) {
+      std::uint32_t target = findnumber(b, b.links[k], n.chipnumber[k]);
+      if (target == NOWHERE_ON_BOARD) {
+        b.namesnopin[i] = true;
+        continue;
+      }
+      b.links[kept++] = target;
+      joinnodes(w, i, target);
+    }
+    b.linkstart[i + 1] = kept;
+  }
+  b.links.resize(kept);
+  return namesleaf;
+}
+
+// Numbers the nets in the order of their first pins and lists each net's pins in file order.
+void listnets(board &b, wiring &w, const std::vector<bool> &namesleaf) {
+  const std::size_t pins = b.pins.size();
+  // The sets' sizes are done with: their room numbers the roots, and then counts the nets' pins.
+  bigvector<std::uint32_t> netofroot = std::move(w.size);
+  std::fill(netofroot.begin(), netofroot.end(), NOWHERE_ON_BOARD);
+  b.netof.assign(pins, 0U);
+  std::uint32_t nets = 0;
+  for (std::size_t i = 0; i < pins; ++i) {
+    std::uint32_t root = findroot(w, static_cast<std::uint32_t>(i));
+    if (netofroot[root] == NOWHERE_ON_BOARD) {
+      netofroot[root] = nets++;
+    }
+    b.netof[i] = netofroot[root];
+  }
+  b.netstart.assign(static_cast<std::size_t>(nets) + 1, 0U);
+  b.netleaves.assign(nets, false);
+  for (std::size_t i = 0; i < pins; ++i) {
+    ++b.netstart[b.netof[i] + 1];
+    if (namesleaf[i]) {
+      b.netleaves[b.netof[i]] = true;
+    }
+  }
+  for (std::size_t k = 0; k < nets; ++k) {
+    b.netstart[k + 1] += b.netstart[k];
+  }
+  b.netpins.assign(pins, 0U);
+  bigvector<std::uint32_t> next = std::move(netofroot);
+  next.assign(b.netstart.begin(), b.netstart.end() - 1);
+  for (std::size_t i = 0; i < pins; ++i) {
+    b.netpins[next[b.netof[i]]++] = static_cast<std::uint32_t>(i);
+  }
+}
+
+} // namespace
+
+board creatboard(const chip *p) {
+  board b;
+  listchips(b, p);
+  wiring w;
+  std::vector<bool> namesleaf;
+  {
+    namings n;
+    listpins(b, n);
+    fillpins(b);
+    namesleaf = wirepins(b, n, w);
+  }
+  listnets(b, w, namesleaf);
+  return b;
+}

@@ -1,0 +1,34 @@
+// A line of readings, `PIN SIGNATURE`, in its words, and the pin of the board that it names. Where the
+// lines come from, and what a reading means, is left to the forms.
+#ifndef SIGTABLE_READINGS_H
+#define SIGTABLE_READINGS_H
+
+#include "board/board.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// One word of a line.
+struct word {
+  const char *text = nullptr;
+  std::size_t len = 0;
+};
+
+// The words of the LEN bytes at TEXT up to a comment, split at blanks: the first two of them in WORDS,
+// and how many there are, counted up to three.
+int splitwords(const char *text, std::size_t len, std::array<word, 2> &words);
+
+// The chip of the reading before, by its name: readings mostly go pin by pin through a chip, whose
+// name is then not looked up again.
+struct chipseen {
+  std::array<char, 8> name{};
+  std::size_t len = 0;
+  bool known = false;
+  std::uint32_t chip = NOWHERE_ON_BOARD;
+};
+
+// The pin that TEXT names, as findpin finds it.
+std::uint32_t findreadpin(const board &b, word text, chipseen &seen);
+
+#endif

@@ -1,0 +1,67 @@
+#include "dialogue/dialogue.h"
+
+#include "dialogue/function.h"
+#include "dialogue/sigtable.h"
+#include "reader/stdstreams.h"
+
+#include <array>
+
+namespace {
+
+void tellcutlines(const readnotes &notes, FILE *fp) {
+  for (const cutline &c : notes.cut) {
+    std::fprintf(fp, "Line %ld of the structure file is too long; only its first %d characters were kept.\n",
+                 c.line, c.kept);
+  }
+}
+
+} // namespace
+
+void tellnotes(const readnotes &notes, FILE *fp) {
+  tellcutlines(notes, fp);
+  if (notes.endsinside) {
+    std::fputs("The structure file ends inside an entry; the last chip was kept as far as it was read.\n",
+               fp);
+  }
+  long more = notes.toolong - static_cast<long>(notes.cut.size());
+  if (more > 0) {
+    std::fprintf(fp, "%ld more lines of the structure file were too long.\n", more);
+  }
+  // Last, as the file's end comes after everything else that was read.
+  if (notes.markline != 0) {
+    std::fprintf(fp,
+                 "The structure file ends at its end-of-file mark (Ctrl-Z) on line %ld; what follows it was "
+                 "not read.\n",
+                 notes.markline);
+  }
+}
+
+int rundialogue() {
+  chip *root = nullptr;
+  std::array<char, FILENAME_SIZE> filename{};
+  bool failed = false;
+  FILE *fp = openfile(filename.data(), NAME_LIMIT, "r", nullptr, &failed);
+  int status = failed ? 1 : 0;
+  if (fp != nullptr) {
+    readfault fault = READ_OK;
+    readnotes notes;
+    notes.cutlimit = NOTICES_SHOWN;
+    root = creatstructure(root, fp, &fault, &notes);
+    if (fault == READ_ERROR) {
+      tellcutlines(notes, stdout);
+      std::printf("Error: cannot read file - %s\n", filename.data());
+      status = 1;
+    } else if (fault == READ_NOMEMORY) {
+      tellcutlines(notes, stdout);
+      std::puts("Error: not enough memory to read the structure file.");
+      status = 1;
+    } else {
+      tellnotes(notes, stdout);
+      status = creatsigtable(root, fp);
+    }
+    std::fclose(fp);
+    releasestructure(root);
+  }
+  // A console that could not be written lost the dialogue; nothing is left to tell it on.
+  return endwritten() ? 1 : status;
+}

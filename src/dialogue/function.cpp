@@ -1,0 +1,160 @@
+#include "dialogue/function.h"
+
+#include "dialogue/console.h"
+#include "reader/textfile.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+const char OPTION_PROMPT[] = "Enter option: y/n.";
+
+} // namespace
+
+int getoption() {
+  for (;;) {
+    std::puts(OPTION_PROMPT);
+    int c = readkey(OPTION_PROMPT);
+    if (c == EOF) {
+      return 'n';
+    }
+    if (c >= 'A' && c <= 'Z') {
+      c = c - 'A' + 'a';
+    }
+    if (c == 'y' || c == 'n') {
+      return c;
+    }
+    std::puts("\aInvalid option. Enter 'y' or 'n'.");
+  }
+}
+
+int askretry(const char *error, const char *name, const char *advice) {
+  std::fputs(error, stdout);
+  std::fputs(name, stdout);
+  std::putchar('\n');
+  if (advice != nullptr) {
+    std::puts(advice);
+  }
+  std::puts("Enter 'y' to try again.\nEnter 'n' to abort.");
+  return getoption();
+}
+
+namespace {
+
+const char ENTER_NAME[] = "Enter filename.";
+const char ENTER_NAME_AGAIN[] = "Enter filename";
+
+// What a name line gave. A partial name is never opened: it is not the name that was typed.
+enum namestate { NAME_WHOLE, NAME_PARTIAL, NAME_ABANDONED };
+
+// Writes PROMPT and reads a name into FILENAME.
+namestate readname(char *filename, const char *prompt) {
+  std::puts(prompt);
+  switch (readtextline(filename, FILENAME_SIZE, prompt)) {
+  case LINE_WHOLE:
+    return NAME_WHOLE;
+  case LINE_PARTIAL:
+    return NAME_PARTIAL;
+  default:
+    return NAME_ABANDONED;
+  }
+}
+
+// A name within MAXLENGTH characters, or NAME_ABANDONED. *FAILED is set when a name is refused.
+namestate askname(char *filename, int maxlength, bool *failed) {
+  for (;;) {
+    namestate name = readname(filename, ENTER_NAME);
+    if (name == NAME_ABANDONED || checklength(filename, maxlength) == 0) {
+      return name;
+    }
+    *failed = true;
+    std::puts("Check filename.\nEnter 'y' to try again.\nEnter 'n' to abort.");
+    if (getoption() == 'n') {
+      return NAME_ABANDONED;
+    }
+  }
+}
+
+// Why a file in use is refused.
+const char *refusal(openfault fault) {
+  if (fault == OPEN_IS_GUARDED) {
+    return "Error: the signature table cannot be written to the structure file - ";
+  }
+  return "Error: the signature table cannot be written to the file that the answers are read from - ";
+}
+
+// After FILENAME could not be opened for FAULT: the choice, then the next name. A file in use starts the
+// dialogue again from the name; any other failure asks for a name that skips the length check.
+namestate askagain(char *filename, int maxlength, openfault fault, bool *failed) {
+  if (fault == OPEN_IS_GUARDED || fault == OPEN_IS_INPUT) {
+    if (askretry(refusal(fault), filename, nullptr) == 'n') {
+      return NAME_ABANDONED;
+    }
+    return askname(filename, maxlength, failed);
+  }
+  if (askretry("Error: cannot open file - ", filename, CHECK_DRIVE) == 'n') {
+    return NAME_ABANDONED;
+  }
+  return readname(filename, ENTER_NAME_AGAIN);
+}
+
+} // namespace
+
+FILE *openfile(char *filename, int maxlength, const char *mode, FILE *guard, bool *failed) {
+  bool failure = false;
+  FILE *fp = nullptr;
+  namestate name = askname(filename, maxlength, &failure);
+  while (name != NAME_ABANDONED) {
+    openfault fault = OPEN_FAILED;
+    fp = name == NAME_WHOLE ? textopen(filename, mode, guard, &fault) : nullptr;
+    if (fp != nullptr) {
+      break;
+    }
+    failure = true;
+    name = askagain(filename, maxlength, fault, &failure);
+  }
+  if (failed != nullptr) {
+    *failed = fp == nullptr && failure;
+  }
+  return fp;
+}
+
+int checklength(const char *filename, int maxlength) {
+  std::array<char, 12> limit{};
+  intoasc(maxlength, limit.data());
+  if (std::strlen(filename) > static_cast<std::size_t>(maxlength < 0 ? 0 : maxlength)) {
+    std::fputs("Filename cannot have more than ", stdout);
+    std::fputs(limit.data(), stdout);
+    std::fputs(" characters.\n", stdout);
+    return 1;
+  }
+  return 0;
+}
+
+void intoasc(int n, char *s) {
+  // Unsigned, so that the most negative int has a magnitude too.
+  unsigned int m = n < 0 ? 0U - static_cast<unsigned int>(n) : static_cast<unsigned int>(n);
+  int i = 0;
+  do {
+    s[i++] = static_cast<char>('0' + m % 10);
+    m /= 10;
+  } while (m > 0);
+  if (n < 0) {
+    s[i++] = '-';
+  }
+  s[i] = '\0';
+  reverse(s);
+}
+
+void reverse(char *s) {
+  std::size_t i = 0;
+  std::size_t j = std::strlen(s);
+  while (j > 0 && i < j - 1) {
+    char c = s[i];
+    s[i] = s[j - 1];
+    s[j - 1] = c;
+    ++i;
+    --j;
+  }
+}

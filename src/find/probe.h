@@ -1,0 +1,55 @@
+// Guided fault finding: which pin of a faulty board to probe next, and which chip the readings point at.
+//
+// A net is read once, at whichever of its pins is asked. The search reads the board's outputs (or a
+// given pin first), follows a wrong one back to the chip that drives it, reads that chip's inputs, and
+// follows a wrong input further back, until a chip has right inputs and a wrong output, a wrong signal
+// comes from outside the board, or every wrong input leads round a loop of chips already looked at.
+// It knows nothing of where the readings come from: the caller asks nextpin, reads that pin somehow, and
+// hands the reading to takereading, until nextpin has no pin to ask.
+#ifndef SIGTABLE_PROBE_H
+#define SIGTABLE_PROBE_H
+
+#include "find/search.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The mode character of pin Q in capitals: O, I, B, P, N, or whatever else stands there.
+int pinmode(const pin &q);
+
+// True when the LEN bytes at TEXT, without blanks around them, are Q's signature, capitals and small
+// letters alike. A pin without a signature reads right whatever it reads.
+bool readsright(const pin &q, const char *text, std::size_t len);
+
+// True when pin INDEX is one of the board's outputs: mode O, with a signature, on a net that leaves the
+// board and that no input or bus pin reads.
+bool isboardoutput(const probesearch &s, std::uint32_t index);
+
+// A search over B, which must outlive it. START is the pin read first, or NOWHERE_ON_BOARD.
+probesearch startsearch(const board &b, std::uint32_t start);
+
+// The pin whose reading the search needs next; NOWHERE_ON_BOARD when S.verdict is found. The same pin
+// comes back until takereading has its reading.
+std::uint32_t nextpin(probesearch &s);
+
+// The reading of the pin that nextpin gave, LEN bytes at TEXT; only blanks or nothing is no reading.
+// Gives back what the net now counts as.
+netstate takereading(probesearch &s, const char *text, std::size_t len);
+
+// A chip by its system number; a pin's expected signature; without the blanks around them.
+std::string chiplabel(const board &b, std::uint32_t chip);
+std::string pinsignature(const board &b, std::uint32_t index);
+
+// A pin as SYSTEMNUMBER.PINNUMBER, and with its name in parentheses when it has one.
+std::string pinlabel(const board &b, std::uint32_t index);
+std::string pinnamed(const board &b, std::uint32_t index);
+
+// The board's outputs that were asked for and given no reading, in file order.
+std::vector<std::uint32_t> unreadoutputs(const probesearch &s);
+
+// The verdict line and a few lines that say why, without line breaks.
+std::vector<std::string> verdictlines(const probesearch &s);
+
+#endif

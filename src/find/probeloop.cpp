@@ -1,0 +1,110 @@
+#include "find/probeloop.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+// Each examined chip with the chips that drive its wrong inputs, as indexes into S.order.
+std::vector<std::vector<std::uint32_t>> wrongsteps(const probesearch &s) {
+  const board &b = *s.b;
+  std::unordered_map<std::uint32_t, std::uint32_t> place;
+  for (std::uint32_t i = 0; i < s.order.size(); ++i) {
+    place[s.order[i]] = i;
+  }
+  std::vector<std::vector<std::uint32_t>> steps(s.order.size());
+  for (std::uint32_t i = 0; i < s.order.size(); ++i) {
+    std::uint32_t c = s.order[i];
+    for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
+      if (!isreadinput(b, p) || stateat(s, p) != NET_WRONG) {
+        continue;
+      }
+      std::uint32_t d = s.driver[b.netof[p]];
+      auto to = d == NOWHERE_ON_BOARD ? place.end() : place.find(b.chipof[d]);
+      if (to != place.end()) {
+        steps[i].push_back(to->second);
+      }
+    }
+  }
+  return steps;
+}
+
+} // namespace
+
+// The chips of S.order that lie on a loop no step leads out of: the strongly connected parts of the
+// steps that step nowhere else and hold a step. Tarjan's walk, on a stack of its own.
+std::vector<std::uint32_t> findloop(const probesearch &s) {
+  std::vector<std::vector<std::uint32_t>> steps = wrongsteps(s);
+  std::size_t n = steps.size();
+  const std::uint32_t unseen = NOWHERE_ON_BOARD;
+  std::vector<std::uint32_t> index(n, unseen);
+  std::vector<std::uint32_t> low(n, 0);
+  std::vector<std::uint32_t> part(n, unseen);
+  std::vector<bool> onstack(n, false);
+  std::vector<std::uint32_t> held;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> walk; // a chip and its next step
+  std::vector<bool> partleaves;
+  std::vector<bool> partloops;
+  std::uint32_t counter = 0;
+  for (std::uint32_t root = 0; root < n; ++root) {
+    if (index[root] != unseen) {
+      continue;
+    }
+    walk.emplace_back(root, 0);
+    index[root] = low[root] = counter++;
+    held.push_back(root);
+    onstack[root] = true;
+    while (!walk.empty()) {
+      auto &[v, k] = walk.back();
+      if (k < steps[v].size()) {
+        std::uint32_t w = steps[v][k++];
+        if (index[w] == unseen) {
+          index[w] = low[w] = counter++;
+          held.push_back(w);
+          onstack[w] = true;
+          walk.emplace_back(w, 0);
+        } else if (onstack[w]) {
+          low[v] = std::min(low[v], index[w]);
+        }
+        continue;
+      }
+      std::uint32_t done = v;
+      walk.pop_back();
+      if (!walk.empty()) {
+        low[walk.back().first] = std::min(low[walk.back().first], low[done]);
+      }
+      if (low[done] != index[done]) {
+        continue;
+      }
+      auto id = static_cast<std::uint32_t>(partleaves.size());
+      std::uint32_t size = 0;
+      std::uint32_t w = 0;
+      do {
+        w = held.back();
+        held.pop_back();
+        onstack[w] = false;
+        part[w] = id;
+        ++size;
+      } while (w != done);
+      partleaves.push_back(false);
+      partloops.push_back(size > 1);
+    }
+  }
+  for (std::uint32_t v = 0; v < n; ++v) {
+    for (std::uint32_t w : steps[v]) {
+      if (part[w] != part[v]) {
+        partleaves[part[v]] = true;
+      } else if (w == v) {
+        partloops[part[v]] = true;
+      }
+    }
+  }
+  std::vector<std::uint32_t> loop;
+  for (std::uint32_t v = 0; v < n; ++v) {
+    if (partloops[part[v]] && !partleaves[part[v]]) {
+      loop.push_back(s.order[v]);
+    }
+  }
+  return loop;
+}

@@ -1,0 +1,23 @@
+// The verdict of a search whose wrong inputs all led back to chips already examined: the chips that lie
+// on a loop of wrong inputs from which no wrong input leads out.
+#ifndef SIGTABLE_PROBELOOP_H
+#define SIGTABLE_PROBELOOP_H
+
+#include "find/search.h"
+
+#include <cstdint>
+#include <vector>
+
+// An input of its chip that the search reads: mode I or B, with a signature.
+bool isreadinput(const board &b, std::uint32_t index);
+
+// What is known of the net of pin INDEX, a netstate.
+unsigned char stateat(const probesearch &s, std::uint32_t index);
+
+// True when INDEX is a pin of chip C.
+bool ofchip(const board &b, std::uint32_t index, std::uint32_t c);
+
+// The chips of S.order that lie on a loop no wrong input leads out of, in the order they were examined.
+std::vector<std::uint32_t> findloop(const probesearch &s);
+
+#endif

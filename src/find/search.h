@@ -1,0 +1,58 @@
+// The record of one search for a faulty chip, shared by the search and its loop verdict. How the
+// search goes is left to probe, the loop to probeloop.
+#ifndef SIGTABLE_SEARCH_H
+#define SIGTABLE_SEARCH_H
+
+#include "board/board.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// What is known of a net.
+enum netstate : unsigned char {
+  NET_UNREAD,  // not asked yet
+  NET_RIGHT,   // read, as expected
+  NET_WRONG,   // read, not as expected
+  NET_SKIPPED, // asked, but given no reading: neither right nor wrong, and not asked again
+};
+
+enum verdictkind {
+  VERDICT_NONE,     // not found yet
+  VERDICT_ALLRIGHT, // every output of the board reads right
+  VERDICT_CHIP,     // one chip: right inputs, a wrong output
+  VERDICT_OUTSIDE,  // a wrong net that no chip of the board drives
+  VERDICT_LOOP,     // a loop of chips from which no wrong input leads out
+};
+
+// A chip under examination: its inputs are read first, then its wrong inputs followed.
+struct probeframe {
+  std::uint32_t chip;
+  std::uint32_t entry;    // the wrong pin whose net this chip drives
+  std::uint32_t next;     // the pin of the chip to look at next
+  bool following = false; // its inputs are all read
+};
+
+struct probesearch {
+  const board *b = nullptr;
+  std::uint32_t start = NOWHERE_ON_BOARD;                      // the pin read first, or none
+  std::uint32_t asking = NOWHERE_ON_BOARD;                     // the pin whose reading is awaited
+  std::vector<unsigned char> state;                            // of each net, a netstate
+  bigvector<std::uint32_t> readat;                             // of each net, the pin it was asked at
+  std::unordered_map<std::uint32_t, std::string> wrongreading; // of each wrong net, what it read
+  bigvector<std::uint32_t> driver;                             // of each net, its driving pin or none
+  std::vector<bool> hasinput;                                  // of each net: it holds a pin of mode I or B
+  std::vector<bool> examined;                                  // of each chip
+  std::vector<std::uint32_t> order;                            // the chips examined, in that order
+  std::vector<probeframe> stack;                               // the chips being examined, the latest on top
+  bool started = false;
+  std::uint32_t nextoutput = 0; // the pin to look at next among the board's outputs
+  verdictkind verdict = VERDICT_NONE;
+  std::uint32_t suspect = NOWHERE_ON_BOARD; // VERDICT_CHIP: the chip
+  std::uint32_t wrongpin =
+      NOWHERE_ON_BOARD;            // VERDICT_CHIP: the wrong pin it drives; VERDICT_OUTSIDE: the pin
+  std::vector<std::uint32_t> loop; // VERDICT_LOOP: the chips, in the order examined
+};
+
+#endif

@@ -1,0 +1,42 @@
+// sigtable --check STRUCTURE: the findings of a structure file on standard output, for editors and CI
+// jobs. What is a finding is left to the board's findings.
+#include "board/findings.h"
+#include "forms/formio.h"
+#include "forms/forms.h"
+
+#include <cstdio>
+#include <new>
+
+namespace {
+
+int checkstructure(const char *name) {
+  chip *root = nullptr;
+  if (!loadstructure(name, &root)) {
+    return 1;
+  }
+  int status = 1;
+  try {
+    board b = creatboard(root);
+    long found = 0;
+    if (writeoutput("-", nullptr, "findings", [&](FILE *out) {
+          found = writefindings(name, b, out);
+          return std::ferror(out) == 0;
+        })) {
+      status = found > 0 ? 1 : 0;
+    }
+  } catch (const std::bad_alloc &) {
+    complain("not enough memory to check %s", name);
+  }
+  releasestructure(root);
+  return status;
+}
+
+} // namespace
+
+int runcheck(int count, char **names) {
+  if (count != 1) {
+    std::fputs("Usage: sigtable --check STRUCTURE\n", stderr);
+    return 2;
+  }
+  return checkstructure(names[0]);
+}

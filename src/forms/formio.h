@@ -1,0 +1,47 @@
+// What the forms without a dialogue share: the structure file opened and read, an output written whole,
+// and every diagnostic a line on standard error as `sigtable: ...`. Names are used as given; `-` is
+// standard input or output. What each form reads and writes is left to its own room.
+#ifndef SIGTABLE_FORMIO_H
+#define SIGTABLE_FORMIO_H
+
+#include "reader/chipfile.h"
+#include "reader/textfile.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+// A form lists at most this many cut lines of a file, and counts the rest.
+constexpr std::size_t CUTS_LISTED = 100;
+
+// True when NAME is "-", which names standard input or output.
+bool isstdname(const char *name);
+
+// Every diagnostic: one line on standard error after the program's name, in one write, so that runs
+// sharing standard error never mix their lines. A control byte never goes out raw: each is shown as ?.
+__attribute__((format(printf, 1, 2))) void complain(const char *format, ...);
+
+// NAME as a failure message shows it: as it is when it holds only printable characters other than
+// blanks and quotes, else quoted for the shell ('', 'a b', 'no'$'\n''such').
+std::string quotename(const char *name);
+
+// Reads the structure file NAME, open as IN, into *ROOT as every form without a dialogue does: its
+// warnings and failures on standard error. False after a failure, with *ROOT null.
+bool readstructure(const char *name, FILE *in, chip **root);
+
+// Opens the structure file NAME ("-": standard input) and reads it as readstructure does; false, after
+// saying why, when it cannot be opened or read. Release *ROOT with releasestructure.
+bool loadstructure(const char *name, chip **root);
+
+// Writes the output NAME ("-": standard output) through WRITE, never over the file that IN reads, and
+// never so that a failure costs an older file; NOUN names the output in the refusals. False, after saying
+// why, when it is not written.
+bool writeoutput(const char *name, FILE *in, const char *noun, const outputwriter &write);
+
+// The form OPTION over its COUNT names, STRUCTURE [OUTPUT]: reads the structure file and writes its
+// OUTPUT (the word that its usage shows) through WRITE. Gives back the exit status.
+int runoutputform(const char *option, const char *output, int count, char **names,
+                  const std::function<bool(const chip *, const char *, FILE *)> &write);
+
+#endif

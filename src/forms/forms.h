@@ -1,0 +1,20 @@
+// The forms that main runs, each in a room of its own beside this header. Each takes the COUNT names
+// after its option and gives back the exit status: 0 done, 1 failed (or, for the checking and
+// fault-finding forms, something found), 2 a usage error. A new form adds its line here.
+#ifndef SIGTABLE_FORMS_H
+#define SIGTABLE_FORMS_H
+
+// --table STRUCTURE [TABLE] and --sheet STRUCTURE [SHEET]: 0 written, warnings and all.
+int runtable(int count, char **names);
+int runsheet(int count, char **names);
+
+// --check STRUCTURE: 0 no finding, 1 one or more findings or a failure.
+int runcheck(int count, char **names);
+
+// --probe STRUCTURE [PIN] asks for each reading on the console; --compare STRUCTURE READINGS takes them
+// from a file of `PIN SIGNATURE` lines. 0 every output reads right, 1 a suspect named, no verdict, or a
+// failure.
+int runprobe(int count, char **names);
+int runcompare(int count, char **names);
+
+#endif

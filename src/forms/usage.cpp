@@ -1,0 +1,62 @@
+// The program's usage: the synopsis that a usage error shows, and the help. The forms themselves live in
+// rooms of their own.
+#include "forms/usage.h"
+
+#include <cstdio>
+
+const char SYNOPSIS[] = "Usage: sigtable [--help | --version]\n"
+                        "       sigtable --table STRUCTURE [TABLE]\n"
+                        "       sigtable --sheet STRUCTURE [SHEET]\n"
+                        "       sigtable --check STRUCTURE\n"
+                        "       sigtable --probe STRUCTURE [PIN]\n"
+                        "       sigtable --compare STRUCTURE READINGS\n";
+
+namespace {
+
+const char DESCRIPTION[] =
+    "\n"
+    "Reads a structure file that describes an electronic system chip by chip and pin\n"
+    "by pin, and writes its signature table: for every chip its system number, its\n"
+    "name, and its pin numbers with their signatures.\n"
+    "\n"
+    "Without arguments it asks for both file names on the console. Each yes/no answer\n"
+    "is a single key, y or n, with no Enter. Words other than the options below are\n"
+    "ignored. To script the dialogue, pipe the answers in: each file name a line,\n"
+    "each answer one character. This reads board.txt and writes its table to\n"
+    "table.txt:\n"
+    "\n"
+    "  printf 'board.txt\\nytable.txt\\n' | sigtable\n"
+    "\n"
+    "  --table STRUCTURE [TABLE]\n"
+    "             read STRUCTURE and write its table to TABLE, without asking;\n"
+    "             - or no TABLE is standard output, STRUCTURE - standard input;\n"
+    "             problems go to standard error; status 0 written, 1 failed,\n"
+    "             2 usage\n"
+    "  --sheet STRUCTURE [SHEET]\n"
+    "             the same for the bench sheet: one HTML page that draws every\n"
+    "             chip as its package, with the signature at each pin\n"
+    "  --check STRUCTURE\n"
+    "             check that the connections, numbers and signatures of\n"
+    "             STRUCTURE agree: each finding a line FILE:LINE: TEXT on\n"
+    "             standard output; status 0 none, 1 findings or failed, 2 usage\n"
+    "  --probe STRUCTURE [PIN]\n"
+    "             find the faulty chip: asks for the signature at one pin after\n"
+    "             another (PIN first, then the board's outputs), follows a wrong\n"
+    "             one back through the chips that drive it, and names the suspect;\n"
+    "             an empty line skips a pin; status 0 all right, 1 a suspect\n"
+    "  --compare STRUCTURE READINGS\n"
+    "             the same search over a file of 'PIN SIGNATURE' lines (- standard\n"
+    "             input): lists the wrong readings, then names the suspect or the\n"
+    "             pin to read next\n"
+    "  -h, --help show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "  --         end of the options: the words after it are names\n"
+    "\n"
+    "The file formats and the whole dialogue: man sigtable\n";
+
+} // namespace
+
+void showhelp() {
+  std::fputs(SYNOPSIS, stdout);
+  std::fputs(DESCRIPTION, stdout);
+}

@@ -1,0 +1,11 @@
+// The program's usage: the synopsis of every form, and the help.
+#ifndef SIGTABLE_USAGE_H
+#define SIGTABLE_USAGE_H
+
+// The forms, one line each, as a usage error shows them. A new form adds its line here.
+extern const char SYNOPSIS[];
+
+// Writes what --help shows: the synopsis, then what each form does.
+void showhelp();
+
+#endif

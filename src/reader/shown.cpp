@@ -1,0 +1,80 @@
+// Shows the bytes of a file's text with every control as ?, and valid UTF-8 as it stands.
+#include "reader/shown.h"
+
+#include <cstdint>
+
+namespace {
+
+// The length of the UTF-8 character at TEXT (N bytes left) and its code point; 0 when it is none.
+std::size_t decode(const unsigned char *text, std::size_t n, std::uint32_t *code) {
+  unsigned char c = text[0];
+  std::size_t len = 0;
+  std::uint32_t min = 0;
+  if (c >= 0xc2 && c <= 0xdf) {
+    len = 2;
+    *code = c & 0x1fU;
+    min = 0x80;
+  } else if (c >= 0xe0 && c <= 0xef) {
+    len = 3;
+    *code = c & 0x0fU;
+    min = 0x800;
+  } else if (c >= 0xf0 && c <= 0xf4) {
+    len = 4;
+    *code = c & 0x07U;
+    min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (len > n) {
+    return 0;
+  }
+  for (std::size_t i = 1; i < len; ++i) {
+    if ((text[i] & 0xc0U) != 0x80) {
+      return 0;
+    }
+    *code = (*code << 6) | (text[i] & 0x3fU);
+  }
+  bool surrogate = *code >= 0xd800 && *code <= 0xdfff;
+  return *code < min || *code > 0x10ffff || surrogate ? 0 : len;
+}
+
+// The controls that a UTF-8 character can be: C1, and those that turn the direction of a line.
+bool iscontrolcode(std::uint32_t code) {
+  return (code >= 0x80 && code <= 0x9f) || code == 0x61c || code == 0x200e || code == 0x200f ||
+         (code >= 0x202a && code <= 0x202e) || (code >= 0x2066 && code <= 0x2069);
+}
+
+} // namespace
+
+void appendshown(std::string &out, const char *text, std::size_t len) {
+  const auto *u = reinterpret_cast<const unsigned char *>(text);
+  std::size_t i = 0;
+  while (i < len) {
+    unsigned char c = u[i];
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    std::uint32_t code = 0;
+    std::size_t n = c >= 0x80 ? decode(u + i, len - i, &code) : 0;
+    if (n == 0 || iscontrolcode(code)) {
+      out += '?';
+      i += n == 0 ? 1 : n;
+      continue;
+    }
+    out.append(text + i, n);
+    i += n;
+  }
+}
+
+std::string showntext(const char *text, std::size_t len) {
+  std::string out;
+  out.reserve(len);
+  appendshown(out, text, len);
+  return out;
+}
+
+std::string showntext(const std::string &text) {
+  return showntext(text.data(), text.size());
+}

@@ -1,0 +1,18 @@
+// Text from a file as a terminal may be shown it: no byte of it can move the cursor, change colours or
+// turn the line around. Where the text goes is left to its callers.
+#ifndef SIGTABLE_SHOWN_H
+#define SIGTABLE_SHOWN_H
+
+#include <cstddef>
+#include <string>
+
+// Appends the LEN bytes at TEXT to OUT with each control character shown as ?: C0 and DEL, the C1
+// range, UTF-8's bidirectional controls, and every byte that is no part of a whole UTF-8 character (a
+// terminal that reads them one by one may take 0x9B for an escape).
+void appendshown(std::string &out, const char *text, std::size_t len);
+
+// The same, as a string of its own.
+std::string showntext(const char *text, std::size_t len);
+std::string showntext(const std::string &text);
+
+#endif

@@ -1,0 +1,291 @@
+#include "reader/textfile.h"
+
+#include "reader/sigblock.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+FILE *openread(const char *name, openfault *fault) {
+  FILE *fp = fopen(name, "r");
+  struct stat st {};
+  if (fp != nullptr && fstat(fileno(fp), &st) == 0 && !S_ISDIR(st.st_mode)) {
+    return fp;
+  }
+  if (fp != nullptr) {
+    fclose(fp);
+    errno = EISDIR;
+  }
+  *fault = OPEN_FAILED;
+  return nullptr;
+}
+
+bool samefd(const struct stat &st, int fd) {
+  struct stat other {};
+  return fd >= 0 && fstat(fd, &other) == 0 && samefile(st, other);
+}
+
+FILE *failopen(int fd, openfault *fault, openfault why) {
+  close(fd);
+  *fault = why;
+  return nullptr;
+}
+
+// The refusals of a file about to be written, which ST describes.
+openfault refusalof(const struct stat &st, FILE *guard) {
+  if (guard != nullptr && samefd(st, fileno(guard))) {
+    return OPEN_IS_GUARDED;
+  }
+  // A terminal may well be both the console and the output; a file would be lost, and a pipe would take
+  // the output in as answers, or fill up and never be read.
+  if ((S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) && samefd(st, STDIN_FILENO)) {
+    return OPEN_IS_INPUT;
+  }
+  return OPEN_OK;
+}
+
+// Opened without O_TRUNC, so that the file can be told apart from those in use before anything in it
+// is lost. With ONSTDOUT, a file that standard output writes is written through standard output's own
+// descriptor and offset.
+FILE *openwrite(const char *name, FILE *guard, bool onstdout, openfault *fault) {
+  int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *fault = OPEN_FAILED;
+    return nullptr;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    return failopen(fd, fault, OPEN_FAILED);
+  }
+  openfault refused = refusalof(st, guard);
+  if (refused != OPEN_OK) {
+    return failopen(fd, fault, refused);
+  }
+  if (onstdout && S_ISREG(st.st_mode) && samefd(st, STDOUT_FILENO)) {
+    // After standard output's own lines, in its append mode, rather than over them.
+    close(fd);
+    std::fflush(stdout);
+    fd = dup(STDOUT_FILENO);
+    if (fd < 0) {
+      *fault = OPEN_FAILED;
+      return nullptr;
+    }
+  } else if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+    // Only a regular file is emptied; a device or a pipe is written as it is, as "w" would.
+    return failopen(fd, fault, OPEN_FAILED);
+  }
+  FILE *fp = fdopen(fd, "w");
+  if (fp == nullptr) {
+    return failopen(fd, fault, OPEN_FAILED);
+  }
+  return fp;
+}
+
+// A process's descriptors: a name through them (/dev/stdout) is the open file itself, written in place.
+bool isdescriptor(const std::string &path) {
+  return path.compare(0, 6, "/proc/") == 0 || path.compare(0, 8, "/dev/fd/") == 0;
+}
+
+// The file that NAME ends at, through every symbolic link, up to a process's descriptor; NAME itself
+// when it is none.
+std::string followlinks(const char *name) {
+  std::string path = name;
+  // As many links as the kernel follows.
+  for (int hops = 0; hops < 40 && !isdescriptor(path); ++hops) {
+    std::array<char, PATH_MAX> link{};
+    ssize_t n = readlink(path.c_str(), link.data(), link.size() - 1);
+    if (n < 0) {
+      return path;
+    }
+    std::string to(link.data(), static_cast<std::size_t>(n));
+    std::size_t slash = path.rfind('/');
+    // A relative link is relative to its own folder.
+    if (to.compare(0, 1, "/") != 0 && slash != std::string::npos) {
+      to.insert(0, path, 0, slash + 1);
+    }
+    path = to;
+  }
+  return path;
+}
+
+std::string folderof(const std::string &path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The temporary file that a signal must not leave behind. Plain, for the handler.
+char pendingname[PATH_MAX];         // NOLINT(cppcoreguidelines-avoid-c-arrays)
+volatile std::sig_atomic_t pending; // pendingname holds a file to remove
+
+// The signals whose default ends a run, with what they did before the temporary file was made (those
+// that a profiler or a debugger uses are left to them). They are held while the temporary file's state
+// changes, so that it is never half told.
+constexpr std::array<int, 8> ENDSIGNALS = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
+                                           SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU};
+std::array<struct sigaction, ENDSIGNALS.size()> endactions{};
+
+extern "C" void removepending(int sig) {
+  if (pending != 0) {
+    unlink(pendingname);
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// The permission bits that a new file gets.
+mode_t newfilemode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// A temporary file in TARGET's folder with MODE; false with errno when none can be made.
+bool opentemp(const std::string &target, mode_t mode, textoutput *out) {
+  std::string temp = folderof(target) + "/.sigtable-XXXXXX";
+  if (temp.size() >= sizeof pendingname) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  int fd = -1;
+  {
+    signalsheld held(ENDSIGNALS);
+    std::memcpy(pendingname, temp.c_str(), temp.size() + 1);
+    fd = mkostemp(pendingname, O_CLOEXEC);
+    if (fd < 0) {
+      return false;
+    }
+    pending = 1;
+    // They remove the temporary file first.
+    catchsignals(ENDSIGNALS, removepending, endactions);
+    temp = pendingname;
+  }
+  out->temp = temp;
+  out->target = target;
+  if (fchmod(fd, mode) == 0) {
+    out->fp = fdopen(fd, "w");
+    if (out->fp != nullptr) {
+      return true;
+    }
+  }
+  int error = errno;
+  close(fd);
+  // NOLINTNEXTLINE(bugprone-unused-return-value): the error that counts is ERROR.
+  (void)std::remove(temp.c_str());
+  {
+    signalsheld held(ENDSIGNALS);
+    pending = 0;
+    releasesignals(ENDSIGNALS, endactions);
+  }
+  errno = error;
+  return false;
+}
+
+// Ends the temporary file's life: renamed over the target when ERROR is 0, else removed. The new error.
+int settletemp(const textoutput &out, int error) {
+  signalsheld held(ENDSIGNALS);
+  if (error == 0 && std::rename(out.temp.c_str(), out.target.c_str()) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    unlink(out.temp.c_str());
+  }
+  pending = 0;
+  releasesignals(ENDSIGNALS, endactions);
+  return error;
+}
+
+} // namespace
+
+bool samefile(const struct stat &a, const struct stat &b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+FILE *textopen(const char *name, const char *mode, FILE *guard, openfault *fault) {
+  *fault = OPEN_OK;
+  if (std::strcmp(mode, "r") == 0) {
+    return openread(name, fault);
+  }
+  return openwrite(name, guard, true, fault);
+}
+
+bool textcreate(const char *name, FILE *guard, textoutput *out, openfault *fault) {
+  *fault = OPEN_OK;
+  *out = textoutput{};
+  std::string target = followlinks(name);
+  struct stat st {};
+  bool exists = stat(target.c_str(), &st) == 0;
+  bool whole = exists ? S_ISREG(st.st_mode) : errno == ENOENT;
+  if (whole && !isdescriptor(target)) {
+    *fault = exists ? refusalof(st, guard) : OPEN_OK;
+    if (*fault != OPEN_OK) {
+      return false;
+    }
+    // A file that may not be written is not replaced either, though its folder would allow it.
+    if (exists && access(target.c_str(), W_OK) != 0) {
+      *fault = OPEN_FAILED;
+      return false;
+    }
+    if (opentemp(target, exists ? st.st_mode & 07777 : newfilemode(), out)) {
+      return true;
+    }
+    // A folder that takes no new file may still hold a file that can be written: written in place then.
+    if (!exists || (errno != EACCES && errno != EPERM)) {
+      *fault = OPEN_FAILED;
+      return false;
+    }
+  }
+  int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  out->fp = openwrite(name, guard, flags >= 0 && (flags & O_APPEND) != 0, fault);
+  return out->fp != nullptr;
+}
+
+int writewhole(FILE *fp, const outputwriter &write, bool pipekills) {
+  // A long output in few large writes; static, so that it cannot fail to be had, and it outlives the
+  // stream, which is closed here.
+  static std::array<char, std::size_t{1} << 16> buffer;
+  std::setvbuf(fp, buffer.data(), _IOFBF, buffer.size());
+  std::optional<sigpipeignored> quiet;
+  if (!pipekills) {
+    quiet.emplace();
+  }
+  bool written = false;
+  try {
+    written = write(fp);
+  } catch (const std::bad_alloc &) {
+    // A writer that needs memory of its own (the sheet's texts) fails as a write would.
+    errno = ENOMEM;
+  }
+  int error = written ? 0 : errno;
+  if (std::fclose(fp) != 0 && written) {
+    error = errno;
+  }
+  // A write error that left errno unset still failed.
+  return written || error != 0 ? error : EIO;
+}
+
+int writetextoutput(textoutput *out, const outputwriter &write, bool pipekills) {
+  int error = writewhole(out->fp, write, pipekills);
+  out->fp = nullptr;
+  return out->temp.empty() ? error : settletemp(*out, error);
+}
+
+sigpipeignored::sigpipeignored() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &pipe);
+}
+
+sigpipeignored::~sigpipeignored() {
+  sigaction(SIGPIPE, &pipe, nullptr);
+}

@@ -1,0 +1,18 @@
+// The bench sheet: one HTML page that draws every chip as its package, with the signature at each pin.
+#ifndef SIGTABLE_SHEET_H
+#define SIGTABLE_SHEET_H
+
+#include "reader/chipfile.h"
+
+#include <cstdio>
+
+// What the page shows otherwise than the file holds it.
+struct sheetnotes {
+  int convertererrno = 0; // of the code page converter that text needed and that could not be opened
+};
+
+// Writes the whole page for the list P, naming the structure file NAME ("-" for standard input), and
+// tells in *NOTES what it could not show as it is. False when a write failed.
+bool writesheet(const chip *p, const char *name, FILE *fp, sheetnotes *notes);
+
+#endif

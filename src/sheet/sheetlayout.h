@@ -1,0 +1,58 @@
+// How the sheet lays a chip out: the form of its drawing, where each pin of a package stands, and how
+// a long list is parted. The sheet's writer and the tests that check its geometry share it.
+#ifndef SIGTABLE_SHEETLAYOUT_H
+#define SIGTABLE_SHEETLAYOUT_H
+
+#include "reader/chipfile.h"
+
+#include <array>
+
+// The largest dual in-line package that is drawn as one; a chip with more pins is drawn as a list.
+constexpr int DIP_MAXPINS = 64;
+
+// The most pins that one drawing of a list holds: a drawing that a Letter page prints as large as the
+// screen shows it, below the page's heading. A longer list is drawn in parts.
+constexpr int LIST_MAXROWS = 24;
+
+// The widest that a drawing is, in CSS pixels: the width that an A4 page prints between the page's
+// margins (a Letter page has more), so that a browser never prints the page smaller to fit it.
+constexpr int PRINT_WIDTH = 718;
+
+// How a chip is drawn.
+enum drawform { DRAW_NOPINS, DRAW_DIP, DRAW_LIST };
+
+enum pinside { SIDE_LEFT, SIDE_RIGHT };
+
+// Where a pin of a dual in-line package stands: its side of the body, and its row from 1 at the top.
+struct pinspot {
+  pinside side;
+  int row;
+};
+
+// The pins of a dual in-line package by number, null where the file lists none; slot 0 is unused.
+using dippins = std::array<const pin *, DIP_MAXPINS + 1>;
+
+// The value of Q's number when it is written as a decimal number and nothing else, leading zeros and
+// all; 0 for any other number, and for an empty one.
+int readpinnumber(const pin *q);
+
+// How the pins from FIRST are drawn: as a dual in-line package when the file proves its size, that is
+// when every number is a whole number from 1 up, none is given twice, the largest is at most
+// DIP_MAXPINS and even (the package's last pin); else as a list, in file order.
+drawform chooseform(const pin *first);
+
+// The pin count of the dual in-line package drawn for the pins from FIRST: the largest number.
+int countdippins(const pin *first);
+
+// The rows of each part of a list of COUNT pins but the last, which holds the rest: as few parts as
+// LIST_MAXROWS allows, and as even as they can be.
+int sizeparts(int count);
+
+// Files the pins from FIRST, all plain numbers of at most DIP_MAXPINS, under their numbers.
+void sortdippins(const pin *first, dippins &bynumber);
+
+// Where pin NUMBER of a COUNT-pin dual in-line package stands: down the left side from pin 1, and up
+// the right side to pin COUNT opposite pin 1.
+pinspot placedippin(int number, int count);
+
+#endif
