@@ -1,12 +1,5 @@
 // The board as the checking and fault-finding engines see it: its chips, pins and nets by index, and
 // the few tests of bytes they share. How it is made from the chip list is left to nets.
-//
-// A connections field is a list of items separated by blanks, tabs, commas or semicolons; text in
-// parentheses is a remark, skipped, and separates items too. An item NAME.PIN whose NAME is the system
-// number of a chip in the file names that chip's pin PIN; any other NAME.PIN is a point outside the
-// file's chips (a connector, a part the file does not describe). An item of capitals, digits and
-// / _ - + ~ # with at least one capital, other than NC and N/C, is a net label. Pins that name the same
-// point or label are wired to it; anything else joins nothing.
 #ifndef SIGTABLE_BOARD_H
 #define SIGTABLE_BOARD_H
 

@@ -1,3 +1,5 @@
+// Scans a connections field into its items and tells what each names as far as the chips tell. Joining
+// them into nets is left to nets.
 #include "board/netitems.h"
 
 #include "board/netkeys.h"

@@ -1,3 +1,5 @@
+// Gives the board's large vectors their room in huge pages, and small ones the heap. What is kept there
+// is left to the board.
 #include "board/netroom.h"
 
 #include "reader/arena.h"

@@ -1,3 +1,5 @@
+// Builds the board from the chip list in one walk: chips and pins by index, each pin's items, the nets
+// they join. The items' scan is left to netitems, the lookups of numbers to netkeys.
 #include "board/nets.h"
 
 #include "board/netitems.h"

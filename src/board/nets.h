@@ -1,4 +1,5 @@
-// The board's nets: which pins of a structure file are wired together, as their connections say.
+// The board's nets: which pins of a structure file are wired together, as their connections say, and the
+// lookups of the chips and pins that a text names. The board's record itself is left to board.h.
 //
 // A connections field is a list of items separated by blanks, tabs, commas or semicolons; text in
 // parentheses is a remark, skipped, and separates items too. An item NAME.PIN whose NAME is the system

@@ -1,3 +1,5 @@
+// The run with the dialogue: the structure file asked for and read, the reader's notices told, the table
+// offered. The steps themselves are left to the dialogue's routines and the table's writer.
 #include "dialogue/dialogue.h"
 
 #include "dialogue/function.h"

@@ -1,3 +1,5 @@
+// The console dialogue's routines: a file name asked for, its length checked, the file opened with retry
+// and abort, y/n options. The keys and lines themselves are left to the console.
 #include "dialogue/function.h"
 
 #include "dialogue/console.h"

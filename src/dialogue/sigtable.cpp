@@ -1,3 +1,5 @@
+// The signature table: asks whether to write it and writes one block per chip. Opening the output is
+// left to the dialogue's routines.
 #include "dialogue/sigtable.h"
 
 #include "dialogue/function.h"

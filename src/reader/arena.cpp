@@ -1,3 +1,5 @@
+// Places records in large blocks mapped from the kernel and releases the blocks together; what the
+// records are is left to their readers.
 #include "reader/arena.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Reads a structure file into the chip list, line by line as a DOS text stream has them, and notes what
+// it mended. What the records are used for is left to the rest of the program.
 #include "reader/chipfile.h"
 
 #include "reader/arena.h"

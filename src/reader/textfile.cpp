@@ -1,3 +1,5 @@
+// Opens, creates and replaces files so that no file in use is emptied and no failed write costs an older
+// output. What is written is left to the writers it is handed.
 #include "reader/textfile.h"
 
 #include "reader/sigblock.h"

@@ -1,3 +1,5 @@
+// The bench sheet's page: its head, style, legend and every chip's figure in file order. Each figure is
+// left to the drawing, each field's text to the page text.
 #include "sheet/sheet.h"
 
 #include "sheet/pagetext.h"

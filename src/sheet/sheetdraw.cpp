@@ -1,3 +1,5 @@
+// Draws one chip as its package or as a list, with the signature at each pin. Where each pin stands is
+// left to the layout, the SVG elements to sheetsvg.
 #include "sheet/sheetdraw.h"
 
 #include "sheet/sheetsvg.h"

@@ -1,3 +1,5 @@
+// Lays a chip out: whether its pins prove a package, where each pin stands, and how a long list is
+// parted. Drawing it is left to sheetdraw.
 #include "sheet/sheetlayout.h"
 
 #include <algorithm>

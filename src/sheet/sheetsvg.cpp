@@ -1,3 +1,5 @@
+// Writes the drawing's SVG elements, with nothing from the file in an attribute. What to draw is left to
+// sheetdraw.
 #include "sheet/sheetsvg.h"
 
 void opensvg(int width, int height, FILE *fp) {
