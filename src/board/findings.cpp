@@ -237,25 +237,33 @@ const char *signatureof(const pin *q, int *len) {
   return first;
 }
 
-// True when a signature analyser shows C, a small letter as its capital.
-bool isanalyserchar(char c) {
-  unsigned char u = capital(c);
-  return (u >= '0' && u <= '9') || u == 'A' || u == 'C' || u == 'F' || u == 'H' || u == 'P' || u == 'U';
+// The bytes that a signature analyser shows, a small letter as its capital; and the zero of a short
+// signature's unused bytes.
+constexpr std::array<bool, 256> makeshown() {
+  std::array<bool, 256> shown{};
+  for (const char *c = "0123456789ACFHPUacfhpu"; *c != '\0'; ++c) {
+    shown[static_cast<unsigned char>(*c)] = true;
+  }
+  shown[0] = true;
+  return shown;
 }
 
-bool isanalysersignature(const char *sig, int len) {
-  for (int i = 0; i < len; ++i) {
-    if (!isanalyserchar(sig[i])) {
-      return false;
-    }
+constexpr std::array<bool, 256> ANALYSER_SHOWS = makeshown();
+
+// True when a signature analyser shows every byte of the packed signature KEY; the pin's record, most
+// often out of the cache, is not read, and no byte is a branch.
+bool isanalysersignature(std::uint64_t key) {
+  bool shown = true;
+  for (unsigned i = 0; i < 7; ++i) {
+    shown = shown & ANALYSER_SHOWS[(key >> (8 * i)) & 0xFFU];
   }
-  return true;
+  return shown;
 }
 
 // The findings of pin P's first line: its number.
 long writenumberfindings(findingsink &sink, const board &b, std::uint32_t p) {
   const pin *q = b.pins[p];
-  if (q->pnum[0] == '\0') {
+  if (b.pinnums[p] == 0) {
     writefinding(sink, pinline(b, p), "%s has a pin with no number", chipcalled(b, p));
     return 1;
   }
@@ -272,11 +280,17 @@ long writesigfindings(findingsink &sink, const board &b, std::uint32_t p,
                       const bigvector<std::uint32_t> &netsigs, const bigvector<std::uint32_t> &undriven) {
   long found = 0;
   const long line = pinline(b, p) + 4;
+  std::uint32_t carrier = netsigs[b.netof[p]];
+  const bool shown = isanalysersignature(b.pinsigs[p]);
+  const bool undriveninput = undriven[b.netof[p]] == p;
+  const bool othersig = carrier != NOWHERE_ON_BOARD && b.pinsigs[p] != b.pinsigs[carrier];
+  if (shown && !undriveninput && !othersig) {
+    return 0;
+  }
   int len = 0;
   const char *sig = signatureof(b.pins[p], &len);
   const char *pnum = b.pins[p]->pnum.data();
-  std::uint32_t carrier = netsigs[b.netof[p]];
-  if (carrier != NOWHERE_ON_BOARD && b.pinsigs[p] != b.pinsigs[carrier]) {
+  if (othersig) {
     int rlen = 0;
     const char *rsig = signatureof(b.pins[carrier], &rlen);
     const char *rnum = b.pins[carrier]->pnum.data();
@@ -289,12 +303,12 @@ long writesigfindings(findingsink &sink, const board &b, std::uint32_t p,
     }
     ++found;
   }
-  if (undriven[b.netof[p]] == p) {
+  if (undriveninput) {
     writefinding(sink, line, "%s.%s is an input that no output drives, and its net does not leave the board",
                  chipname(b, p), pnum);
     ++found;
   }
-  if (!isanalysersignature(sig, len)) {
+  if (!shown) {
     writefinding(
         sink, line,
         "%s.%s has signature %.*s, with a character an analyser does not show (it shows 0-9 A C F H P U)",

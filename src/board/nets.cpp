@@ -157,16 +157,24 @@ void fetchahead(const pin *q) {
 }
 
 // The signature's bytes without the blanks around it, as one number; 0 when it holds only blanks.
+// Blanks stand around few signatures, and only those are packed again.
 std::uint64_t packsignature(const std::array<char, 8> &field) {
-  std::size_t first = 0;
-  std::size_t end = 0;
-  for (std::size_t i = 0; i < 7 && field[i] != '\0'; ++i) {
-    if (!isblankbyte(field[i])) {
-      first = end == 0 ? i : first;
-      end = i + 1;
-    }
+  std::uint64_t k = packfield(field, 7);
+  if (k == 0) {
+    return 0;
   }
-  return packtext(field.data() + first, end - first);
+  std::size_t len = (71 - static_cast<std::size_t>(__builtin_clzll(k))) / 8;
+  if (!isblankbyte(field[0]) && !isblankbyte(field[len - 1])) {
+    return k;
+  }
+  std::size_t first = 0;
+  while (first < len && isblankbyte(field[first])) {
+    ++first;
+  }
+  while (len > first && isblankbyte(field[len - 1])) {
+    --len;
+  }
+  return packtext(field.data() + first, len - first);
 }
 
 // Notes pin Q, of chip C, as pin I: its chip, number, signature and mode, and what its items name.
