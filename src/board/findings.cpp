@@ -1,3 +1,5 @@
+// Finds where a board contradicts itself and writes each finding as its line, every field shown safe
+// for a terminal; which file is read, and where the lines go, is left to the form.
 #include "board/findings.h"
 
 #include "board/netkeys.h"

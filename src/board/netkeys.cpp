@@ -1,3 +1,5 @@
+// Packs numbers into keys and keeps the seeded tables that find chips and pins by them; what the
+// numbers name is left to the nets.
 #include "board/netkeys.h"
 
 #include <chrono>

@@ -1,3 +1,5 @@
+// Reads names, lines and single keys at the console, and gives the terminal back on every way out;
+// what is asked, and what the answers mean, is left to the dialogue.
 #include "dialogue/console.h"
 
 #include "reader/sigblock.h"

@@ -1,3 +1,5 @@
+// Opens, reads and writes the files of the forms without a dialogue, and words their diagnostics;
+// what each form reads and writes is left to its own room.
 #include "forms/formio.h"
 
 #include "dialogue/sigtable.h"
