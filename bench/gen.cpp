@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +33,7 @@ template <std::size_t N> const char *pick(const char *const (&list)[N]) {
 void usage() {
   std::fputs("usage: sigtable_gen OUT CHIPS PINS_PER_CHIP [--lf]\n"
              "       sigtable_gen --board OUT READINGS CHIPS PINS_PER_CHIP\n"
+             "       sigtable_gen --crowded|--ordered chips|pins OUT READINGS COUNT\n"
              "       sigtable_gen --sizes\n",
              stderr);
 }
@@ -49,10 +51,67 @@ std::string chipnumber(long c) {
   return s;
 }
 
+// Four characters that a signature analyser shows, one for each of the low four hex digits of V.
+std::string sigtext(unsigned v) {
+  static const char shown[] = "0123456789ACFHPU";
+  std::string s(4, '0');
+  for (std::size_t k = 4; k-- > 0; v >>= 4U) {
+    s[k] = shown[v & 15U];
+  }
+  return s;
+}
+
+// The room that the program's tables give N keys: a power of two with room for them at half load.
+std::uint64_t tablesize(std::size_t n) {
+  std::uint64_t size = 16;
+  while (size < 2 * n) {
+    size *= 2;
+  }
+  return size;
+}
+
+// The program's mixer of keys before it was seeded for each run.
+std::uint64_t unseededmix(std::uint64_t k) {
+  k ^= k >> 30U;
+  k *= 0xBF58476D1CE4E5B9U;
+  k ^= k >> 27U;
+  k *= 0x94D049BB133111EBU;
+  k ^= k >> 31U;
+  return k;
+}
+
+// COUNT numbers of four letters and digits, the first a letter, that the unseeded mixer sends into the
+// first 256 slots of a table for COUNT keys, so that they all fall into one cluster there; or, when
+// CROWDED is false, COUNT numbered in order.
+std::vector<std::string> pickednumbers(std::size_t count, bool crowded) {
+  static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const std::size_t n = sizeof chars - 1;
+  const std::uint64_t mask = tablesize(count) - 1;
+  std::vector<std::string> numbers;
+  for (std::size_t i = 0; numbers.size() < count && i < 52 * n * n * n; ++i) {
+    if (!crowded) {
+      numbers.push_back(chipnumber(static_cast<long>(i)));
+      continue;
+    }
+    std::string s = {chars[i % 52], chars[i / 52 % n], chars[i / 52 / n % n], chars[i / 52 / n / n]};
+    std::uint64_t key = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      key |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[k])) << (8 * k);
+    }
+    if ((unseededmix(key) & mask) < 256) {
+      numbers.push_back(s);
+    }
+  }
+  return numbers;
+}
+
 // A consistent board: the first half of each chip's pins are inputs, the second half outputs, and
 // output K of each chip drives input K of the next; each connection is written at both of its ends, and
-// both carry the same signature. READINGS holds the right reading of every pin.
-int writeboard(const char *name, const char *readingsname, long chips, long pins) {
+// both carry the same signature. READINGS holds the right reading of every pin. The chips' system
+// numbers are NUMBERS.
+int writeboard(const char *name, const char *readingsname, const std::vector<std::string> &numbers,
+               long pins) {
+  const long chips = static_cast<long>(numbers.size());
   FILE *out = std::fopen(name, "wb");
   FILE *readings = std::fopen(readingsname, "wb");
   if (out == nullptr || readings == nullptr) {
@@ -63,7 +122,7 @@ int writeboard(const char *name, const char *readingsname, long chips, long pins
   // The signature of the net that output K of chip C drives, and of the input that it drives.
   auto netsig = [](long c, long k) { return static_cast<unsigned>((c * 7919 + k * 104729) % 0x10000); };
   for (long c = 0; c < chips; ++c) {
-    const std::string num = chipnumber(c);
+    const std::string &num = numbers[static_cast<std::size_t>(c)];
     std::size_t kind = next() % (sizeof chipnames / sizeof chipnames[0]);
     std::fprintf(out, "%s\r\n%s\r\n%s\r\n%s\r\n", num.c_str(), chipparts[kind], chipnames[kind],
                  chipfuncs[kind]);
@@ -73,17 +132,18 @@ int writeboard(const char *name, const char *readingsname, long chips, long pins
       std::string conn;
       unsigned sig = 0;
       if (input && c > 0) {
-        conn = chipnumber(c - 1) + "." + std::to_string(half + k);
+        conn = numbers[static_cast<std::size_t>(c - 1)] + "." + std::to_string(half + k);
         sig = netsig(c - 1, k);
       } else if (!input && c + 1 < chips) {
-        conn = chipnumber(c + 1) + "." + std::to_string(k);
+        conn = numbers[static_cast<std::size_t>(c + 1)] + "." + std::to_string(k);
         sig = netsig(c, k);
       } else {
         sig = netsig(c, k + pins);
       }
-      std::fprintf(out, "%ld\r\n%s%ld\r\n%s\r\n%s\r\n%c%04X\r\n", p, input ? "IN" : "OUT", k,
-                   input ? "Input" : "Output", conn.c_str(), input ? 'I' : 'O', sig);
-      std::fprintf(readings, "%s.%ld %04X\n", num.c_str(), p, sig);
+      const std::string text = sigtext(sig);
+      std::fprintf(out, "%ld\r\n%s%ld\r\n%s\r\n%s\r\n%c%s\r\n", p, input ? "IN" : "OUT", k,
+                   input ? "Input" : "Output", conn.c_str(), input ? 'I' : 'O', text.c_str());
+      std::fprintf(readings, "%s.%ld %s\n", num.c_str(), p, text.c_str());
     }
     std::fputc('$', out);
   }
@@ -94,6 +154,47 @@ int writeboard(const char *name, const char *readingsname, long chips, long pins
   return 0;
 }
 
+// A consistent board of one chip, P, whose pins are numbered NUMBERS: each pin of an even place an
+// output that drives the pin after it, written at both ends, with a signature of their own.
+int writepinboard(const char *name, const char *readingsname, const std::vector<std::string> &numbers) {
+  FILE *out = std::fopen(name, "wb");
+  FILE *readings = std::fopen(readingsname, "wb");
+  if (out == nullptr || readings == nullptr) {
+    std::perror(out == nullptr ? name : readingsname);
+    return 1;
+  }
+  std::fputs("P\r\n74LS244\r\nBuffer\r\nOctal buffer\r\n", out);
+  for (std::size_t p = 0; p < numbers.size(); ++p) {
+    const bool input = p % 2 == 1;
+    const std::size_t other = input ? p - 1 : p + 1;
+    const std::string conn = other < numbers.size() ? "P." + numbers[other] : "";
+    const std::string text = sigtext(static_cast<unsigned>(p / 2 * 7919));
+    std::fprintf(out, "%s\r\n%s\r\n%s\r\n%s\r\n%c%s\r\n", numbers[p].c_str(), input ? "IN" : "OUT",
+                 input ? "Input" : "Output", conn.c_str(), input ? 'I' : 'O', text.c_str());
+    std::fprintf(readings, "P.%s %s\n", numbers[p].c_str(), text.c_str());
+  }
+  std::fputc('$', out);
+  if (std::fclose(out) != 0 || std::fclose(readings) != 0) {
+    std::perror(name);
+    return 1;
+  }
+  return 0;
+}
+
+// The boards of COUNT chips of two pins, or of one chip of COUNT pins, with numbers crowded or in order.
+int writepicked(const char *how, const char *kind, const char *name, const char *readingsname, long count) {
+  const bool crowded = std::strcmp(how, "--crowded") == 0;
+  std::vector<std::string> numbers = pickednumbers(static_cast<std::size_t>(count), crowded);
+  if (numbers.size() != static_cast<std::size_t>(count)) {
+    std::fprintf(stderr, "sigtable_gen: only %zu such numbers\n", numbers.size());
+    return 1;
+  }
+  if (std::strcmp(kind, "pins") == 0) {
+    return writepinboard(name, readingsname, numbers);
+  }
+  return writeboard(name, readingsname, numbers, 2);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -102,7 +203,15 @@ int main(int argc, char **argv) {
     return 0;
   }
   if (argc == 6 && std::strcmp(argv[1], "--board") == 0) {
-    return writeboard(argv[2], argv[3], std::atol(argv[4]), std::atol(argv[5]));
+    std::vector<std::string> numbers;
+    for (long c = 0; c < std::atol(argv[4]); ++c) {
+      numbers.push_back(chipnumber(c));
+    }
+    return writeboard(argv[2], argv[3], numbers, std::atol(argv[5]));
+  }
+  if (argc == 6 && (std::strcmp(argv[1], "--crowded") == 0 || std::strcmp(argv[1], "--ordered") == 0) &&
+      (std::strcmp(argv[2], "chips") == 0 || std::strcmp(argv[2], "pins") == 0)) {
+    return writepicked(argv[1], argv[2], argv[3], argv[4], std::atol(argv[5]));
   }
   if (argc < 4 || argc > 5 || (argc == 5 && std::strcmp(argv[4], "--lf") != 0)) {
     usage();

@@ -11,7 +11,7 @@ namespace {
 
 // A pin's five lines; a chip's four lines, its pins and its '$'. The chip of a file's start stands on
 // line 1, its pins on lines 5, 10, 15 ..., each with its connections 3 lines on and its signature 4.
-std::string P(const std::string &number, const std::string &conn, const std::string &modesig = "I1") {
+std::string P(const std::string &number, const std::string &conn, const std::string &modesig = "O1") {
   return number + "\nName\nFunction\n" + conn + "\n" + modesig + "\n";
 }
 
@@ -22,12 +22,12 @@ std::string C(const std::string &number, const std::string &pins) {
 // U1.1 at line 5; U2 at line 10, U2.1 at 14; U3 at 19, U3.1 at 23; U1 again at 28, its pin 1 at 32 and
 // pin 2 at 37.
 const std::string EVERYKIND = C("U1", P("1", "U2.9 U2.1 U3.1 U2.8", "IA")) + C("U2", P("1", "", "IA")) +
-                              C("U3", P("1", "U1.1", "IB")) + C("U1", P("1", "U2.1") + P("1", "U3.1"));
+                              C("U3", P("1", "U1.1", "IC")) + C("U1", P("1", "U2.1") + P("1", "U3.1"));
 
 const std::string EVERYKIND_FINDINGS = "f.txt:8: U1.1 names U2.9, but U2 has no pin 9\n"
                                        "f.txt:8: U1.1 names U2.1, but U2.1 does not name U1.1\n"
                                        "f.txt:8: U1.1 names U2.8, but U2 has no pin 8\n"
-                                       "f.txt:27: U3.1 has signature B, but its net has A (U1.1)\n"
+                                       "f.txt:27: U3.1 has signature C, but its net has A (U1.1)\n"
                                        "f.txt:28: U1 is already the system number of the chip at line 1\n"
                                        "f.txt:35: U1.1 names U2.1, but U2.1 does not name U1.1\n"
                                        "f.txt:36: U1.1 has signature 1, but its net has A (U1.1)\n"
@@ -51,6 +51,24 @@ std::string mistypedexample() {
   return s.replace(at, 11, "U1.30\nIA6F7\n");
 }
 
+// Fields with control bytes in every place that a finding shows: a system number of U, a raw C1 byte
+// and 1, twice; a pin numbered ESC, twice, the first with a signature that begins with C1's NEL in
+// UTF-8; a pin numbered 1 and DEL; a system number that begins with a right-to-left override.
+std::string hostilefile() {
+  const std::string chip1 = std::string("U") + "\x9b" + "1";
+  return C(chip1, P("\x1b", "",
+                    "O\xc2\x85"
+                    "A") +
+                      P("\x1b", "", "O1")) +
+         C(chip1, P("1\x7f", "")) + C(std::string("\xe2\x80\xae") + "U", P("", ""));
+}
+
+const std::string HOSTILE_FINDINGS = "a?b.txt:9: U?1.? has signature ?A, with a character an analyser does "
+                                     "not show (it shows 0-9 A C F H P U)\n"
+                                     "a?b.txt:10: U?1 already has a pin ?, at line 5\n"
+                                     "a?b.txt:15: U?1 is already the system number of the chip at line 1\n"
+                                     "a?b.txt:28: ?U has a pin with no number\n";
+
 struct checkcase {
   const char *name;
   std::string structure; // as f.txt, or on standard input when the arguments name -
@@ -59,6 +77,7 @@ struct checkcase {
   std::string err;
   int status;
   std::string shellprefix = "";
+  std::string file = "f.txt"; // the structure file's name in the folder
 };
 
 void PrintTo(const checkcase &c, std::ostream *os) {
@@ -69,7 +88,7 @@ const std::vector<std::string> CHECK = {"--check", "f.txt"};
 
 const std::vector<checkcase> checkcases = {
     {"ExampleBoardClean", readfile(std::string(SIGTABLE_EXAMPLES) + "/board.txt"), CHECK, "", "", 0},
-    {"EmptyFileClean", "", CHECK, "", "", 0},
+    {"EmptyFileIsNoStructureFile", "", CHECK, "", "sigtable: f.txt: holds no chip\n", 1},
     {"ExampleMistyped", mistypedexample(), CHECK,
      "f.txt:18: U1.3 names U2.14, but U2.14 does not name U1.3\n"
      "f.txt:147: U2.14 names U1.30, but U1 has no pin 30\n"
@@ -89,7 +108,13 @@ const std::vector<checkcase> checkcases = {
      "f.txt:10: U2 already has a pin 3, at line 5\n"
      "f.txt:13: U2.3 names U1.1, but U1.1 does not name U2.3\n",
      "", 1},
-    {"EmptyNumbersNeverRepeated", C("", P("", "") + P("", "")) + C("", P("", "")), CHECK, "", "", 0},
+    {"EmptyNumbersFoundNeverRepeated", C("", P("", "") + P("", "")) + C("", P("", "")), CHECK,
+     "f.txt:1: a chip with no system number (the number follows the $ directly, as $U2)\n"
+     "f.txt:5: the chip has a pin with no number\n"
+     "f.txt:10: the chip has a pin with no number\n"
+     "f.txt:15: a chip with no system number (the number follows the $ directly, as $U2)\n"
+     "f.txt:19: the chip has a pin with no number\n",
+     "", 1},
     {"EveryKindInLineOrder", EVERYKIND, CHECK, EVERYKIND_FINDINGS, "", 1},
     {"SignatureOfMostPins",
      C("U1", P("1", "GND", "P0000") + P("2", "GND", "P0000") + P("3", "GND", "P0001") + P("4", "GND", "P") +
@@ -100,31 +125,31 @@ const std::vector<checkcase> checkcases = {
      "f.txt:29: U1.5 has no signature, but its net has 0000 (U1.1)\n",
      "", 1},
     {"TieToTheFirstInTheFile",
-     C("U1", P("1", "CLK", "IB") + P("2", "CLK", "IA") + P("3", "CLK", "IA") + P("4", "CLK", "IB")), CHECK,
-     "f.txt:14: U1.2 has signature A, but its net has B (U1.1)\n"
-     "f.txt:19: U1.3 has signature A, but its net has B (U1.1)\n",
+     C("U1", P("1", "CLK", "IC") + P("2", "CLK", "IA") + P("3", "CLK", "IA") + P("4", "CLK", "IC")), CHECK,
+     "f.txt:14: U1.2 has signature A, but its net has C (U1.1)\n"
+     "f.txt:19: U1.3 has signature A, but its net has C (U1.1)\n",
      "", 1},
     {"FirstCarrierNamed",
      C("U1", P("1", "", "I")) +
-         C("J", P("1", "U1.1 J1.1", "IB") + P("2", "J1.1", "IA") + P("3", "J1.1", "IA")),
+         C("J", P("1", "U1.1 J1.1", "IC") + P("2", "J1.1", "IA") + P("3", "J1.1", "IA")),
      CHECK,
      "f.txt:9: U1.1 has no signature, but its net has A (J.2)\n"
      "f.txt:17: J.1 names U1.1, but U1.1 does not name J.1\n"
-     "f.txt:18: J.1 has signature B, but its net has A (J.2)\n",
+     "f.txt:18: J.1 has signature C, but its net has A (J.2)\n",
      "", 1},
-    {"SignaturesByteForByte", C("U1", P("1", "U1.2", "IA6F1") + P("2", "U1.1", "Ia6f1")), CHECK,
+    {"SignaturesByteForByte", C("U1", P("1", "U1.2", "OA6F1") + P("2", "U1.1", "Ia6f1")), CHECK,
      "f.txt:14: U1.2 has signature a6f1, but its net has A6F1 (U1.1)\n", "", 1},
     {"LabelJoins", C("U1", P("1", "+5V", "PU759")) + C("U2", P("1", "+5V", "PU758")), CHECK,
      "f.txt:18: U2.1 has signature U758, but its net has U759 (U1.1)\n", "", 1},
-    {"OutsidePointJoins", C("U1", P("1", "R1.2", "IA")) + C("U2", P("1", "R1.2 (pull-up)", "IB")), CHECK,
-     "f.txt:18: U2.1 has signature B, but its net has A (U1.1)\n", "", 1},
+    {"OutsidePointJoins", C("U1", P("1", "R1.2", "IA")) + C("U2", P("1", "R1.2 (pull-up)", "IC")), CHECK,
+     "f.txt:18: U2.1 has signature C, but its net has A (U1.1)\n", "", 1},
     {"NetWithoutSignaturesOrOnePinSilent",
-     C("U1", P("1", "VCC", "P") + P("2", "VCC", "") + P("3", "none", "IX")), CHECK, "", "", 0},
+     C("U1", P("1", "VCC", "P") + P("2", "VCC", "") + P("3", "none", "IC")), CHECK, "", "", 0},
     {"RemarksAndProseJoinNothing",
-     C("U1", P("1", "(to U1.2 and GND) not connected", "IA") + P("2", "none, NC, N/C, 12, gnd", "IB") +
+     C("U1", P("1", "(to U1.2 and GND) not connected", "IA") + P("2", "none, NC, N/C, 12, gnd", "IF") +
                  P("3", "GND (unclosed U2.9 U1.1", "IC") + P("4", "GND", "IC")),
      CHECK, "", "", 0},
-    {"SamePointsAndLabelsByTheirBytes", C("U1", P("1", "J1.3 Gnd", "IA") + P("2", "J1.03 gnd", "IB")), CHECK,
+    {"SamePointsAndLabelsByTheirBytes", C("U1", P("1", "J1.3 Gnd", "IA") + P("2", "J1.03 gnd", "IC")), CHECK,
      "", "", 0},
     {"CRLFSameLines", dostext(EVERYKIND), CHECK, EVERYKIND_FINDINGS, "", 1},
     {"CtrlZEndsTheFile", dostext(ONESIDED) + "\x1a" + "U1\r\nrest\r\n", CHECK, ONESIDED_FINDING,
@@ -154,8 +179,78 @@ const std::vector<checkcase> checkcases = {
      "",
      "sigtable: cannot open missing.txt: No such file or directory\n",
      1},
+    // Standard error shows C1 and the controls that turn a line around as ?, and keeps the quoting of
+    // a name with a line break.
+    {"FailureNamesShown",
+     "",
+     {"--check", "a\xe2\x80\xae"
+                 "b\xc2\x9b"},
+     "",
+     "sigtable: cannot open a?b?: No such file or directory\n",
+     1},
+    {"FailureNameQuoted",
+     "",
+     {"--check", "no\nsuch"},
+     "",
+     "sigtable: cannot open 'no'$'\\n''such': No such file or directory\n",
+     1},
     {"NoName", "", {"--check"}, "", USAGE, 2},
     {"TwoNames", ONESIDED, {"--check", "f.txt", "g.txt"}, "", USAGE, 2},
+    // A net of inputs and unconnected pins only, inside the board: at its first input, whatever the case
+    // of the modes; an output, a label or a point outside, a lone pin, or no input at all silence it.
+    {"InputsThatNoOutputDrives",
+     C("U3", P("1", "U4.2", "N1") + P("14", "U4.2", "i1")) + C("U4", P("2", "U3.1 U3.14", "I1")) +
+         C("U5", P("1", "U5.2", "O1") + P("2", "U5.1", "I1") + P("3", "CLK", "I1") + P("4", "CLK", "I1") +
+                     P("5", "J1.1", "I1") + P("6", "J1.1", "I1") + P("7", "", "I1") + P("8", "U5.9", "N") +
+                     P("9", "U5.8", "N")),
+     CHECK, "f.txt:14: U3.14 is an input that no output drives, and its net does not leave the board\n", "",
+     1},
+    {"CharactersNoAnalyserShows",
+     C("U7", P("1", "", "IOC5P") + P("2", "", "I0c5p") + P("3", "", "I0123456") + P("4", "", "I789ACFH") +
+                 P("5", "", "IPUacfhp") + P("6", "", "IA 3") + P("7", "", "IA\x1b[1") + P("8", "", "IB")),
+     CHECK,
+     "f.txt:9: U7.1 has signature OC5P, with a character an analyser does not show (it shows 0-9 A C F H P "
+     "U)\n"
+     "f.txt:34: U7.6 has signature A 3, with a character an analyser does not show (it shows 0-9 A C F H P "
+     "U)\n"
+     "f.txt:39: U7.7 has signature A?[1, with a character an analyser does not show (it shows 0-9 A C F H P "
+     "U)\n"
+     "f.txt:44: U7.8 has signature B, with a character an analyser does not show (it shows 0-9 A C F H P "
+     "U)\n",
+     "", 1},
+    // Blanks around a signature are no part of it, and a signature of blanks is none.
+    {"SignaturesWithoutTheirBlanks",
+     C("U1", P("1", "U1.2 U1.3", "O A6F1 ") + P("2", "U1.1", "I\tA6F1") + P("3", "U1.1", "I  ") +
+                 P("4", "", "I   ")),
+     CHECK, "f.txt:19: U1.3 has no signature, but its net has A6F1 (U1.1)\n", "", 1},
+    {"ChipWithoutSystemNumber", "\n" + std::string("Mfg\nName\nFunction\n") + P("1", "") + "$", CHECK,
+     "f.txt:1: a chip with no system number (the number follows the $ directly, as $U2)\n", "", 1},
+    // A '$' on a line of its own leaves the next chip's number on the line after it, where the
+    // number of its maker is read.
+    {"DollarOnALineOfItsOwn", C("U1", P("1", "")) + "\n" + C("U2", P("1", "")), CHECK,
+     "f.txt:10: a chip with no system number (the number follows the $ directly, as $U2)\n",
+     "sigtable: f.txt:14: line too long; only its first 4 characters were kept\n"
+     "sigtable: f.txt: ends inside an entry; the last chip was kept as far as it was read\n",
+     1},
+    {"PinsWithoutNumbers", C("U1", P("", "")) + C("", P("3", "") + P("3", "")), CHECK,
+     "f.txt:5: U1 has a pin with no number\n"
+     "f.txt:10: a chip with no system number (the number follows the $ directly, as $U2)\n"
+     "f.txt:19: the chip already has a pin 3, at line 14\n",
+     "", 1},
+    // The reader's mending fails the check though nothing is found; the end-of-file mark is only told.
+    {"CutLineFailsTheCheck", C("U1", P("1", "", "O12345678")), CHECK, "",
+     "sigtable: f.txt:9: line too long; only its first 8 characters were kept\n", 1},
+    {"CutLongNameFailsTheCheck", C("U1", "1\n" + std::string(40, 'N') + "\nF\n\nO1\n"), CHECK, "",
+     "sigtable: f.txt:6: line too long; only its first 34 characters were kept\n", 1},
+    {"CtrlZOnlyTold", C("U1", P("1", "")) + "\x1a" + "rest\n", CHECK, "",
+     "sigtable: f.txt:10: ends at the end-of-file mark (Ctrl-Z); what follows it was not read\n", 0},
+    {"LineBreakAloneHoldsNoChip", "\n", CHECK, "", "sigtable: f.txt: holds no chip\n", 1},
+    // Standard output appended to the structure file, by its name or as standard input too.
+    {"AppendedToItself", ONESIDED, CHECK, "",
+     "sigtable: - is the structure file; the findings are not written over it\n", 1, "exec >>f.txt"},
+    // Every control byte of a field or of the name shown as ?: C0, DEL, C1 (raw and as UTF-8), and the
+    // controls that turn a line around; so no name can start a finding line of its own.
+    {"ControlBytesShown", hostilefile(), {"--check", "a\nb.txt"}, HOSTILE_FINDINGS, "", 1, "", "a\nb.txt"},
     {"OutputLost", ONESIDED, CHECK, "", "sigtable: cannot write -: No space left on device\n", 1,
      "exec >/dev/full"},
 };
@@ -167,7 +262,7 @@ TEST_P(Check, FindingsStatusAndDiagnostics) {
   tempdir dir;
   bool piped = c.args.size() > 1 && c.args[1] == "-";
   if (!piped) {
-    writefile(dir.at("f.txt"), c.structure);
+    writefile(dir.at(c.file), c.structure);
   }
   std::vector<std::string> args = {SIGTABLE_BIN};
   args.insert(args.end(), c.args.begin(), c.args.end());
@@ -176,12 +271,25 @@ TEST_P(Check, FindingsStatusAndDiagnostics) {
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(r.status, c.status);
-  // Nothing is written beside the structure file.
+  // Nothing is written beside the structure file, nor to it.
   EXPECT_EQ(listnames(dir.path).size(), piped ? 0U : 1U);
+  if (!piped) {
+    EXPECT_EQ(readfile(dir.at(c.file)), c.structure);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, Check, testing::ValuesIn(checkcases),
                          [](const testing::TestParamInfo<checkcase> &p) { return p.param.name; });
+
+// Standard input and output both the structure file, standard output appended to it.
+TEST(Check, AppendedToItsInputRefused) {
+  tempdir dir;
+  writefile(dir.at("f.txt"), ONESIDED);
+  runresult r = runbinary(dir.path, "", 10.0, {SIGTABLE_BIN, "--check", "-"}, "exec <f.txt >>f.txt");
+  EXPECT_EQ(r.err, "sigtable: - is the structure file; the findings are not written over it\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(readfile(dir.at("f.txt")), ONESIDED);
+}
 
 TEST(Check, NamedInTheHelp) {
   runresult r = runbinary(".", "", 10.0, {SIGTABLE_BIN, "--help"});

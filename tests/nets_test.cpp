@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -419,6 +421,76 @@ TEST(Nets, ChipAndPinIndexes) {
   EXPECT_EQ(b.firstpin, (std::vector<std::uint32_t>{0, 0, 1, 3}));
   EXPECT_EQ(b.chipof, (std::vector<std::uint32_t>{1, 2, 2}));
   EXPECT_EQ(b.chipline, (std::vector<long>{1, 5, 14}));
+}
+
+// The mixer of the tables before they were seeded, whose clusters a file could choose.
+std::uint64_t unseededmix(std::uint64_t k) {
+  k ^= k >> 30U;
+  k *= 0xBF58476D1CE4E5B9U;
+  k ^= k >> 27U;
+  k *= 0x94D049BB133111EBU;
+  k ^= k >> 31U;
+  return k;
+}
+
+// COUNT numbers of four letters and digits, the first a letter, whose keys that mixer sends into the
+// first 256 slots of a table of 65,536: one cluster of them all, had it stayed.
+std::vector<std::string> crowdednumbers(std::size_t count) {
+  static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const std::size_t n = sizeof chars - 1;
+  std::vector<std::string> numbers;
+  for (std::size_t i = 0; numbers.size() < count && i < 52 * n * n * n; ++i) {
+    std::string s = {chars[i % 52], chars[i / 52 % n], chars[i / 52 / n % n], chars[i / 52 / n / n]};
+    std::uint64_t key = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      key |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[k])) << (8 * k);
+    }
+    if ((unseededmix(key) & 0xFFFFU) < 256) {
+      numbers.push_back(s);
+    }
+  }
+  return numbers;
+}
+
+// The longest run of taken slots in a table of KEYS, counted round its end.
+std::size_t longestrun(const std::vector<std::uint64_t> &keys) {
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < 2 * keys.size(); ++i) {
+    run = keys[i % keys.size()] != 0 ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+// 30,000 system numbers, and as many pin numbers of one chip, that crowded one stretch of the tables
+// before they were seeded are scattered now: no run of taken slots comes near them all. Each chip's pin
+// names a pin of the next, so that every lookup is made.
+TEST(Nets, CrowdedNumbersScatter) {
+  const std::size_t count = 30000;
+  std::vector<std::string> numbers = crowdednumbers(count);
+  ASSERT_EQ(numbers.size(), count);
+  std::string chips;
+  std::string pins;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string &next = numbers[(i + 1) % count];
+    chips += chipentry(numbers[i], pinentry("1", next + ".1"));
+    pins += pinentry(numbers[i], "P." + next);
+  }
+  // The large chip first, as its index stands in its pins' keys.
+  chiplist list = readtext(chipentry("P", pins) + chips);
+  board b = creatboard(list.get());
+  ASSERT_EQ(b.chipkeys.size(), 65536U);
+  ASSERT_EQ(b.pinkeys.size(), 65536U);
+  EXPECT_LT(longestrun(b.chipkeys), 1000U);
+  EXPECT_LT(longestrun(b.pinkeys), 1000U);
+  for (std::size_t i = 0; i < count; i += 997) {
+    std::string name = numbers[i] + ".1";
+    EXPECT_EQ(findpin(b, name.data(), name.size()), count + i) << name;
+    name = "P." + numbers[i];
+    EXPECT_EQ(findpin(b, name.data(), name.size()), i) << name;
+  }
+  EXPECT_EQ(b.namesnopin, std::vector<bool>(b.pins.size(), false));
 }
 
 } // namespace

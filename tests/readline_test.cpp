@@ -159,16 +159,17 @@ void PrintTo(const ending &e, std::ostream *os) {
   *os << e.name;
 }
 
+// Readline's own, and those that it leaves to the program.
 const ending endings[] = {
-    {"CtrlC", "\x03", SIGINT},
-    {"SIGTERM", nullptr, SIGTERM},
-    {"SIGHUP", nullptr, SIGHUP},
+    {"CtrlC", "\x03", SIGINT},     {"SIGTERM", nullptr, SIGTERM},   {"SIGHUP", nullptr, SIGHUP},
+    {"SIGUSR1", nullptr, SIGUSR1}, {"SIGUSR2", nullptr, SIGUSR2},   {"SIGPIPE", nullptr, SIGPIPE},
+    {"SIGXCPU", nullptr, SIGXCPU}, {"SIGRTMAX", nullptr, SIGRTMAX},
 };
 
 class Ending : public testing::TestWithParam<ending> {};
 
-// A signal while a name is typed: readline's own handler gives the terminal back before the signal
-// ends the program.
+// A signal while a name is typed: readline's own handler, or the program's for those that readline
+// leaves alone, gives the terminal back before the signal ends the program.
 TEST_P(Ending, AtANameRestoresTheTerminal) {
 #ifndef SIGTABLE_HAVE_READLINE
   GTEST_SKIP() << "built without GNU Readline";

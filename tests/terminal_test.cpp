@@ -140,10 +140,13 @@ TEST_P(TerminalEnding, AtKeyPromptRestoresTerminal) {
   EXPECT_FALSE(fileexists(dir.at("table.txt")));
 }
 
+// Every signal whose default ends the program, from the keyboard or from outside.
 const ending endings[] = {
-    {"CtrlC", "\x03", SIGINT},
-    {"SIGTERM", nullptr, SIGTERM},
-    {"SIGHUP", nullptr, SIGHUP},
+    {"CtrlC", "\x03", SIGINT},         {"CtrlBackslash", "\x1c", SIGQUIT}, {"SIGTERM", nullptr, SIGTERM},
+    {"SIGHUP", nullptr, SIGHUP},       {"SIGUSR1", nullptr, SIGUSR1},      {"SIGUSR2", nullptr, SIGUSR2},
+    {"SIGALRM", nullptr, SIGALRM},     {"SIGPIPE", nullptr, SIGPIPE},      {"SIGXCPU", nullptr, SIGXCPU},
+    {"SIGVTALRM", nullptr, SIGVTALRM}, {"SIGPOLL", nullptr, SIGPOLL},      {"SIGABRT", nullptr, SIGABRT},
+    {"SIGSEGV", nullptr, SIGSEGV},     {"SIGRTMAX", nullptr, SIGRTMAX},
 };
 
 INSTANTIATE_TEST_SUITE_P(Signal, TerminalEnding, testing::ValuesIn(endings), casename<ending>);

@@ -49,7 +49,8 @@ struct board {
   bigvector<std::uint32_t> linkstart;  // the pins that pin P's items name: links[linkstart[P]] up to
   bigvector<std::uint32_t> links;      // links[linkstart[P + 1]], in the order of its items
   std::vector<bool> namesnopin;        // of each pin: one of its items names a chip's missing pin
-  // Of each pin its signature's bytes as one number, equal only for equal signatures, 0 for none.
+  // Of each pin its signature's bytes without the blanks around them as one number, equal only for equal
+  // signatures, 0 for none (a blank-only signature is none).
   bigvector<std::uint64_t> pinsigs;
   bigvector<unsigned char> pinmodes; // of each pin its mode character in capitals
   std::vector<bool> pinsigned;       // of each pin: its signature holds more than blanks

@@ -1,7 +1,10 @@
+// Finds where a board contradicts itself and writes each finding as its line, every field shown safe
+// for a terminal; which file is read, and where the lines go, is left to the form.
 #include "board/findings.h"
 
 #include "board/netkeys.h"
 #include "reader/chipfile.h"
+#include "reader/shown.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +12,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -94,16 +98,53 @@ bigvector<std::uint32_t> findnetsigs(const board &b) {
   return sigs;
 }
 
-// One finding, where an editor jumps to it. A C variadic, so that the compiler checks each format.
+// Of each net whose pins, two or more, are all inputs or not connected and none of which leaves the
+// board, its first input; NOWHERE_ON_BOARD for every other net. Nothing drives such a net.
+bigvector<std::uint32_t> findundriven(const board &b) {
+  const std::size_t nets = netcount(b);
+  bigvector<std::uint32_t> undriven(nets, NOWHERE_ON_BOARD);
+  for (std::size_t k = 0; k < nets; ++k) {
+    const std::uint32_t *first = b.netpins.data() + b.netstart[k];
+    const std::uint32_t *last = b.netpins.data() + b.netstart[k + 1];
+    if (last - first < 2 || b.netleaves[k]) {
+      continue;
+    }
+    std::uint32_t input = NOWHERE_ON_BOARD;
+    const std::uint32_t *i = first;
+    for (; i != last && (b.pinmodes[*i] == 'I' || b.pinmodes[*i] == 'N'); ++i) {
+      input = input == NOWHERE_ON_BOARD && b.pinmodes[*i] == 'I' ? *i : input;
+    }
+    undriven[k] = i == last ? input : NOWHERE_ON_BOARD;
+  }
+  return undriven;
+}
+
+// Where the findings go, and the structure file's name as they show it.
+struct findingsink {
+  FILE *out;
+  std::string name;
+  std::string line; // room for the line being written
+};
+
+// One finding, where an editor jumps to it, with each control byte of a field shown as ?, so that no
+// field can move the cursor or start a line of its own. A C variadic, so that the compiler checks each
+// format.
 // NOLINTNEXTLINE(cert-dcl50-cpp)
-__attribute__((format(printf, 4, 5))) void writefinding(FILE *out, const char *name, long line,
-                                                        const char *format, ...) {
-  std::fprintf(out, "%s:%ld: ", name, line);
+__attribute__((format(printf, 3, 4))) void writefinding(findingsink &sink, long line, const char *format,
+                                                        ...) {
+  std::array<char, 1024> text{};
   va_list args;
   va_start(args, format);
-  std::vfprintf(out, format, args);
+  int n = std::vsnprintf(text.data(), text.size(), format, args);
   va_end(args);
-  std::fputc('\n', out);
+  std::size_t len = n < 0 ? 0 : std::min(static_cast<std::size_t>(n), text.size() - 1);
+  sink.line = sink.name;
+  sink.line += ':';
+  sink.line += std::to_string(line);
+  sink.line += ": ";
+  appendshown(sink.line, text.data(), len);
+  sink.line += '\n';
+  std::fwrite(sink.line.data(), 1, sink.line.size(), sink.out);
 }
 
 // True when one of pin Q's items names pin P.
@@ -135,8 +176,13 @@ const char *chipname(const board &b, std::uint32_t p) {
   return b.chips[b.chipof[p]]->cnumsys.data();
 }
 
-long writeconnfindings(FILE *out, const char *name, const board &b, std::uint32_t p,
-                       std::vector<connitem> &items) {
+// Pin P's chip as the findings about its numbers name it: a chip without a system number is "the chip".
+const char *chipcalled(const board &b, std::uint32_t p) {
+  const char *num = chipname(b, p);
+  return num[0] != '\0' ? num : "the chip";
+}
+
+long writeconnfindings(findingsink &sink, const board &b, std::uint32_t p, std::vector<connitem> &items) {
   long found = 0;
   readitems(b, p, items);
   const char *pnum = b.pins[p]->pnum.data();
@@ -146,12 +192,12 @@ long writeconnfindings(FILE *out, const char *name, const board &b, std::uint32_
     if (item.kind == ITEM_NOPIN) {
       const auto *dot = static_cast<const char *>(std::memchr(item.text, '.', item.len));
       auto namelen = static_cast<int>(dot - item.text);
-      writefinding(out, name, line, "%s.%s names %.*s, but %.*s has no pin %.*s", chipname(b, p), pnum, len,
+      writefinding(sink, line, "%s.%s names %.*s, but %.*s has no pin %.*s", chipname(b, p), pnum, len,
                    item.text, namelen, item.text, len - namelen - 1, dot + 1);
       ++found;
     } else if (item.kind == ITEM_PIN && !namesback(b, item.target, p)) {
-      writefinding(out, name, line, "%s.%s names %.*s, but %.*s does not name %s.%s", chipname(b, p), pnum,
-                   len, item.text, len, item.text, chipname(b, p), pnum);
+      writefinding(sink, line, "%s.%s names %.*s, but %.*s does not name %s.%s", chipname(b, p), pnum, len,
+                   item.text, len, item.text, chipname(b, p), pnum);
       ++found;
     }
   }
@@ -179,50 +225,140 @@ bool repeatsnumber(const board &b, std::uint32_t p) {
   return same > 0;
 }
 
-long writepinfindings(FILE *out, const char *name, const board &b, std::uint32_t p,
-                      const bigvector<std::uint32_t> &netsigs, std::vector<connitem> &items) {
-  long found = 0;
+// The signature of pin Q without the blanks around it, as LEN bytes at the place it gives back.
+const char *signatureof(const pin *q, int *len) {
+  const char *first = q->psig.data();
+  const char *end = first + fieldlength(q->psig);
+  while (first != end && isblankbyte(*first)) {
+    ++first;
+  }
+  while (end != first && isblankbyte(end[-1])) {
+    --end;
+  }
+  *len = static_cast<int>(end - first);
+  return first;
+}
+
+// The bytes that a signature analyser shows, a small letter as its capital; and the zero of a short
+// signature's unused bytes.
+constexpr std::array<bool, 256> makeshown() {
+  std::array<bool, 256> shown{};
+  for (const char *c = "0123456789ACFHPUacfhpu"; *c != '\0'; ++c) {
+    shown[static_cast<unsigned char>(*c)] = true;
+  }
+  shown[0] = true;
+  return shown;
+}
+
+constexpr std::array<bool, 256> ANALYSER_SHOWS = makeshown();
+
+// True when a signature analyser shows every byte of the packed signature KEY; the pin's record, most
+// often out of the cache, is not read, and no byte is a branch.
+bool isanalysersignature(std::uint64_t key) {
+  bool shown = true;
+  for (unsigned i = 0; i < 7; ++i) {
+    shown = shown & ANALYSER_SHOWS[(key >> (8 * i)) & 0xFFU];
+  }
+  return shown;
+}
+
+// The findings of pin P's first line: its number.
+long writenumberfindings(findingsink &sink, const board &b, std::uint32_t p) {
   const pin *q = b.pins[p];
+  if (b.pinnums[p] == 0) {
+    writefinding(sink, pinline(b, p), "%s has a pin with no number", chipcalled(b, p));
+    return 1;
+  }
   if (repeatsnumber(b, p)) {
-    writefinding(out, name, pinline(b, p), "%s already has a pin %s, at line %ld", chipname(b, p),
+    writefinding(sink, pinline(b, p), "%s already has a pin %s, at line %ld", chipcalled(b, p),
                  q->pnum.data(), pinline(b, findfirstpin(b, p)));
-    ++found;
+    return 1;
   }
-  if (hasconnfinding(b, p)) {
-    found += writeconnfindings(out, name, b, p, items);
-  }
+  return 0;
+}
+
+// The findings of pin P's mode-and-signature line.
+long writesigfindings(findingsink &sink, const board &b, std::uint32_t p,
+                      const bigvector<std::uint32_t> &netsigs, const bigvector<std::uint32_t> &undriven) {
+  long found = 0;
+  const long line = pinline(b, p) + 4;
   std::uint32_t carrier = netsigs[b.netof[p]];
-  if (carrier != NOWHERE_ON_BOARD && b.pinsigs[p] != b.pinsigs[carrier]) {
-    const pin *r = b.pins[carrier];
-    long line = pinline(b, p) + 4;
-    if (q->psig[0] == '\0') {
-      writefinding(out, name, line, "%s.%s has no signature, but its net has %s (%s.%s)", chipname(b, p),
-                   q->pnum.data(), r->psig.data(), chipname(b, carrier), r->pnum.data());
+  const bool shown = isanalysersignature(b.pinsigs[p]);
+  const bool undriveninput = undriven[b.netof[p]] == p;
+  const bool othersig = carrier != NOWHERE_ON_BOARD && b.pinsigs[p] != b.pinsigs[carrier];
+  if (shown && !undriveninput && !othersig) {
+    return 0;
+  }
+  int len = 0;
+  const char *sig = signatureof(b.pins[p], &len);
+  const char *pnum = b.pins[p]->pnum.data();
+  if (othersig) {
+    int rlen = 0;
+    const char *rsig = signatureof(b.pins[carrier], &rlen);
+    const char *rnum = b.pins[carrier]->pnum.data();
+    if (len == 0) {
+      writefinding(sink, line, "%s.%s has no signature, but its net has %.*s (%s.%s)", chipname(b, p), pnum,
+                   rlen, rsig, chipname(b, carrier), rnum);
     } else {
-      writefinding(out, name, line, "%s.%s has signature %s, but its net has %s (%s.%s)", chipname(b, p),
-                   q->pnum.data(), q->psig.data(), r->psig.data(), chipname(b, carrier), r->pnum.data());
+      writefinding(sink, line, "%s.%s has signature %.*s, but its net has %.*s (%s.%s)", chipname(b, p), pnum,
+                   len, sig, rlen, rsig, chipname(b, carrier), rnum);
     }
     ++found;
   }
+  if (undriveninput) {
+    writefinding(sink, line, "%s.%s is an input that no output drives, and its net does not leave the board",
+                 chipname(b, p), pnum);
+    ++found;
+  }
+  if (!shown) {
+    writefinding(
+        sink, line,
+        "%s.%s has signature %.*s, with a character an analyser does not show (it shows 0-9 A C F H P U)",
+        chipname(b, p), pnum, len, sig);
+    ++found;
+  }
   return found;
+}
+
+long writepinfindings(findingsink &sink, const board &b, std::uint32_t p,
+                      const bigvector<std::uint32_t> &netsigs, const bigvector<std::uint32_t> &undriven,
+                      std::vector<connitem> &items) {
+  long found = writenumberfindings(sink, b, p);
+  if (hasconnfinding(b, p)) {
+    found += writeconnfindings(sink, b, p, items);
+  }
+  return found + writesigfindings(sink, b, p, netsigs, undriven);
+}
+
+// The findings of chip C's first line: its system number.
+long writechipfindings(findingsink &sink, const board &b, std::uint32_t c) {
+  const chip *k = b.chips[c];
+  if (k->cnumsys[0] == '\0') {
+    writefinding(sink, b.chipline[c],
+                 "a chip with no system number (the number follows the $ directly, as $U2)");
+    return 1;
+  }
+  std::uint32_t first = findfirstchip(b, c);
+  if (first != c) {
+    writefinding(sink, b.chipline[c], "%s is already the system number of the chip at line %ld",
+                 k->cnumsys.data(), b.chipline[first]);
+    return 1;
+  }
+  return 0;
 }
 
 } // namespace
 
 long writefindings(const char *name, const board &b, FILE *out) {
   bigvector<std::uint32_t> netsigs = findnetsigs(b);
+  bigvector<std::uint32_t> undriven = findundriven(b);
+  findingsink sink{out, showntext(name, std::strlen(name)), std::string()};
   std::vector<connitem> items;
   long found = 0;
   for (std::uint32_t c = 0; c < b.chips.size(); ++c) {
-    const chip *k = b.chips[c];
-    std::uint32_t first = findfirstchip(b, c);
-    if (first != c) {
-      writefinding(out, name, b.chipline[c], "%s is already the system number of the chip at line %ld",
-                   k->cnumsys.data(), b.chipline[first]);
-      ++found;
-    }
+    found += writechipfindings(sink, b, c);
     for (std::uint32_t p = b.firstpin[c]; p < b.firstpin[c + 1]; ++p) {
-      found += writepinfindings(out, name, b, p, netsigs, items);
+      found += writepinfindings(sink, b, p, netsigs, undriven, items);
     }
   }
   return found;

@@ -1,8 +1,27 @@
+// Packs numbers into keys and keeps the seeded tables that find chips and pins by them; what the
+// numbers name is left to the nets.
 #include "board/netkeys.h"
 
+#include <chrono>
+#include <cstdint>
+#include <sys/random.h>
 #include <vector>
 
 namespace {
+
+// Drawn once a run, so that no file can choose numbers that crowd into one stretch of a table: what
+// crowds them in one run scatters them in the next. Should the kernel give no random bytes, the clock
+// and where the program was loaded still differ between runs.
+std::uint64_t drawseed() noexcept {
+  std::uint64_t seed = 0;
+  if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) {
+    auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    seed = static_cast<std::uint64_t>(now) ^ reinterpret_cast<std::uintptr_t>(&seed);
+  }
+  return seed;
+}
+
+const std::uint64_t KEY_SEED = drawseed();
 
 // The mask of a slot's low half.
 constexpr std::uint64_t LOW_HALF = 0xFFFFFFFFU;
@@ -30,6 +49,7 @@ std::uint64_t packtext(const char *text, std::size_t len) {
 }
 
 std::uint64_t mixkey(std::uint64_t k) {
+  k ^= KEY_SEED;
   k ^= k >> 30U;
   k *= 0xBF58476D1CE4E5B9U;
   k ^= k >> 27U;

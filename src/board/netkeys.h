@@ -17,7 +17,8 @@ std::size_t tablesize(std::size_t n);
 // the empty text gives zero.
 std::uint64_t packtext(const char *text, std::size_t len);
 
-// Spreads keys that differ in a few bits over the whole of a table.
+// Spreads keys that differ in a few bits over the whole of a table, under a seed drawn for the run, so
+// that no choice of keys makes them cluster.
 std::uint64_t mixkey(std::uint64_t k);
 
 // A system or pin number of up to four bytes as its key; zero when it cannot be one.

@@ -158,17 +158,25 @@ void fetchahead(const pin *q) {
   __builtin_prefetch(ahead + offsetof(pin, nextpin));
 }
 
-// True when the signature field holds more than blanks.
-bool hassignaturebytes(const std::array<char, 8> &field) {
-  for (char c : field) {
-    if (c == '\0') {
-      return false;
-    }
-    if (!isblankbyte(c)) {
-      return true;
-    }
+// The signature's bytes without the blanks around it, as one number; 0 when it holds only blanks.
+// Blanks stand around few signatures, and only those are packed again.
+std::uint64_t packsignature(const std::array<char, 8> &field) {
+  std::uint64_t k = packfield(field, 7);
+  if (k == 0) {
+    return 0;
   }
-  return false;
+  std::size_t len = (71 - static_cast<std::size_t>(__builtin_clzll(k))) / 8;
+  if (!isblankbyte(field[0]) && !isblankbyte(field[len - 1])) {
+    return k;
+  }
+  std::size_t first = 0;
+  while (first < len && isblankbyte(field[first])) {
+    ++first;
+  }
+  while (len > first && isblankbyte(field[len - 1])) {
+    --len;
+  }
+  return packtext(field.data() + first, len - first);
 }
 
 // Notes pin Q, of chip C, as pin I: its chip, number, signature and mode, and what its items name.
@@ -177,9 +185,9 @@ void notepin(board &b, const pin *q, std::uint32_t c, namings &n) {
   b.pins.push_back(q);
   b.chipof.push_back(c);
   b.pinnums.push_back(static_cast<std::uint32_t>(packfield(q->pnum, 4)));
-  b.pinsigs.push_back(packfield(q->psig, 7));
+  b.pinsigs.push_back(packsignature(q->psig));
   b.pinmodes.push_back(capital(static_cast<char>(q->pmode)));
-  b.pinsigned.push_back(hassignaturebytes(q->psig));
+  b.pinsigned.push_back(b.pinsigs.back() != 0);
   b.linkstart.push_back(nameitems(b, i, n));
 }
 

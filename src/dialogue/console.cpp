@@ -1,3 +1,5 @@
+// Reads names, lines and single keys at the console, and gives the terminal back on every way out;
+// what is asked, and what the answers mean, is left to the dialogue.
 #include "dialogue/console.h"
 
 #include "reader/sigblock.h"
@@ -11,6 +13,7 @@
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 #ifdef SIGTABLE_HAVE_READLINE
 #include <readline/history.h>
@@ -178,19 +181,6 @@ lineread readpromptedline(char *s, std::size_t n, const char *prompt) {
 
 } // namespace
 
-lineread readtextline(char *s, std::size_t n, const char *prompt) {
-  std::fflush(stdout);
-#ifdef SIGTABLE_HAVE_READLINE
-  // Only a person at a terminal edits; a script's bytes must go through untouched, and so must its output.
-  if (isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0) {
-    return readeditedline(s, n, prompt);
-  }
-#else
-  (void)prompt;
-#endif
-  return readplainline(s, n);
-}
-
 namespace {
 
 // The settings to give back; read by the signal handlers, so kept in plain statics.
@@ -199,9 +189,30 @@ volatile sig_atomic_t switched = 0;
 // Set when a stop has been taken back up, so that the prompt can be shown again.
 volatile sig_atomic_t resumed = 0;
 
-// The signals that end or stop the program and so must give the terminal back first.
-const std::array<int, 5> caught = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
-using handlers = std::array<struct sigaction, caught.size()>;
+// The signals that end or stop the program and so must give the terminal back first: a stop, and every
+// signal whose default ends the program but SIGKILL, which cannot be caught.
+std::vector<int> listcaught() {
+  std::vector<int> list = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGTSTP,   SIGALRM, SIGUSR1, SIGUSR2,
+                           SIGPIPE, SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM, SIGPOLL, SIGPWR,  SIGSYS,
+                           SIGABRT, SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV,   SIGTRAP};
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
+    list.push_back(sig);
+  }
+  return list;
+}
+
+// Those that Readline gives the terminal back for itself, while it reads a line.
+bool readlinecatches(int sig) {
+  return sig == SIGINT || sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT || sig == SIGALRM ||
+         sig == SIGTSTP;
+}
+
+const std::vector<int> &caughtsignals() {
+  static const std::vector<int> list = listcaught();
+  return list;
+}
+
+using handlers = std::vector<struct sigaction>;
 
 void switchraw() {
   struct termios raw = saved;
@@ -240,14 +251,14 @@ void onsignal(int sig) {
 
 // The terminal is switched for exactly one read and switched back on every way out.
 struct rawterminal {
-  handlers old{};
+  handlers old = handlers(caughtsignals().size());
   bool ok = false;
 
   rawterminal() {
     if (tcgetattr(STDIN_FILENO, &saved) != 0) {
       return;
     }
-    catchsignals(caught, onsignal, old);
+    catchsignals(caughtsignals(), onsignal, old);
     switched = 1;
     switchraw();
     ok = true;
@@ -258,18 +269,53 @@ struct rawterminal {
     }
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     switched = 0;
-    releasesignals(caught, old);
+    releasesignals(caughtsignals(), old);
   }
   rawterminal(const rawterminal &) = delete;
   rawterminal &operator=(const rawterminal &) = delete;
 };
+
+#ifdef SIGTABLE_HAVE_READLINE
+
+// While Readline edits a line, the signals that it leaves alone give the terminal back as it was when
+// the line began, before they end the program.
+struct linesignals {
+  std::vector<int> signals;
+  handlers old;
+  bool ok = false;
+
+  linesignals() {
+    for (int sig : caughtsignals()) {
+      if (!readlinecatches(sig)) {
+        signals.push_back(sig);
+      }
+    }
+    old.resize(signals.size());
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) {
+      return;
+    }
+    switched = 1;
+    catchsignals(signals, onsignal, old);
+    ok = true;
+  }
+  ~linesignals() {
+    if (ok) {
+      releasesignals(signals, old);
+      switched = 0;
+    }
+  }
+  linesignals(const linesignals &) = delete;
+  linesignals &operator=(const linesignals &) = delete;
+};
+
+#endif
 
 int readterminalkey(const char *prompt) {
   resumed = 0;
   rawterminal term;
   // The caught signals are let in only while the key is waited for, so that a stop that comes before
   // the wait is seen at it, and the prompt is shown again.
-  signalsheld waiting(caught);
+  signalsheld waiting(caughtsignals());
   for (;;) {
     // The shell has written on the screen meanwhile.
     if (resumed != 0) {
@@ -305,11 +351,26 @@ int readkey(const char *prompt) {
   return getc(stdin);
 }
 
+lineread readtextline(char *s, std::size_t n, const char *prompt) {
+  std::fflush(stdout);
+#ifdef SIGTABLE_HAVE_READLINE
+  // Only a person at a terminal edits; a script's bytes must go through untouched, and so must its output.
+  if (isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0) {
+    linesignals caught;
+    return readeditedline(s, n, prompt);
+  }
+#else
+  (void)prompt;
+#endif
+  return readplainline(s, n);
+}
+
 lineread readpromptline(char *s, std::size_t n, const char *prompt) {
   bool typed = isatty(STDIN_FILENO) != 0;
 #ifdef SIGTABLE_HAVE_READLINE
   if (typed && isatty(STDOUT_FILENO) != 0) {
     std::fflush(stdout);
+    linesignals caught;
     return readpromptedline(s, n, prompt);
   }
 #endif

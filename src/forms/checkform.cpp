@@ -11,18 +11,23 @@ namespace {
 
 int checkstructure(const char *name) {
   chip *root = nullptr;
-  if (!loadstructure(name, &root)) {
+  bool warned = false;
+  if (!loadstructureout(name, "findings", &root, &warned)) {
     return 1;
   }
   int status = 1;
   try {
     board b = creatboard(root);
+    if (b.chips.empty()) {
+      complain("%s: holds no chip", name);
+    }
     long found = 0;
     if (writeoutput("-", nullptr, "findings", [&](FILE *out) {
           found = writefindings(name, b, out);
           return std::ferror(out) == 0;
         })) {
-      status = found > 0 ? 1 : 0;
+      // A file without a chip, or one the reader had to mend, is no structure file to pass.
+      status = found > 0 || warned || b.chips.empty() ? 1 : 0;
     }
   } catch (const std::bad_alloc &) {
     complain("not enough memory to check %s", name);

@@ -1,7 +1,10 @@
+// Opens, reads and writes the files of the forms without a dialogue, and words their diagnostics;
+// what each form reads and writes is left to its own room.
 #include "forms/formio.h"
 
 #include "dialogue/sigtable.h"
 #include "reader/chipfile.h"
+#include "reader/shown.h"
 #include "reader/textfile.h"
 #include "sheet/sheet.h"
 
@@ -107,7 +110,9 @@ bool isstructure(const char *name, FILE *in) {
 }
 
 void refuse(const char *name, const char *noun, const char *why) {
-  complain("%s %s; the %s is not written over it", quotename(name).c_str(), why, noun);
+  std::size_t len = std::strlen(noun);
+  const char *verb = len > 0 && noun[len - 1] == 's' ? "are" : "is";
+  complain("%s %s; the %s %s not written over it", quotename(name).c_str(), why, noun, verb);
 }
 
 // True when FP writes what standard output writes: a reader that leaves it ends the run as it ends a
@@ -157,9 +162,7 @@ void complain(const char *format, ...) { // NOLINT(cert-dcl50-cpp)
   std::vsnprintf(text.data(), text.size(), format, again);
   va_end(again);
   std::string line = "sigtable: ";
-  for (const char *c = text.data(); *c != '\0'; ++c) {
-    line += iscontrol(static_cast<unsigned char>(*c)) ? '?' : *c;
-  }
+  appendshown(line, text.data(), std::strlen(text.data()));
   line += '\n';
   writeerror(line);
 }
@@ -198,18 +201,28 @@ std::string quotename(const char *name) {
   return s + "'";
 }
 
-bool readstructure(const char *name, FILE *in, chip **root) {
+namespace {
+
+bool readwarned(const char *name, FILE *in, chip **root, bool *warned) {
   readfault fault = READ_OK;
   readnotes notes;
   notes.cutlimit = CUTS_LISTED;
   *root = creatstructure(nullptr, in, &fault, &notes);
   warnnotes(name, notes, fault == READ_OK);
+  *warned = notes.toolong > 0 || notes.endsinside;
   if (fault == READ_ERROR) {
     complain("cannot read %s: %s", quotename(name).c_str(), std::strerror(errno));
   } else if (fault == READ_NOMEMORY) {
     complain("not enough memory to read %s", name);
   }
   return fault == READ_OK;
+}
+
+} // namespace
+
+bool readstructure(const char *name, FILE *in, chip **root) {
+  bool warned = false;
+  return readwarned(name, in, root, &warned);
 }
 
 bool loadstructure(const char *name, chip **root) {
@@ -219,6 +232,25 @@ bool loadstructure(const char *name, chip **root) {
     return false;
   }
   bool read = readstructure(name, in, root);
+  if (in != stdin) {
+    std::fclose(in);
+  }
+  return read;
+}
+
+bool loadstructureout(const char *name, const char *noun, chip **root, bool *warned) {
+  *root = nullptr;
+  *warned = false;
+  FILE *in = openstructure(name);
+  if (in == nullptr) {
+    return false;
+  }
+  bool read = false;
+  if (isstructure("-", in)) {
+    refuse("-", noun, "is the structure file");
+  } else {
+    read = readwarned(name, in, root, warned);
+  }
   if (in != stdin) {
     std::fclose(in);
   }

@@ -34,6 +34,11 @@ bool readstructure(const char *name, FILE *in, chip **root);
 // saying why, when it cannot be opened or read. Release *ROOT with releasestructure.
 bool loadstructure(const char *name, chip **root);
 
+// Reads the structure file NAME ("-": standard input) as loadstructure does, for a form that writes its
+// NOUN on standard output: refused first when standard output is that file. *WARNED tells whether the
+// reader warned of cut lines or of a file cut short.
+bool loadstructureout(const char *name, const char *noun, chip **root, bool *warned);
+
 // Writes the output NAME ("-": standard output) through WRITE, never over the file that IN reads, and
 // never so that a failure costs an older file; NOUN names the output in the refusals. False, after saying
 // why, when it is not written.
