@@ -12,11 +12,9 @@
 
 namespace {
 
-// The example board with its counter U2 at fault, read in the order the search asks.
-const std::string U2_READINGS = "# The example board with its counter U2 at fault\n"
-                                "U3.7  0000\nU3.9  0000\nU3.1  1111\nU3.2  2222\nU3.3  3333\nU3.4  0000\n"
-                                "U3.6  4444\nU2.12 1111\nU2.2  52UH\nU2.14 A6F1\nU1.8  4444\nU1.1  7F3A\n"
-                                "U1.2  3C8H\nU1.4  P41C\nU1.9  5555\nU1.12 U759\n";
+// The example board with its counter U2 at fault, read in the order the search asks: the walkthrough's
+// readings file.
+const std::string U2_READINGS = readfile(SIGTABLE_EXAMPLES "/u2.txt");
 
 const std::string U2_LISTING = "u2.txt:2: U3.7 reads 0000, expected 3H9A\n"
                                "u2.txt:3: U3.9 reads 0000, expected 5F8C\n"
