@@ -52,6 +52,12 @@ const std::string BUSBOARD = "U1\nMfg\nTransceiver\nFunction\n" + pinfile("1", "
                              pinfile("2", "", "J2.1", "I1111") + "$U2\nMfg\nGate\nFunction\n" +
                              pinfile("1", "", "U1.1", "I5555") + pinfile("2", "", "J1.1", "O6666") + "$";
 
+// U1 and U2 feed each other; U1.3 leaves the board.
+const std::string RINGBOARD = "U1\nMfg\nGate\nFunction\n" + pinfile("1", "", "U2.2", "I1111") +
+                              pinfile("2", "", "U2.1", "O2222") + pinfile("3", "", "J1.1", "O3333") +
+                              "$U2\nMfg\nGate\nFunction\n" + pinfile("1", "", "U1.2", "I2222") +
+                              pinfile("2", "", "U1.1", "O1111") + "$";
+
 // Two pins of one chip whose numbers differ only in case.
 const std::string CASEBOARD =
     "U1\nMfg\nGate\nFunction\n" + pinfile("a", "", "J1.1", "O1111") + pinfile("A", "", "J1.2", "O2222") + "$";
@@ -137,6 +143,17 @@ const std::vector<boardcase> boardcases = {
      "Its output 9 (4Q) reads 3UF8, expected 3UF7.\nIts input 4 reads right.\nOr a short on that net, with "
      "U9.6.\n",
      "",
+     1},
+    // U1 is examined already when U2's wrong input leads back to it, but its driver read right.
+    {"CompareOpenInsideALoop",
+     {{"b.txt", RINGBOARD}, {"r.txt", "U1.3 0\nU1.1 0\nU2.2 0\nU2.1 0\nU1.2 2222\n"}},
+     {"--compare", "b.txt", "r.txt"},
+     "",
+     "r.txt:1: U1.3 reads 0, expected 3333\nr.txt:2: U1.1 reads 0, expected 1111\n"
+     "r.txt:3: U2.2 reads 0, expected 1111\nr.txt:4: U2.1 reads 0, expected 2222\n"
+     "Suspect: an open between U1.2 and U2.1\nU1.2 reads right and U2.1 reads wrong on the same net: a "
+     "cracked trace, a socket or a solder joint between them.\n",
+     "sigtable: r.txt:5: U1.2 reads 2222, but its net read 0 at line 4 (U2.1)\n",
      1},
     {"ProbeNoOutputKnown",
      {{"b.txt", openboard("I3UF7", "Q", "(spare)")}},

@@ -129,7 +129,8 @@ bool examinetop(probesearch &s) {
       continue;
     }
     std::uint32_t d = s.driver[b.netof[p]];
-    if (d == NOWHERE_ON_BOARD || !s.examined[b.chipof[d]]) {
+    // A driver read right already tells of an open, though its chip was examined.
+    if (d == NOWHERE_ON_BOARD || !s.examined[b.chipof[d]] || s.pinstate[d] == NET_RIGHT) {
       ++f.next;
       // F may go with a push.
       return followpin(s, p);
