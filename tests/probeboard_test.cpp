@@ -155,6 +155,16 @@ const std::vector<boardcase> boardcases = {
      "cracked trace, a socket or a solder joint between them.\n",
      "sigtable: r.txt:5: U1.2 reads 2222, but its net read 0 at line 4 (U2.1)\n",
      1},
+    // A reading far longer than a signature is wrong, and quoted whole wherever it is named.
+    {"CompareLongReadingQuotedWhole",
+     {{"b.txt", openboard()}, {"r.txt", "U9.5 " + std::string(300, 'A') + "\nU9.3 5H2A\nU9.6 3UF7\n"}},
+     {"--compare", "b.txt", "r.txt"},
+     "",
+     "r.txt:1: U9.5 reads " + std::string(300, 'A') +
+         ", expected 1C9P\nSuspect: U9\nIts output 5 (Q) reads " + std::string(300, 'A') +
+         ", expected 1C9P.\nIts inputs 3, 6 read right.\n",
+     "",
+     1},
     {"ProbeNoOutputKnown",
      {{"b.txt", openboard("I3UF7", "Q", "(spare)")}},
      {"--probe", "b.txt"},

@@ -165,6 +165,24 @@ bool readoutputs(probesearch &s) {
   return false;
 }
 
+// Keeps the reading LEN bytes at TEXT of pin INDEX: its length seven bits a byte, the last byte's top
+// bit clear, then its bytes.
+void keepreading(probesearch &s, std::uint32_t index, const char *text, std::size_t len) {
+  // Their places are kept in 32 bits, like every index of the board.
+  constexpr std::size_t most = 16;
+  if (len >= NOWHERE_ON_BOARD - most - s.readings.size()) {
+    throw std::bad_alloc();
+  }
+  s.readingat[index] = static_cast<std::uint32_t>(s.readings.size());
+  std::size_t rest = len;
+  do {
+    auto low = static_cast<unsigned char>(rest & 0x7FU);
+    rest >>= 7U;
+    s.readings.push_back(static_cast<char>(rest != 0 ? low | 0x80U : low));
+  } while (rest != 0);
+  s.readings.append(text, len);
+}
+
 // True when the LEN bytes at TEXT are pin P's signature byte for byte, as most readings are: told from
 // the board's packed signatures, without a look at the pin's record.
 bool readsexactly(const board &b, std::uint32_t p, const char *text, std::size_t len) {
@@ -389,8 +407,7 @@ probesearch startsearch(const board &b, std::uint32_t start) {
   s.b = &b;
   s.start = start;
   s.pinstate.assign(b.pins.size(), NET_UNREAD);
-  s.readingat.assign(b.pins.size(), 0);
-  s.readinglen.assign(b.pins.size(), 0);
+  s.readingat.assign(b.pins.size(), NOWHERE_ON_BOARD);
   s.readat.assign(netcount(b), NOWHERE_ON_BOARD);
   s.examined.assign(b.chips.size(), false);
   finddrivers(s);
@@ -442,16 +459,13 @@ netstate takereadingat(probesearch &s, std::uint32_t index, const char *text, st
   }
   const board &b = *s.b;
   trimblanks(text, len);
-  netstate st = len == 0                                                                     ? NET_SKIPPED
-                : readsexactly(b, index, text, len) || readsright(*b.pins[index], text, len) ? NET_RIGHT
-                                                                                             : NET_WRONG;
-  // Their places are kept in 32 bits, like every index of the board.
-  if (len >= NOWHERE_ON_BOARD - s.readings.size()) {
-    throw std::bad_alloc();
+  bool exactly = len > 0 && readsexactly(b, index, text, len);
+  netstate st = len == 0                                           ? NET_SKIPPED
+                : exactly || readsright(*b.pins[index], text, len) ? NET_RIGHT
+                                                                   : NET_WRONG;
+  if (!exactly) {
+    keepreading(s, index, text, len);
   }
-  s.readingat[index] = static_cast<std::uint32_t>(s.readings.size());
-  s.readinglen[index] = static_cast<std::uint32_t>(len);
-  s.readings.append(text, len);
   s.pinstate[index] = st;
   std::uint32_t net = b.netof[index];
   if (s.readat[net] == NOWHERE_ON_BOARD) {
@@ -474,7 +488,17 @@ std::uint32_t readingpin(const probesearch &s, std::uint32_t index) {
 }
 
 std::string readingtext(const probesearch &s, std::uint32_t index) {
-  return s.readings.substr(s.readingat[index], s.readinglen[index]);
+  std::uint32_t at = s.readingat[index];
+  if (at == NOWHERE_ON_BOARD) {
+    return pinsignature(*s.b, index);
+  }
+  std::size_t len = 0;
+  unsigned shift = 0;
+  for (unsigned char byte = 0x80; (byte & 0x80U) != 0; shift += 7) {
+    byte = static_cast<unsigned char>(s.readings[at++]);
+    len |= std::size_t{byte & 0x7FU} << shift;
+  }
+  return s.readings.substr(at, len);
 }
 
 std::string chiplabel(const board &b, std::uint32_t chip) {

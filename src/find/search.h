@@ -42,14 +42,15 @@ struct probesearch {
   std::uint32_t tracing = NOWHERE_ON_BOARD; // the wrong pin whose driver's reading is awaited
   bigvector<unsigned char> pinstate;        // of each pin, what its own reading says: a netstate
   bigvector<std::uint32_t> readat;          // of each net, the pin of its first reading, or none
-  bigvector<std::uint32_t> readingat;       // of each pin, the start of its own reading in READINGS
-  bigvector<std::uint32_t> readinglen;      // of each pin, the length of that reading
-  std::string readings;                     // the readings taken, one after another
-  bigvector<std::uint32_t> driver;          // of each net, its driving pin or none
-  std::vector<bool> hasinput;               // of each net: it holds a pin of mode I or B
-  std::vector<bool> examined;               // of each chip
-  std::vector<std::uint32_t> order;         // the chips examined, in that order
-  std::vector<probeframe> stack;            // the chips being examined, the latest on top
+  // Of each pin, where its own reading stands in READINGS; none when it is the pin's signature as the
+  // file has it, as most are.
+  bigvector<std::uint32_t> readingat;
+  std::string readings;             // the other readings taken, each its length's bytes and then its own
+  bigvector<std::uint32_t> driver;  // of each net, its driving pin or none
+  std::vector<bool> hasinput;       // of each net: it holds a pin of mode I or B
+  std::vector<bool> examined;       // of each chip
+  std::vector<std::uint32_t> order; // the chips examined, in that order
+  std::vector<probeframe> stack;    // the chips being examined, the latest on top
   bool started = false;
   std::uint32_t nextoutput = 0; // the pin to look at next among the board's outputs
   verdictkind verdict = VERDICT_NONE;
