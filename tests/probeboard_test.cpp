@@ -274,6 +274,14 @@ const std::vector<boardcase> boardcases = {
      "sigtable: - is the structure file; the search's output is not written over it\n",
      1,
      "exec >>board.txt"},
+    {"ProbeRefusesToWriteOnTheStructure",
+     {},
+     {"--probe", "board.txt"},
+     "0000\n",
+     "",
+     "sigtable: - is the structure file; the search's output is not written over it\n",
+     1,
+     "exec >>board.txt"},
     // A name, a reading and a file name with control bytes: none reaches standard output raw, and no
     // line break in a name makes a line of its own.
     {"ControlBytesShownInCompare",
