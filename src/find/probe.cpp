@@ -202,15 +202,6 @@ struct handful {
   std::size_t more = 0;
 };
 
-// Takes ITEM into H when it has room for one more; else the item is counted.
-void takeitem(handful &h, const std::string &item) {
-  if (h.items.size() < HANDFUL) {
-    h.items.push_back(item);
-  } else {
-    ++h.more;
-  }
-}
-
 // True when H would take one more item; else counts it, so that an item is made only when it is kept.
 bool takesone(handful &h) {
   if (h.items.size() < HANDFUL) {
@@ -238,7 +229,7 @@ std::string wrongtext(const probesearch &s, std::uint32_t at) {
   return pinnamed(*s.b, at) + " reads " + readingtext(s, at) + ", expected " + pinsignature(*s.b, at);
 }
 
-// The line of the chip's inputs in STATES, as "Its inputs 1, 2 read right.".
+// The line of the chip's inputs in H, as "Its inputs 1, 2 read right.".
 void listinputs(std::vector<std::string> &lines, const handful &h, const char *one, const char *many) {
   if (!h.items.empty()) {
     lines.push_back((handfulsize(h) == 1 ? "Its input " : "Its inputs ") + listhandful(h) +
@@ -263,7 +254,10 @@ void explainchip(const probesearch &s, std::vector<std::string> &lines) {
   handful unread;
   for (std::uint32_t p = b.firstpin[s.suspect]; ofchip(b, p, s.suspect); ++p) {
     if (isinputof(s, p)) {
-      takeitem(stateat(s, p) == NET_RIGHT ? right : unread, pinnumber(*b.pins[p]));
+      handful &h = stateat(s, p) == NET_RIGHT ? right : unread;
+      if (takesone(h)) {
+        h.items.push_back(pinnumber(*b.pins[p]));
+      }
     }
   }
   if (right.items.empty() && unread.items.empty()) {
