@@ -62,6 +62,10 @@ const std::string RINGBOARD = "U1\nMfg\nGate\nFunction\n" + pinfile("1", "", "U2
 const std::string CASEBOARD =
     "U1\nMfg\nGate\nFunction\n" + pinfile("a", "", "J1.1", "O1111") + pinfile("A", "", "J1.2", "O2222") + "$";
 
+// The example's outputs after the first, read right.
+const std::string OUTPUTS_TAIL = "U3.9 5F8C\nU3.10 UA13\nU3.11 2C6H\nU3.12 97F5\nU3.13 4A0P\nU3.14 8HC2\n"
+                                 "U3.15 1P7U\n";
+
 const std::string NO_SIGNATURE = "That is no signature; type what the probe shows, or Enter to skip.\n";
 
 const std::string EXAMPLE_OUTPUTS_RIGHT = "5f8c\nua13\n2c6h\n97f5\n4a0p\n8hc2\n1p7u\n";
@@ -301,12 +305,20 @@ const std::vector<boardcase> boardcases = {
      "Its inputs 3, 6 read right.\n",
      "",
      1},
-    {"ControlBytesShownInTheLastLine",
+    // The command to type again names the file as a shell takes it.
+    {"NoOutputKnownNamesTheFileForTheShell",
      {{"b\n.txt", openboard("I3UF7", "Q", "(spare)")}},
      {"--probe", "b\n.txt"},
      "",
-     "No output of the board is known: give the pin to start at, as sigtable --probe b?.txt PIN.\n",
+     "No output of the board is known: give the pin to start at, as sigtable --probe 'b'$'\\n''.txt' PIN.\n",
      "",
+     1},
+    {"CompareLaterWrongReadingOfAPinStartsNothing",
+     {{"r.txt", "U3.7 3H9A\nU3.7 0000\n" + OUTPUTS_TAIL}},
+     {"--compare", "board.txt", "r.txt"},
+     "",
+     "r.txt:2: U3.7 reads 0000, expected 3H9A\nEvery output of the board reads right.\n",
+     "sigtable: r.txt:2: U3.7 reads 0000, but its net read 3H9A at line 1 (U3.7)\n",
      1},
 };
 

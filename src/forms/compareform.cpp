@@ -73,7 +73,8 @@ void takeline(probesearch &s, comparison &r, long number, std::uint32_t p, word 
   writeline(std::string(r.name) + ':' + std::to_string(number) + ": " + pinlabel(b, p) + " reads " +
             std::string(text.text, text.len) + ", expected " + pinsignature(b, p));
   r.wrong = true;
-  if (r.first == NOWHERE_ON_BOARD) {
+  // A pin's first reading stands: a later one that is wrong is listed, but starts nothing.
+  if (fresh && r.first == NOWHERE_ON_BOARD) {
     r.first = p;
   }
 }

@@ -50,7 +50,7 @@ void writeline(const std::string &line) {
 void writeverdict(const probesearch &s, const char *structname) {
   if (s.verdict == VERDICT_NOOUTPUT && s.start == NOWHERE_ON_BOARD) {
     writeline("No output of the board is known: give the pin to start at, as sigtable --probe " +
-              std::string(structname) + " PIN.");
+              quotename(structname) + " PIN.");
   }
   for (const std::string &line : verdictlines(s)) {
     writeline(line);

@@ -28,7 +28,8 @@ bool loadboard(const char *name, structure &root, board &b);
 // Writes LINE and a line break on standard output, each control byte of it shown as ?.
 void writeline(const std::string &line);
 
-// Writes the verdict of S on standard output; STRUCTNAME is the structure file's name as given.
+// Writes the verdict of S on standard output; STRUCTNAME is the structure file's name as given, which
+// a command in it shows quoted for the shell when it must be.
 void writeverdict(const probesearch &s, const char *structname);
 
 // The status of the verdict of S: an output not read is not known to read right.
