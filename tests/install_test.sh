@@ -18,6 +18,7 @@ share/doc/sigtable/board-sheet.html
 share/doc/sigtable/board-table.txt
 share/doc/sigtable/board.txt
 share/doc/sigtable/doc/sheet-u1.png
+share/doc/sigtable/u2.txt
 share/man/man1/sigtable.1'
 got=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$got" = "$expected" ] || bad "installed files differ:
@@ -30,6 +31,7 @@ cmp -s "$source/examples/board-table.txt" "$prefix/share/doc/sigtable/board-tabl
   bad "board-table.txt differs"
 cmp -s "$source/examples/board-sheet.html" "$prefix/share/doc/sigtable/board-sheet.html" ||
   bad "board-sheet.html differs"
+cmp -s "$source/examples/u2.txt" "$prefix/share/doc/sigtable/u2.txt" || bad "u2.txt differs"
 
 cmp -s "$source/doc/sheet-u1.png" "$prefix/share/doc/sigtable/doc/sheet-u1.png" || bad "sheet-u1.png differs"
 

@@ -1,5 +1,6 @@
-// One faulty chip planted in generated boards: whatever the wiring, loops and all, the search must end
-// at that chip or at a loop that holds it, and a long chain must not take the stack with it.
+// One faulty chip, or one open input, planted in generated boards: whatever the wiring, loops and all,
+// the search must end at that chip or at a loop that holds it, or at that open, and a long chain must
+// not take the stack with it.
 #include "board/nets.h"
 #include "chiplists.h"
 #include "find/probe.h"
@@ -114,8 +115,10 @@ std::vector<bool> spreadfault(const std::vector<genchip> &chips, int faulty) {
   return wrong;
 }
 
-// Runs the search with the readings of the planted fault; every pin asked at most once.
-probesearch runplanted(const board &b, const std::vector<genchip> &chips, const std::vector<bool> &wrong) {
+// Runs the search with the readings of the planted fault, and of the open pin OPEN (or none), which
+// reads wrong whatever drives it; every pin asked at most once.
+probesearch runplanted(const board &b, const std::vector<genchip> &chips, const std::vector<bool> &wrong,
+                       std::uint32_t open = NOWHERE_ON_BOARD) {
   probesearch s = startsearch(b, NOWHERE_ON_BOARD);
   std::vector<bool> asked(b.pins.size(), false);
   for (std::uint32_t p = nextpin(s); p != NOWHERE_ON_BOARD; p = nextpin(s)) {
@@ -131,7 +134,7 @@ probesearch runplanted(const board &b, const std::vector<genchip> &chips, const 
                    ? g.inputs[static_cast<std::size_t>(index)].chip >= 0 &&
                          wrong[static_cast<std::size_t>(g.inputs[static_cast<std::size_t>(index)].chip)]
                    : static_cast<bool>(wrong[c]);
-    const char *reading = bad ? "0000" : "5a5a";
+    const char *reading = bad || p == open ? "0000" : "5a5a";
     takereading(s, reading, 4);
   }
   return s;
@@ -173,7 +176,7 @@ TEST(PlantedFault, NamedOrInTheLoopNamedOnEveryBoard) {
     SCOPED_TRACE("round " + std::to_string(round) + ", " + chipnumber(static_cast<std::size_t>(faulty)) +
                  " at fault");
     if (!reachesoutput(chips, wrong)) {
-      EXPECT_EQ(s.verdict, VERDICT_ALLRIGHT);
+      EXPECT_EQ(s.verdict, hasboardoutput(s) ? VERDICT_ALLRIGHT : VERDICT_NOOUTPUT);
       continue;
     }
     ++named;
@@ -190,6 +193,52 @@ TEST(PlantedFault, NamedOrInTheLoopNamedOnEveryBoard) {
   // Both ends of the search come about.
   EXPECT_GT(loops, 20);
   EXPECT_GT(named - loops, 20);
+}
+
+// An open between an output and one input it drives: the input's chip then works on a wrong signal, as
+// a faulty chip would, but the driver reads right.
+TEST(PlantedFault, OpenNamedOnEveryBoard) {
+  std::mt19937 rng(20261225);
+  int named = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::vector<genchip> chips = randomboard(rng);
+    std::vector<std::pair<int, int>> fed; // a chip and its input that an output of the board drives
+    for (std::size_t c = 0; c < chips.size(); ++c) {
+      for (std::size_t i = 0; i < chips[c].inputs.size(); ++i) {
+        if (chips[c].inputs[i].chip >= 0) {
+          fed.emplace_back(static_cast<int>(c), static_cast<int>(i));
+        }
+      }
+    }
+    if (fed.empty()) {
+      continue;
+    }
+    auto [victim, input] = fed[std::uniform_int_distribution<std::size_t>(0, fed.size() - 1)(rng)];
+    std::vector<bool> wrong = spreadfault(chips, victim);
+    const source &from = chips[static_cast<std::size_t>(victim)].inputs[static_cast<std::size_t>(input)];
+    // A loop back to the driver would make it wrong too: the open is then one fault among others.
+    if (wrong[static_cast<std::size_t>(from.chip)] || !reachesoutput(chips, wrong)) {
+      continue;
+    }
+    chiplist root = readtext(boardtext(chips));
+    board b = creatboard(root.get());
+    auto open = static_cast<std::uint32_t>(b.firstpin[static_cast<std::size_t>(victim)] + input);
+    probesearch s = runplanted(b, chips, wrong, open);
+    SCOPED_TRACE("round " + std::to_string(round) + ", open at " + pinlabel(b, open));
+    // A net is read once but at its driver: an open pin whose net was read at another of its pins
+    // reads right with it, and its chip is the suspect, or a loop that holds it.
+    if (s.pinstate[open] == NET_UNREAD) {
+      auto v = static_cast<std::uint32_t>(victim);
+      EXPECT_TRUE(s.verdict == VERDICT_CHIP ? s.suspect == v
+                                            : std::find(s.loop.begin(), s.loop.end(), v) != s.loop.end());
+      continue;
+    }
+    ++named;
+    ASSERT_EQ(s.verdict, VERDICT_OPEN);
+    EXPECT_EQ(s.wrongpin, open);
+    EXPECT_EQ(s.rightpin, s.driver[b.netof[open]]);
+  }
+  EXPECT_GT(named, 50);
 }
 
 // A chain of 50,000 chips, each fed by the one before, the first at fault: the search goes back

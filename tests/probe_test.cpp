@@ -101,21 +101,36 @@ const searchcase searchcases[] = {
     {"WrongInputFollowedBackTwoChips",
      CHAIN,
      "",
-     {{"U3.2", "0"}, {"U3.1", "0"}, {"U2.1", "0"}},
-     "U3.2 U3.1 U2.1 U1.1\nSuspect: U1\nIts output 2 is wrong: U2.1 reads 0, expected 2222.\n"
+     {{"U3.2", "0"}, {"U3.1", "0"}, {"U2.2", "0"}, {"U2.1", "0"}, {"U1.2", "1"}},
+     "U3.2 U3.1 U2.2 U2.1 U1.2 U1.1\nSuspect: U1\nIts output 2 reads 1, expected 2222.\n"
      "Its input 1 reads right.\nOr a short on that net, with U2.1.\n"},
+    // The driver reads right where its input reads wrong: the fault lies between them.
+    {"DriverRightIsAnOpen",
+     CHAIN,
+     "",
+     {{"U3.2", "0"}, {"U3.1", "0"}},
+     "U3.2 U3.1 U2.2\nSuspect: an open between U2.2 and U3.1\n"
+     "U2.2 reads right and U3.1 reads wrong on the same net: a cracked trace, a socket or a solder joint "
+     "between them.\n"},
+    // A driver given no reading leaves its chip to be examined, as a wrong one does.
+    {"DriverSkippedExaminesItsChip",
+     CHAIN,
+     "",
+     {{"U3.2", "0"}, {"U3.1", "0"}, {"U2.2", ""}},
+     "U3.2 U3.1 U2.2 U2.1\nSuspect: U2\nIts output 2 is wrong: U3.1 reads 0, expected 3333.\n"
+     "Its input 1 reads right.\nOr a short on that net, with U3.1.\n"},
     {"LoopOfTwoChipsEnteredFromAThird",
      TWOLOOP,
      "",
-     {{"U3.2", "0"}, {"U3.1", "0"}, {"U1.1", "0"}},
-     "U3.2 U3.1 U1.1 U1.2\nSuspect: U1, U2\n"
+     {{"U3.2", "0"}, {"U3.1", "0"}, {"U1.3", "0"}, {"U1.1", "0"}, {"U2.3", "0"}},
+     "U3.2 U3.1 U1.3 U1.1 U1.2 U2.3\nSuspect: U1, U2\n"
      "Their wrong inputs all come from one another: the fault is inside this loop.\n"
      "Wrong inputs: U1.1 from U2.3, U2.1 from U1.3.\n"},
     {"InputDrivenFromOutside",
      CHAIN,
      "",
-     {{"U3.2", "0"}, {"U3.1", "0"}, {"U2.1", "0"}, {"U1.1", "9"}},
-     "U3.2 U3.1 U2.1 U1.1\nSuspect: outside the board, on the net of U1.1\n"
+     {{"U3.2", "0"}, {"U3.1", "0"}, {"U2.2", "0"}, {"U2.1", "0"}, {"U1.2", "0"}, {"U1.1", "9"}},
+     "U3.2 U3.1 U2.2 U2.1 U1.2 U1.1\nSuspect: outside the board, on the net of U1.1\n"
      "U1.1 reads 9, expected 1111, and no chip of the board drives its net.\n"},
     {"WrongOutputOfNoChip",
      {"U1.1 I 1111 J1.1 J2.1", "U1.2 O 2222 J1.2"},
@@ -135,30 +150,36 @@ const searchcase searchcases[] = {
       "U2.4 I 2222 BUS", "U2.5 I 2222 BUS", "U2.6 I 2222 BUS", "U2.7 I 2222 BUS", "U2.8 I 2222 BUS",
       "U2.9 I 2222 BUS", "U2.10 I 2222 BUS", "U2.11 O 3333 J1.1"},
      "",
-     {{"U2.11", "0"}, {"U2.1", "0"}},
-     "U2.11 U2.1 U1.1\nSuspect: U1\nIts output 2 is wrong: U2.1 reads 0, expected 2222.\n"
+     {{"U2.11", "0"}, {"U2.1", "0"}, {"U1.2", "0"}},
+     "U2.11 U2.1 U1.2 U1.1\nSuspect: U1\nIts output 2 reads 0, expected 2222.\n"
      "Its input 1 reads right.\n"
      "Or a short on that net, with U2.1, U2.2, U2.3, U2.4, U2.5, U2.6, U2.7, U2.8 and 2 more.\n"},
     {"BusPinDrivesAfterTheOutputs",
      {"U1.1 B 5555 U2.2 U3.1", "U1.2 O 7777 J1.1", "U2.1 I 1111 J2.1", "U2.2 O 5555 U1.1 U3.1",
       "U3.1 I 5555 U1.1 U2.2", "U3.2 O 6666 J1.2"},
      "",
-     {{"U1.2", "0"}, {"U1.1", "0"}},
-     "U1.2 U1.1 U2.1\nSuspect: U2\nIts output 2 is wrong: U1.1 reads 0, expected 5555.\n"
+     {{"U1.2", "0"}, {"U1.1", "0"}, {"U2.2", "0"}},
+     "U1.2 U1.1 U2.2 U2.1\nSuspect: U2\nIts output 2 reads 0, expected 5555.\n"
      "Its input 1 reads right.\nOr a short on that net, with U1.1, U3.1.\n"},
-    {"BusPinWithoutOutputDrivesItsOwnChip",
+    // The bus pin that drives its net is no input of its own chip: not asked, not followed.
+    {"BusPinIsNotItsOwnWrongInput",
      {"U1.1 B 5555 U2.1", "U1.2 I 1111 J2.1", "U2.1 I 5555 U1.1", "U2.2 O 6666 J1.1"},
      "",
-     {{"U2.2", "0"}, {"U2.1", "0"}},
-     "U2.2 U2.1 U1.2\nSuspect: U1\n"
-     "Its wrong inputs all come from its own outputs: the fault is inside this loop.\n"
-     "Wrong inputs: U1.1 from U1.1.\n"},
+     {{"U2.2", "0"}, {"U2.1", "0"}, {"U1.1", "0"}},
+     "U2.2 U2.1 U1.1 U1.2\nSuspect: U1\nIts output 1 reads 0, expected 5555.\nIts input 2 reads right.\n"
+     "Or a short on that net, with U2.1.\n"},
     {"LoopThatLeadsOutIsNotNamed",
      {"U3.1 I 1111 U1.3", "U3.2 O 2222 J1.1", "U1.1 I 3333 U2.3", "U1.3 O 1111 U3.1", "U2.1 I 1111 U1.3",
       "U2.2 I 4444 U4.2", "U2.3 O 3333 U1.1", "U4.1 I 4444 U4.2", "U4.2 O 4444 U2.2 U4.1"},
      "",
-     {{"U3.2", "0"}, {"U3.1", "0"}, {"U1.1", "0"}, {"U2.2", "0"}},
-     "U3.2 U3.1 U1.1 U2.2\nSuspect: U4\n"
+     {{"U3.2", "0"},
+      {"U3.1", "0"},
+      {"U1.3", "0"},
+      {"U1.1", "0"},
+      {"U2.3", "0"},
+      {"U2.2", "0"},
+      {"U4.2", "0"}},
+     "U3.2 U3.1 U1.3 U1.1 U2.3 U2.2 U4.2\nSuspect: U4\n"
      "Its wrong inputs all come from its own outputs: the fault is inside this loop.\n"
      "Wrong inputs: U4.1 from U4.2.\n"},
     {"EveryOutputRight",
@@ -180,14 +201,14 @@ const searchcase searchcases[] = {
     {"FirstOutputOfTheNetDrivesIt",
      {"U1.1 I 1111 J2.1", "U1.2 O 2222 J1.1", "U1.3 O 2222 J1.1", "U2.1 I 3333 J1.1", "U2.2 O 4444 J1.2"},
      "",
-     {{"U2.2", "0"}, {"U2.1", "0"}},
-     "U2.2 U2.1 U1.1\nSuspect: U1\nIts output 2 is wrong: U2.1 reads 0, expected 3333.\n"
+     {{"U2.2", "0"}, {"U2.1", "0"}, {"U1.2", "0"}},
+     "U2.2 U2.1 U1.2 U1.1\nSuspect: U1\nIts output 2 reads 0, expected 2222.\n"
      "Its input 1 reads right.\nOr a short on that net, with U1.3, U2.1.\n"},
     {"StartPinWrongIsTracedFirst",
      CHAIN,
      "U2.1",
-     {{"U2.1", "0"}},
-     "U2.1 U1.1\nSuspect: U1\nIts output 2 is wrong: U2.1 reads 0, expected 2222.\nIts input 1 reads right.\n"
+     {{"U2.1", "0"}, {"U1.2", "0"}},
+     "U2.1 U1.2 U1.1\nSuspect: U1\nIts output 2 reads 0, expected 2222.\nIts input 1 reads right.\n"
      "Or a short on that net, with U2.1.\n"},
     {"StartPinRightThenTheOutputs",
      CHAIN,
@@ -199,13 +220,21 @@ const searchcase searchcases[] = {
      "",
      {{"U1.1", "0"}},
      "U1.1\nSuspect: U1\nIts output 1 reads 0, expected 2222.\nIt has no inputs to read.\n"},
+    {"ManyInputsNamedAHandful",
+     {"U1.1 I 1111 J2.1", "U1.2 I 1111 J2.2", "U1.3 I 1111 J2.3", "U1.4 I 1111 J2.4", "U1.5 I 1111 J2.5",
+      "U1.6 I 1111 J2.6", "U1.7 I 1111 J2.7", "U1.8 I 1111 J2.8", "U1.9 I 1111 J2.9", "U1.10 I 1111 J2.10",
+      "U1.11 O 3333 J1.1"},
+     "",
+     {{"U1.11", "0"}},
+     "U1.11 U1.1 U1.2 U1.3 U1.4 U1.5 U1.6 U1.7 U1.8 U1.9 U1.10\nSuspect: U1\n"
+     "Its output 11 reads 0, expected 3333.\nIts inputs 1, 2, 3, 4, 5, 6, 7, 8 and 2 more read right.\n"},
     {"ShortListCut",
      {"U1.1 O 2222 J1.1 L", "U2.1 I 2222 L", "U2.2 I 2222 L", "U2.3 I 2222 L", "U2.4 I 2222 L",
       "U2.5 I 2222 L", "U2.6 I 2222 L", "U2.7 I 2222 L", "U2.8 I 2222 L", "U2.9 I 2222 L", "U2.10 I 2222 L",
       "U3.1 O 1111 J1.2"},
      "U2.1",
-     {{"U2.1", "0"}},
-     "U2.1\nSuspect: U1\nIts output 1 is wrong: U2.1 reads 0, expected 2222.\nIt has no inputs to read.\n"
+     {{"U2.1", "0"}, {"U1.1", "0"}},
+     "U2.1 U1.1\nSuspect: U1\nIts output 1 reads 0, expected 2222.\nIt has no inputs to read.\n"
      "Or a short on that net, with U2.1, U2.2, U2.3, U2.4, U2.5, U2.6, U2.7, U2.8 and 2 more.\n"},
 };
 
@@ -225,10 +254,11 @@ INSTANTIATE_TEST_SUITE_P(Procedure, Search, testing::ValuesIn(searchcases), case
 TEST(Search, ExampleCounterLoopsIntoItself) {
   chiplist root = readtext(readfile(SIGTABLE_EXAMPLES "/board.txt"));
   board b = creatboard(root.get());
-  std::map<std::string, std::string> wrong = {{"U3.7", "0000"}, {"U3.1", "1111"}, {"U3.2", "2222"},
-                                              {"U3.3", "3333"}, {"U3.6", "4444"}, {"U1.9", "5555"}};
+  std::map<std::string, std::string> wrong = {{"U3.7", "0000"},  {"U3.1", "1111"}, {"U3.2", "2222"},
+                                              {"U3.3", "3333"},  {"U3.6", "4444"}, {"U1.9", "5555"},
+                                              {"U2.12", "1111"}, {"U1.8", "4444"}};
   EXPECT_EQ(runsearch(b, "", wrong),
-            "U3.7 U3.1 U3.2 U3.3 U3.4 U3.6 U2.2 U2.14 U1.1 U1.2 U1.4 U1.9 U1.12\n"
+            "U3.7 U3.1 U3.2 U3.3 U3.4 U3.6 U2.12 U2.2 U2.14 U1.8 U1.1 U1.2 U1.4 U1.9 U1.12\n"
             "Suspect: U2\n"
             "Its wrong inputs all come from its own outputs: the fault is inside this "
             "loop.\n"

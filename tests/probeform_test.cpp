@@ -12,11 +12,9 @@
 
 namespace {
 
-// The example board with its counter U2 at fault, read in the order the search asks.
-const std::string U2_READINGS = "# The example board with its counter U2 at fault\n"
-                                "U3.7  0000\nU3.9  0000\nU3.1  1111\nU3.2  2222\nU3.3  3333\nU3.4  0000\n"
-                                "U3.6  4444\nU2.2  52UH\nU2.14 A6F1\nU1.1  7F3A\nU1.2  3C8H\nU1.4  P41C\n"
-                                "U1.9  5555\nU1.12 U759\n";
+// The example board with its counter U2 at fault, read in the order the search asks: the walkthrough's
+// readings file.
+const std::string U2_READINGS = readfile(SIGTABLE_EXAMPLES "/u2.txt");
 
 const std::string U2_LISTING = "u2.txt:2: U3.7 reads 0000, expected 3H9A\n"
                                "u2.txt:3: U3.9 reads 0000, expected 5F8C\n"
@@ -24,7 +22,9 @@ const std::string U2_LISTING = "u2.txt:2: U3.7 reads 0000, expected 3H9A\n"
                                "u2.txt:5: U3.2 reads 2222, expected 0AP6\n"
                                "u2.txt:6: U3.3 reads 3333, expected C91F\n"
                                "u2.txt:8: U3.6 reads 4444, expected F0A4\n"
-                               "u2.txt:14: U1.9 reads 5555, expected 6U28\n";
+                               "u2.txt:9: U2.12 reads 1111, expected H3C7\n"
+                               "u2.txt:12: U1.8 reads 4444, expected F0A4\n"
+                               "u2.txt:16: U1.9 reads 5555, expected 6U28\n";
 
 const std::string U2_VERDICT =
     "Suspect: U2\n"
@@ -36,7 +36,7 @@ const std::string OUTPUTS_RIGHT = "U3.7 3H9A\nU3.9 5F8C\nU3.10 UA13\nU3.11 2C6H\
 
 // The same readings typed at the prompts, one a line.
 const std::string U2_TYPED =
-    "0000\n1111\n2222\n3333\n0000\n4444\n52uh\n A6F1 \n7f3a\n3c8h\np41c\n5555\nu759\n";
+    "0000\n1111\n2222\n3333\n0000\n4444\n1111\n52uh\n A6F1 \n4444\n7f3a\n3c8h\np41c\n5555\nu759\n";
 
 const std::string U2_SESSION = "Probe U3.7 (/Y7), expected 3H9A: \nWrong.\n"
                                "Now the inputs of U3.\n"
@@ -45,9 +45,11 @@ const std::string U2_SESSION = "Probe U3.7 (/Y7), expected 3H9A: \nWrong.\n"
                                "Probe U3.3 (C), expected C91F: \nWrong.\n"
                                "Probe U3.4 (/G2A), expected 0000: \n"
                                "Probe U3.6 (G1), expected F0A4: \nWrong.\n"
+                               "Probe U2.12 (QA), expected H3C7: \nWrong.\n"
                                "Now the inputs of U2.\n"
                                "Probe U2.2 (R0(1)), expected 52UH: \n"
                                "Probe U2.14 (CKA), expected A6F1: \n"
+                               "Probe U1.8 (3Y), expected F0A4: \nWrong.\n"
                                "Now the inputs of U1.\n"
                                "Probe U1.1 (1A), expected 7F3A: \n"
                                "Probe U1.2 (1B), expected 3C8H: \n"
@@ -100,7 +102,8 @@ const std::vector<formcase> formcases = {
      "-:2: U3.7 reads 0000, expected 3H9A\n-:3: U3.9 reads 0000, expected 5F8C\n"
      "-:4: U3.1 reads 1111, expected H3C7\n-:5: U3.2 reads 2222, expected 0AP6\n"
      "-:6: U3.3 reads 3333, expected C91F\n-:8: U3.6 reads 4444, expected F0A4\n"
-     "-:14: U1.9 reads 5555, expected 6U28\n" +
+     "-:9: U2.12 reads 1111, expected H3C7\n-:12: U1.8 reads 4444, expected F0A4\n"
+     "-:16: U1.9 reads 5555, expected 6U28\n" +
          U2_VERDICT,
      "",
      1},
@@ -130,29 +133,31 @@ const std::vector<formcase> formcases = {
      {{"r.txt", "U1.12 U759\nU1.9 5555\n"}},
      {"--compare", "board.txt", "r.txt"},
      "",
-     "r.txt:2: U1.9 reads 5555, expected 6U28\nRead next: U2.1 (CKB), expected H3C7\n",
+     "r.txt:2: U1.9 reads 5555, expected 6U28\nRead next: U2.11 (QD), expected 6U28\n",
      "",
      1},
-    // Only a net's first reading counts: U2.12 is on the net of U3.1.
-    {"CompareFirstReadingOfANet",
+    // Two readings of one net that differ are warned of, and each pin keeps its own: U2.12 is on the
+    // net of U3.1.
+    {"CompareTwoReadingsOfANetDiffer",
      {{"r.txt", OUTPUTS_RIGHT + "U2.12 H3C7\nU3.1 0000\n"}},
      {"--compare", "board.txt", "r.txt"},
      "",
-     "r.txt:10: U3.1 reads 0000, expected H3C7\nEvery output of the board reads right.\n",
-     "",
+     "r.txt:10: U3.1 reads 0000, expected H3C7\nSuspect: an open between U2.12 and U3.1\n"
+     "U2.12 (QA) reads right and U3.1 (A) reads wrong on the same net: a cracked trace, a socket or a "
+     "solder joint between them.\n",
+     "sigtable: r.txt:10: U3.1 reads 0000, but its net read H3C7 at line 9 (U2.12)\n",
      1},
     {"CompareLinesThatAreNoReadings",
      {{"bad.txt", OUTPUTS_RIGHT + "U3.1 1111 extra\nU9.1 0000\nU2.15 0000\nU3.9\n\n   # only a comment\n"
                                   "U2.4 abcd # a pin without a signature is never wrong\n"
-                                  "u3.1 H3C7\n"}},
+                                  "u3.1 h3c7\n"}},
      {"--compare", "board.txt", "bad.txt"},
      "",
      "Every output of the board reads right.\n",
      "sigtable: bad.txt:9: not a reading of the form PIN SIGNATURE\n"
      "sigtable: bad.txt:10: U9.1 is not a pin of board.txt\n"
      "sigtable: bad.txt:11: U2.15 is not a pin of board.txt\n"
-     "sigtable: bad.txt:12: not a reading of the form PIN SIGNATURE\n"
-     "sigtable: bad.txt:16: u3.1 is not a pin of board.txt\n",
+     "sigtable: bad.txt:12: not a reading of the form PIN SIGNATURE\n",
      1},
     {"CompareBothStandardInput",
      {},
@@ -191,8 +196,14 @@ const std::vector<formcase> formcases = {
      "sigtable: cannot write -: No space left on device\n",
      1,
      "exec >/dev/full"},
-    // The dialogue's rule: what the console could not be told, it is not told elsewhere.
-    {"ProbeOutputLost", {}, {"--probe", "board.txt"}, U2_TYPED, "", "", 1, "exec >/dev/full"},
+    {"ProbeOutputLost",
+     {},
+     {"--probe", "board.txt"},
+     U2_TYPED,
+     "",
+     "sigtable: cannot write -: No space left on device\n",
+     1,
+     "exec >/dev/full"},
     {"CompareMissingStructure",
      {{"u2.txt", U2_READINGS}},
      {"--compare", "none.txt", "u2.txt"},

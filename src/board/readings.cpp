@@ -3,7 +3,68 @@
 
 #include "board/nets.h"
 
+#include <algorithm>
 #include <cstring>
+
+namespace {
+
+// A system and a pin number of up to four bytes each, none zero, as one number: in capitals when FOLD.
+// Zero when they cannot be numbers.
+std::uint64_t packnumbers(const char *name, std::size_t namelen, const char *number, std::size_t numberlen,
+                          bool fold) {
+  constexpr std::size_t most = 4;
+  if (namelen > most || numberlen > most || std::memchr(name, '\0', namelen) != nullptr ||
+      std::memchr(number, '\0', numberlen) != nullptr) {
+    return 0;
+  }
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < most; ++i) {
+    unsigned char n = i < namelen ? static_cast<unsigned char>(name[i]) : 0;
+    unsigned char m = i < numberlen ? static_cast<unsigned char>(number[i]) : 0;
+    key |= std::uint64_t{fold ? capital(static_cast<char>(n)) : n} << (8 * (7 - i));
+    key |= std::uint64_t{fold ? capital(static_cast<char>(m)) : m} << (8 * (3 - i));
+  }
+  return key;
+}
+
+// Every pin of B by its numbers in capitals, in order of them and then of the pins.
+std::vector<foldedpin> foldpins(const board &b) {
+  std::vector<foldedpin> folded;
+  folded.reserve(b.pins.size());
+  for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
+    const chip &c = *b.chips[b.chipof[p]];
+    const pin &q = *b.pins[p];
+    std::size_t namelen = strnlen(c.cnumsys.data(), c.cnumsys.size());
+    std::size_t numberlen = strnlen(q.pnum.data(), q.pnum.size());
+    std::uint64_t exact = packnumbers(c.cnumsys.data(), namelen, q.pnum.data(), numberlen, false);
+    if (exact != 0) {
+      folded.push_back(
+          foldedpin{packnumbers(c.cnumsys.data(), namelen, q.pnum.data(), numberlen, true), exact, p});
+    }
+  }
+  std::sort(folded.begin(), folded.end(), [](const foldedpin &x, const foldedpin &y) {
+    return x.folded != y.folded ? x.folded < y.folded : x.pin < y.pin;
+  });
+  return folded;
+}
+
+// The one pin whose numbers are those of KEY in capitals: the first of that name when every pin of
+// those capitals has it, else none.
+std::uint32_t findfolded(const std::vector<foldedpin> &folded, std::uint64_t key) {
+  auto at = std::lower_bound(folded.begin(), folded.end(), key,
+                             [](const foldedpin &x, std::uint64_t k) { return x.folded < k; });
+  if (at == folded.end() || at->folded != key) {
+    return NOWHERE_ON_BOARD;
+  }
+  for (auto next = at + 1; next != folded.end() && next->folded == key; ++next) {
+    if (next->exact != at->exact) {
+      return NOWHERE_ON_BOARD;
+    }
+  }
+  return at->pin;
+}
+
+} // namespace
 
 int splitwords(const char *text, std::size_t len, std::array<word, 2> &words) {
   const auto *hash = static_cast<const char *>(std::memchr(text, '#', len));
@@ -28,7 +89,10 @@ int splitwords(const char *text, std::size_t len, std::array<word, 2> &words) {
   return count;
 }
 
-std::uint32_t findreadpin(const board &b, word text, chipseen &seen) {
+namespace {
+
+// The pin that TEXT names as findpin finds it.
+std::uint32_t findexactpin(const board &b, word text, chipseen &seen) {
   const auto *dot = static_cast<const char *>(std::memchr(text.text, '.', text.len));
   if (dot == nullptr) {
     return NOWHERE_ON_BOARD;
@@ -46,4 +110,24 @@ std::uint32_t findreadpin(const board &b, word text, chipseen &seen) {
     return NOWHERE_ON_BOARD;
   }
   return findpinof(b, seen.chip, dot + 1, text.len - namelen - 1);
+}
+
+} // namespace
+
+std::uint32_t findreadpin(const board &b, word text, chipseen &seen) {
+  std::uint32_t p = findexactpin(b, text, seen);
+  const auto *dot = static_cast<const char *>(std::memchr(text.text, '.', text.len));
+  if (p != NOWHERE_ON_BOARD || dot == nullptr) {
+    return p;
+  }
+  auto namelen = static_cast<std::size_t>(dot - text.text);
+  std::uint64_t key = packnumbers(text.text, namelen, dot + 1, text.len - namelen - 1, true);
+  if (key == 0) {
+    return NOWHERE_ON_BOARD;
+  }
+  if (!seen.foldedmade) {
+    seen.folded = foldpins(b);
+    seen.foldedmade = true;
+  }
+  return findfolded(seen.folded, key);
 }

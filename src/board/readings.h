@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // One word of a line.
 struct word {
@@ -19,16 +20,28 @@ struct word {
 // and how many there are, counted up to three.
 int splitwords(const char *text, std::size_t len, std::array<word, 2> &words);
 
+// A pin by its system and pin number in capitals, packed in one number, and by the bytes as they are.
+struct foldedpin {
+  std::uint64_t folded;
+  std::uint64_t exact;
+  std::uint32_t pin;
+};
+
 // The chip of the reading before, by its name: readings mostly go pin by pin through a chip, whose
-// name is then not looked up again.
+// name is then not looked up again. And every pin by its numbers in capitals, sorted, made at the
+// first name that findpin does not find: a name in other capitals is found by a binary search, never
+// by a scan.
 struct chipseen {
   std::array<char, 8> name{};
   std::size_t len = 0;
   bool known = false;
   std::uint32_t chip = NOWHERE_ON_BOARD;
+  std::vector<foldedpin> folded;
+  bool foldedmade = false;
 };
 
-// The pin that TEXT names, as findpin finds it.
+// The pin that TEXT names, as findpin finds it; else, capitals and small letters alike, the one pin
+// of the board that it names (pins whose names differ only in case are not told apart that way).
 std::uint32_t findreadpin(const board &b, word text, chipseen &seen);
 
 #endif

@@ -1,10 +1,12 @@
+// Leads the search pin by pin and words its verdict; which chips form a loop is left to probeloop.
 #include "find/probe.h"
 
+#include "board/netkeys.h"
 #include "find/probeloop.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -68,17 +70,35 @@ void setverdict(probesearch &s, verdictkind kind, std::uint32_t chip, std::uint3
   s.stack.clear();
 }
 
-// Begins the examination of the chip that drives the wrong pin W, or names the outside.
-void tracepin(probesearch &s, std::uint32_t w) {
-  std::uint32_t d = s.driver[s.b->netof[w]];
-  if (d == NOWHERE_ON_BOARD) {
-    setverdict(s, VERDICT_OUTSIDE, NOWHERE_ON_BOARD, w);
-    return;
-  }
+// Begins the examination of the chip that drives the wrong pin W.
+void examinechip(probesearch &s, std::uint32_t w, std::uint32_t d) {
   std::uint32_t c = s.b->chipof[d];
   s.examined[c] = true;
   s.order.push_back(c);
   s.stack.push_back(probeframe{c, w, s.b->firstpin[c]});
+}
+
+// Follows the wrong pin W back to its net's driver: asks the driver's own reading first, and finds an
+// open when it reads right, else examines its chip. True when it asked for a pin.
+bool followpin(probesearch &s, std::uint32_t w) {
+  std::uint32_t d = s.driver[s.b->netof[w]];
+  if (d == NOWHERE_ON_BOARD) {
+    setverdict(s, VERDICT_OUTSIDE, NOWHERE_ON_BOARD, w);
+    return false;
+  }
+  unsigned char own = s.pinstate[d];
+  if (own == NET_UNREAD && s.b->pinsigned[d]) {
+    s.tracing = w;
+    ask(s, d);
+    return true;
+  }
+  if (own == NET_RIGHT) {
+    setverdict(s, VERDICT_OPEN, NOWHERE_ON_BOARD, readingpin(s, w));
+    s.rightpin = d;
+    return false;
+  }
+  examinechip(s, w, d);
+  return false;
 }
 
 // One step of the examination on top of the stack: true when it asked for a pin.
@@ -87,7 +107,7 @@ bool examinetop(probesearch &s) {
   probeframe &f = s.stack.back();
   if (!f.following) {
     for (; ofchip(b, f.next, f.chip); ++f.next) {
-      if (isreadinput(b, f.next) && stateat(s, f.next) == NET_UNREAD) {
+      if (isinputof(s, f.next) && stateat(s, f.next) == NET_UNREAD) {
         ask(s, f.next);
         return true;
       }
@@ -96,7 +116,7 @@ bool examinetop(probesearch &s) {
     f.next = b.firstpin[f.chip];
     bool anywrong = false;
     for (std::uint32_t p = f.next; ofchip(b, p, f.chip); ++p) {
-      anywrong = anywrong || (isreadinput(b, p) && stateat(s, p) == NET_WRONG);
+      anywrong = anywrong || (isinputof(s, p) && stateat(s, p) == NET_WRONG);
     }
     if (!anywrong) {
       setverdict(s, VERDICT_CHIP, f.chip, f.entry);
@@ -105,19 +125,15 @@ bool examinetop(probesearch &s) {
   }
   for (; ofchip(b, f.next, f.chip); ++f.next) {
     std::uint32_t p = f.next;
-    if (!isreadinput(b, p) || stateat(s, p) != NET_WRONG) {
+    if (!isinputof(s, p) || stateat(s, p) != NET_WRONG) {
       continue;
     }
     std::uint32_t d = s.driver[b.netof[p]];
-    if (d == NOWHERE_ON_BOARD) {
-      setverdict(s, VERDICT_OUTSIDE, NOWHERE_ON_BOARD, p);
-      return false;
-    }
-    if (!s.examined[b.chipof[d]]) {
+    // A driver read right already tells of an open, though its chip was examined.
+    if (d == NOWHERE_ON_BOARD || !s.examined[b.chipof[d]] || s.pinstate[d] == NET_RIGHT) {
       ++f.next;
-      // F goes with the push.
-      tracepin(s, p);
-      return false;
+      // F may go with a push.
+      return followpin(s, p);
     }
   }
   s.stack.pop_back();
@@ -128,8 +144,8 @@ bool examinetop(probesearch &s) {
   return false;
 }
 
-// The board's outputs in file order, the first wrong one traced back.
-std::uint32_t readoutputs(probesearch &s) {
+// The board's outputs in file order, the first wrong one followed back. True when it asked for a pin.
+bool readoutputs(probesearch &s) {
   for (; s.nextoutput < s.b->pins.size(); ++s.nextoutput) {
     std::uint32_t p = s.nextoutput;
     if (!isboardoutput(s, p)) {
@@ -137,42 +153,45 @@ std::uint32_t readoutputs(probesearch &s) {
     }
     unsigned char st = stateat(s, p);
     if (st == NET_UNREAD) {
-      return ask(s, p);
+      ask(s, p);
+      return true;
     }
     if (st == NET_WRONG) {
       ++s.nextoutput;
-      tracepin(s, p);
-      return NOWHERE_ON_BOARD;
+      return followpin(s, p);
     }
   }
-  s.verdict = VERDICT_ALLRIGHT;
-  return NOWHERE_ON_BOARD;
+  s.verdict = hasboardoutput(s) ? VERDICT_ALLRIGHT : VERDICT_NOOUTPUT;
+  return false;
+}
+
+// Keeps the reading LEN bytes at TEXT of pin INDEX: its length seven bits a byte, the last byte's top
+// bit clear, then its bytes.
+void keepreading(probesearch &s, std::uint32_t index, const char *text, std::size_t len) {
+  // Their places are kept in 32 bits, like every index of the board.
+  constexpr std::size_t most = 16;
+  if (len >= NOWHERE_ON_BOARD - most - s.readings.size()) {
+    throw std::bad_alloc();
+  }
+  s.readingat[index] = static_cast<std::uint32_t>(s.readings.size());
+  std::size_t rest = len;
+  do {
+    auto low = static_cast<unsigned char>(rest & 0x7FU);
+    rest >>= 7U;
+    s.readings.push_back(static_cast<char>(rest != 0 ? low | 0x80U : low));
+  } while (rest != 0);
+  s.readings.append(text, len);
+}
+
+// True when the LEN bytes at TEXT are pin P's signature byte for byte, as most readings are: told from
+// the board's packed signatures, without a look at the pin's record.
+bool readsexactly(const board &b, std::uint32_t p, const char *text, std::size_t len) {
+  constexpr std::size_t packed = 7;
+  return len <= packed && std::memchr(text, '\0', len) == nullptr && packtext(text, len) == b.pinsigs[p];
 }
 
 std::string pinnumber(const pin &q) {
   return fieldtext(q.pnum.data());
-}
-
-// NUMBERS joined as "1, 2, 3".
-std::string joinlist(const std::vector<std::string> &numbers) {
-  std::string text;
-  for (const std::string &n : numbers) {
-    text += text.empty() ? n : ", " + n;
-  }
-  return text;
-}
-
-std::string readingof(const probesearch &s, std::uint32_t net) {
-  auto got = s.wrongreading.find(net);
-  return got == s.wrongreading.end() ? std::string() : got->second;
-}
-
-// "U3.9 (/Y6) reads 0000, expected 5F8C" for the pin that the wrong net of W was read at.
-std::string wrongtext(const probesearch &s, std::uint32_t w) {
-  std::uint32_t net = s.b->netof[w];
-  std::uint32_t at = s.readat[net];
-  return pinnamed(*s.b, at) + " reads " + readingof(s, net) + ", expected " +
-         fieldtext(s.b->pins[at]->psig.data());
 }
 
 // A handful of items is enough to look at; the rest are only counted.
@@ -183,7 +202,7 @@ struct handful {
   std::size_t more = 0;
 };
 
-// True when H has room for one more item; else the item is counted.
+// True when H would take one more item; else counts it, so that an item is made only when it is kept.
 bool takesone(handful &h) {
   if (h.items.size() < HANDFUL) {
     return true;
@@ -192,9 +211,30 @@ bool takesone(handful &h) {
   return false;
 }
 
-// The items of H and the count of the rest, as the end of a sentence.
+std::size_t handfulsize(const handful &h) {
+  return h.items.size() + h.more;
+}
+
+// The items of H joined as "1, 2, 3", and the count of the rest.
 std::string listhandful(const handful &h) {
-  return joinlist(h.items) + (h.more > 0 ? " and " + std::to_string(h.more) + " more." : ".");
+  std::string text;
+  for (const std::string &n : h.items) {
+    text += text.empty() ? n : ", " + n;
+  }
+  return h.more > 0 ? text + " and " + std::to_string(h.more) + " more" : text;
+}
+
+// "U3.9 (/Y6) reads 0000, expected 5F8C" for the pin AT that a reading was taken at.
+std::string wrongtext(const probesearch &s, std::uint32_t at) {
+  return pinnamed(*s.b, at) + " reads " + readingtext(s, at) + ", expected " + pinsignature(*s.b, at);
+}
+
+// The line of the chip's inputs in H, as "Its inputs 1, 2 read right.".
+void listinputs(std::vector<std::string> &lines, const handful &h, const char *one, const char *many) {
+  if (!h.items.empty()) {
+    lines.push_back((handfulsize(h) == 1 ? "Its input " : "Its inputs ") + listhandful(h) +
+                    (handfulsize(h) == 1 ? one : many));
+  }
 }
 
 // Why the chip is suspected: its wrong output, its inputs, and the other pins of that net.
@@ -202,34 +242,29 @@ void explainchip(const probesearch &s, std::vector<std::string> &lines) {
   const board &b = *s.b;
   std::uint32_t net = b.netof[s.wrongpin];
   std::uint32_t d = s.driver[net];
-  std::uint32_t at = s.readat[net];
   const pin &out = *b.pins[d];
   std::string name = fieldtext(out.pname.data());
   std::string output = "Its output " + pinnumber(out) + (name.empty() ? "" : " (" + name + ")");
-  if (at == d) {
-    lines.push_back(output + " reads " + readingof(s, net) + ", expected " + fieldtext(out.psig.data()) +
-                    ".");
+  if (s.pinstate[d] == NET_WRONG) {
+    lines.push_back(output + " reads " + readingtext(s, d) + ", expected " + pinsignature(b, d) + ".");
   } else {
-    lines.push_back(output + " is wrong: " + wrongtext(s, s.wrongpin) + ".");
+    lines.push_back(output + " is wrong: " + wrongtext(s, readingpin(s, s.wrongpin)) + ".");
   }
-  std::vector<std::string> right;
-  std::vector<std::string> unread;
+  handful right;
+  handful unread;
   for (std::uint32_t p = b.firstpin[s.suspect]; ofchip(b, p, s.suspect); ++p) {
-    if (isreadinput(b, p)) {
-      (stateat(s, p) == NET_RIGHT ? right : unread).push_back(pinnumber(*b.pins[p]));
+    if (isinputof(s, p)) {
+      handful &h = stateat(s, p) == NET_RIGHT ? right : unread;
+      if (takesone(h)) {
+        h.items.push_back(pinnumber(*b.pins[p]));
+      }
     }
   }
-  if (right.empty() && unread.empty()) {
+  if (right.items.empty() && unread.items.empty()) {
     lines.emplace_back("It has no inputs to read.");
   }
-  if (!right.empty()) {
-    lines.push_back((right.size() == 1 ? "Its input " : "Its inputs ") + joinlist(right) +
-                    (right.size() == 1 ? " reads right." : " read right."));
-  }
-  if (!unread.empty()) {
-    lines.push_back((unread.size() == 1 ? "Its input " : "Its inputs ") + joinlist(unread) +
-                    (unread.size() == 1 ? " was not read." : " were not read."));
-  }
+  listinputs(lines, right, " reads right.", " read right.");
+  listinputs(lines, unread, " was not read.", " were not read.");
   handful others;
   for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
     std::uint32_t p = b.netpins[k];
@@ -238,7 +273,7 @@ void explainchip(const probesearch &s, std::vector<std::string> &lines) {
     }
   }
   if (!others.items.empty()) {
-    lines.push_back("Or a short on that net, with " + listhandful(others));
+    lines.push_back("Or a short on that net, with " + listhandful(others) + ".");
   }
 }
 
@@ -248,12 +283,49 @@ void explainloop(const probesearch &s, std::vector<std::string> &lines) {
   handful inputs;
   for (std::uint32_t c : s.loop) {
     for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
-      if (isreadinput(b, p) && stateat(s, p) == NET_WRONG && takesone(inputs)) {
+      if (isinputof(s, p) && stateat(s, p) == NET_WRONG && takesone(inputs)) {
         inputs.items.push_back(pinnamed(b, p) + " from " + pinnamed(b, s.driver[b.netof[p]]));
       }
     }
   }
-  lines.push_back("Wrong inputs: " + listhandful(inputs));
+  lines.push_back("Wrong inputs: " + listhandful(inputs) + ".");
+}
+
+void explainallright(const probesearch &s, std::vector<std::string> &lines) {
+  const board &b = *s.b;
+  bool anyright = false;
+  handful unread;
+  for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
+    if (isboardoutput(s, p)) {
+      anyright = anyright || stateat(s, p) == NET_RIGHT;
+      if (s.pinstate[p] == NET_SKIPPED && takesone(unread)) {
+        unread.items.push_back(pinlabel(b, p));
+      }
+    }
+  }
+  if (!anyright) {
+    lines.emplace_back("No output of the board was read.");
+    return;
+  }
+  lines.emplace_back("Every output of the board reads right.");
+  if (!unread.items.empty()) {
+    lines.push_back("But " + listhandful(unread) + (handfulsize(unread) == 1 ? " was" : " were") +
+                    " not read.");
+  }
+}
+
+void explainloopverdict(const probesearch &s, std::vector<std::string> &lines) {
+  handful chips;
+  for (std::uint32_t c : s.loop) {
+    if (takesone(chips)) {
+      chips.items.push_back(chiplabel(*s.b, c));
+    }
+  }
+  lines.push_back("Suspect: " + listhandful(chips));
+  lines.emplace_back(s.loop.size() == 1
+                         ? "Its wrong inputs all come from its own outputs: the fault is inside this loop."
+                         : "Their wrong inputs all come from one another: the fault is inside this loop.");
+  explainloop(s, lines);
 }
 
 } // namespace
@@ -263,8 +335,13 @@ bool isreadinput(const board &b, std::uint32_t index) {
   return isinputmode(b.pinmodes[index]) && b.pinsigned[index];
 }
 
+bool isinputof(const probesearch &s, std::uint32_t index) {
+  return isreadinput(*s.b, index) && s.driver[s.b->netof[index]] != index;
+}
+
 unsigned char stateat(const probesearch &s, std::uint32_t index) {
-  return s.state[s.b->netof[index]];
+  std::uint32_t at = readingpin(s, index);
+  return at == NOWHERE_ON_BOARD ? static_cast<unsigned char>(NET_UNREAD) : s.pinstate[at];
 }
 
 bool ofchip(const board &b, std::uint32_t index, std::uint32_t c) {
@@ -274,7 +351,7 @@ bool ofchip(const board &b, std::uint32_t index, std::uint32_t c) {
 std::vector<std::uint32_t> unreadoutputs(const probesearch &s) {
   std::vector<std::uint32_t> unread;
   for (std::uint32_t p = 0; p < s.b->pins.size(); ++p) {
-    if (isboardoutput(s, p) && s.readat[s.b->netof[p]] == p && stateat(s, p) == NET_SKIPPED) {
+    if (isboardoutput(s, p) && s.pinstate[p] == NET_SKIPPED) {
       unread.push_back(p);
     }
   }
@@ -310,13 +387,22 @@ bool isboardoutput(const probesearch &s, std::uint32_t index) {
   return b.pinmodes[index] == 'O' && b.pinsigned[index] && !s.hasinput[net] && b.netleaves[net];
 }
 
+bool hasboardoutput(const probesearch &s) {
+  for (std::uint32_t p = 0; p < s.b->pins.size(); ++p) {
+    if (isboardoutput(s, p)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 probesearch startsearch(const board &b, std::uint32_t start) {
   probesearch s;
   s.b = &b;
   s.start = start;
-  std::size_t nets = netcount(b);
-  s.state.assign(nets, NET_UNREAD);
-  s.readat.assign(nets, NOWHERE_ON_BOARD);
+  s.pinstate.assign(b.pins.size(), NET_UNREAD);
+  s.readingat.assign(b.pins.size(), NOWHERE_ON_BOARD);
+  s.readat.assign(netcount(b), NOWHERE_ON_BOARD);
   s.examined.assign(b.chips.size(), false);
   finddrivers(s);
   return s;
@@ -327,6 +413,14 @@ std::uint32_t nextpin(probesearch &s) {
     return s.asking;
   }
   while (s.verdict == VERDICT_NONE) {
+    if (s.tracing != NOWHERE_ON_BOARD) {
+      std::uint32_t w = s.tracing;
+      s.tracing = NOWHERE_ON_BOARD;
+      if (followpin(s, w)) {
+        return s.asking;
+      }
+      continue;
+    }
     if (!s.stack.empty()) {
       if (examinetop(s)) {
         return s.asking;
@@ -339,16 +433,39 @@ std::uint32_t nextpin(probesearch &s) {
       }
       s.started = true;
       if (stateat(s, s.start) == NET_WRONG) {
-        tracepin(s, s.start);
+        if (followpin(s, s.start)) {
+          return s.asking;
+        }
         continue;
       }
     }
     s.started = true;
-    if (readoutputs(s) != NOWHERE_ON_BOARD) {
+    if (readoutputs(s)) {
       return s.asking;
     }
   }
   return NOWHERE_ON_BOARD;
+}
+
+netstate takereadingat(probesearch &s, std::uint32_t index, const char *text, std::size_t len) {
+  if (s.pinstate[index] != NET_UNREAD) {
+    return static_cast<netstate>(s.pinstate[index]);
+  }
+  const board &b = *s.b;
+  trimblanks(text, len);
+  bool exactly = len > 0 && readsexactly(b, index, text, len);
+  netstate st = len == 0                                           ? NET_SKIPPED
+                : exactly || readsright(*b.pins[index], text, len) ? NET_RIGHT
+                                                                   : NET_WRONG;
+  if (!exactly) {
+    keepreading(s, index, text, len);
+  }
+  s.pinstate[index] = st;
+  std::uint32_t net = b.netof[index];
+  if (s.readat[net] == NOWHERE_ON_BOARD) {
+    s.readat[net] = index;
+  }
+  return st;
 }
 
 netstate takereading(probesearch &s, const char *text, std::size_t len) {
@@ -357,15 +474,25 @@ netstate takereading(probesearch &s, const char *text, std::size_t len) {
     return NET_UNREAD;
   }
   s.asking = NOWHERE_ON_BOARD;
-  std::uint32_t net = s.b->netof[p];
-  trimblanks(text, len);
-  s.readat[net] = p;
-  netstate st = len == 0 ? NET_SKIPPED : readsright(*s.b->pins[p], text, len) ? NET_RIGHT : NET_WRONG;
-  if (st == NET_WRONG) {
-    s.wrongreading[net] = std::string(text, len);
+  return takereadingat(s, p, text, len);
+}
+
+std::uint32_t readingpin(const probesearch &s, std::uint32_t index) {
+  return s.pinstate[index] != NET_UNREAD ? index : s.readat[s.b->netof[index]];
+}
+
+std::string readingtext(const probesearch &s, std::uint32_t index) {
+  std::uint32_t at = s.readingat[index];
+  if (at == NOWHERE_ON_BOARD) {
+    return pinsignature(*s.b, index);
   }
-  s.state[net] = st;
-  return st;
+  std::size_t len = 0;
+  unsigned shift = 0;
+  for (unsigned char byte = 0x80; (byte & 0x80U) != 0; shift += 7) {
+    byte = static_cast<unsigned char>(s.readings[at++]);
+    len |= std::size_t{byte & 0x7FU} << shift;
+  }
+  return s.readings.substr(at, len);
 }
 
 std::string chiplabel(const board &b, std::uint32_t chip) {
@@ -389,30 +516,23 @@ std::vector<std::string> verdictlines(const probesearch &s) {
   const board &b = *s.b;
   std::vector<std::string> lines;
   if (s.verdict == VERDICT_ALLRIGHT) {
-    lines.emplace_back("Every output of the board reads right.");
-    std::vector<std::string> unread;
-    for (std::uint32_t p : unreadoutputs(s)) {
-      unread.push_back(pinlabel(b, p));
-    }
-    if (!unread.empty()) {
-      lines.push_back("But " + joinlist(unread) + (unread.size() == 1 ? " was" : " were") + " not read.");
-    }
+    explainallright(s, lines);
   } else if (s.verdict == VERDICT_CHIP) {
     lines.push_back("Suspect: " + chiplabel(b, s.suspect));
     explainchip(s, lines);
+  } else if (s.verdict == VERDICT_OPEN) {
+    lines.push_back("Suspect: an open between " + pinlabel(b, s.rightpin) + " and " +
+                    pinlabel(b, s.wrongpin));
+    lines.push_back(
+        pinnamed(b, s.rightpin) + " reads right and " + pinnamed(b, s.wrongpin) +
+        " reads wrong on the same net: a cracked trace, a socket or a solder joint between them.");
   } else if (s.verdict == VERDICT_OUTSIDE) {
     lines.push_back("Suspect: outside the board, on the net of " + pinlabel(b, s.wrongpin));
-    lines.push_back(wrongtext(s, s.wrongpin) + ", and no chip of the board drives its net.");
+    lines.push_back(wrongtext(s, readingpin(s, s.wrongpin)) + ", and no chip of the board drives its net.");
   } else if (s.verdict == VERDICT_LOOP) {
-    std::vector<std::string> chips;
-    for (std::uint32_t c : s.loop) {
-      chips.push_back(chiplabel(b, c));
-    }
-    lines.push_back("Suspect: " + joinlist(chips));
-    lines.emplace_back(chips.size() == 1
-                           ? "Its wrong inputs all come from its own outputs: the fault is inside this loop."
-                           : "Their wrong inputs all come from one another: the fault is inside this loop.");
-    explainloop(s, lines);
+    explainloopverdict(s, lines);
+  } else if (s.verdict == VERDICT_NOOUTPUT && s.start != NOWHERE_ON_BOARD) {
+    lines.push_back(pinlabel(b, s.start) + " reads right, and no output of the board is known to read next.");
   }
   return lines;
 }

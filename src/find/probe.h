@@ -1,11 +1,14 @@
 // Guided fault finding: which pin of a faulty board to probe next, and which chip the readings point at.
 //
-// A net is read once, at whichever of its pins is asked. The search reads the board's outputs (or a
-// given pin first), follows a wrong one back to the chip that drives it, reads that chip's inputs, and
-// follows a wrong input further back, until a chip has right inputs and a wrong output, a wrong signal
-// comes from outside the board, or every wrong input leads round a loop of chips already looked at.
-// It knows nothing of where the readings come from: the caller asks nextpin, reads that pin somehow, and
-// hands the reading to takereading, until nextpin has no pin to ask.
+// A reading belongs to the pin it was taken at, and is judged by that pin's signature; a pin without a
+// reading of its own takes its net's first one, so that a net is read once but at its driver. The search
+// reads the board's outputs (or a given pin first), follows a wrong one back to its net's driver, which
+// it reads too: a right driver means an open between the two, a wrong one that its chip is examined,
+// its inputs read and a wrong input followed further back, until a chip has right inputs and a wrong
+// output, a wrong signal comes from outside the board, or every wrong input leads round a loop of chips
+// already looked at. It knows nothing of where the readings come from: the caller asks nextpin, reads
+// that pin somehow, and hands the reading to takereading, until nextpin has no pin to ask; or hands it
+// readings taken beforehand with takereadingat.
 #ifndef SIGTABLE_PROBE_H
 #define SIGTABLE_PROBE_H
 
@@ -35,8 +38,17 @@ probesearch startsearch(const board &b, std::uint32_t start);
 std::uint32_t nextpin(probesearch &s);
 
 // The reading of the pin that nextpin gave, LEN bytes at TEXT; only blanks or nothing is no reading.
-// Gives back what the net now counts as.
+// Gives back what the pin now counts as.
 netstate takereading(probesearch &s, const char *text, std::size_t len);
+
+// The reading LEN bytes at TEXT taken at pin INDEX, whether asked or not; a pin's first reading stands.
+netstate takereadingat(probesearch &s, std::uint32_t index, const char *text, std::size_t len);
+
+// The pin whose reading pin INDEX counts by: its own, else its net's first; NOWHERE_ON_BOARD for none.
+std::uint32_t readingpin(const probesearch &s, std::uint32_t index);
+
+// The reading taken at pin INDEX, without the blanks around it.
+std::string readingtext(const probesearch &s, std::uint32_t index);
 
 // A chip by its system number; a pin's expected signature; without the blanks around them.
 std::string chiplabel(const board &b, std::uint32_t chip);
@@ -49,7 +61,11 @@ std::string pinnamed(const board &b, std::uint32_t index);
 // The board's outputs that were asked for and given no reading, in file order.
 std::vector<std::uint32_t> unreadoutputs(const probesearch &s);
 
-// The verdict line and a few lines that say why, without line breaks.
+// True when the board has one output at least.
+bool hasboardoutput(const probesearch &s);
+
+// The verdict line and a few lines that say why, without line breaks; for VERDICT_NOOUTPUT without a
+// pin to start at none, as only the caller knows how a search is started.
 std::vector<std::string> verdictlines(const probesearch &s);
 
 #endif

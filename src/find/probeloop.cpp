@@ -17,7 +17,7 @@ std::vector<std::vector<std::uint32_t>> wrongsteps(const probesearch &s) {
   for (std::uint32_t i = 0; i < s.order.size(); ++i) {
     std::uint32_t c = s.order[i];
     for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
-      if (!isreadinput(b, p) || stateat(s, p) != NET_WRONG) {
+      if (!isinputof(s, p) || stateat(s, p) != NET_WRONG) {
         continue;
       }
       std::uint32_t d = s.driver[b.netof[p]];

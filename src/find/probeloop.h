@@ -11,7 +11,10 @@
 // An input of its chip that the search reads: mode I or B, with a signature.
 bool isreadinput(const board &b, std::uint32_t index);
 
-// What is known of the net of pin INDEX, a netstate.
+// An input of its chip for the search: a read input that is not the bus pin driving its own net.
+bool isinputof(const probesearch &s, std::uint32_t index);
+
+// What is known of pin INDEX, a netstate: by its own reading, else by its net's first.
 unsigned char stateat(const probesearch &s, std::uint32_t index);
 
 // True when INDEX is a pin of chip C.

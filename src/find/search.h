@@ -7,12 +7,11 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-// What is known of a net.
+// What a reading says, and so what is known of a pin.
 enum netstate : unsigned char {
-  NET_UNREAD,  // not asked yet
+  NET_UNREAD,  // not read yet
   NET_RIGHT,   // read, as expected
   NET_WRONG,   // read, not as expected
   NET_SKIPPED, // asked, but given no reading: neither right nor wrong, and not asked again
@@ -20,8 +19,10 @@ enum netstate : unsigned char {
 
 enum verdictkind {
   VERDICT_NONE,     // not found yet
-  VERDICT_ALLRIGHT, // every output of the board reads right
+  VERDICT_ALLRIGHT, // every output of the board was read, and none reads wrong
+  VERDICT_NOOUTPUT, // nothing to read: no pin to start at, and no output of the board
   VERDICT_CHIP,     // one chip: right inputs, a wrong output
+  VERDICT_OPEN,     // a driver that reads right, a pin of its net that reads wrong
   VERDICT_OUTSIDE,  // a wrong net that no chip of the board drives
   VERDICT_LOOP,     // a loop of chips from which no wrong input leads out
 };
@@ -36,22 +37,28 @@ struct probeframe {
 
 struct probesearch {
   const board *b = nullptr;
-  std::uint32_t start = NOWHERE_ON_BOARD;                      // the pin read first, or none
-  std::uint32_t asking = NOWHERE_ON_BOARD;                     // the pin whose reading is awaited
-  std::vector<unsigned char> state;                            // of each net, a netstate
-  bigvector<std::uint32_t> readat;                             // of each net, the pin it was asked at
-  std::unordered_map<std::uint32_t, std::string> wrongreading; // of each wrong net, what it read
-  bigvector<std::uint32_t> driver;                             // of each net, its driving pin or none
-  std::vector<bool> hasinput;                                  // of each net: it holds a pin of mode I or B
-  std::vector<bool> examined;                                  // of each chip
-  std::vector<std::uint32_t> order;                            // the chips examined, in that order
-  std::vector<probeframe> stack;                               // the chips being examined, the latest on top
+  std::uint32_t start = NOWHERE_ON_BOARD;   // the pin read first, or none
+  std::uint32_t asking = NOWHERE_ON_BOARD;  // the pin whose reading is awaited
+  std::uint32_t tracing = NOWHERE_ON_BOARD; // the wrong pin whose driver's reading is awaited
+  bigvector<unsigned char> pinstate;        // of each pin, what its own reading says: a netstate
+  bigvector<std::uint32_t> readat;          // of each net, the pin of its first reading, or none
+  // Of each pin, where its own reading stands in READINGS; none when it is the pin's signature as the
+  // file has it, as most are.
+  bigvector<std::uint32_t> readingat;
+  std::string readings;             // the other readings taken, each its length's bytes and then its own
+  bigvector<std::uint32_t> driver;  // of each net, its driving pin or none
+  std::vector<bool> hasinput;       // of each net: it holds a pin of mode I or B
+  std::vector<bool> examined;       // of each chip
+  std::vector<std::uint32_t> order; // the chips examined, in that order
+  std::vector<probeframe> stack;    // the chips being examined, the latest on top
   bool started = false;
   std::uint32_t nextoutput = 0; // the pin to look at next among the board's outputs
   verdictkind verdict = VERDICT_NONE;
-  std::uint32_t suspect = NOWHERE_ON_BOARD; // VERDICT_CHIP: the chip
-  std::uint32_t wrongpin =
-      NOWHERE_ON_BOARD;            // VERDICT_CHIP: the wrong pin it drives; VERDICT_OUTSIDE: the pin
+  std::uint32_t suspect = NOWHERE_ON_BOARD;  // VERDICT_CHIP: the chip
+  std::uint32_t rightpin = NOWHERE_ON_BOARD; // VERDICT_OPEN: the driver that reads right
+  // VERDICT_CHIP: the wrong pin it drives; VERDICT_OUTSIDE: the pin; VERDICT_OPEN: the wrong reading's
+  // pin.
+  std::uint32_t wrongpin = NOWHERE_ON_BOARD;
   std::vector<std::uint32_t> loop; // VERDICT_LOOP: the chips, in the order examined
 };
 

@@ -1,13 +1,12 @@
 // sigtable --compare STRUCTURE READINGS: the search for a faulty chip over a file of readings. The
 // search is left to find/, the lines and their words to the readings.
-#include "board/netkeys.h"
 #include "board/nets.h"
 #include "board/readings.h"
 #include "find/probe.h"
 #include "forms/forms.h"
 #include "forms/searchio.h"
 #include "reader/linereader.h"
-#include "reader/stdstreams.h"
+#include "reader/shown.h"
 
 #include <array>
 #include <cerrno>
@@ -20,63 +19,96 @@
 
 namespace {
 
-// STATUS, or 1 when the output of --compare, which a script reads, was lost: a loss is told, as the
-// batch forms tell it.
-int checkcompared(int status) {
-  if (endwritten()) {
-    complain("cannot write -: %s", std::strerror(errno));
-    return 1;
-  }
-  return status;
-}
-
-// What the search takes from the readings file: of each net its first reading, and the wrong readings
-// listed as they are found.
-struct readingset {
-  bigvector<std::uint32_t> ofnet;         // of each net, the start of its reading in TEXTS, or none
-  bigvector<std::uint32_t> lens;          // of each net, the length of that reading
-  std::string texts;                      // the nets' first readings, one after another
-  std::string wrong;                      // the lines that list the wrong readings, written once all are read
-  std::uint32_t first = NOWHERE_ON_BOARD; // the pin of the first wrong reading that is its net's
-  bool warned = false;                    // a line was not a reading of the structure's pins
+// What the form keeps of the readings file beside the search's own record of each reading.
+struct comparison {
+  const char *name;                       // the readings file, as given
+  const char *structname;                 // the structure file, as given
+  bigvector<long> lineof;                 // of each net, the line of its first reading
+  std::uint32_t first = NOWHERE_ON_BOARD; // the pin of the first wrong reading
+  bool warned = false;                    // a line was not a reading of the structure's pins, or two differ
+  bool wrong = false;                     // a reading was wrong
 };
 
-// True when TEXT is pin P's signature byte for byte, as most readings are: told from the board's packed
-// signatures, without a look at the pin's record.
-bool readsexactly(const board &b, std::uint32_t p, word text) {
-  constexpr std::size_t packed = 7;
-  return text.len <= packed && std::memchr(text.text, '\0', text.len) == nullptr &&
-         packtext(text.text, text.len) == b.pinsigs[p];
+// True when the readings A and B are one signature, capitals and small letters alike.
+bool samereading(const std::string &a, const word &b) {
+  if (a.size() != b.len) {
+    return false;
+  }
+  for (std::size_t i = 0; i < b.len; ++i) {
+    if (capital(a[i]) != capital(b.text[i])) {
+      return false;
+    }
+  }
+  return true;
 }
 
-// Takes the reading TEXT of pin P from line NUMBER of the file NAME into R.
-void takeline(readingset &r, const char *name, long number, const board &b, std::uint32_t p, word text) {
+// Warns when the reading TEXT of pin P, on line NUMBER, differs from the first reading of its net.
+void checknet(const probesearch &s, comparison &r, long number, std::uint32_t p, word text) {
+  const board &b = *s.b;
   std::uint32_t net = b.netof[p];
-  bool isfirst = r.ofnet[net] == NOWHERE_ON_BOARD;
-  if (isfirst) {
-    // Their places are kept in 32 bits, like every index of the board.
-    if (text.len >= NOWHERE_ON_BOARD - r.texts.size()) {
-      throw std::bad_alloc();
-    }
-    r.ofnet[net] = static_cast<std::uint32_t>(r.texts.size());
-    r.lens[net] = static_cast<std::uint32_t>(text.len);
-    r.texts.append(text.text, text.len);
-  }
-  if (readsexactly(b, p, text) || readsright(*b.pins[p], text.text, text.len)) {
+  std::uint32_t at = s.readat[net];
+  if (at == NOWHERE_ON_BOARD || samereading(readingtext(s, at), text)) {
     return;
   }
-  // Written as a C string is: up to a zero byte.
-  r.wrong += name;
-  r.wrong += ':' + std::to_string(number) + ": " + pinlabel(b, p) + " reads " +
-             std::string(text.text, strnlen(text.text, text.len)) + ", expected " + pinsignature(b, p) + '\n';
-  if (isfirst && r.first == NOWHERE_ON_BOARD) {
+  complain("%s:%ld: %s reads %s, but its net read %s at line %ld (%s)", r.name, number,
+           pinlabel(b, p).c_str(), showntext(text.text, text.len).c_str(),
+           showntext(readingtext(s, at)).c_str(), r.lineof[net], pinlabel(b, at).c_str());
+  r.warned = true;
+}
+
+// Takes the reading TEXT of pin P from line NUMBER into the search, and lists it when it is wrong.
+void takeline(probesearch &s, comparison &r, long number, std::uint32_t p, word text) {
+  const board &b = *s.b;
+  checknet(s, r, number, p, text);
+  std::uint32_t net = b.netof[p];
+  if (s.readat[net] == NOWHERE_ON_BOARD) {
+    r.lineof[net] = number;
+  }
+  bool fresh = s.pinstate[p] == NET_UNREAD;
+  netstate st = takereadingat(s, p, text.text, text.len);
+  bool right = fresh ? st == NET_RIGHT : readsright(*b.pins[p], text.text, text.len);
+  if (right) {
+    return;
+  }
+  writeline(std::string(r.name) + ':' + std::to_string(number) + ": " + pinlabel(b, p) + " reads " +
+            std::string(text.text, text.len) + ", expected " + pinsignature(b, p));
+  r.wrong = true;
+  // A pin's first reading stands: a later one that is wrong is listed, but starts nothing.
+  if (fresh && r.first == NOWHERE_ON_BOARD) {
     r.first = p;
   }
 }
 
-// Every reading of FP whose pin is on B; a warning for each line that is not one. False after a
-// failure.
-bool readreadings(FILE *fp, const char *name, const char *structname, const board &b, readingset &r) {
+// Warns of line NUMBER when it is no reading of a pin of the board; else gives back the pin and, in
+// WORDS, the reading.
+std::uint32_t readingline(const board &b, comparison &r, long number, const linereader &in, const char *text,
+                          std::size_t len, std::array<word, 2> &words, chipseen &seen) {
+  if (in.cut) {
+    complain("%s:%ld: a line of more than %zu bytes, not a reading", r.name, number, LINE_LIMIT);
+    r.warned = true;
+    return NOWHERE_ON_BOARD;
+  }
+  int count = splitwords(text, len, words);
+  if (count == 0) {
+    return NOWHERE_ON_BOARD;
+  }
+  if (count != 2) {
+    complain("%s:%ld: not a reading of the form PIN SIGNATURE", r.name, number);
+    r.warned = true;
+    return NOWHERE_ON_BOARD;
+  }
+  std::uint32_t p = findreadpin(b, words[0], seen);
+  if (p == NOWHERE_ON_BOARD) {
+    complain("%s:%ld: %s is not a pin of %s", r.name, number, showntext(words[0].text, words[0].len).c_str(),
+             r.structname);
+    r.warned = true;
+  }
+  return p;
+}
+
+// Every reading of FP whose pin is on the board into S, a warning for each line that is not one. False
+// after a failure.
+bool readreadings(FILE *fp, probesearch &s, comparison &r) {
   linereader in{fp, std::vector<char>(CHUNK_SIZE), 0, 0, {}};
   const char *text = nullptr;
   std::size_t len = 0;
@@ -85,39 +117,31 @@ bool readreadings(FILE *fp, const char *name, const char *structname, const boar
   chipseen seen;
   while (nextline(in, &text, &len)) {
     ++number;
-    int count = splitwords(text, len, words);
-    if (count == 0) {
-      continue;
+    std::uint32_t p = readingline(*s.b, r, number, in, text, len, words, seen);
+    if (p != NOWHERE_ON_BOARD) {
+      takeline(s, r, number, p, words[1]);
     }
-    if (count != 2) {
-      complain("%s:%ld: not a reading of the form PIN SIGNATURE", name, number);
-      r.warned = true;
-      continue;
-    }
-    std::uint32_t p = findreadpin(b, words[0], seen);
-    if (p == NOWHERE_ON_BOARD) {
-      complain("%s:%ld: %s is not a pin of %s", name, number,
-               std::string(words[0].text, words[0].len).c_str(), structname);
-      r.warned = true;
-      continue;
-    }
-    takeline(r, name, number, b, p, words[1]);
   }
   if (std::ferror(fp) != 0) {
-    complain("cannot read %s: %s", quotename(name).c_str(), std::strerror(errno));
+    complain("cannot read %s: %s", quotename(r.name).c_str(), std::strerror(errno));
     return false;
   }
   return true;
 }
 
-// The readings file NAME ("-": standard input) read; false after saying why.
-bool loadreadings(const char *name, const char *structname, const board &b, readingset &r) {
-  FILE *fp = isstdname(name) ? stdin : std::fopen(name, "r");
+// The readings file ("-": standard input) read into S; false after saying why.
+bool loadreadings(probesearch &s, comparison &r) {
+  FILE *fp = isstdname(r.name) ? stdin : std::fopen(r.name, "r");
   if (fp == nullptr) {
-    complain("cannot open %s: %s", quotename(name).c_str(), std::strerror(errno));
+    complain("cannot open %s: %s", quotename(r.name).c_str(), std::strerror(errno));
     return false;
   }
-  bool read = readreadings(fp, name, structname, b, r);
+  bool read = false;
+  try {
+    read = readreadings(fp, s, r);
+  } catch (const std::bad_alloc &) {
+    complain("not enough memory for the readings of %s", quotename(r.name).c_str());
+  }
   if (fp != stdin) {
     std::fclose(fp);
   }
@@ -129,31 +153,28 @@ int comparestructure(const char *name, const char *readingsname) {
     complain("the structure file and the readings cannot both be standard input");
     return 2;
   }
+  if (refusedoutput(readingsname, "readings file") || refusedoutput(name, "structure file")) {
+    return 1;
+  }
   structure root;
   board b;
   if (!loadboard(name, root, b)) {
     return 1;
   }
-  // A net's first reading is its reading.
-  readingset r;
-  std::size_t nets = netcount(b);
-  r.ofnet.assign(nets, NOWHERE_ON_BOARD);
-  r.lens.assign(nets, 0);
-  if (!loadreadings(readingsname, name, b, r)) {
-    return 1;
+  probesearch s = startsearch(b, NOWHERE_ON_BOARD);
+  comparison r{readingsname, name, {}};
+  r.lineof.assign(netcount(b), 0);
+  if (!loadreadings(s, r)) {
+    return checkwritten(1);
   }
-  std::fwrite(r.wrong.data(), 1, r.wrong.size(), stdout);
-  probesearch s = startsearch(b, r.first);
-  for (std::uint32_t p = nextpin(s); p != NOWHERE_ON_BOARD; p = nextpin(s)) {
-    std::uint32_t net = b.netof[p];
-    if (r.ofnet[net] == NOWHERE_ON_BOARD) {
-      std::printf("Read next: %s, expected %s\n", pinnamed(b, p).c_str(), pinsignature(b, p).c_str());
-      return checkcompared(1);
-    }
-    takereading(s, r.texts.data() + r.ofnet[net], r.lens[net]);
+  s.start = r.first;
+  std::uint32_t p = nextpin(s);
+  if (p != NOWHERE_ON_BOARD) {
+    writeline("Read next: " + pinnamed(b, p) + ", expected " + pinsignature(b, p));
+    return checkwritten(1);
   }
-  writeverdict(s);
-  return checkcompared(r.warned || !r.wrong.empty() ? 1 : verdictstatus(s));
+  writeverdict(s, name);
+  return checkwritten(r.warned || r.wrong ? 1 : verdictstatus(s));
 }
 
 } // namespace

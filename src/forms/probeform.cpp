@@ -1,11 +1,12 @@
 // sigtable --probe STRUCTURE [PIN]: the search for a faulty chip, each reading typed at the console. The
 // search is left to find/, the typed line to the console.
 #include "board/nets.h"
+#include "board/readings.h"
 #include "dialogue/console.h"
 #include "find/probe.h"
 #include "forms/forms.h"
 #include "forms/searchio.h"
-#include "reader/stdstreams.h"
+#include "reader/shown.h"
 
 #include <array>
 #include <cstdint>
@@ -18,10 +19,57 @@ namespace {
 // A reading at the console: as long as any signature, and room to spare for a slip of the hand.
 constexpr std::size_t READING_SIZE = 256;
 
+// The longest signature a pin holds.
+constexpr std::size_t SIGNATURE_SIZE = 7;
+
+// True when the LEN bytes at TEXT, without the blanks around them, could be what a probe shows: short
+// enough, and without a control byte.
+bool isreading(const char *text, std::size_t len) {
+  while (len > 0 && isblankbyte(*text)) {
+    ++text;
+    --len;
+  }
+  while (len > 0 && isblankbyte(text[len - 1])) {
+    --len;
+  }
+  return len <= SIGNATURE_SIZE && showntext(text, len) == std::string(text, len);
+}
+
+// The pin START of B, or NOWHERE_ON_BOARD after saying why it is none to start at.
+std::uint32_t findstart(const board &b, const char *start, const char *name) {
+  chipseen seen;
+  std::uint32_t first = findreadpin(b, word{start, std::strlen(start)}, seen);
+  if (first == NOWHERE_ON_BOARD) {
+    complain("%s is not a pin of %s", start, name);
+  } else if (!b.pinsigned[first]) {
+    complain("%s has no expected signature in %s", start, name);
+    first = NOWHERE_ON_BOARD;
+  }
+  return first;
+}
+
+// Asks for the reading of pin P until a line could be one. False at the end of the input.
+bool askreading(const board &b, std::uint32_t p, std::array<char, READING_SIZE> &reading) {
+  std::string prompt = showntext("Probe " + pinnamed(b, p) + ", expected " + pinsignature(b, p) + ": ");
+  for (;;) {
+    lineread got = readpromptline(reading.data(), reading.size(), prompt.c_str());
+    if (got == LINE_NONE) {
+      return false;
+    }
+    if (got == LINE_WHOLE && isreading(reading.data(), std::strlen(reading.data()))) {
+      return true;
+    }
+    std::puts("That is no signature; type what the probe shows, or Enter to skip.");
+  }
+}
+
 int probestructure(const char *name, const char *start) {
   if (isstdname(name)) {
     complain("the structure file cannot be standard input: the readings are typed there");
     return 2;
+  }
+  if (refusedoutput(name, "structure file")) {
+    return 1;
   }
   structure root;
   board b;
@@ -29,16 +77,8 @@ int probestructure(const char *name, const char *start) {
     return 1;
   }
   std::uint32_t first = NOWHERE_ON_BOARD;
-  if (start != nullptr) {
-    first = findpin(b, start, std::strlen(start));
-    if (first == NOWHERE_ON_BOARD) {
-      complain("%s is not a pin of %s", start, name);
-      return 1;
-    }
-    if (!b.pinsigned[first]) {
-      complain("%s has no expected signature in %s", start, name);
-      return 1;
-    }
+  if (start != nullptr && (first = findstart(b, start, name)) == NOWHERE_ON_BOARD) {
+    return 1;
   }
   probesearch s = startsearch(b, first);
   std::array<char, READING_SIZE> reading{};
@@ -47,19 +87,18 @@ int probestructure(const char *name, const char *start) {
     // The technician's eyes are on the board: say when the probe moves on to another chip.
     if (s.order.size() != examined) {
       examined = s.order.size();
-      std::printf("Now the inputs of %s.\n", chiplabel(b, s.order.back()).c_str());
+      writeline("Now the inputs of " + chiplabel(b, s.order.back()) + ".");
     }
-    std::string prompt = "Probe " + pinnamed(b, p) + ", expected " + pinsignature(b, p) + ": ";
-    if (readpromptline(reading.data(), reading.size(), prompt.c_str()) == LINE_NONE) {
+    if (!askreading(b, p, reading)) {
       std::puts("The readings ended before a verdict.");
-      return 1;
+      return checkwritten(1);
     }
     if (takereading(s, reading.data(), std::strlen(reading.data())) == NET_WRONG) {
       std::puts("Wrong.");
     }
   }
-  writeverdict(s);
-  return endwritten() ? 1 : verdictstatus(s);
+  writeverdict(s, name);
+  return checkwritten(verdictstatus(s));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// What the two fault-finding forms share: the structure file read into its board, the verdict written,
-// and its status. The search itself is left to find/, the readings to each form.
+// What the two fault-finding forms share: the structure file read into its board, the lines written
+// with no control byte raw, the verdict and its status. The search itself is left to find/, the
+// readings to each form.
 #ifndef SIGTABLE_SEARCHIO_H
 #define SIGTABLE_SEARCHIO_H
 
@@ -10,20 +11,32 @@
 
 #include <memory>
 #include <new>
+#include <string>
 
 struct structuredeleter {
   void operator()(chip *p) const { releasestructure(p); }
 };
 using structure = std::unique_ptr<chip, structuredeleter>;
 
+// True, after saying so, when standard output writes the file NAME ("-": standard input), which the
+// form reads: NOUN names it in the refusal, as `- is the readings file`.
+bool refusedoutput(const char *name, const char *noun);
+
 // The structure file NAME read into ROOT and its nets built into B; false after saying why.
 bool loadboard(const char *name, structure &root, board &b);
 
-// Writes the verdict of S on standard output.
-void writeverdict(const probesearch &s);
+// Writes LINE and a line break on standard output, each control byte of it shown as ?.
+void writeline(const std::string &line);
+
+// Writes the verdict of S on standard output; STRUCTNAME is the structure file's name as given, which
+// a command in it shows quoted for the shell when it must be.
+void writeverdict(const probesearch &s, const char *structname);
 
 // The status of the verdict of S: an output not read is not known to read right.
 int verdictstatus(const probesearch &s);
+
+// STATUS, or 1, after saying so, when something written on standard output was lost.
+int checkwritten(int status);
 
 // Runs FORM over NAME, catching what the search's own records, which grow with the board as the nets
 // do, cannot be given.

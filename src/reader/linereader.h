@@ -1,5 +1,5 @@
-// The lines of a file read a chunk at a time, for the files of readings; what a line says is left to
-// its reader.
+// The lines of a file read a chunk at a time, for the files of readings, in bounded memory whatever the
+// file; what a line says is left to its reader.
 #ifndef SIGTABLE_LINEREADER_H
 #define SIGTABLE_LINEREADER_H
 
@@ -16,13 +16,19 @@ struct linereader {
   std::size_t pos = 0;
   std::size_t end = 0;
   std::string line;
+  bool cut = false; // the line handed out last ran past LINE_LIMIT: only its start was kept
 };
 
 // Enough to make the calls to read rare against the work on each line.
 constexpr std::size_t CHUNK_SIZE = std::size_t{64} << 10;
 
+// Far more than any line of readings needs; a longer line is kept only up to here.
+constexpr std::size_t LINE_LIMIT = std::size_t{64} << 10;
+
 // The next line of R without its LF or CR LF, as *LEN bytes at *TEXT, valid until the next call; false
-// at the end.
+// at the end. A line longer than LINE_LIMIT is handed out as its first LINE_LIMIT bytes with R.cut set,
+// its rest read past unkept by the next call, so that a file without a line break (/dev/zero) is one
+// line whose start comes at once.
 bool nextline(linereader &r, const char **text, std::size_t *len);
 
 #endif

@@ -1,0 +1,409 @@
+// The fault-finding forms on small boards of their own, end to end: an open between a driver and an
+// input, a reading judged at its pin, a board without outputs, a bus pin, readings that are none, pins
+// in other capitals, and hostile files: control bytes, endless lines, a standard output that is the
+// readings, a loop of many chips.
+#include "fixtures.h"
+#include "runbinary.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A pin of a board written out: its number, name, connections, mode and signature.
+std::string pinfile(const std::string &number, const std::string &name, const std::string &conn,
+                    const std::string &modesig) {
+  return number + "\n" + name + "\nFunction\n" + conn + "\n" + modesig + "\n";
+}
+
+// U8's output 9 (4Q) drives U9's input 6 (D); U9's output 5 (Q) leaves the board, U9.3 and U8.4 are
+// clocked from outside. DSIG is U9.6's signature, QNAME U9.5's name, QCONN its connections.
+std::string openboard(const std::string &dsig = "I3UF7", const std::string &qname = "Q",
+                      const std::string &qconn = "J1.1") {
+  return "U8\n74LS175\nQuad D flip-flop\nHolds the count\n" + pinfile("4", "CLK", "J2.1", "I5H2A") +
+         pinfile("9", "4Q", "U9.6", "O3UF7") + "$U9\n74LS74\nD flip-flop\nSyncs the count\n" +
+         pinfile("3", "CLK", "J2.1", "I5H2A") + pinfile("6", "D", "U8.9", dsig) +
+         pinfile("5", qname, qconn, "O1C9P") + "$";
+}
+
+const std::string OPEN_VERDICT = "Suspect: an open between U8.9 and U9.6\n"
+                                 "U8.9 (4Q) reads right and U9.6 (D) reads wrong on the same net: a cracked "
+                                 "trace, a socket or a solder joint between them.\n";
+
+const std::string OPEN_PROMPTS =
+    "Probe U9.5 (Q), expected 1C9P: \nWrong.\nNow the inputs of U9.\n"
+    "Probe U9.3 (CLK), expected 5H2A: \nProbe U9.6 (D), expected 3UF7: \nWrong.\n"
+    "Probe U8.9 (4Q), expected 3UF7: \n";
+
+// Line 5 reads the driver, line 9 the input: the two are swapped by SWAP.
+std::string openreadings(bool swap) {
+  std::string driver = "U8.9 3UF7\n";
+  std::string input = "U9.6 8U4F\n";
+  return "U9.5 0000\nU9.3 5H2A\n# the flip-flops\n\n" + (swap ? input : driver) + "\n\n# its input\n" +
+         (swap ? driver : input);
+}
+
+// U1's bus pin 1 drives its net alone, which U2 reads; U2's output leaves the board.
+const std::string BUSBOARD = "U1\nMfg\nTransceiver\nFunction\n" + pinfile("1", "", "U2.1", "B5555") +
+                             pinfile("2", "", "J2.1", "I1111") + "$U2\nMfg\nGate\nFunction\n" +
+                             pinfile("1", "", "U1.1", "I5555") + pinfile("2", "", "J1.1", "O6666") + "$";
+
+// U1 and U2 feed each other; U1.3 leaves the board.
+const std::string RINGBOARD = "U1\nMfg\nGate\nFunction\n" + pinfile("1", "", "U2.2", "I1111") +
+                              pinfile("2", "", "U2.1", "O2222") + pinfile("3", "", "J1.1", "O3333") +
+                              "$U2\nMfg\nGate\nFunction\n" + pinfile("1", "", "U1.2", "I2222") +
+                              pinfile("2", "", "U1.1", "O1111") + "$";
+
+// Two pins of one chip whose numbers differ only in case.
+const std::string CASEBOARD =
+    "U1\nMfg\nGate\nFunction\n" + pinfile("a", "", "J1.1", "O1111") + pinfile("A", "", "J1.2", "O2222") + "$";
+
+// The example's outputs after the first, read right.
+const std::string OUTPUTS_TAIL = "U3.9 5F8C\nU3.10 UA13\nU3.11 2C6H\nU3.12 97F5\nU3.13 4A0P\nU3.14 8HC2\n"
+                                 "U3.15 1P7U\n";
+
+const std::string NO_SIGNATURE = "That is no signature; type what the probe shows, or Enter to skip.\n";
+
+const std::string EXAMPLE_OUTPUTS_RIGHT = "5f8c\nua13\n2c6h\n97f5\n4a0p\n8hc2\n1p7u\n";
+const std::string EXAMPLE_LATER_PROMPTS =
+    "Probe U3.9 (/Y6), expected 5F8C: \nProbe U3.10 (/Y5), expected UA13: \n"
+    "Probe U3.11 (/Y4), expected 2C6H: \nProbe U3.12 (/Y3), expected 97F5: \n"
+    "Probe U3.13 (/Y2), expected 4A0P: \nProbe U3.14 (/Y1), expected 8HC2: \n"
+    "Probe U3.15 (/Y0), expected 1P7U: \nEvery output of the board reads right.\n";
+
+struct boardcase {
+  const char *name;
+  std::map<std::string, std::string> files;
+  std::vector<std::string> args;
+  std::string input;
+  std::string out;
+  std::string err;
+  int status;
+  std::string shellprefix = "";
+};
+
+void PrintTo(const boardcase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const std::vector<boardcase> boardcases = {
+    {"ProbeOpen",
+     {{"b.txt", openboard()}},
+     {"--probe", "b.txt"},
+     "0000\n5H2A\n8U4F\n3uf7\n",
+     OPEN_PROMPTS + OPEN_VERDICT,
+     "",
+     1},
+    {"ProbeDriverWrongNamesItsChip",
+     {{"b.txt", openboard()}},
+     {"--probe", "b.txt"},
+     "0000\n5H2A\n8U4F\n8U4F\n",
+     OPEN_PROMPTS + "Wrong.\nSuspect: U8\nIts output 9 (4Q) reads 8U4F, expected 3UF7.\n"
+                    "Its input 4 reads right.\nOr a short on that net, with U9.6.\n",
+     "",
+     1},
+    {"CompareOpen",
+     {{"b.txt", openboard()}, {"r.txt", openreadings(false)}},
+     {"--compare", "b.txt", "r.txt"},
+     "",
+     "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:9: U9.6 reads 8U4F, expected 3UF7\n" + OPEN_VERDICT,
+     "sigtable: r.txt:9: U9.6 reads 8U4F, but its net read 3UF7 at line 5 (U8.9)\n",
+     1},
+    // The verdict does not hang on which of the two readings comes first.
+    {"CompareOpenLinesSwapped",
+     {{"b.txt", openboard()}, {"r.txt", openreadings(true)}},
+     {"--compare", "b.txt", "r.txt"},
+     "",
+     "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:5: U9.6 reads 8U4F, expected 3UF7\n" + OPEN_VERDICT,
+     "sigtable: r.txt:9: U8.9 reads 3UF7, but its net read 8U4F at line 5 (U9.6)\n",
+     1},
+    {"CompareReadsTheDriverNext",
+     {{"b.txt", openboard()}, {"r.txt", "U9.5 0000\nU9.3 5H2A\nU9.6 8U4F\n"}},
+     {"--compare", "b.txt", "r.txt"},
+     "",
+     "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:3: U9.6 reads 8U4F, expected 3UF7\n"
+     "Read next: U8.9 (4Q), expected 3UF7\n",
+     "",
+     1},
+    // U9.6 expects another signature than its driver: the driver's reading is right where it was taken,
+    // and so is the input that has none of its own.
+    {"CompareReadingJudgedAtItsPin",
+     {{"b.txt", openboard("I3UF8")}, {"r.txt", "U9.5 0000\nU9.3 5H2A\nU8.9 3UF7\n"}},
+     {"--compare", "b.txt", "r.txt"},
+     "",
+     "r.txt:1: U9.5 reads 0000, expected 1C9P\nSuspect: U9\nIts output 5 (Q) reads 0000, expected 1C9P.\n"
+     "Its inputs 3, 6 read right.\n",
+     "",
+     1},
+    {"CompareWrongReadingNamesItsPin",
+     {{"b.txt", openboard("I3UF8")}, {"r.txt", "U9.5 0000\nU9.3 5H2A\nU8.9 3UF8\n"}},
+     {"--compare", "b.txt", "r.txt"},
+     "",
+     "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:3: U8.9 reads 3UF8, expected 3UF7\nSuspect: U8\n"
+     "Its output 9 (4Q) reads 3UF8, expected 3UF7.\nIts input 4 reads right.\nOr a short on that net, with "
+     "U9.6.\n",
+     "",
+     1},
+    // U1 is examined already when U2's wrong input leads back to it, but its driver read right.
+    {"CompareOpenInsideALoop",
+     {{"b.txt", RINGBOARD}, {"r.txt", "U1.3 0\nU1.1 0\nU2.2 0\nU2.1 0\nU1.2 2222\n"}},
+     {"--compare", "b.txt", "r.txt"},
+     "",
+     "r.txt:1: U1.3 reads 0, expected 3333\nr.txt:2: U1.1 reads 0, expected 1111\n"
+     "r.txt:3: U2.2 reads 0, expected 1111\nr.txt:4: U2.1 reads 0, expected 2222\n"
+     "Suspect: an open between U1.2 and U2.1\nU1.2 reads right and U2.1 reads wrong on the same net: a "
+     "cracked trace, a socket or a solder joint between them.\n",
+     "sigtable: r.txt:5: U1.2 reads 2222, but its net read 0 at line 4 (U2.1)\n",
+     1},
+    // A reading far longer than a signature is wrong, and quoted whole wherever it is named.
+    {"CompareLongReadingQuotedWhole",
+     {{"b.txt", openboard()}, {"r.txt", "U9.5 " + std::string(300, 'A') + "\nU9.3 5H2A\nU9.6 3UF7\n"}},
+     {"--compare", "b.txt", "r.txt"},
+     "",
+     "r.txt:1: U9.5 reads " + std::string(300, 'A') +
+         ", expected 1C9P\nSuspect: U9\nIts output 5 (Q) reads " + std::string(300, 'A') +
+         ", expected 1C9P.\nIts inputs 3, 6 read right.\n",
+     "",
+     1},
+    {"ProbeNoOutputKnown",
+     {{"b.txt", openboard("I3UF7", "Q", "(spare)")}},
+     {"--probe", "b.txt"},
+     "",
+     "No output of the board is known: give the pin to start at, as sigtable --probe b.txt PIN.\n",
+     "",
+     1},
+    {"ProbeNoChip",
+     {{"b.txt", ""}},
+     {"--probe", "b.txt"},
+     "",
+     "No output of the board is known: give the pin to start at, as sigtable --probe b.txt PIN.\n",
+     "",
+     1},
+    {"ProbeNoOutputAfterTheStartPin",
+     {{"b.txt", openboard("I3UF7", "Q", "(spare)")}},
+     {"--probe", "b.txt", "U9.5"},
+     "1c9p\n",
+     "Probe U9.5 (Q), expected 1C9P: \nU9.5 reads right, and no output of the board is known to read next.\n",
+     "",
+     1},
+    {"CompareNoOutputKnown",
+     {{"b.txt", openboard("I3UF7", "Q", "(spare)")}, {"r.txt", "U9.3 5H2A\nU9.5 1C9P\n"}},
+     {"--compare", "b.txt", "r.txt"},
+     "",
+     "No output of the board is known: give the pin to start at, as sigtable --probe b.txt PIN.\n",
+     "",
+     1},
+    {"CompareNoOutputStartsAtTheWrongReading",
+     {{"b.txt", openboard("I3UF7", "Q", "(spare)")}, {"r.txt", "U9.5 0000\nU9.3 5H2A\nU9.6 3UF7\n"}},
+     {"--compare", "b.txt", "r.txt"},
+     "",
+     "r.txt:1: U9.5 reads 0000, expected 1C9P\nSuspect: U9\nIts output 5 (Q) reads 0000, expected 1C9P.\n"
+     "Its inputs 3, 6 read right.\n",
+     "",
+     1},
+    {"EveryOutputSkipped",
+     {{"b.txt", openboard()}},
+     {"--probe", "b.txt"},
+     "\n",
+     "Probe U9.5 (Q), expected 1C9P: \nNo output of the board was read.\n",
+     "",
+     1},
+    // The bus pin drives its own net: U1 is the suspect, not a loop of itself.
+    {"CompareBusPinIsNoInputOfItsChip",
+     {{"b.txt", BUSBOARD}, {"r.txt", "U2.2 0\nU2.1 0\nU1.1 0\nU1.2 1111\n"}},
+     {"--compare", "b.txt", "r.txt"},
+     "",
+     "r.txt:1: U2.2 reads 0, expected 6666\nr.txt:2: U2.1 reads 0, expected 5555\n"
+     "r.txt:3: U1.1 reads 0, expected 5555\nSuspect: U1\nIts output 1 reads 0, expected 5555.\n"
+     "Its input 2 reads right.\nOr a short on that net, with U2.1.\n",
+     "",
+     1},
+    // Too long, a control byte, a NUL, longer than the line holds: the same pin is asked again.
+    {"ProbeNoSignatureAskedAgain",
+     {},
+     {"--probe", "board.txt"},
+     "3H9A0000\n3H\0339A\n3H9A" + std::string(1, '\0') + "\n" + std::string(300, '3') + "\n 3h9a \n" +
+         EXAMPLE_OUTPUTS_RIGHT,
+     "Probe U3.7 (/Y7), expected 3H9A: \n" + NO_SIGNATURE + "Probe U3.7 (/Y7), expected 3H9A: \n" +
+         NO_SIGNATURE + "Probe U3.7 (/Y7), expected 3H9A: \n" + NO_SIGNATURE +
+         "Probe U3.7 (/Y7), expected 3H9A: \n" + NO_SIGNATURE + "Probe U3.7 (/Y7), expected 3H9A: \n" +
+         EXAMPLE_LATER_PROMPTS,
+     "",
+     0},
+    {"ProbeStartPinInSmallLetters",
+     {},
+     {"--probe", "board.txt", "u1.8"},
+     "f0a4\n3h9a\n" + EXAMPLE_OUTPUTS_RIGHT,
+     "Probe U1.8 (3Y), expected F0A4: \nProbe U3.7 (/Y7), expected 3H9A: \n" + EXAMPLE_LATER_PROMPTS,
+     "",
+     0},
+    {"CompareReadingsInSmallLetters",
+     {{"r.txt", "u3.7 0000\n"}},
+     {"--compare", "board.txt", "r.txt"},
+     "",
+     "r.txt:1: U3.7 reads 0000, expected 3H9A\nRead next: U3.1 (A), expected H3C7\n",
+     "",
+     1},
+    {"PinsThatDifferOnlyInCaseAreNotGuessed",
+     {{"b.txt", CASEBOARD}},
+     {"--probe", "b.txt", "u1.a"},
+     "",
+     "",
+     "sigtable: u1.a is not a pin of b.txt\n",
+     1},
+    {"PinsThatDifferOnlyInCaseFoundAsWritten",
+     {{"b.txt", CASEBOARD}},
+     {"--probe", "b.txt", "U1.A"},
+     "2222\n1111\n",
+     "Probe U1.A, expected 2222: \nProbe U1.a, expected 1111: \nEvery output of the board reads right.\n",
+     "",
+     0},
+    {"CompareRefusesToWriteOnTheReadings",
+     {{"r.txt", "U3.7 0000\n"}},
+     {"--compare", "board.txt", "r.txt"},
+     "",
+     "",
+     "sigtable: - is the readings file; the search's output is not written over it\n",
+     1,
+     "exec >>r.txt"},
+    {"CompareRefusesToWriteOnTheStructure",
+     {{"r.txt", "U3.7 0000\n"}},
+     {"--compare", "board.txt", "r.txt"},
+     "",
+     "",
+     "sigtable: - is the structure file; the search's output is not written over it\n",
+     1,
+     "exec >>board.txt"},
+    {"ProbeRefusesToWriteOnTheStructure",
+     {},
+     {"--probe", "board.txt"},
+     "0000\n",
+     "",
+     "sigtable: - is the structure file; the search's output is not written over it\n",
+     1,
+     "exec >>board.txt"},
+    // A name, a reading and a file name with control bytes: none reaches standard output raw, and no
+    // line break in a name makes a line of its own.
+    {"ControlBytesShownInCompare",
+     {{"b.txt", openboard("I3UF7", "Q\033[2J")}, {"r\n.txt", "U9.5 \033]0;x\a\n"}},
+     {"--compare", "b.txt", "r\n.txt"},
+     "",
+     "r?.txt:1: U9.5 reads ?]0;x?, expected 1C9P\nRead next: U9.3 (CLK), expected 5H2A\n",
+     "",
+     1},
+    {"ControlBytesShownInProbe",
+     {{"b.txt", openboard("I3UF7", "Q\033[2J\177")}},
+     {"--probe", "b.txt"},
+     "1111\n5H2A\n3UF7\n",
+     "Probe U9.5 (Q?[2J?), expected 1C9P: \nWrong.\nNow the inputs of U9.\nProbe U9.3 (CLK), expected 5H2A: "
+     "\n"
+     "Probe U9.6 (D), expected 3UF7: \nSuspect: U9\nIts output 5 (Q?[2J?) reads 1111, expected 1C9P.\n"
+     "Its inputs 3, 6 read right.\n",
+     "",
+     1},
+    // The command to type again names the file as a shell takes it.
+    {"NoOutputKnownNamesTheFileForTheShell",
+     {{"b\n.txt", openboard("I3UF7", "Q", "(spare)")}},
+     {"--probe", "b\n.txt"},
+     "",
+     "No output of the board is known: give the pin to start at, as sigtable --probe 'b'$'\\n''.txt' PIN.\n",
+     "",
+     1},
+    {"CompareLaterWrongReadingOfAPinStartsNothing",
+     {{"r.txt", "U3.7 3H9A\nU3.7 0000\n" + OUTPUTS_TAIL}},
+     {"--compare", "board.txt", "r.txt"},
+     "",
+     "r.txt:2: U3.7 reads 0000, expected 3H9A\nEvery output of the board reads right.\n",
+     "sigtable: r.txt:2: U3.7 reads 0000, but its net read 3H9A at line 1 (U3.7)\n",
+     1},
+};
+
+class Board : public testing::TestWithParam<boardcase> {};
+
+TEST_P(Board, Run) {
+  const boardcase &c = GetParam();
+  runcase run{c.files, c.args, c.input, c.out, c.err, c.status};
+  run.files.emplace("board.txt", readfile(SIGTABLE_EXAMPLES "/board.txt"));
+  run.shellprefix = c.shellprefix;
+  tempdir dir;
+  checkrun(dir, run);
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultFinding, Board, testing::ValuesIn(boardcases), casename<boardcase>);
+
+// A ring of 1,000 chips, each fed by the one before, every reading wrong: the verdict names a handful of
+// them and counts the rest, and the wrong readings are listed one a line.
+TEST(Bounded, LoopOfManyChipsNamesAHandful) {
+  constexpr int chips = 1000;
+  std::string board;
+  std::string readings;
+  std::string out;
+  long line = 0;
+  auto reading = [&](const std::string &where) {
+    readings += where + " 0000\n";
+    out += "r.txt:" + std::to_string(++line) + ": " + where + " reads 0000, expected 5A5A\n";
+  };
+  for (int c = 0; c < chips; ++c) {
+    std::string n = "L" + std::to_string(c);
+    board += (c == 0 ? "" : "$") + n + "\nMfg\nCounter\nFunction\n" +
+             pinfile("1", "", "L" + std::to_string((c + chips - 1) % chips) + ".2", "I5A5A") +
+             pinfile("2", "", "L" + std::to_string((c + 1) % chips) + ".1", "O5A5A");
+    reading(n + ".1");
+    reading(n + ".2");
+  }
+  board += pinfile("3", "", "J1.1", "O5A5A") + "$";
+  reading("L" + std::to_string(chips - 1) + ".3");
+  std::string suspects;
+  std::string inputs;
+  for (int k = 0; k < 8; ++k) {
+    std::string c = std::to_string(chips - 1 - k);
+    std::string from = std::to_string(chips - 2 - k);
+    suspects += (k == 0 ? "L" : ", L") + c;
+    inputs += (k == 0 ? "L" : ", L") + c + ".1 from L" + from + ".2";
+  }
+  out += "Suspect: " + suspects + " and " + std::to_string(chips - 8) + " more\n" +
+         "Their wrong inputs all come from one another: the fault is inside this loop.\n" +
+         "Wrong inputs: " + inputs + " and " + std::to_string(chips - 8) + " more.\n";
+  tempdir dir;
+  checkrun(dir,
+           runcase{{{"b.txt", board}, {"r.txt", readings}}, {"--compare", "b.txt", "r.txt"}, "", out, "", 1});
+}
+
+// A readings line without end is one bad line: read in memory far smaller than the line, and the lines
+// after it are read as ever.
+TEST(Bounded, EndlessLineReadInFlatMemory) {
+#ifdef SIGTABLE_UNDER_SANITIZER
+  GTEST_SKIP() << "the sanitizers reserve far more address space than ulimit -v leaves";
+#endif
+  tempdir dir;
+  writefile(dir.at("board.txt"), readfile(SIGTABLE_EXAMPLES "/board.txt"));
+  // 64 MiB of address space against a line of 300 MB.
+  std::string script = "ulimit -v 65536 && { printf 'U3.7 0000\\n'; head -c 300000000 /dev/zero; "
+                       "printf '\\nU3.1 1111\\n'; } | \"$0\" --compare board.txt -";
+  runresult r = runbinary(dir.path, "", 60.0, {"/bin/sh", "-c", script, SIGTABLE_BIN});
+  EXPECT_EQ(r.out, "-:1: U3.7 reads 0000, expected 3H9A\n-:3: U3.1 reads 1111, expected H3C7\n"
+                   "Read next: U3.2 (B), expected 0AP6\n");
+  EXPECT_EQ(r.err, "sigtable: -:2: a line of more than 65536 bytes, not a reading\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+// /dev/zero never ends: its one line is warned of at once, and the run reads on in flat memory until
+// it is stopped.
+TEST(Bounded, DevZeroWarnedOfAtOnce) {
+#ifdef SIGTABLE_UNDER_SANITIZER
+  GTEST_SKIP() << "the sanitizers reserve far more address space than ulimit -v leaves";
+#endif
+  tempdir dir;
+  writefile(dir.at("board.txt"), readfile(SIGTABLE_EXAMPLES "/board.txt"));
+  runresult r =
+      runbinary(dir.path, "", 2.0, {SIGTABLE_BIN, "--compare", "board.txt", "/dev/zero"}, "ulimit -v 65536");
+  EXPECT_TRUE(r.timedout);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "sigtable: /dev/zero:1: a line of more than 65536 bytes, not a reading\n");
+}
+
+} // namespace
