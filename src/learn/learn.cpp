@@ -1,0 +1,197 @@
+// Learns readings into a structure file's bytes: finds each pin's signature where the reader found it,
+// and writes the nets' readings there. The readings' source and the bytes' destination are the forms'.
+#include "learn/learn.h"
+
+#include "board/nets.h"
+#include "reader/chipfile.h"
+
+#include <cstring>
+
+namespace {
+
+// The bytes of the contents: up to the first end-of-file mark, as the reader reads them.
+std::size_t contentsend(const std::string &bytes) {
+  std::size_t mark = bytes.find(static_cast<char>(CTRL_Z));
+  return mark != std::string::npos ? mark : bytes.size();
+}
+
+// The place of the signature on the line that starts at AT: the reader passes over CR bytes to the mode
+// character, and leaves the CR of a CR LF out of the signature.
+sigplace placeon(const std::string &bytes, std::size_t at, std::size_t end) {
+  const char *data = bytes.data();
+  while (at < end && data[at] == '\r') {
+    ++at;
+  }
+  if (at == end || data[at] == '\n') {
+    return {at, at, false};
+  }
+  std::size_t from = at + 1;
+  const void *lf = std::memchr(data + from, '\n', end - from);
+  if (lf == nullptr) {
+    return {from, end, true};
+  }
+  auto to = static_cast<std::size_t>(static_cast<const char *>(lf) - data);
+  if (to > from && data[to - 1] == '\r') {
+    --to;
+  }
+  return {from, to, true};
+}
+
+// A signature as it stands in a field, without the blanks around it.
+std::string fieldsignature(const pin &q) {
+  const char *text = q.psig.data();
+  std::size_t len = fieldlength(q.psig);
+  while (len > 0 && isblankbyte(*text)) {
+    ++text;
+    --len;
+  }
+  while (len > 0 && isblankbyte(text[len - 1])) {
+    --len;
+  }
+  return {text, len};
+}
+
+// True when A and B are one signature: capitals and small letters alike.
+bool samesignature(const std::string &a, const char *b, std::size_t len) {
+  if (a.size() != len) {
+    return false;
+  }
+  for (std::size_t i = 0; i < len; ++i) {
+    if (capital(a[i]) != capital(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string readingof(const learning &l, std::uint32_t net) {
+  return l.texts.substr(l.readat[net], l.readlen[net]);
+}
+
+// Gives every pin of NET its reading TEXT, telling of those that cannot take it or change.
+void learnnet(learning &l, std::uint32_t net, const std::string &text) {
+  const board &b = *l.b;
+  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
+    std::uint32_t q = b.netpins[k];
+    if (!l.places[q].hasmode) {
+      l.notes.push_back({LEARN_NOMODE, sigline(b, q), q, {}, {}});
+      continue;
+    }
+    std::string was = fieldsignature(*b.pins[q]);
+    if (samesignature(was, text.data(), text.size())) {
+      continue;
+    }
+    if (!was.empty()) {
+      l.notes.push_back({LEARN_CHANGED, sigline(b, q), q, was, text});
+    }
+    l.writes[q] = true;
+    ++l.pins;
+  }
+}
+
+} // namespace
+
+long sigline(const board &b, std::uint32_t index) {
+  return pinline(b, index) + PIN_LINES - 1;
+}
+
+std::vector<sigplace> findplaces(const board &b, const std::string &bytes) {
+  const std::size_t end = contentsend(bytes);
+  std::vector<sigplace> places;
+  places.reserve(b.pins.size());
+  // The pins' lines only grow, so one walk over the bytes finds them all.
+  std::size_t at = 0;
+  long line = 1;
+  bool past = false;
+  for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
+    const long want = sigline(b, p);
+    while (!past && line < want) {
+      const void *lf = std::memchr(bytes.data() + at, '\n', end - at);
+      if (lf == nullptr) {
+        past = true;
+        break;
+      }
+      at = static_cast<std::size_t>(static_cast<const char *>(lf) - bytes.data()) + 1;
+      ++line;
+    }
+    places.push_back(past ? sigplace{end, end, false} : placeon(bytes, at, end));
+  }
+  return places;
+}
+
+learning startlearning(const board &b, const std::string &bytes) {
+  learning l;
+  l.b = &b;
+  l.bytes = &bytes;
+  l.places = findplaces(b, bytes);
+  const std::size_t nets = netcount(b);
+  l.readpin.assign(nets, NOWHERE_ON_BOARD);
+  l.readline.assign(nets, 0);
+  l.readat.assign(nets, 0);
+  l.readlen.assign(nets, 0);
+  l.writes.assign(b.pins.size(), false);
+  return l;
+}
+
+bool takelearned(learning &l, std::uint32_t p, const char *text, std::size_t len, long line) {
+  std::string reading(text, len);
+  if (len > SIGNATURE_LENGTH) {
+    l.notes.push_back({LEARN_TOOLONG, line, p, {}, reading});
+    return false;
+  }
+  const std::uint32_t net = l.b->netof[p];
+  if (l.readpin[net] != NOWHERE_ON_BOARD) {
+    std::string first = readingof(l, net);
+    if (samesignature(first, text, len)) {
+      return true;
+    }
+    l.notes.push_back({LEARN_CONFLICT, line, p, first, reading, l.readline[net], l.readpin[net]});
+    return false;
+  }
+  l.readpin[net] = p;
+  l.readline[net] = line;
+  l.readat[net] = static_cast<std::uint32_t>(l.texts.size());
+  l.readlen[net] = static_cast<unsigned char>(len);
+  l.texts += reading;
+  ++l.nets;
+  learnnet(l, net, reading);
+  return true;
+}
+
+std::string learnedbytes(const learning &l) {
+  const std::string &bytes = *l.bytes;
+  std::string out;
+  out.reserve(bytes.size() + l.pins * SIGNATURE_LENGTH);
+  std::size_t kept = 0;
+  for (std::uint32_t q = 0; q < l.writes.size(); ++q) {
+    if (!l.writes[q]) {
+      continue;
+    }
+    const sigplace &at = l.places[q];
+    const std::uint32_t net = l.b->netof[q];
+    out.append(bytes, kept, at.from - kept);
+    out.append(l.texts, l.readat[net], l.readlen[net]);
+    kept = at.to;
+  }
+  out.append(bytes, kept, std::string::npos);
+  return out;
+}
+
+std::vector<std::uint32_t> walkorder(const board &b) {
+  const std::size_t nets = netcount(b);
+  std::vector<bool> signedorasked(nets, false);
+  for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
+    if (b.pinsigned[p]) {
+      signedorasked[b.netof[p]] = true;
+    }
+  }
+  std::vector<std::uint32_t> order;
+  for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
+    const unsigned char mode = b.pinmodes[p];
+    if ((mode == 'O' || mode == 'I' || mode == 'B') && !signedorasked[b.netof[p]]) {
+      signedorasked[b.netof[p]] = true;
+      order.push_back(p);
+    }
+  }
+  return order;
+}
