@@ -175,6 +175,148 @@ const std::vector<learncase> learncases = {
      }()},
 };
 
+const std::string USAGE = "Usage: sigtable --learn STRUCTURE [READINGS [OUTPUT]]\n";
+
+// Every one leaves every file as it was.
+runcase unchanged(std::vector<std::string> args, const std::string &err, int status) {
+  runcase c;
+  c.files = {{"board.txt", DRAFTED}, {"good.txt", READINGS}};
+  c.args = std::move(args);
+  c.args.insert(c.args.begin(), "--learn");
+  c.err = err;
+  c.status = status;
+  return c;
+}
+
+const std::vector<learncase> failurecases = {
+    {"NoNames", unchanged({}, USAGE, 2)},
+    {"FourNames", unchanged({"board.txt", "good.txt", "out.txt", "more.txt"}, USAGE, 2)},
+    {"BothStandardInput",
+     unchanged({"-", "-"}, "sigtable: the structure file and the readings cannot both be standard input\n",
+               2)},
+    {"StructureMissing", unchanged({"nosuch.txt", "good.txt"},
+                                   "sigtable: cannot open nosuch.txt: No such file or directory\n", 1)},
+    {"ReadingsMissing", unchanged({"board.txt", "nosuch.txt"},
+                                  "sigtable: cannot open nosuch.txt: No such file or directory\n", 1)},
+    {"FolderAsReadings",
+     [] {
+       runcase c = unchanged({"board.txt", "dir"}, "sigtable: cannot read dir: Is a directory\n", 1);
+       c.setup = "mkdir dir";
+       return c;
+     }()},
+    {"FolderAsStructure",
+     [] {
+       runcase c = unchanged({"dir", "good.txt"}, "sigtable: cannot open dir: Is a directory\n", 1);
+       c.setup = "mkdir dir";
+       return c;
+     }()},
+    {"FolderAsOutput",
+     [] {
+       runcase c =
+           unchanged({"board.txt", "good.txt", "dir"}, "sigtable: cannot open dir: Is a directory\n", 1);
+       c.setup = "mkdir dir";
+       return c;
+     }()},
+    {"FullDisk", unchanged({"board.txt", "good.txt", "/dev/full"},
+                           "sigtable: cannot write /dev/full: No space left on device\n", 1)},
+    {"OlderFileKeptOnAFailedWrite",
+     [] {
+       runcase c =
+           unchanged({"board.txt", "good.txt"}, "sigtable: cannot write board.txt: File too large\n", 1);
+       c.files["board.txt"] = DRAFTED + std::string(2000, '\n');
+       c.shellprefix = "ulimit -f 1";
+       return c;
+     }()},
+    {"StructureAsItsOwnReadings",
+     unchanged({"board.txt", "board.txt"},
+               "sigtable: board.txt is the structure file; its readings are not read from it\n", 1)},
+    {"StructureAsReadingsByALink",
+     [] {
+       runcase c =
+           unchanged({"board.txt", "link.txt"},
+                     "sigtable: link.txt is the structure file; its readings are not read from it\n", 1);
+       c.setup = "ln -s board.txt link.txt";
+       return c;
+     }()},
+    {"StructureAsReadingsOnStandardInput",
+     [] {
+       runcase c = unchanged({"board.txt", "-"},
+                             "sigtable: - is the structure file; its readings are not read from it\n", 1);
+       c.setup = "ln board.txt hard.txt";
+       c.shellprefix = "exec <hard.txt";
+       return c;
+     }()},
+    {"StructureAsOutputByALink",
+     [] {
+       runcase c =
+           unchanged({"board.txt", "good.txt", "link.txt"},
+                     "sigtable: link.txt is the structure file; the output is not written over it\n", 1);
+       c.setup = "ln -s board.txt link.txt";
+       return c;
+     }()},
+    {"StructureTypedIntoFromItself",
+     [] {
+       runcase c = unchanged(
+           {"board.txt"},
+           "sigtable: standard input is the structure file; its readings are not read from it\n", 1);
+       c.shellprefix = "exec <board.txt";
+       return c;
+     }()},
+    {"StructureFromStandardInputAtTheConsole",
+     unchanged({"-"}, "sigtable: the structure file cannot be standard input: the readings are typed there\n",
+               2)},
+};
+
+// The walk from a pipe: each prompt on a line of its own, as nothing typed echoes a line break.
+runcase walk(const std::string &before, const std::string &typed, const std::string &out,
+             const std::string &after) {
+  runcase c;
+  c.files = {{"board.txt", before}};
+  c.args = {"--learn", "board.txt"};
+  c.input = typed;
+  c.out = out;
+  if (after != before) {
+    c.after = {{"board.txt", after}};
+  }
+  return c;
+}
+
+const std::string ASK1 = "Probe U1.1 (1A): \n";
+const std::string ASK3 = "Probe U1.3 (1Y): \n";
+const std::string ASK5 = "Probe U2.5 (Q): \n";
+
+const std::vector<learncase> walkcases = {
+    {"EveryNet", walk(DRAFTED, "7F3A\n0C21\n88P1\n",
+                      ASK1 + ASK3 + ASK5 + "Learned 3 nets (4 pins); 0 nets have no signature yet.\n",
+                      boardof({"I7F3A", "O0C21", "I0C21", "O88P1"}))},
+    {"EnterSkipsANet", walk(DRAFTED, "\n 0C21 \r\n\n",
+                            ASK1 + ASK3 + ASK5 + "Learned 1 net (2 pins); 2 nets have no signature yet.\n",
+                            boardof({"I", "O0C21", "I0C21", "O"}))},
+    {"EndOfInputEndsTheWalk",
+     walk(DRAFTED, "7F3A\n", ASK1 + ASK3 + "Learned 1 net (1 pin); 2 nets have no signature yet.\n",
+          boardof({"I7F3A", "O", "I", "O"}))},
+    {"NothingTyped",
+     walk(DRAFTED, "", ASK1 + "Learned 0 nets (0 pins); 3 nets have no signature yet.\n", DRAFTED)},
+    {"SignedNetsNotAsked", walk(boardof({"I", "O", "I0C21", "O"}), "7F3A\n",
+                                ASK1 + ASK5 + "Learned 1 net (1 pin); 1 net has no signature yet.\n",
+                                boardof({"I7F3A", "O", "I0C21", "O"}))},
+    {"NetsWithoutAnOutputOrInputNotAsked",
+     walk(boardof({"P", "N", "N", "O"}), "", ASK5 + "Learned 0 nets (0 pins); 1 net has no signature yet.\n",
+          boardof({"P", "N", "N", "O"}))},
+    {"AskedAgainAfterWhatIsNoSignature",
+     [] {
+       runcase c = walk(DRAFTED, "123456789\n7F 3A\n7F3A\n",
+                        ASK1 + ASK1 + "Type the signature alone, or Enter to skip the net.\n" + ASK1 + ASK3 +
+                            "Learned 1 net (1 pin); 2 nets have no signature yet.\n",
+                        boardof({"I7F3A", "O", "I", "O"}));
+       c.err = "sigtable: U1.1 reads 123456789, longer than a signature's 7 characters\n";
+       return c;
+     }()},
+    {"DosFileKeepsItsLineEnds", walk(dostext(DRAFTED), "7F3A\r\n",
+                                     ASK1 + ASK3 + "Learned 1 net (1 pin); 2 nets have no signature yet.\n",
+                                     dostext(boardof({"I7F3A", "O", "I", "O"})))},
+};
+
 class Learn : public testing::TestWithParam<learncase> {
 protected:
   tempdir dir;
@@ -185,5 +327,65 @@ TEST_P(Learn, WritesTheSignaturesAndNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Learn, Learn, testing::ValuesIn(learncases), casename<learncase>);
+
+class LearnFailure : public Learn {};
+
+TEST_P(LearnFailure, LeavesEveryFileAsItWas) {
+  checkrun(dir, GetParam().run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Learn, LearnFailure, testing::ValuesIn(failurecases), casename<learncase>);
+
+class LearnWalk : public Learn {};
+
+TEST_P(LearnWalk, AsksNetByNetFromAPipe) {
+  checkrun(dir, GetParam().run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Learn, LearnWalk, testing::ValuesIn(walkcases), casename<learncase>);
+
+// The example with every signature cut from its mode line: a structure file as drafted.
+std::string drafted(const std::string &board) {
+  std::string out;
+  std::size_t at = 0;
+  auto line = [&] {
+    std::size_t lf = board.find('\n', at);
+    std::string text = board.substr(at, lf - at);
+    at = lf == std::string::npos ? board.size() : lf + 1;
+    return text;
+  };
+  while (at < board.size()) {
+    for (int i = 0; i < 4; ++i) {
+      out += line() + "\n";
+    }
+    while (at < board.size() && board[at] != '$') {
+      for (int i = 0; i < 4; ++i) {
+        out += line() + "\n";
+      }
+      out += line().substr(0, 1) + "\n";
+    }
+    out += board.substr(at, 1);
+    at += 1;
+  }
+  return out;
+}
+
+// The whole way on the example: drafted, learned from its readings of one pin per net, it is the example
+// byte for byte, and a second learning changes nothing.
+TEST(LearnExample, DraftedAndLearnedIsTheExample) {
+  const std::string board = readfile(SIGTABLE_EXAMPLES "/board.txt");
+  const std::string good = readfile(SIGTABLE_EXAMPLES "/board-good.txt");
+  const std::string draft = drafted(board);
+  ASSERT_NE(draft, board);
+  tempdir dir;
+  runcase c;
+  c.files = {{"board.txt", draft}, {"board-good.txt", good}};
+  c.args = {"--learn", "board.txt", "board-good.txt"};
+  c.after = {{"board.txt", board}};
+  checkrun(dir, c);
+  c.files = {{"board.txt", board}};
+  c.after = {};
+  checkrun(dir, c);
+}
 
 } // namespace
