@@ -43,7 +43,7 @@ std::size_t contentsend(const std::string &bytes) {
 // signature field within it once its CR bytes are left out.
 void expectplaces(const std::string &bytes) {
   readfile f(bytes);
-  std::vector<sigplace> places = findplaces(f.b, bytes);
+  bigvector<sigplace> places = findplaces(f.b, {bytes.data(), bytes.size()});
   ASSERT_EQ(places.size(), f.b.pins.size());
   const std::size_t end = contentsend(bytes);
   for (std::uint32_t p = 0; p < places.size(); ++p) {
@@ -72,7 +72,7 @@ void expectplaces(const std::string &bytes) {
 }
 
 // BYTES with the signatures of PLACES cut out.
-std::string withoutsignatures(const std::string &bytes, const std::vector<sigplace> &places) {
+std::string withoutsignatures(const std::string &bytes, const bigvector<sigplace> &places) {
   std::string rest;
   std::size_t kept = 0;
   for (const sigplace &at : places) {
@@ -96,7 +96,7 @@ std::size_t countof(const std::string &bytes, const std::string &text) {
 // and nothing else changed, not a byte outside the signatures, not a field, not a mode.
 void expectlearned(const std::string &bytes) {
   readfile before(bytes);
-  learning l = startlearning(before.b, bytes);
+  learning l = startlearning(before.b, {bytes.data(), bytes.size()});
   for (std::uint32_t n = 0; n < netcount(before.b); ++n) {
     std::string reading = "K" + std::to_string(n % 1000000);
     ASSERT_TRUE(takelearned(l, before.b.netpins[before.b.netstart[n]], reading.data(), reading.size(), 1));
@@ -118,7 +118,8 @@ void expectlearned(const std::string &bytes) {
       EXPECT_EQ(std::string(now.psig.data()), std::string(was.psig.data()));
     }
   }
-  EXPECT_EQ(withoutsignatures(out, findplaces(after.b, out)), withoutsignatures(bytes, l.places));
+  EXPECT_EQ(withoutsignatures(out, findplaces(after.b, {out.data(), out.size()})),
+            withoutsignatures(bytes, l.places));
   // Every line keeps its end, LF or CR LF.
   EXPECT_EQ(countof(out, "\n"), countof(bytes, "\n"));
   EXPECT_EQ(countof(out, "\r\n"), countof(bytes, "\r\n"));

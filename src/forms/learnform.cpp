@@ -32,7 +32,7 @@ constexpr std::size_t TYPED_SIZE = 256;
 struct learnfile {
   const char *name = nullptr;
   FILE *in = nullptr;
-  std::string bytes;
+  bigvector<char> bytes;
   structure root;
   board b;
   learnfile() = default;
@@ -45,34 +45,83 @@ struct learnfile {
   }
 };
 
-// Every byte of IN; false after a read error, with errno.
-bool readbytes(FILE *in, std::string &bytes) {
-  std::array<char, 1 << 16> chunk{};
+// Every byte of IN; false after a read error, with errno. A regular file is read into room of its size.
+bool readbytes(FILE *in, bigvector<char> &bytes) {
+  struct stat st {};
+  std::size_t room = std::size_t{1} << 16;
+  if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    room = static_cast<std::size_t>(st.st_size) + 1;
+  }
   for (;;) {
-    std::size_t got = std::fread(chunk.data(), 1, chunk.size(), in);
-    bytes.append(chunk.data(), got);
-    if (got < chunk.size()) {
+    const std::size_t had = bytes.size();
+    bytes.resize(had + room);
+    std::size_t got = std::fread(bytes.data() + had, 1, room, in);
+    bytes.resize(had + got);
+    if (got < room) {
       return std::ferror(in) == 0;
     }
+    room = bytes.size();
   }
 }
 
-// The board of the bytes as the reader reads them from the file itself, with its warnings.
+// The list of the bytes kept, as the reader reads them, with its warnings; false after a failure.
+bool readkept(learnfile &f, chip **p) {
+  if (f.bytes.empty()) {
+    return true;
+  }
+  FILE *mem = fmemopen(f.bytes.data(), f.bytes.size(), "r");
+  if (mem == nullptr) {
+    complain("not enough memory to read %s", f.name);
+    return false;
+  }
+  bool read = readstructure(f.name, mem, p);
+  std::fclose(mem);
+  return read;
+}
+
+// True when the file ST describes, and now read through IN, is still as it was.
+bool isunchanged(FILE *in, const struct stat &st) {
+  struct stat now {};
+  return fstat(fileno(in), &now) == 0 && samefile(now, st) && now.st_size == st.st_size &&
+         now.st_mtim.tv_sec == st.st_mtim.tv_sec && now.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// Reads the structure file's bytes whole and its list as the reader reads them. A regular file is read by
+// the reader once more from where its bytes began, which lets the reader size its records by the file,
+// and is refused when it changed meanwhile; anything else is read from the bytes kept.
+bool readwhole(learnfile &f, chip **p) {
+  struct stat st {};
+  const long start = std::ftell(f.in);
+  const bool regular = fstat(fileno(f.in), &st) == 0 && S_ISREG(st.st_mode) && start >= 0;
+  if (!readbytes(f.in, f.bytes)) {
+    complain("cannot read %s: %s", quotename(f.name).c_str(), std::strerror(errno));
+    return false;
+  }
+  if (!regular) {
+    return readkept(f, p);
+  }
+  if (std::fseek(f.in, start, SEEK_SET) != 0) {
+    complain("cannot read %s: %s", quotename(f.name).c_str(), std::strerror(errno));
+    return false;
+  }
+  if (!readstructure(f.name, f.in, p)) {
+    return false;
+  }
+  if (!isunchanged(f.in, st)) {
+    complain("%s changed while it was read; nothing is learned", quotename(f.name).c_str());
+    return false;
+  }
+  return true;
+}
+
+// The board of the structure file, read whole.
 bool readboard(learnfile &f) {
   chip *p = nullptr;
-  if (!f.bytes.empty()) {
-    FILE *mem = fmemopen(f.bytes.data(), f.bytes.size(), "r");
-    if (mem == nullptr) {
-      complain("not enough memory to read %s", f.name);
-      return false;
-    }
-    bool read = readstructure(f.name, mem, &p);
-    std::fclose(mem);
-    if (!read) {
-      return false;
-    }
-  }
+  bool read = readwhole(f, &p);
   f.root.reset(p);
+  if (!read) {
+    return false;
+  }
   try {
     f.b = creatboard(f.root.get());
   } catch (const std::bad_alloc &) {
@@ -93,10 +142,6 @@ bool loadlearnfile(learnfile &f) {
       complain("cannot open %s: %s", quotename(f.name).c_str(), std::strerror(errno));
       return false;
     }
-  }
-  if (!readbytes(f.in, f.bytes)) {
-    complain("cannot read %s: %s", quotename(f.name).c_str(), std::strerror(errno));
-    return false;
   }
   return readboard(f);
 }
@@ -146,8 +191,10 @@ void tellnotes(learning &l, const learnfile &f, const char *readings, std::size_
 // Writes the learned bytes of L to OUTPUT, or, when OUTPUT is null, over the structure file itself:
 // replaced whole, or not at all.
 bool writelearned(const learning &l, const learnfile &f, const char *output) {
-  std::string out = learnedbytes(l);
-  auto write = [&](FILE *fp) { return std::fwrite(out.data(), 1, out.size(), fp) == out.size(); };
+  auto write = [&](FILE *fp) {
+    return putlearned(
+        l, [fp](const char *text, std::size_t len) { return std::fwrite(text, 1, len, fp) == len; });
+  };
   if (output != nullptr) {
     return writeoutput(output, f.in, "output", write);
   }
@@ -246,7 +293,7 @@ int learnfromfile(const char *name, const char *readings, const char *output) {
   if (output == nullptr && !isreplaceable(f)) {
     return 1;
   }
-  learning l = startlearning(f.b, f.bytes);
+  learning l = startlearning(f.b, {f.bytes.data(), f.bytes.size()});
   int status = learnreadings(readings, l, f);
   if (status < 0) {
     return 1;
@@ -305,7 +352,7 @@ int learnatconsole(const char *name) {
   if (!isreplaceable(f)) {
     return 1;
   }
-  learning l = startlearning(f.b, f.bytes);
+  learning l = startlearning(f.b, {f.bytes.data(), f.bytes.size()});
   const std::vector<std::uint32_t> order = walkorder(f.b);
   std::size_t told = 0;
   for (std::uint32_t p : order) {

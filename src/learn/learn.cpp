@@ -10,15 +10,19 @@
 namespace {
 
 // The bytes of the contents: up to the first end-of-file mark, as the reader reads them.
-std::size_t contentsend(const std::string &bytes) {
-  std::size_t mark = bytes.find(static_cast<char>(CTRL_Z));
-  return mark != std::string::npos ? mark : bytes.size();
+std::size_t contentsend(byteview bytes) {
+  if (bytes.size == 0) {
+    return 0;
+  }
+  const void *mark = std::memchr(bytes.data, CTRL_Z, bytes.size);
+  return mark != nullptr ? static_cast<std::size_t>(static_cast<const char *>(mark) - bytes.data)
+                         : bytes.size;
 }
 
 // The place of the signature on the line that starts at AT: the reader passes over CR bytes to the mode
 // character, and leaves the CR of a CR LF out of the signature.
-sigplace placeon(const std::string &bytes, std::size_t at, std::size_t end) {
-  const char *data = bytes.data();
+sigplace placeon(byteview bytes, std::size_t at, std::size_t end) {
+  const char *data = bytes.data;
   while (at < end && data[at] == '\r') {
     ++at;
   }
@@ -77,11 +81,12 @@ void learnnet(learning &l, std::uint32_t net, const std::string &text) {
       l.notes.push_back({LEARN_NOMODE, sigline(b, q), q, {}, {}});
       continue;
     }
-    std::string was = fieldsignature(*b.pins[q]);
-    if (samesignature(was, text.data(), text.size())) {
-      continue;
-    }
-    if (!was.empty()) {
+    // A pin without a signature is told by the board, without a look at its record.
+    if (b.pinsigned[q]) {
+      std::string was = fieldsignature(*b.pins[q]);
+      if (samesignature(was, text.data(), text.size())) {
+        continue;
+      }
       l.notes.push_back({LEARN_CHANGED, sigline(b, q), q, was, text});
     }
     l.writes[q] = true;
@@ -95,34 +100,28 @@ long sigline(const board &b, std::uint32_t index) {
   return pinline(b, index) + PIN_LINES - 1;
 }
 
-std::vector<sigplace> findplaces(const board &b, const std::string &bytes) {
+bigvector<sigplace> findplaces(const board &b, byteview bytes) {
   const std::size_t end = contentsend(bytes);
-  std::vector<sigplace> places;
+  bigvector<sigplace> places;
   places.reserve(b.pins.size());
-  // The pins' lines only grow, so one walk over the bytes finds them all.
+  // The pins' lines only grow, so one walk over the bytes finds them all. Lines are short: a plain loop
+  // over the bytes beats a call to find each line's end.
+  const char *data = bytes.data;
   std::size_t at = 0;
   long line = 1;
-  bool past = false;
   for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
-    const long want = sigline(b, p);
-    while (!past && line < want) {
-      const void *lf = std::memchr(bytes.data() + at, '\n', end - at);
-      if (lf == nullptr) {
-        past = true;
-        break;
-      }
-      at = static_cast<std::size_t>(static_cast<const char *>(lf) - bytes.data()) + 1;
-      ++line;
+    for (const long want = sigline(b, p); line < want && at < end; ++at) {
+      line += data[at] == '\n' ? 1 : 0;
     }
-    places.push_back(past ? sigplace{end, end, false} : placeon(bytes, at, end));
+    places.push_back(line < sigline(b, p) ? sigplace{end, end, false} : placeon(bytes, at, end));
   }
   return places;
 }
 
-learning startlearning(const board &b, const std::string &bytes) {
+learning startlearning(const board &b, byteview bytes) {
   learning l;
   l.b = &b;
-  l.bytes = &bytes;
+  l.bytes = bytes;
   l.places = findplaces(b, bytes);
   const std::size_t nets = netcount(b);
   l.readpin.assign(nets, NOWHERE_ON_BOARD);
@@ -158,10 +157,26 @@ bool takelearned(learning &l, std::uint32_t p, const char *text, std::size_t len
   return true;
 }
 
-std::string learnedbytes(const learning &l) {
-  const std::string &bytes = *l.bytes;
-  std::string out;
-  out.reserve(bytes.size() + l.pins * SIGNATURE_LENGTH);
+bool putlearned(const learning &l, const learnput &put) {
+  // Gathered into blocks of this size: a signature and the line ends around it are a few bytes each,
+  // and a call per piece cost more than the copy.
+  constexpr std::size_t BLOCK = std::size_t{1} << 16;
+  std::string block;
+  block.reserve(BLOCK + 2 * SIGNATURE_LENGTH);
+  auto gather = [&](const char *text, std::size_t len) {
+    if (block.size() + len > BLOCK) {
+      if (!put(block.data(), block.size())) {
+        return false;
+      }
+      block.clear();
+      if (len > BLOCK) {
+        return put(text, len);
+      }
+    }
+    block.append(text, len);
+    return true;
+  };
+  const char *bytes = l.bytes.data;
   std::size_t kept = 0;
   for (std::uint32_t q = 0; q < l.writes.size(); ++q) {
     if (!l.writes[q]) {
@@ -169,11 +184,21 @@ std::string learnedbytes(const learning &l) {
     }
     const sigplace &at = l.places[q];
     const std::uint32_t net = l.b->netof[q];
-    out.append(bytes, kept, at.from - kept);
-    out.append(l.texts, l.readat[net], l.readlen[net]);
+    if (!gather(bytes + kept, at.from - kept) || !gather(l.texts.data() + l.readat[net], l.readlen[net])) {
+      return false;
+    }
     kept = at.to;
   }
-  out.append(bytes, kept, std::string::npos);
+  return gather(bytes + kept, l.bytes.size - kept) && (block.empty() || put(block.data(), block.size()));
+}
+
+std::string learnedbytes(const learning &l) {
+  std::string out;
+  out.reserve(l.bytes.size + l.pins * SIGNATURE_LENGTH);
+  putlearned(l, [&](const char *text, std::size_t len) {
+    out.append(text, len);
+    return true;
+  });
   return out;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,11 +40,17 @@ struct learnnote {
   std::uint32_t firstpin = NOWHERE_ON_BOARD; // CONFLICT: its pin
 };
 
+// The bytes of a file, kept elsewhere.
+struct byteview {
+  const char *data = nullptr;
+  std::size_t size = 0;
+};
+
 // One learning over a board and the bytes it was read from, which both outlive it.
 struct learning {
   const board *b = nullptr;
-  const std::string *bytes = nullptr;
-  std::vector<sigplace> places;       // of each pin
+  byteview bytes;
+  bigvector<sigplace> places;         // of each pin
   std::vector<std::uint32_t> readpin; // of each net, the pin of its first reading, or none
   std::vector<long> readline;         // of each net, the line of that reading
   std::vector<std::uint32_t> readat;  // of each net, where its reading starts in TEXTS
@@ -60,16 +67,23 @@ long sigline(const board &b, std::uint32_t index);
 
 // Where the reader found each pin's mode and signature in BYTES, the whole file that B was read from:
 // its lines counted as the reader counts them, up to the end-of-file mark.
-std::vector<sigplace> findplaces(const board &b, const std::string &bytes);
+bigvector<sigplace> findplaces(const board &b, byteview bytes);
 
 // A learning over B, read from BYTES, with nothing read yet.
-learning startlearning(const board &b, const std::string &bytes);
+learning startlearning(const board &b, byteview bytes);
 
 // Takes TEXT, LEN bytes without blanks around them, as the reading of pin P from line LINE (0 when
 // typed): every pin of its net is given it. False, with a note, when it is not taken.
 bool takelearned(learning &l, std::uint32_t p, const char *text, std::size_t len, long line);
 
-// The file's bytes with every reading taken written in; the rest byte for byte.
+// Takes the learned bytes piece by piece, in order; false to stop.
+using learnput = std::function<bool(const char *, std::size_t)>;
+
+// Gives PUT the file's bytes with every reading taken written in, the rest byte for byte; false when
+// PUT stopped it.
+bool putlearned(const learning &l, const learnput &put);
+
+// The same bytes as one text.
 std::string learnedbytes(const learning &l);
 
 // The pins to ask for one after another: of each net that holds a pin of mode O, I or B and no pin with
