@@ -15,9 +15,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -188,18 +192,41 @@ void tellnotes(learning &l, const learnfile &f, const char *readings, std::size_
   }
 }
 
+// Makes the new name in the folder of NAME's file last: a power cut then leaves the file as written.
+// Where a folder cannot be synced there is nothing more to do.
+void syncfolder(const char *name) {
+  std::unique_ptr<char, decltype(&std::free)> path(realpath(name, nullptr), &std::free);
+  if (path == nullptr) {
+    return;
+  }
+  std::string folder = path.get();
+  folder.erase(folder.rfind('/') == 0 ? 1 : folder.rfind('/'));
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
 // Writes the learned bytes of L to OUTPUT, or, when OUTPUT is null, over the structure file itself:
-// replaced whole, or not at all.
-bool writelearned(const learning &l, const learnfile &f, const char *output) {
+// replaced whole, or not at all. DURABLE puts the bytes on the disk before the file takes its name.
+bool writelearned(const learning &l, const learnfile &f, const char *output, bool durable) {
   auto write = [&](FILE *fp) {
-    return putlearned(
+    bool put = putlearned(
         l, [fp](const char *text, std::size_t len) { return std::fwrite(text, 1, len, fp) == len; });
+    return put && (!durable || (std::fflush(fp) == 0 && fsync(fileno(fp)) == 0));
   };
   if (output != nullptr) {
     return writeoutput(output, f.in, "output", write);
   }
   // On purpose over the file that was read, which is read no more.
-  return writeoutput(f.name, nullptr, "structure file", write);
+  if (!writeoutput(f.name, nullptr, "structure file", write)) {
+    return false;
+  }
+  if (durable) {
+    syncfolder(f.name);
+  }
+  return true;
 }
 
 // Takes every reading of FP, the file NAME, into L; true when every line was taken.
@@ -302,7 +329,7 @@ int learnfromfile(const char *name, const char *readings, const char *output) {
   if (output == nullptr && l.pins == 0) {
     return status;
   }
-  return writelearned(l, f, output) ? status : 1;
+  return writelearned(l, f, output, false) ? status : 1;
 }
 
 std::string counted(std::size_t n, const char *one, const char *many) {
@@ -361,7 +388,7 @@ int learnatconsole(const char *name) {
       break;
     }
     // Written at once, so that a run cut short loses nothing typed.
-    if (l.nets != before && !writelearned(l, f, nullptr)) {
+    if (l.nets != before && !writelearned(l, f, nullptr, true)) {
       return 1;
     }
   }
