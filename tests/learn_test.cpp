@@ -312,6 +312,9 @@ const std::vector<learncase> walkcases = {
        c.err = "sigtable: U1.1 reads 123456789, longer than a signature's 7 characters\n";
        return c;
      }()},
+    {"PinWithoutAName", walk("U1\nx\ny\nz\n1\n\nOutput\nOUT\nO\n$", "9F\n",
+                             "Probe U1.1: \nLearned 1 net (1 pin); 0 nets have no signature yet.\n",
+                             "U1\nx\ny\nz\n1\n\nOutput\nOUT\nO9F\n$")},
     {"DosFileKeepsItsLineEnds", walk(dostext(DRAFTED), "7F3A\r\n",
                                      ASK1 + ASK3 + "Learned 1 net (1 pin); 2 nets have no signature yet.\n",
                                      dostext(boardof({"I7F3A", "O", "I", "O"})))},
