@@ -155,6 +155,14 @@ const std::vector<learncase> learncases = {
              "sigtable: good.txt:3: U2.5 reads 12345678, longer than a signature's 7 characters\n"
              "sigtable: good.txt:5: not a reading of the form PIN SIGNATURE\n",
              1)},
+    {"ControlCharacterIsNoSignature",
+     witherr(overboard(DRAFTED,
+                       "U1.1 7F3A\r\r\nU2.1 0C\x01"
+                       "21\nU2.1 0C21\n",
+                       boardof({"I", "O0C21", "I0C21", "O"})),
+             "sigtable: good.txt:1: U1.1 reads 7F3A?, which holds a control character and is no signature\n"
+             "sigtable: good.txt:2: U2.1 reads 0C?21, which holds a control character and is no signature\n",
+             1)},
     {"PinWithoutModeLeftAsItIs",
      witherr(overboard(boardof({"I", "O", "", "O"}), READINGS, boardof({"I7F3A", "O0C21", "", "O"})),
              "sigtable: board.txt:23: U2.1 has no mode character; its signature is not learned\n", 0)},

@@ -175,6 +175,10 @@ void tellnotes(learning &l, const learnfile &f, const char *readings, std::size_
       complain("%s%s reads %s, longer than a signature's %zu characters", where.c_str(),
                pinlabel(b, n.pin).c_str(), textof(n.now).c_str(), SIGNATURE_LENGTH);
       break;
+    case LEARN_CONTROL:
+      complain("%s%s reads %s, which holds a control character and is no signature", where.c_str(),
+               pinlabel(b, n.pin).c_str(), textof(n.now).c_str());
+      break;
     case LEARN_CONFLICT:
       complain("%s%s reads %s, but its net read %s at line %ld (%s)", where.c_str(),
                pinlabel(b, n.pin).c_str(), textof(n.now).c_str(), textof(n.was).c_str(), n.firstline,

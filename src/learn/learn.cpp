@@ -7,6 +7,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The bytes of the contents: up to the first end-of-file mark, as the reader reads them.
@@ -19,6 +23,34 @@ std::size_t contentsend(byteview bytes) {
                          : bytes.size;
 }
 
+// Moves AT past COUNT line breaks of DATA, or to END when fewer follow; gives back how many were not
+// found. Lines are short: the breaks are counted a block at a time rather than looked for one by one.
+long skiplines(const char *data, std::size_t &at, std::size_t end, long count) {
+#ifdef __SSE2__
+  const __m128i lf = _mm_set1_epi8('\n');
+  constexpr std::size_t BLOCK = 16;
+  while (count > 0 && at + BLOCK <= end) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+    auto breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+    const int n = __builtin_popcount(breaks);
+    if (n < count) {
+      count -= n;
+      at += BLOCK;
+      continue;
+    }
+    for (long k = 1; k < count; ++k) {
+      breaks &= breaks - 1;
+    }
+    at += static_cast<std::size_t>(__builtin_ctz(breaks)) + 1;
+    return 0;
+  }
+#endif
+  for (; count > 0 && at < end; ++at) {
+    count -= data[at] == '\n' ? 1 : 0;
+  }
+  return count;
+}
+
 // The place of the signature on the line that starts at AT: the reader passes over CR bytes to the mode
 // character, and leaves the CR of a CR LF out of the signature.
 sigplace placeon(byteview bytes, std::size_t at, std::size_t end) {
@@ -29,13 +61,12 @@ sigplace placeon(byteview bytes, std::size_t at, std::size_t end) {
   if (at == end || data[at] == '\n') {
     return {at, at, false};
   }
-  std::size_t from = at + 1;
-  const void *lf = std::memchr(data + from, '\n', end - from);
-  if (lf == nullptr) {
-    return {from, end, true};
+  const std::size_t from = at + 1;
+  std::size_t to = from;
+  while (to < end && data[to] != '\n') {
+    ++to;
   }
-  auto to = static_cast<std::size_t>(static_cast<const char *>(lf) - data);
-  if (to > from && data[to - 1] == '\r') {
+  if (to < end && to > from && data[to - 1] == '\r') {
     --to;
   }
   return {from, to, true};
@@ -66,6 +97,16 @@ bool samesignature(const std::string &a, const char *b, std::size_t len) {
     }
   }
   return true;
+}
+
+bool holdscontrol(const char *text, std::size_t len) {
+  for (std::size_t i = 0; i < len; ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string readingof(const learning &l, std::uint32_t net) {
@@ -104,16 +145,16 @@ bigvector<sigplace> findplaces(const board &b, byteview bytes) {
   const std::size_t end = contentsend(bytes);
   bigvector<sigplace> places;
   places.reserve(b.pins.size());
-  // The pins' lines only grow, so one walk over the bytes finds them all. Lines are short: a plain loop
-  // over the bytes beats a call to find each line's end.
-  const char *data = bytes.data;
+  // The pins' lines only grow, so one walk over the bytes finds them all.
   std::size_t at = 0;
   long line = 1;
   for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
-    for (const long want = sigline(b, p); line < want && at < end; ++at) {
-      line += data[at] == '\n' ? 1 : 0;
+    const long want = sigline(b, p);
+    if (line < want) {
+      const long left = skiplines(bytes.data, at, end, want - line);
+      line = want - left;
     }
-    places.push_back(line < sigline(b, p) ? sigplace{end, end, false} : placeon(bytes, at, end));
+    places.push_back(line < want ? sigplace{end, end, false} : placeon(bytes, at, end));
   }
   return places;
 }
@@ -136,6 +177,10 @@ bool takelearned(learning &l, std::uint32_t p, const char *text, std::size_t len
   std::string reading(text, len);
   if (len > SIGNATURE_LENGTH) {
     l.notes.push_back({LEARN_TOOLONG, line, p, {}, reading});
+    return false;
+  }
+  if (holdscontrol(text, len)) {
+    l.notes.push_back({LEARN_CONTROL, line, p, {}, reading});
     return false;
   }
   const std::uint32_t net = l.b->netof[p];

@@ -24,6 +24,7 @@ struct sigplace {
 
 enum learnkind {
   LEARN_TOOLONG,  // a reading longer than a signature: not taken
+  LEARN_CONTROL,  // a reading that holds a control byte, which would change the line: not taken
   LEARN_CONFLICT, // a second reading of a net that differs from its first: not taken
   LEARN_NOMODE,   // a pin of a net read whose line has no mode character: left as it is
   LEARN_CHANGED,  // a pin whose signature the reading changes
@@ -32,11 +33,11 @@ enum learnkind {
 // Something to tell of a reading.
 struct learnnote {
   learnkind kind;
-  long line;          // the readings' line (TOOLONG, CONFLICT; 0 when typed), or the structure file's
-  std::uint32_t pin;  // the pin read, or the pin of the structure file
-  std::string was;    // CONFLICT: the net's first reading; CHANGED: the pin's signature before
-  std::string now;    // the reading
-  long firstline = 0; // CONFLICT: the line of the net's first reading
+  long line;         // the readings' line (TOOLONG, CONTROL, CONFLICT; 0 when typed), or the structure file's
+  std::uint32_t pin; // the pin read, or the pin of the structure file
+  std::string was;   // CONFLICT: the net's first reading; CHANGED: the pin's signature before
+  std::string now;   // the reading
+  long firstline = 0;                        // CONFLICT: the line of the net's first reading
   std::uint32_t firstpin = NOWHERE_ON_BOARD; // CONFLICT: its pin
 };
 
