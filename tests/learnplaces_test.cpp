@@ -43,12 +43,13 @@ std::size_t contentsend(const std::string &bytes) {
 // signature field within it once its CR bytes are left out.
 void expectplaces(const std::string &bytes) {
   readfile f(bytes);
-  bigvector<sigplace> places = findplaces(f.b, {bytes.data(), bytes.size()});
-  ASSERT_EQ(places.size(), f.b.pins.size());
+  sigplaces places = findplaces(f.b, {bytes.data(), bytes.size()});
+  ASSERT_EQ(places.from.size(), f.b.pins.size());
   const std::size_t end = contentsend(bytes);
-  for (std::uint32_t p = 0; p < places.size(); ++p) {
+  EXPECT_EQ(places.end, end);
+  for (std::uint32_t p = 0; p < places.from.size(); ++p) {
     const pin &q = *f.b.pins[p];
-    const sigplace &at = places[p];
+    const sigplace at = placeof({bytes.data(), bytes.size()}, places, p);
     SCOPED_TRACE("pin " + std::to_string(p) + " of " + testing::PrintToString(bytes));
     if (!at.hasmode) {
       EXPECT_TRUE(q.pmode == '\n' || at.from == end) << q.pmode;
@@ -72,10 +73,11 @@ void expectplaces(const std::string &bytes) {
 }
 
 // BYTES with the signatures of PLACES cut out.
-std::string withoutsignatures(const std::string &bytes, const bigvector<sigplace> &places) {
+std::string withoutsignatures(const std::string &bytes, const sigplaces &places) {
   std::string rest;
   std::size_t kept = 0;
-  for (const sigplace &at : places) {
+  for (std::uint32_t p = 0; p < places.from.size(); ++p) {
+    const sigplace at = placeof({bytes.data(), bytes.size()}, places, p);
     if (at.hasmode) {
       rest.append(bytes, kept, at.from - kept);
       kept = at.to;
@@ -112,7 +114,7 @@ void expectlearned(const std::string &bytes) {
     EXPECT_EQ(now.pmode, was.pmode);
     EXPECT_EQ(std::string(now.pconn.data()), std::string(was.pconn.data()));
     EXPECT_EQ(std::string(now.pnum.data()), std::string(was.pnum.data()));
-    if (l.places[p].hasmode) {
+    if (l.places.from[p] != NO_MODE) {
       EXPECT_EQ(std::string(now.psig.data()), "K" + std::to_string(before.b.netof[p] % 1000000));
     } else {
       EXPECT_EQ(std::string(now.psig.data()), std::string(was.psig.data()));

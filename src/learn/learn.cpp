@@ -51,25 +51,14 @@ long skiplines(const char *data, std::size_t &at, std::size_t end, long count) {
   return count;
 }
 
-// The place of the signature on the line that starts at AT: the reader passes over CR bytes to the mode
-// character, and leaves the CR of a CR LF out of the signature.
-sigplace placeon(byteview bytes, std::size_t at, std::size_t end) {
+// The byte after the mode character on the line that starts at AT: the reader passes over CR bytes to
+// it. NO_MODE when the line is empty or the contents end first.
+std::size_t modeon(byteview bytes, std::size_t at, std::size_t end) {
   const char *data = bytes.data;
   while (at < end && data[at] == '\r') {
     ++at;
   }
-  if (at == end || data[at] == '\n') {
-    return {at, at, false};
-  }
-  const std::size_t from = at + 1;
-  std::size_t to = from;
-  while (to < end && data[to] != '\n') {
-    ++to;
-  }
-  if (to < end && to > from && data[to - 1] == '\r') {
-    --to;
-  }
-  return {from, to, true};
+  return at == end || data[at] == '\n' ? NO_MODE : at + 1;
 }
 
 // A signature as it stands in a field, without the blanks around it.
@@ -118,7 +107,7 @@ void learnnet(learning &l, std::uint32_t net, const std::string &text) {
   const board &b = *l.b;
   for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
     std::uint32_t q = b.netpins[k];
-    if (!l.places[q].hasmode) {
+    if (l.places.from[q] == NO_MODE) {
       l.notes.push_back({LEARN_NOMODE, sigline(b, q), q, {}, {}});
       continue;
     }
@@ -141,22 +130,38 @@ long sigline(const board &b, std::uint32_t index) {
   return pinline(b, index) + PIN_LINES - 1;
 }
 
-bigvector<sigplace> findplaces(const board &b, byteview bytes) {
-  const std::size_t end = contentsend(bytes);
-  bigvector<sigplace> places;
-  places.reserve(b.pins.size());
+sigplaces findplaces(const board &b, byteview bytes) {
+  sigplaces places;
+  places.end = contentsend(bytes);
+  places.from.reserve(b.pins.size());
   // The pins' lines only grow, so one walk over the bytes finds them all.
   std::size_t at = 0;
   long line = 1;
   for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
     const long want = sigline(b, p);
     if (line < want) {
-      const long left = skiplines(bytes.data, at, end, want - line);
+      const long left = skiplines(bytes.data, at, places.end, want - line);
       line = want - left;
     }
-    places.push_back(line < want ? sigplace{end, end, false} : placeon(bytes, at, end));
+    places.from.push_back(line < want ? NO_MODE : modeon(bytes, at, places.end));
   }
   return places;
+}
+
+sigplace placeof(byteview bytes, const sigplaces &s, std::uint32_t p) {
+  const std::size_t from = s.from[p];
+  if (from == NO_MODE) {
+    return {s.end, s.end, false};
+  }
+  // The reader leaves the CR of a CR LF out of the signature.
+  std::size_t to = from;
+  while (to < s.end && bytes.data[to] != '\n') {
+    ++to;
+  }
+  if (to < s.end && to > from && bytes.data[to - 1] == '\r') {
+    --to;
+  }
+  return {from, to, true};
 }
 
 learning startlearning(const board &b, byteview bytes) {
@@ -227,7 +232,7 @@ bool putlearned(const learning &l, const learnput &put) {
     if (!l.writes[q]) {
       continue;
     }
-    const sigplace &at = l.places[q];
+    const sigplace at = placeof(l.bytes, l.places, q);
     const std::uint32_t net = l.b->netof[q];
     if (!gather(bytes + kept, at.from - kept) || !gather(l.texts.data() + l.readat[net], l.readlen[net])) {
       return false;

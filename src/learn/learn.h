@@ -22,6 +22,16 @@ struct sigplace {
   bool hasmode;     // the line holds a mode character; without one FROM and TO mean nothing
 };
 
+// No mode character on a pin's line.
+constexpr std::size_t NO_MODE = ~std::size_t{0};
+
+// The places of a file's signatures, as few bytes a pin as they can be kept in: each line's end is found
+// again when it is needed.
+struct sigplaces {
+  bigvector<std::size_t> from; // of each pin, the byte after its mode character, or NO_MODE
+  std::size_t end = 0;         // the end of the contents: the first end-of-file mark, or the end
+};
+
 enum learnkind {
   LEARN_TOOLONG,  // a reading longer than a signature: not taken
   LEARN_CONTROL,  // a reading that holds a control byte, which would change the line: not taken
@@ -51,7 +61,7 @@ struct byteview {
 struct learning {
   const board *b = nullptr;
   byteview bytes;
-  bigvector<sigplace> places;         // of each pin
+  sigplaces places;
   std::vector<std::uint32_t> readpin; // of each net, the pin of its first reading, or none
   std::vector<long> readline;         // of each net, the line of that reading
   std::vector<std::uint32_t> readat;  // of each net, where its reading starts in TEXTS
@@ -68,7 +78,10 @@ long sigline(const board &b, std::uint32_t index);
 
 // Where the reader found each pin's mode and signature in BYTES, the whole file that B was read from:
 // its lines counted as the reader counts them, up to the end-of-file mark.
-bigvector<sigplace> findplaces(const board &b, byteview bytes);
+sigplaces findplaces(const board &b, byteview bytes);
+
+// The place of pin P's signature in BYTES, whose places are S.
+sigplace placeof(byteview bytes, const sigplaces &s, std::uint32_t p);
 
 // A learning over B, read from BYTES, with nothing read yet.
 learning startlearning(const board &b, byteview bytes);
