@@ -9,6 +9,7 @@
 #include "forms/searchio.h"
 #include "learn/learn.h"
 #include "reader/linereader.h"
+#include "reader/shown.h"
 #include "reader/stdstreams.h"
 
 #include <array>
@@ -342,7 +343,7 @@ std::string counted(std::size_t n, const char *one, const char *many) {
 
 // Asks for the reading of pin P until one is typed that can be taken; false at the end of input.
 bool askreading(learning &l, const learnfile &f, std::uint32_t p, std::size_t &told) {
-  std::string prompt = "Probe " + pinnamed(f.b, p) + ": ";
+  std::string prompt = "Probe " + showntext(pinnamed(f.b, p)) + ": ";
   std::array<char, TYPED_SIZE> typed{};
   for (;;) {
     lineread got = readpromptline(typed.data(), typed.size(), prompt.c_str());
