@@ -14,6 +14,7 @@ bad() { echo "FAIL: $*"; fail=1; }
 # Exactly these files, and nothing of the tests or the build.
 expected='bin/sigtable
 share/doc/sigtable/README.md
+share/doc/sigtable/board-good.txt
 share/doc/sigtable/board-sheet.html
 share/doc/sigtable/board-table.txt
 share/doc/sigtable/board.txt
@@ -29,6 +30,8 @@ cmp -s "$source/README.md" "$prefix/share/doc/sigtable/README.md" || bad "README
 cmp -s "$source/examples/board.txt" "$prefix/share/doc/sigtable/board.txt" || bad "board.txt differs"
 cmp -s "$source/examples/board-table.txt" "$prefix/share/doc/sigtable/board-table.txt" ||
   bad "board-table.txt differs"
+cmp -s "$source/examples/board-good.txt" "$prefix/share/doc/sigtable/board-good.txt" ||
+  bad "board-good.txt differs"
 cmp -s "$source/examples/board-sheet.html" "$prefix/share/doc/sigtable/board-sheet.html" ||
   bad "board-sheet.html differs"
 cmp -s "$source/examples/u2.txt" "$prefix/share/doc/sigtable/u2.txt" || bad "u2.txt differs"

@@ -96,25 +96,6 @@ FILE *openstructure(const char *name) {
   return fp;
 }
 
-// The output is refused before anything is opened for writing when it is the structure file: by any of
-// its names, or as standard output redirected to it. A terminal may be both standard input and output.
-// The open checks again, for a file that is put in its place meanwhile.
-bool isstructure(const char *name, FILE *in) {
-  struct stat st {};
-  if (fstat(fileno(in), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
-    return false;
-  }
-  struct stat out {};
-  int got = isstdname(name) ? fstat(STDOUT_FILENO, &out) : stat(name, &out);
-  return got == 0 && samefile(out, st);
-}
-
-void refuse(const char *name, const char *noun, const char *why) {
-  std::size_t len = std::strlen(noun);
-  const char *verb = len > 0 && noun[len - 1] == 's' ? "are" : "is";
-  complain("%s %s; the %s %s not written over it", quotename(name).c_str(), why, noun, verb);
-}
-
 // True when FP writes what standard output writes: a reader that leaves it ends the run as it ends a
 // filter, without a word.
 bool isstdout(FILE *fp) {
@@ -199,6 +180,22 @@ std::string quotename(const char *name) {
     s += u == '\'' ? std::string("'\\''") : std::string(1, *c);
   }
   return s + "'";
+}
+
+bool isstructure(const char *name, FILE *in) {
+  struct stat st {};
+  if (fstat(fileno(in), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
+    return false;
+  }
+  struct stat out {};
+  int got = isstdname(name) ? fstat(STDOUT_FILENO, &out) : stat(name, &out);
+  return got == 0 && samefile(out, st);
+}
+
+void refuse(const char *name, const char *noun, const char *why) {
+  std::size_t len = std::strlen(noun);
+  const char *verb = len > 0 && noun[len - 1] == 's' ? "are" : "is";
+  complain("%s %s; the %s %s not written over it", quotename(name).c_str(), why, noun, verb);
 }
 
 namespace {

@@ -26,6 +26,14 @@ __attribute__((format(printf, 1, 2))) void complain(const char *format, ...);
 // blanks and quotes, else quoted for the shell ('', 'a b', 'no'$'\n''such').
 std::string quotename(const char *name);
 
+// True when the output NAME ("-": standard output) is the structure file that IN reads: by any of its
+// names, or as standard output redirected to it. A terminal may be both standard input and output. It
+// is refused before anything is opened for writing; the open checks again, for a file put in its place.
+bool isstructure(const char *name, FILE *in);
+
+// Says that the NOUN is not written over NAME, which is what WHY says.
+void refuse(const char *name, const char *noun, const char *why);
+
 // Reads the structure file NAME, open as IN, into *ROOT as every form without a dialogue does: its
 // warnings and failures on standard error. False after a failure, with *ROOT null.
 bool readstructure(const char *name, FILE *in, chip **root);

@@ -17,4 +17,8 @@ int runcheck(int count, char **names);
 int runprobe(int count, char **names);
 int runcompare(int count, char **names);
 
+// --learn STRUCTURE [READINGS [OUTPUT]]: the signatures read on a good board written into the structure
+// file, from READINGS or typed at the console. 0 every reading taken, 1 one warned of or a failure.
+int runlearn(int count, char **names);
+
 #endif

@@ -9,7 +9,8 @@ const char SYNOPSIS[] = "Usage: sigtable [--help | --version]\n"
                         "       sigtable --sheet STRUCTURE [SHEET]\n"
                         "       sigtable --check STRUCTURE\n"
                         "       sigtable --probe STRUCTURE [PIN]\n"
-                        "       sigtable --compare STRUCTURE READINGS\n";
+                        "       sigtable --compare STRUCTURE READINGS\n"
+                        "       sigtable --learn STRUCTURE [READINGS [OUTPUT]]\n";
 
 namespace {
 
@@ -51,6 +52,13 @@ const char DESCRIPTION[] =
     "             the same search over a file of 'PIN SIGNATURE' lines (- standard\n"
     "             input), each judged at its pin: lists the wrong readings, then\n"
     "             names the suspect or the pin to read next\n"
+    "  --learn STRUCTURE [READINGS [OUTPUT]]\n"
+    "             write the signatures read on a good board into STRUCTURE, at\n"
+    "             every pin of each net read: from a file of 'PIN SIGNATURE'\n"
+    "             lines (- standard input) into OUTPUT, or over STRUCTURE itself\n"
+    "             when there is none; without READINGS asks for one pin of each\n"
+    "             net without a signature, Enter skipping it, and writes each\n"
+    "             reading at once; status 0 all taken, 1 warnings or failed\n"
     "  -h, --help show this help and exit\n"
     "  --version  show the version and exit\n"
     "  --         end of the options: the words after it are names\n"

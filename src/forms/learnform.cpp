@@ -1,0 +1,417 @@
+// sigtable --learn STRUCTURE [READINGS [OUTPUT]]: signatures learned from a known-good board, from a
+// file of readings or typed at the console, and written into the structure file. What is written where
+// is left to learn/, the readings' words to the readings, the typed line to the console.
+#include "board/nets.h"
+#include "board/readings.h"
+#include "dialogue/console.h"
+#include "find/probe.h"
+#include "forms/forms.h"
+#include "forms/searchio.h"
+#include "learn/learn.h"
+#include "reader/linereader.h"
+#include "reader/shown.h"
+#include "reader/stdstreams.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char LEARN_USAGE[] = "Usage: sigtable --learn STRUCTURE [READINGS [OUTPUT]]\n";
+
+// A typed reading: as long as any signature, and room to spare for a slip of the hand.
+constexpr std::size_t TYPED_SIZE = 256;
+
+// The structure file as the learning needs it: its bytes whole, its board, and the stream it came by,
+// open to the end so that no output is written over it by another name.
+struct learnfile {
+  const char *name = nullptr;
+  FILE *in = nullptr;
+  bigvector<char> bytes;
+  structure root;
+  board b;
+  learnfile() = default;
+  learnfile(const learnfile &) = delete;
+  learnfile &operator=(const learnfile &) = delete;
+  ~learnfile() {
+    if (in != nullptr && in != stdin) {
+      std::fclose(in);
+    }
+  }
+};
+
+// Every byte of IN; false after a read error, with errno. A regular file is read into room of its size.
+bool readbytes(FILE *in, bigvector<char> &bytes) {
+  struct stat st {};
+  std::size_t room = std::size_t{1} << 16;
+  if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    room = static_cast<std::size_t>(st.st_size) + 1;
+  }
+  for (;;) {
+    const std::size_t had = bytes.size();
+    bytes.resize(had + room);
+    std::size_t got = std::fread(bytes.data() + had, 1, room, in);
+    bytes.resize(had + got);
+    if (got < room) {
+      return std::ferror(in) == 0;
+    }
+    room = bytes.size();
+  }
+}
+
+// The list of the bytes kept, as the reader reads them, with its warnings; false after a failure.
+bool readkept(learnfile &f, chip **p) {
+  if (f.bytes.empty()) {
+    return true;
+  }
+  FILE *mem = fmemopen(f.bytes.data(), f.bytes.size(), "r");
+  if (mem == nullptr) {
+    complain("not enough memory to read %s", f.name);
+    return false;
+  }
+  bool read = readstructure(f.name, mem, p);
+  std::fclose(mem);
+  return read;
+}
+
+// True when the file ST describes, and now read through IN, is still as it was.
+bool isunchanged(FILE *in, const struct stat &st) {
+  struct stat now {};
+  return fstat(fileno(in), &now) == 0 && samefile(now, st) && now.st_size == st.st_size &&
+         now.st_mtim.tv_sec == st.st_mtim.tv_sec && now.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// Reads the structure file's bytes whole and its list as the reader reads them. A regular file is read by
+// the reader once more from where its bytes began, which lets the reader size its records by the file,
+// and is refused when it changed meanwhile; anything else is read from the bytes kept.
+bool readwhole(learnfile &f, chip **p) {
+  struct stat st {};
+  const long start = std::ftell(f.in);
+  const bool regular = fstat(fileno(f.in), &st) == 0 && S_ISREG(st.st_mode) && start >= 0;
+  if (!readbytes(f.in, f.bytes)) {
+    complain("cannot read %s: %s", quotename(f.name).c_str(), std::strerror(errno));
+    return false;
+  }
+  if (!regular) {
+    return readkept(f, p);
+  }
+  if (std::fseek(f.in, start, SEEK_SET) != 0) {
+    complain("cannot read %s: %s", quotename(f.name).c_str(), std::strerror(errno));
+    return false;
+  }
+  if (!readstructure(f.name, f.in, p)) {
+    return false;
+  }
+  if (!isunchanged(f.in, st)) {
+    complain("%s changed while it was read; nothing is learned", quotename(f.name).c_str());
+    return false;
+  }
+  return true;
+}
+
+// The board of the structure file, read whole.
+bool readboard(learnfile &f) {
+  chip *p = nullptr;
+  bool read = readwhole(f, &p);
+  f.root.reset(p);
+  if (!read) {
+    return false;
+  }
+  try {
+    f.b = creatboard(f.root.get());
+  } catch (const std::bad_alloc &) {
+    complain("not enough memory for the nets of %s", f.name);
+    return false;
+  }
+  return true;
+}
+
+// Opens and reads the structure file F.NAME ("-": standard input); false after saying why.
+bool loadlearnfile(learnfile &f) {
+  if (isstdname(f.name)) {
+    f.in = stdin;
+  } else {
+    openfault fault = OPEN_OK;
+    f.in = textopen(f.name, "r", nullptr, &fault);
+    if (f.in == nullptr) {
+      complain("cannot open %s: %s", quotename(f.name).c_str(), std::strerror(errno));
+      return false;
+    }
+  }
+  return readboard(f);
+}
+
+// True when FP reads the structure file that IN read.
+bool readsstructure(FILE *fp, FILE *in) {
+  struct stat a {};
+  struct stat b {};
+  return fstat(fileno(fp), &a) == 0 && fstat(fileno(in), &b) == 0 &&
+         (S_ISREG(a.st_mode) || S_ISFIFO(a.st_mode)) && samefile(a, b);
+}
+
+std::string textof(const std::string &text) {
+  return text.substr(0, strnlen(text.c_str(), text.size()));
+}
+
+// Tells the notes of L from the last one told on, READINGS naming the file of readings (null: typed).
+void tellnotes(learning &l, const learnfile &f, const char *readings, std::size_t &told) {
+  const board &b = f.b;
+  for (; told < l.notes.size(); ++told) {
+    const learnnote &n = l.notes[told];
+    std::string where =
+        readings != nullptr && n.line > 0 ? std::string(readings) + ":" + std::to_string(n.line) + ": " : "";
+    std::string at = std::string(f.name) + ":" + std::to_string(n.line) + ": ";
+    switch (n.kind) {
+    case LEARN_TOOLONG:
+      complain("%s%s reads %s, longer than a signature's %zu characters", where.c_str(),
+               pinlabel(b, n.pin).c_str(), textof(n.now).c_str(), SIGNATURE_LENGTH);
+      break;
+    case LEARN_CONTROL:
+      complain("%s%s reads %s, which holds a control character and is no signature", where.c_str(),
+               pinlabel(b, n.pin).c_str(), textof(n.now).c_str());
+      break;
+    case LEARN_CONFLICT:
+      complain("%s%s reads %s, but its net read %s at line %ld (%s)", where.c_str(),
+               pinlabel(b, n.pin).c_str(), textof(n.now).c_str(), textof(n.was).c_str(), n.firstline,
+               pinlabel(b, n.firstpin).c_str());
+      break;
+    case LEARN_NOMODE:
+      complain("%s%s has no mode character; its signature is not learned", at.c_str(),
+               pinlabel(b, n.pin).c_str());
+      break;
+    case LEARN_CHANGED:
+      complain("%s%s was %s, now %s", at.c_str(), pinlabel(b, n.pin).c_str(), textof(n.was).c_str(),
+               textof(n.now).c_str());
+      break;
+    }
+  }
+}
+
+// Makes the new name in the folder of NAME's file last: a power cut then leaves the file as written.
+// Where a folder cannot be synced there is nothing more to do.
+void syncfolder(const char *name) {
+  std::unique_ptr<char, decltype(&std::free)> path(realpath(name, nullptr), &std::free);
+  if (path == nullptr) {
+    return;
+  }
+  std::string folder = path.get();
+  folder.erase(folder.rfind('/') == 0 ? 1 : folder.rfind('/'));
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+// Writes the learned bytes of L to OUTPUT, or, when OUTPUT is null, over the structure file itself:
+// replaced whole, or not at all. DURABLE puts the bytes on the disk before the file takes its name.
+bool writelearned(const learning &l, const learnfile &f, const char *output, bool durable) {
+  auto write = [&](FILE *fp) {
+    bool put = putlearned(
+        l, [fp](const char *text, std::size_t len) { return std::fwrite(text, 1, len, fp) == len; });
+    return put && (!durable || (std::fflush(fp) == 0 && fsync(fileno(fp)) == 0));
+  };
+  if (output != nullptr) {
+    return writeoutput(output, f.in, "output", write);
+  }
+  // On purpose over the file that was read, which is read no more.
+  if (!writeoutput(f.name, nullptr, "structure file", write)) {
+    return false;
+  }
+  if (durable) {
+    syncfolder(f.name);
+  }
+  return true;
+}
+
+// Takes every reading of FP, the file NAME, into L; true when every line was taken.
+bool readlearned(FILE *fp, const char *name, learning &l, const learnfile &f, bool *failed) {
+  linereader in{fp, std::vector<char>(CHUNK_SIZE), 0, 0, {}};
+  const char *text = nullptr;
+  std::size_t len = 0;
+  long number = 0;
+  std::array<word, 2> words{};
+  chipseen seen;
+  std::size_t told = 0;
+  bool taken = true;
+  while (nextline(in, &text, &len)) {
+    ++number;
+    int count = splitwords(text, len, words);
+    if (count == 0) {
+      continue;
+    }
+    if (count != 2) {
+      complain("%s:%ld: not a reading of the form PIN SIGNATURE", name, number);
+      taken = false;
+      continue;
+    }
+    std::uint32_t p = findreadpin(f.b, words[0], seen);
+    if (p == NOWHERE_ON_BOARD) {
+      complain("%s:%ld: %s is not a pin of %s", name, number,
+               std::string(words[0].text, words[0].len).c_str(), f.name);
+      taken = false;
+      continue;
+    }
+    taken = takelearned(l, p, words[1].text, words[1].len, number) && taken;
+    tellnotes(l, f, name, told);
+  }
+  if (std::ferror(fp) != 0) {
+    complain("cannot read %s: %s", quotename(name).c_str(), std::strerror(errno));
+    *failed = true;
+  }
+  return taken;
+}
+
+// Opens the readings NAME ("-": standard input) and takes them into L; status 0, 1, or -1 when they
+// could not be read at all.
+int learnreadings(const char *name, learning &l, const learnfile &f) {
+  FILE *fp = isstdname(name) ? stdin : std::fopen(name, "r");
+  if (fp == nullptr) {
+    complain("cannot open %s: %s", quotename(name).c_str(), std::strerror(errno));
+    return -1;
+  }
+  bool failed = false;
+  bool taken = false;
+  if (readsstructure(fp, f.in)) {
+    complain("%s is the structure file; its readings are not read from it", quotename(name).c_str());
+    failed = true;
+  } else {
+    taken = readlearned(fp, name, l, f, &failed);
+  }
+  if (fp != stdin) {
+    std::fclose(fp);
+  }
+  return failed ? -1 : taken ? 0 : 1;
+}
+
+// True when the structure file of F can be replaced whole; false after saying why not.
+bool isreplaceable(const learnfile &f) {
+  struct stat st {};
+  if (fstat(fileno(f.in), &st) == 0 && S_ISREG(st.st_mode)) {
+    return true;
+  }
+  complain("%s is not a regular file, which the signatures learned are written into",
+           quotename(f.name).c_str());
+  return false;
+}
+
+int learnfromfile(const char *name, const char *readings, const char *output) {
+  if (isstdname(name) && isstdname(readings)) {
+    complain("the structure file and the readings cannot both be standard input");
+    return 2;
+  }
+  learnfile f;
+  f.name = name;
+  if (!loadlearnfile(f)) {
+    return 1;
+  }
+  if (output == nullptr && isstdname(name)) {
+    output = "-";
+  }
+  if (output != nullptr && isstructure(output, f.in)) {
+    refuse(output, "output", "is the structure file");
+    return 1;
+  }
+  if (output == nullptr && !isreplaceable(f)) {
+    return 1;
+  }
+  learning l = startlearning(f.b, {f.bytes.data(), f.bytes.size()});
+  int status = learnreadings(readings, l, f);
+  if (status < 0) {
+    return 1;
+  }
+  // Nothing learned is nothing to replace.
+  if (output == nullptr && l.pins == 0) {
+    return status;
+  }
+  return writelearned(l, f, output, false) ? status : 1;
+}
+
+std::string counted(std::size_t n, const char *one, const char *many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Asks for the reading of pin P until one is typed that can be taken; false at the end of input.
+bool askreading(learning &l, const learnfile &f, std::uint32_t p, std::size_t &told) {
+  std::string prompt = "Probe " + showntext(pinnamed(f.b, p)) + ": ";
+  std::array<char, TYPED_SIZE> typed{};
+  for (;;) {
+    lineread got = readpromptline(typed.data(), typed.size(), prompt.c_str());
+    if (got == LINE_NONE) {
+      return false;
+    }
+    std::array<word, 2> words{};
+    int count = splitwords(typed.data(), std::strlen(typed.data()), words);
+    if (count == 0 && got == LINE_WHOLE) {
+      return true;
+    }
+    if (count == 1 && got == LINE_WHOLE) {
+      bool taken = takelearned(l, p, words[0].text, words[0].len, 0);
+      tellnotes(l, f, nullptr, told);
+      if (taken) {
+        return true;
+      }
+    } else {
+      std::puts("Type the signature alone, or Enter to skip the net.");
+    }
+  }
+}
+
+int learnatconsole(const char *name) {
+  if (isstdname(name)) {
+    complain("the structure file cannot be standard input: the readings are typed there");
+    return 2;
+  }
+  learnfile f;
+  f.name = name;
+  if (!loadlearnfile(f)) {
+    return 1;
+  }
+  if (readsstructure(stdin, f.in)) {
+    complain("standard input is the structure file; its readings are not read from it");
+    return 1;
+  }
+  if (!isreplaceable(f)) {
+    return 1;
+  }
+  learning l = startlearning(f.b, {f.bytes.data(), f.bytes.size()});
+  const std::vector<std::uint32_t> order = walkorder(f.b);
+  std::size_t told = 0;
+  for (std::uint32_t p : order) {
+    std::size_t before = l.nets;
+    if (!askreading(l, f, p, told)) {
+      break;
+    }
+    // Written at once, so that a run cut short loses nothing typed.
+    if (l.nets != before && !writelearned(l, f, nullptr, true)) {
+      return 1;
+    }
+  }
+  std::printf("Learned %s (%s); %s no signature yet.\n", counted(l.nets, "net", "nets").c_str(),
+              counted(l.pins, "pin", "pins").c_str(),
+              counted(order.size() - l.nets, "net has", "nets have").c_str());
+  return endwritten() ? 1 : 0;
+}
+
+} // namespace
+
+int runlearn(int count, char **names) {
+  if (count < 1 || count > 3) {
+    std::fputs(LEARN_USAGE, stderr);
+    return 2;
+  }
+  return runsearch(names[0], [&] {
+    return count == 1 ? learnatconsole(names[0])
+                      : learnfromfile(names[0], names[1], count == 3 ? names[2] : nullptr);
+  });
+}

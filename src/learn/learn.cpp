@@ -1,0 +1,272 @@
+// Learns readings into a structure file's bytes: finds each pin's signature where the reader found it,
+// and writes the nets' readings there. The readings' source and the bytes' destination are the forms'.
+#include "learn/learn.h"
+
+#include "board/nets.h"
+#include "reader/chipfile.h"
+
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// The bytes of the contents: up to the first end-of-file mark, as the reader reads them.
+std::size_t contentsend(byteview bytes) {
+  if (bytes.size == 0) {
+    return 0;
+  }
+  const void *mark = std::memchr(bytes.data, CTRL_Z, bytes.size);
+  return mark != nullptr ? static_cast<std::size_t>(static_cast<const char *>(mark) - bytes.data)
+                         : bytes.size;
+}
+
+// Moves AT past COUNT line breaks of DATA, or to END when fewer follow; gives back how many were not
+// found. Lines are short: the breaks are counted a block at a time rather than looked for one by one.
+long skiplines(const char *data, std::size_t &at, std::size_t end, long count) {
+#ifdef __SSE2__
+  const __m128i lf = _mm_set1_epi8('\n');
+  constexpr std::size_t BLOCK = 16;
+  while (count > 0 && at + BLOCK <= end) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+    auto breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+    const int n = __builtin_popcount(breaks);
+    if (n < count) {
+      count -= n;
+      at += BLOCK;
+      continue;
+    }
+    for (long k = 1; k < count; ++k) {
+      breaks &= breaks - 1;
+    }
+    at += static_cast<std::size_t>(__builtin_ctz(breaks)) + 1;
+    return 0;
+  }
+#endif
+  for (; count > 0 && at < end; ++at) {
+    count -= data[at] == '\n' ? 1 : 0;
+  }
+  return count;
+}
+
+// The byte after the mode character on the line that starts at AT: the reader passes over CR bytes to
+// it. NO_MODE when the line is empty or the contents end first.
+std::size_t modeon(byteview bytes, std::size_t at, std::size_t end) {
+  const char *data = bytes.data;
+  while (at < end && data[at] == '\r') {
+    ++at;
+  }
+  return at == end || data[at] == '\n' ? NO_MODE : at + 1;
+}
+
+// A signature as it stands in a field, without the blanks around it.
+std::string fieldsignature(const pin &q) {
+  const char *text = q.psig.data();
+  std::size_t len = fieldlength(q.psig);
+  while (len > 0 && isblankbyte(*text)) {
+    ++text;
+    --len;
+  }
+  while (len > 0 && isblankbyte(text[len - 1])) {
+    --len;
+  }
+  return {text, len};
+}
+
+// True when A and B are one signature: capitals and small letters alike.
+bool samesignature(const std::string &a, const char *b, std::size_t len) {
+  if (a.size() != len) {
+    return false;
+  }
+  for (std::size_t i = 0; i < len; ++i) {
+    if (capital(a[i]) != capital(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool holdscontrol(const char *text, std::size_t len) {
+  for (std::size_t i = 0; i < len; ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string readingof(const learning &l, std::uint32_t net) {
+  return l.texts.substr(l.readat[net], l.readlen[net]);
+}
+
+// Gives every pin of NET its reading TEXT, telling of those that cannot take it or change.
+void learnnet(learning &l, std::uint32_t net, const std::string &text) {
+  const board &b = *l.b;
+  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
+    std::uint32_t q = b.netpins[k];
+    if (l.places.from[q] == NO_MODE) {
+      l.notes.push_back({LEARN_NOMODE, sigline(b, q), q, {}, {}});
+      continue;
+    }
+    // A pin without a signature is told by the board, without a look at its record.
+    if (b.pinsigned[q]) {
+      std::string was = fieldsignature(*b.pins[q]);
+      if (samesignature(was, text.data(), text.size())) {
+        continue;
+      }
+      l.notes.push_back({LEARN_CHANGED, sigline(b, q), q, was, text});
+    }
+    l.writes[q] = true;
+    ++l.pins;
+  }
+}
+
+} // namespace
+
+long sigline(const board &b, std::uint32_t index) {
+  return pinline(b, index) + PIN_LINES - 1;
+}
+
+sigplaces findplaces(const board &b, byteview bytes) {
+  sigplaces places;
+  places.end = contentsend(bytes);
+  places.from.reserve(b.pins.size());
+  // The pins' lines only grow, so one walk over the bytes finds them all.
+  std::size_t at = 0;
+  long line = 1;
+  for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
+    const long want = sigline(b, p);
+    if (line < want) {
+      const long left = skiplines(bytes.data, at, places.end, want - line);
+      line = want - left;
+    }
+    places.from.push_back(line < want ? NO_MODE : modeon(bytes, at, places.end));
+  }
+  return places;
+}
+
+sigplace placeof(byteview bytes, const sigplaces &s, std::uint32_t p) {
+  const std::size_t from = s.from[p];
+  if (from == NO_MODE) {
+    return {s.end, s.end, false};
+  }
+  // The reader leaves the CR of a CR LF out of the signature.
+  std::size_t to = from;
+  while (to < s.end && bytes.data[to] != '\n') {
+    ++to;
+  }
+  if (to < s.end && to > from && bytes.data[to - 1] == '\r') {
+    --to;
+  }
+  return {from, to, true};
+}
+
+learning startlearning(const board &b, byteview bytes) {
+  learning l;
+  l.b = &b;
+  l.bytes = bytes;
+  l.places = findplaces(b, bytes);
+  const std::size_t nets = netcount(b);
+  l.readpin.assign(nets, NOWHERE_ON_BOARD);
+  l.readline.assign(nets, 0);
+  l.readat.assign(nets, 0);
+  l.readlen.assign(nets, 0);
+  l.writes.assign(b.pins.size(), false);
+  return l;
+}
+
+bool takelearned(learning &l, std::uint32_t p, const char *text, std::size_t len, long line) {
+  std::string reading(text, len);
+  if (len > SIGNATURE_LENGTH) {
+    l.notes.push_back({LEARN_TOOLONG, line, p, {}, reading});
+    return false;
+  }
+  if (holdscontrol(text, len)) {
+    l.notes.push_back({LEARN_CONTROL, line, p, {}, reading});
+    return false;
+  }
+  const std::uint32_t net = l.b->netof[p];
+  if (l.readpin[net] != NOWHERE_ON_BOARD) {
+    std::string first = readingof(l, net);
+    if (samesignature(first, text, len)) {
+      return true;
+    }
+    l.notes.push_back({LEARN_CONFLICT, line, p, first, reading, l.readline[net], l.readpin[net]});
+    return false;
+  }
+  l.readpin[net] = p;
+  l.readline[net] = line;
+  l.readat[net] = static_cast<std::uint32_t>(l.texts.size());
+  l.readlen[net] = static_cast<unsigned char>(len);
+  l.texts += reading;
+  ++l.nets;
+  learnnet(l, net, reading);
+  return true;
+}
+
+bool putlearned(const learning &l, const learnput &put) {
+  // Gathered into blocks of this size: a signature and the line ends around it are a few bytes each,
+  // and a call per piece cost more than the copy.
+  constexpr std::size_t BLOCK = std::size_t{1} << 16;
+  std::string block;
+  block.reserve(BLOCK + 2 * SIGNATURE_LENGTH);
+  auto gather = [&](const char *text, std::size_t len) {
+    if (block.size() + len > BLOCK) {
+      if (!put(block.data(), block.size())) {
+        return false;
+      }
+      block.clear();
+      if (len > BLOCK) {
+        return put(text, len);
+      }
+    }
+    block.append(text, len);
+    return true;
+  };
+  const char *bytes = l.bytes.data;
+  std::size_t kept = 0;
+  for (std::uint32_t q = 0; q < l.writes.size(); ++q) {
+    if (!l.writes[q]) {
+      continue;
+    }
+    const sigplace at = placeof(l.bytes, l.places, q);
+    const std::uint32_t net = l.b->netof[q];
+    if (!gather(bytes + kept, at.from - kept) || !gather(l.texts.data() + l.readat[net], l.readlen[net])) {
+      return false;
+    }
+    kept = at.to;
+  }
+  return gather(bytes + kept, l.bytes.size - kept) && (block.empty() || put(block.data(), block.size()));
+}
+
+std::string learnedbytes(const learning &l) {
+  std::string out;
+  out.reserve(l.bytes.size + l.pins * SIGNATURE_LENGTH);
+  putlearned(l, [&](const char *text, std::size_t len) {
+    out.append(text, len);
+    return true;
+  });
+  return out;
+}
+
+std::vector<std::uint32_t> walkorder(const board &b) {
+  const std::size_t nets = netcount(b);
+  std::vector<bool> signedorasked(nets, false);
+  for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
+    if (b.pinsigned[p]) {
+      signedorasked[b.netof[p]] = true;
+    }
+  }
+  std::vector<std::uint32_t> order;
+  for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
+    const unsigned char mode = b.pinmodes[p];
+    if ((mode == 'O' || mode == 'I' || mode == 'B') && !signedorasked[b.netof[p]]) {
+      signedorasked[b.netof[p]] = true;
+      order.push_back(p);
+    }
+  }
+  return order;
+}

@@ -1,0 +1,107 @@
+// The learning of signatures into a structure file: from its bytes as read, its board and the readings
+// taken, the file's new bytes and what to warn of. Where the readings come from and where the bytes go
+// is left to the forms.
+#ifndef SIGTABLE_LEARN_H
+#define SIGTABLE_LEARN_H
+
+#include "board/board.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The most characters that a signature has: what the field holds.
+constexpr std::size_t SIGNATURE_LENGTH = 7;
+
+// Where a pin's mode and signature stand in the file's bytes.
+struct sigplace {
+  std::size_t from; // the byte after the mode character
+  std::size_t to;   // the line's end: its CR LF or LF, else the end of the contents
+  bool hasmode;     // the line holds a mode character; without one FROM and TO mean nothing
+};
+
+// No mode character on a pin's line.
+constexpr std::size_t NO_MODE = ~std::size_t{0};
+
+// The places of a file's signatures, as few bytes a pin as they can be kept in: each line's end is found
+// again when it is needed.
+struct sigplaces {
+  bigvector<std::size_t> from; // of each pin, the byte after its mode character, or NO_MODE
+  std::size_t end = 0;         // the end of the contents: the first end-of-file mark, or the end
+};
+
+enum learnkind {
+  LEARN_TOOLONG,  // a reading longer than a signature: not taken
+  LEARN_CONTROL,  // a reading that holds a control byte, which would change the line: not taken
+  LEARN_CONFLICT, // a second reading of a net that differs from its first: not taken
+  LEARN_NOMODE,   // a pin of a net read whose line has no mode character: left as it is
+  LEARN_CHANGED,  // a pin whose signature the reading changes
+};
+
+// Something to tell of a reading.
+struct learnnote {
+  learnkind kind;
+  long line;         // the readings' line (TOOLONG, CONTROL, CONFLICT; 0 when typed), or the structure file's
+  std::uint32_t pin; // the pin read, or the pin of the structure file
+  std::string was;   // CONFLICT: the net's first reading; CHANGED: the pin's signature before
+  std::string now;   // the reading
+  long firstline = 0;                        // CONFLICT: the line of the net's first reading
+  std::uint32_t firstpin = NOWHERE_ON_BOARD; // CONFLICT: its pin
+};
+
+// The bytes of a file, kept elsewhere.
+struct byteview {
+  const char *data = nullptr;
+  std::size_t size = 0;
+};
+
+// One learning over a board and the bytes it was read from, which both outlive it.
+struct learning {
+  const board *b = nullptr;
+  byteview bytes;
+  sigplaces places;
+  std::vector<std::uint32_t> readpin; // of each net, the pin of its first reading, or none
+  std::vector<long> readline;         // of each net, the line of that reading
+  std::vector<std::uint32_t> readat;  // of each net, where its reading starts in TEXTS
+  std::vector<unsigned char> readlen; // of each net, the length of its reading
+  std::string texts;                  // the nets' readings, one after another
+  std::vector<bool> writes;           // of each pin: its signature is written anew
+  std::vector<learnnote> notes;       // what the readings so far have to tell, in their order
+  std::size_t nets = 0;               // the nets read
+  std::size_t pins = 0;               // the pins given a signature
+};
+
+// The line of the file that holds the mode and signature of pin INDEX.
+long sigline(const board &b, std::uint32_t index);
+
+// Where the reader found each pin's mode and signature in BYTES, the whole file that B was read from:
+// its lines counted as the reader counts them, up to the end-of-file mark.
+sigplaces findplaces(const board &b, byteview bytes);
+
+// The place of pin P's signature in BYTES, whose places are S.
+sigplace placeof(byteview bytes, const sigplaces &s, std::uint32_t p);
+
+// A learning over B, read from BYTES, with nothing read yet.
+learning startlearning(const board &b, byteview bytes);
+
+// Takes TEXT, LEN bytes without blanks around them, as the reading of pin P from line LINE (0 when
+// typed): every pin of its net is given it. False, with a note, when it is not taken.
+bool takelearned(learning &l, std::uint32_t p, const char *text, std::size_t len, long line);
+
+// Takes the learned bytes piece by piece, in order; false to stop.
+using learnput = std::function<bool(const char *, std::size_t)>;
+
+// Gives PUT the file's bytes with every reading taken written in, the rest byte for byte; false when
+// PUT stopped it.
+bool putlearned(const learning &l, const learnput &put);
+
+// The same bytes as one text.
+std::string learnedbytes(const learning &l);
+
+// The pins to ask for one after another: of each net that holds a pin of mode O, I or B and no pin with
+// a signature, its first such pin; in file order.
+std::vector<std::uint32_t> walkorder(const board &b);
+
+#endif

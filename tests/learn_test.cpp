@@ -1,0 +1,406 @@
+// --learn as a technician runs it: readings from a file or standard input written into the structure
+// file, compared byte for byte with what must stand there, with its diagnostics and status; the
+// failures that must leave every file as it was; and the example learned back from its readings.
+#include "fixtures.h"
+#include "runbinary.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A gate whose output drives a flip-flop: the nets CLK (U1.1), U1.3 with U2.1, and OUT (U2.5). The
+// signatures are SIG1, SIG3 and SIG5 at the lines 9, 14, 23 and 28 (U2.1 takes SIG3's net).
+struct draft {
+  std::string sig1 = "I";
+  std::string sig3 = "O";
+  std::string sig21 = "I";
+  std::string sig5 = "O";
+  std::string end = "\n"; // each line's end
+  std::string tail = "";  // after the last '$'
+};
+
+std::string boardof(const draft &d) {
+  const std::string e = d.end;
+  return "U1" + e + "74LS00" + e + "NAND gate" + e + "Gates the clock  " + e + //
+         "1" + e + "1A" + e + "Input" + e + "CLK" + e + d.sig1 + e +           //
+         "3" + e + "1Y" + e + "Output" + e + "U2.1" + e + d.sig3 + e +         //
+         "$U2" + e + "74LS74" + e + "Flip-flop" + e + "Latches" + e +          //
+         "1" + e + "D" + e + "Input" + e + "U1.3" + e + d.sig21 + e +          //
+         "5" + e + "Q" + e + "Output" + e + "OUT" + e + d.sig5 + e + "$" + d.tail;
+}
+
+const std::string DRAFTED = boardof({});
+const std::string LEARNED = boardof({"I7F3A", "O0C21", "I0C21", "O"});
+const std::string READINGS = "U1.1 7F3A\nU2.1 0C21\n";
+
+// Over the structure file itself: only it changes.
+runcase overboard(const std::string &before, const std::string &readings, const std::string &after) {
+  runcase c;
+  c.files = {{"board.txt", before}, {"good.txt", readings}};
+  c.args = {"--learn", "board.txt", "good.txt"};
+  c.after = {{"board.txt", after}};
+  return c;
+}
+
+runcase witherr(runcase c, const std::string &err, int status) {
+  c.err = err;
+  c.status = status;
+  return c;
+}
+
+struct learncase {
+  const char *name;
+  runcase run;
+};
+
+void PrintTo(const learncase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+// A file with one line too long in each of two fields, the signature's among them.
+const std::string CUT_BEFORE = boardof({"I", "O123456789", "I", "O"});
+const std::string CUT_AFTER = boardof({"I7F3A", "O0C21", "I0C21", "O"});
+
+std::string mixed(const std::string &lf) {
+  // Every second line CR LF.
+  std::string out;
+  bool dos = false;
+  for (char c : lf) {
+    if (c == '\n') {
+      out += dos ? "\r\n" : "\n";
+      dos = !dos;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+const std::vector<learncase> learncases = {
+    {"OverTheStructureFile", overboard(DRAFTED, READINGS, LEARNED)},
+    {"DosFile", overboard(dostext(DRAFTED), READINGS, dostext(LEARNED))},
+    {"MixedLineEnds", overboard(mixed(DRAFTED), READINGS, mixed(LEARNED))},
+    {"CtrlZAndWhatFollowsItKept",
+     witherr(overboard(boardof({"I", "O", "I", "O", "\n",
+                                "\x1a"
+                                "U9\nold copy\n"}),
+                       READINGS,
+                       boardof({"I7F3A", "O0C21", "I0C21", "O", "\n",
+                                "\x1a"
+                                "U9\nold copy\n"})),
+             "sigtable: board.txt:29: ends at the end-of-file mark (Ctrl-Z); what follows it was not read\n",
+             0)},
+    {"CutLinesKept", witherr(overboard(CUT_BEFORE + "\n", READINGS, CUT_AFTER + "\n"),
+                             "sigtable: board.txt:14: line too long; only its first 8 characters were kept\n"
+                             "sigtable: board.txt:14: U1.3 was 1234567, now 0C21\n",
+                             0)},
+    {"BlankSignatureReplacedWhole", overboard(boardof({"I  \t ", "O", "I", "O"}), READINGS, LEARNED)},
+    {"ReadingsInEveryShape",
+     overboard(DRAFTED, "# taken on board 7\n\n  U1.1\t7F3A   # the clock\r\n   \nU2.1 0C21", LEARNED)},
+    {"ReadingsFromStandardInput",
+     [] {
+       runcase c = overboard(DRAFTED, "", LEARNED);
+       c.args = {"--learn", "board.txt", "-"};
+       c.input = "U1.3 0c21\r\nU1.1 7F3A\r\n";
+       c.after = {{"board.txt", boardof({"I7F3A", "O0c21", "I0c21", "O"})}};
+       return c;
+     }()},
+    {"IntoAnOutput",
+     [] {
+       runcase c = overboard(DRAFTED, READINGS, LEARNED);
+       c.args = {"--learn", "board.txt", "good.txt", "learned.txt"};
+       c.after = {{"learned.txt", LEARNED}};
+       return c;
+     }()},
+    {"OntoStandardOutput",
+     [] {
+       runcase c = overboard(DRAFTED, READINGS, LEARNED);
+       c.args = {"--learn", "board.txt", "good.txt", "-"};
+       c.out = LEARNED;
+       c.after = {};
+       return c;
+     }()},
+    {"StructureFromStandardInput",
+     [] {
+       runcase c = overboard(DRAFTED, READINGS, LEARNED);
+       c.args = {"--learn", "-", "good.txt"};
+       c.input = DRAFTED;
+       c.out = LEARNED;
+       c.after = {};
+       return c;
+     }()},
+    {"ChangedSignatureTold",
+     witherr(overboard(boardof({"I1111", "O0C21", "I0C21", "O"}), "U1.1 7F3A\n", LEARNED),
+             "sigtable: board.txt:9: U1.1 was 1111, now 7F3A\n", 0)},
+    {"SameSignatureIsNoChange",
+     [] {
+       runcase c = overboard(LEARNED + "  ", "U1.1 7f3a\nU1.3 0C21\nU2.1 0c21\n", LEARNED + "  ");
+       c.after = {};
+       return c;
+     }()},
+    {"ConflictingReadingWarnedTheFirstCounts",
+     witherr(overboard(DRAFTED, "U1.3 0C21\nU1.1 7F3A\nU2.1 0c21\nU2.1 9999\n",
+                       boardof({"I7F3A", "O0C21", "I0C21", "O"})),
+             "sigtable: good.txt:4: U2.1 reads 9999, but its net read 0C21 at line 1 (U1.3)\n", 1)},
+    {"LinesThatAreNoReadingsWarned",
+     witherr(overboard(DRAFTED, "U1.1\nU9.1 1234\nU2.5 12345678\nU1.1 7F3A\nU2.1 0C21 extra\n",
+                       boardof({"I7F3A", "O", "I", "O"})),
+             "sigtable: good.txt:1: not a reading of the form PIN SIGNATURE\n"
+             "sigtable: good.txt:2: U9.1 is not a pin of board.txt\n"
+             "sigtable: good.txt:3: U2.5 reads 12345678, longer than a signature's 7 characters\n"
+             "sigtable: good.txt:5: not a reading of the form PIN SIGNATURE\n",
+             1)},
+    {"ControlCharacterIsNoSignature",
+     witherr(overboard(DRAFTED,
+                       "U1.1 7F3A\r\r\nU2.1 0C\x01"
+                       "21\nU2.1 0C21\n",
+                       boardof({"I", "O0C21", "I0C21", "O"})),
+             "sigtable: good.txt:1: U1.1 reads 7F3A?, which holds a control character and is no signature\n"
+             "sigtable: good.txt:2: U2.1 reads 0C?21, which holds a control character and is no signature\n",
+             1)},
+    {"PinWithoutModeLeftAsItIs",
+     witherr(overboard(boardof({"I", "O", "", "O"}), READINGS, boardof({"I7F3A", "O0C21", "", "O"})),
+             "sigtable: board.txt:23: U2.1 has no mode character; its signature is not learned\n", 0)},
+    {"NothingReadNothingReplaced",
+     [] {
+       runcase c = overboard(DRAFTED, "# nothing yet\n", DRAFTED);
+       c.after = {};
+       return c;
+     }()},
+    {"FileEndingInsideAnEntryLearned",
+     [] {
+       std::string cut = DRAFTED.substr(0, DRAFTED.size() - 1);
+       cut = cut.substr(0, cut.rfind("O\n")) + "O";
+       std::string learned = cut + "9F";
+       runcase c = overboard(cut, "U2.5 9F\n", learned);
+       c.err = "sigtable: board.txt: ends inside an entry; the last chip was kept as far as it was read\n";
+       return c;
+     }()},
+};
+
+const std::string USAGE = "Usage: sigtable --learn STRUCTURE [READINGS [OUTPUT]]\n";
+
+// Every one leaves every file as it was.
+runcase unchanged(std::vector<std::string> args, const std::string &err, int status) {
+  runcase c;
+  c.files = {{"board.txt", DRAFTED}, {"good.txt", READINGS}};
+  c.args = std::move(args);
+  c.args.insert(c.args.begin(), "--learn");
+  c.err = err;
+  c.status = status;
+  return c;
+}
+
+const std::vector<learncase> failurecases = {
+    {"NoNames", unchanged({}, USAGE, 2)},
+    {"FourNames", unchanged({"board.txt", "good.txt", "out.txt", "more.txt"}, USAGE, 2)},
+    {"BothStandardInput",
+     unchanged({"-", "-"}, "sigtable: the structure file and the readings cannot both be standard input\n",
+               2)},
+    {"StructureMissing", unchanged({"nosuch.txt", "good.txt"},
+                                   "sigtable: cannot open nosuch.txt: No such file or directory\n", 1)},
+    {"ReadingsMissing", unchanged({"board.txt", "nosuch.txt"},
+                                  "sigtable: cannot open nosuch.txt: No such file or directory\n", 1)},
+    {"FolderAsReadings",
+     [] {
+       runcase c = unchanged({"board.txt", "dir"}, "sigtable: cannot read dir: Is a directory\n", 1);
+       c.setup = "mkdir dir";
+       return c;
+     }()},
+    {"FolderAsStructure",
+     [] {
+       runcase c = unchanged({"dir", "good.txt"}, "sigtable: cannot open dir: Is a directory\n", 1);
+       c.setup = "mkdir dir";
+       return c;
+     }()},
+    {"FolderAsOutput",
+     [] {
+       runcase c =
+           unchanged({"board.txt", "good.txt", "dir"}, "sigtable: cannot open dir: Is a directory\n", 1);
+       c.setup = "mkdir dir";
+       return c;
+     }()},
+    {"FullDisk", unchanged({"board.txt", "good.txt", "/dev/full"},
+                           "sigtable: cannot write /dev/full: No space left on device\n", 1)},
+    {"OlderFileKeptOnAFailedWrite",
+     [] {
+       runcase c =
+           unchanged({"board.txt", "good.txt"}, "sigtable: cannot write board.txt: File too large\n", 1);
+       c.files["board.txt"] = DRAFTED + std::string(2000, '\n');
+       c.shellprefix = "ulimit -f 1";
+       return c;
+     }()},
+    {"StructureAsItsOwnReadings",
+     unchanged({"board.txt", "board.txt"},
+               "sigtable: board.txt is the structure file; its readings are not read from it\n", 1)},
+    {"StructureAsReadingsByALink",
+     [] {
+       runcase c =
+           unchanged({"board.txt", "link.txt"},
+                     "sigtable: link.txt is the structure file; its readings are not read from it\n", 1);
+       c.setup = "ln -s board.txt link.txt";
+       return c;
+     }()},
+    {"StructureAsReadingsOnStandardInput",
+     [] {
+       runcase c = unchanged({"board.txt", "-"},
+                             "sigtable: - is the structure file; its readings are not read from it\n", 1);
+       c.setup = "ln board.txt hard.txt";
+       c.shellprefix = "exec <hard.txt";
+       return c;
+     }()},
+    {"StructureAsOutputByALink",
+     [] {
+       runcase c =
+           unchanged({"board.txt", "good.txt", "link.txt"},
+                     "sigtable: link.txt is the structure file; the output is not written over it\n", 1);
+       c.setup = "ln -s board.txt link.txt";
+       return c;
+     }()},
+    {"StructureTypedIntoFromItself",
+     [] {
+       runcase c = unchanged(
+           {"board.txt"},
+           "sigtable: standard input is the structure file; its readings are not read from it\n", 1);
+       c.shellprefix = "exec <board.txt";
+       return c;
+     }()},
+    {"StructureFromStandardInputAtTheConsole",
+     unchanged({"-"}, "sigtable: the structure file cannot be standard input: the readings are typed there\n",
+               2)},
+};
+
+// The walk from a pipe: each prompt on a line of its own, as nothing typed echoes a line break.
+runcase walk(const std::string &before, const std::string &typed, const std::string &out,
+             const std::string &after) {
+  runcase c;
+  c.files = {{"board.txt", before}};
+  c.args = {"--learn", "board.txt"};
+  c.input = typed;
+  c.out = out;
+  if (after != before) {
+    c.after = {{"board.txt", after}};
+  }
+  return c;
+}
+
+const std::string ASK1 = "Probe U1.1 (1A): \n";
+const std::string ASK3 = "Probe U1.3 (1Y): \n";
+const std::string ASK5 = "Probe U2.5 (Q): \n";
+
+const std::vector<learncase> walkcases = {
+    {"EveryNet", walk(DRAFTED, "7F3A\n0C21\n88P1\n",
+                      ASK1 + ASK3 + ASK5 + "Learned 3 nets (4 pins); 0 nets have no signature yet.\n",
+                      boardof({"I7F3A", "O0C21", "I0C21", "O88P1"}))},
+    {"EnterSkipsANet", walk(DRAFTED, "\n 0C21 \r\n\n",
+                            ASK1 + ASK3 + ASK5 + "Learned 1 net (2 pins); 2 nets have no signature yet.\n",
+                            boardof({"I", "O0C21", "I0C21", "O"}))},
+    {"EndOfInputEndsTheWalk",
+     walk(DRAFTED, "7F3A\n", ASK1 + ASK3 + "Learned 1 net (1 pin); 2 nets have no signature yet.\n",
+          boardof({"I7F3A", "O", "I", "O"}))},
+    {"NothingTyped",
+     walk(DRAFTED, "", ASK1 + "Learned 0 nets (0 pins); 3 nets have no signature yet.\n", DRAFTED)},
+    {"SignedNetsNotAsked", walk(boardof({"I", "O", "I0C21", "O"}), "7F3A\n",
+                                ASK1 + ASK5 + "Learned 1 net (1 pin); 1 net has no signature yet.\n",
+                                boardof({"I7F3A", "O", "I0C21", "O"}))},
+    {"NetsWithoutAnOutputOrInputNotAsked",
+     walk(boardof({"P", "N", "N", "O"}), "", ASK5 + "Learned 0 nets (0 pins); 1 net has no signature yet.\n",
+          boardof({"P", "N", "N", "O"}))},
+    {"AskedAgainAfterWhatIsNoSignature",
+     [] {
+       runcase c = walk(DRAFTED, "123456789\n7F 3A\n7F3A\n",
+                        ASK1 + ASK1 + "Type the signature alone, or Enter to skip the net.\n" + ASK1 + ASK3 +
+                            "Learned 1 net (1 pin); 2 nets have no signature yet.\n",
+                        boardof({"I7F3A", "O", "I", "O"}));
+       c.err = "sigtable: U1.1 reads 123456789, longer than a signature's 7 characters\n";
+       return c;
+     }()},
+    {"PinWithoutAName", walk("U1\nx\ny\nz\n1\n\nOutput\nOUT\nO\n$", "9F\n",
+                             "Probe U1.1: \nLearned 1 net (1 pin); 0 nets have no signature yet.\n",
+                             "U1\nx\ny\nz\n1\n\nOutput\nOUT\nO9F\n$")},
+    {"ControlBytesOfANameShownAsQuestionMarks",
+     walk("U1\nx\ny\nz\n1\n\x1b[2J\nOutput\nOUT\nO\n$", "",
+          "Probe U1.1 (?[2J): \nLearned 0 nets (0 pins); 1 net has no signature yet.\n",
+          "U1\nx\ny\nz\n1\n\x1b[2J\nOutput\nOUT\nO\n$")},
+    {"DosFileKeepsItsLineEnds", walk(dostext(DRAFTED), "7F3A\r\n",
+                                     ASK1 + ASK3 + "Learned 1 net (1 pin); 2 nets have no signature yet.\n",
+                                     dostext(boardof({"I7F3A", "O", "I", "O"})))},
+};
+
+class Learn : public testing::TestWithParam<learncase> {
+protected:
+  tempdir dir;
+};
+
+TEST_P(Learn, WritesTheSignaturesAndNothingElse) {
+  checkrun(dir, GetParam().run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Learn, Learn, testing::ValuesIn(learncases), casename<learncase>);
+
+class LearnFailure : public Learn {};
+
+TEST_P(LearnFailure, LeavesEveryFileAsItWas) {
+  checkrun(dir, GetParam().run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Learn, LearnFailure, testing::ValuesIn(failurecases), casename<learncase>);
+
+class LearnWalk : public Learn {};
+
+TEST_P(LearnWalk, AsksNetByNetFromAPipe) {
+  checkrun(dir, GetParam().run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Learn, LearnWalk, testing::ValuesIn(walkcases), casename<learncase>);
+
+// The example with every signature cut from its mode line: a structure file as drafted.
+std::string drafted(const std::string &board) {
+  std::string out;
+  std::size_t at = 0;
+  auto line = [&] {
+    std::size_t lf = board.find('\n', at);
+    std::string text = board.substr(at, lf - at);
+    at = lf == std::string::npos ? board.size() : lf + 1;
+    return text;
+  };
+  while (at < board.size()) {
+    for (int i = 0; i < 4; ++i) {
+      out += line() + "\n";
+    }
+    while (at < board.size() && board[at] != '$') {
+      for (int i = 0; i < 4; ++i) {
+        out += line() + "\n";
+      }
+      out += line().substr(0, 1) + "\n";
+    }
+    out += board.substr(at, 1);
+    at += 1;
+  }
+  return out;
+}
+
+// The whole way on the example: drafted, learned from its readings of one pin per net, it is the example
+// byte for byte, and a second learning changes nothing.
+TEST(LearnExample, DraftedAndLearnedIsTheExample) {
+  const std::string board = readfile(SIGTABLE_EXAMPLES "/board.txt");
+  const std::string good = readfile(SIGTABLE_EXAMPLES "/board-good.txt");
+  const std::string draft = drafted(board);
+  ASSERT_NE(draft, board);
+  tempdir dir;
+  runcase c;
+  c.files = {{"board.txt", draft}, {"board-good.txt", good}};
+  c.args = {"--learn", "board.txt", "board-good.txt"};
+  c.after = {{"board.txt", board}};
+  checkrun(dir, c);
+  c.files = {{"board.txt", board}};
+  c.after = {};
+  checkrun(dir, c);
+}
+
+} // namespace
