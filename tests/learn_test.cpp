@@ -163,6 +163,10 @@ const std::vector<learncase> learncases = {
              "sigtable: good.txt:1: U1.1 reads 7F3A?, which holds a control character and is no signature\n"
              "sigtable: good.txt:2: U2.1 reads 0C?21, which holds a control character and is no signature\n",
              1)},
+    {"LineWithoutEndIsNoReading",
+     witherr(overboard(DRAFTED, "U1.1 7F3A" + std::string(70000, ' ') + "extra\nU1.3 0C21\n",
+                       boardof({"I", "O0C21", "I0C21", "O"})),
+             "sigtable: good.txt:1: a line of more than 65536 bytes, not a reading\n", 1)},
     {"PinWithoutModeLeftAsItIs",
      witherr(overboard(boardof({"I", "O", "", "O"}), READINGS, boardof({"I7F3A", "O0C21", "", "O"})),
              "sigtable: board.txt:23: U2.1 has no mode character; its signature is not learned\n", 0)},

@@ -246,6 +246,11 @@ bool readlearned(FILE *fp, const char *name, learning &l, const learnfile &f, bo
   bool taken = true;
   while (nextline(in, &text, &len)) {
     ++number;
+    if (in.cut) {
+      complain("%s:%ld: a line of more than %zu bytes, not a reading", name, number, LINE_LIMIT);
+      taken = false;
+      continue;
+    }
     int count = splitwords(text, len, words);
     if (count == 0) {
       continue;
