@@ -23,7 +23,8 @@ enum form {
   FORM_SHEET,
   FORM_CHECK,
   FORM_PROBE,
-  FORM_COMPARE
+  FORM_COMPARE,
+  FORM_IMPORT
 };
 
 struct option {
@@ -40,6 +41,7 @@ constexpr std::array OPTIONS = {
     option{"--check", FORM_CHECK},     // the findings of a structure file
     option{"--probe", FORM_PROBE},     // the search for a faulty chip at the console
     option{"--compare", FORM_COMPARE}, // the same search over a file of readings
+    option{"--import", FORM_IMPORT},   // a structure file drafted from a KiCad design
 };
 
 // The form that ARG names, or null when it names none.
@@ -71,6 +73,8 @@ int runform(form chosen, std::vector<char *> &names) {
     return runprobe(count, names.data());
   case FORM_COMPARE:
     return runcompare(count, names.data());
+  case FORM_IMPORT:
+    return runimport(count, names.data());
   case FORM_DIALOGUE:
     break;
   }

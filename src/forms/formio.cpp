@@ -93,10 +93,11 @@ FILE *openstructure(const char *name) {
   return fp;
 }
 
-// The output is refused before anything is opened for writing when it is the structure file: by any of
-// its names, or as standard output redirected to it. A terminal may be both standard input and output.
-// The open checks again, for a file that is put in its place meanwhile.
-bool isstructure(const char *name, FILE *in) {
+} // namespace
+
+// The output is refused before anything is opened for writing when it is the input; the open checks
+// again, for a file that is put in its place meanwhile.
+bool isinputfile(const char *name, FILE *in) {
   struct stat st {};
   if (fstat(fileno(in), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
     return false;
@@ -105,6 +106,8 @@ bool isstructure(const char *name, FILE *in) {
   int got = isstdname(name) ? fstat(STDOUT_FILENO, &out) : stat(name, &out);
   return got == 0 && samefile(out, st);
 }
+
+namespace {
 
 void refuse(const char *name, const char *noun, const char *why) {
   complain("%s %s; the %s is not written over it", quotename(name).c_str(), why, noun);
@@ -118,12 +121,12 @@ bool isstdout(FILE *fp) {
   return fstat(fileno(fp), &st) == 0 && fstat(STDOUT_FILENO, &out) == 0 && samefile(st, out);
 }
 
-bool writenamed(const char *name, FILE *in, const char *noun, const outputwriter &write) {
+bool writenamed(const char *name, FILE *in, const char *noun, const outputwriter &write, const char *input) {
   openfault fault = OPEN_OK;
   textoutput out;
   if (!textcreate(name, in, &out, &fault)) {
     if (fault == OPEN_IS_GUARDED) {
-      refuse(name, noun, "is the structure file");
+      refuse(name, noun, (std::string("is the ") + input).c_str());
     } else if (fault == OPEN_IS_INPUT) {
       // Not read here, but a file would be lost to whoever redirected it, and a pipe could fill for ever.
       refuse(name, noun, "is standard input");
@@ -225,9 +228,9 @@ bool loadstructure(const char *name, chip **root) {
   return read;
 }
 
-bool writeoutput(const char *name, FILE *in, const char *noun, const outputwriter &write) {
+bool writeoutput(const char *name, FILE *in, const char *noun, const outputwriter &write, const char *input) {
   if (!isstdname(name)) {
-    return writenamed(name, in, noun, write);
+    return writenamed(name, in, noun, write, input);
   }
   int error = writewhole(stdout, write, true);
   if (error != 0) {
@@ -255,7 +258,7 @@ int runoutputform(const char *option, const char *output, int count, char **name
   }
   bool written = false;
   chip *root = nullptr;
-  if (isstructure(name, in)) {
+  if (isinputfile(name, in)) {
     refuse(name, noun.c_str(), "is the structure file");
   } else if (readstructure(structure, in, &root)) {
     written = writeoutput(name, in, noun.c_str(), [&](FILE *fp) { return write(root, structure, fp); });

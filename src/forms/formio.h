@@ -34,10 +34,15 @@ bool readstructure(const char *name, FILE *in, chip **root);
 // saying why, when it cannot be opened or read. Release *ROOT with releasestructure.
 bool loadstructure(const char *name, chip **root);
 
+// True when the output NAME ("-": standard output) is the file that IN reads, by any of its names. A
+// terminal may be both standard input and output.
+bool isinputfile(const char *name, FILE *in);
+
 // Writes the output NAME ("-": standard output) through WRITE, never over the file that IN reads, and
-// never so that a failure costs an older file; NOUN names the output in the refusals. False, after saying
-// why, when it is not written.
-bool writeoutput(const char *name, FILE *in, const char *noun, const outputwriter &write);
+// never so that a failure costs an older file; NOUN names the output, INPUT the file that IN reads, in
+// the refusals. False, after saying why, when it is not written.
+bool writeoutput(const char *name, FILE *in, const char *noun, const outputwriter &write,
+                 const char *input = "structure file");
 
 // The form OPTION over its COUNT names, STRUCTURE [OUTPUT]: reads the structure file and writes its
 // OUTPUT (the word that its usage shows) through WRITE. Gives back the exit status.

@@ -17,4 +17,8 @@ int runcheck(int count, char **names);
 int runprobe(int count, char **names);
 int runcompare(int count, char **names);
 
+// --import DESIGN [STRUCTURE]: a structure file drafted from a KiCad netlist or board; 0 written,
+// warnings and all.
+int runimport(int count, char **names);
+
 #endif
