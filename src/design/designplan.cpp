@@ -221,11 +221,12 @@ void choosechips(design &d, designnotes &notes) {
     bool written = p.chip && p.named && p.ref.size() <= 4;
     if (p.chip && !written) {
       addwarning(notes.leftout, notes.leftouts, notes.limit, p.line,
-                 quoted(p.ref) + (p.named
-                                      ? " is longer than a system number's 4 characters: the chip is left "
-                                        "out, and its pins stay in the connections as outside points"
-                                      : " is no system number that connections can name (a letter, then "
-                                        "letters and digits): the chip is left out"));
+                 std::string(p.ref) +
+                     (p.named
+                          ? ": a reference longer than a system number's 4 characters: the chip is left out, "
+                            "and its pins stay in the connections as outside points"
+                          : ": no system number that connections can name (a letter, then letters and "
+                            "digits): the chip is left out, and its nets carry labels"));
     }
     if (written) {
       d.chips.push_back(i);

@@ -189,7 +189,7 @@ sexprtoken nexttoken(sexprreader &r) {
       continue;
     }
     bool outside = r.opens.empty();
-    if (outside && r.begun) {
+    if (outside && r.begun && k != BYTE_CLOSE) {
       return readafter(r);
     }
     if (k == BYTE_OPEN) {
