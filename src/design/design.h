@@ -4,6 +4,8 @@
 #ifndef SIGTABLE_DESIGN_H
 #define SIGTABLE_DESIGN_H
 
+#include "board/netroom.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -61,14 +63,14 @@ struct designnet {
 struct libpart {
   std::string_view lib, part, function;
   std::vector<std::string_view> aliases;
-  std::vector<designpin> pins;
+  bigvector<designpin> pins;
 };
 
 struct design {
   bool board = false;
   bool libpins = false; // the components' pins come from their libparts too (KiCad 5)
   std::vector<designpart> parts;
-  std::vector<designpin> pins;
+  bigvector<designpin> pins;
   std::vector<designnet> nets;
   std::vector<libpart> libparts;
   std::vector<std::string_view> partlibs, partparts; // of each part, its libsource
@@ -76,10 +78,11 @@ struct design {
   // Planned: the pins that are written, one of each number, in natural order of part and number; of
   // each net, its members among them and its label.
   std::vector<std::uint32_t> partorder;
-  std::vector<std::uint32_t> pinorder;
+  bigvector<std::uint32_t> pinorder;
   std::vector<std::uint32_t> pinstart; // of each part in PARTORDER, its first entry in PINORDER
   std::vector<std::uint32_t> chips;    // the places in PARTORDER of the chips written
-  std::vector<std::uint32_t> netstart, netmembers;
+  std::vector<std::uint32_t> netstart;
+  bigvector<std::uint32_t> netmembers;
   std::vector<std::string> labels;
   std::vector<bool> wide; // of each net: its pins carry its label alone
 };

@@ -196,7 +196,7 @@ void sortpins(design &d, designnotes &notes) {
     std::sort(first, last, [&](const pinkey &a, const pinkey &b) { return pinkeyless(d, a, b); });
     for (auto j = first; j != last; ++j) {
       designpin &q = d.pins[j->pin];
-      if (j != first && d.pins[d.pinorder.back()].number == q.number) {
+      if (j != first && (j - 1)->key == j->key && d.pins[d.pinorder.back()].number == q.number) {
         mergepin(d, d.pins[d.pinorder.back()], q, notes);
       } else {
         d.pinorder.push_back(j->pin);

@@ -15,8 +15,9 @@ struct readstate {
   std::unordered_map<std::string_view, std::uint32_t> nets; // a board's nets by name
 };
 
-bool isnamed(const sexprtoken &t, const char *name) {
-  return t.text == name;
+// A comparison with a name of a known length, which the compiler makes a few loads.
+template <std::size_t N> bool isnamed(const sexprtoken &t, const char (&name)[N]) {
+  return t.text.size() == N - 1 && std::memcmp(t.text.data(), name, N - 1) == 0;
 }
 
 // T's text, kept for as long as the design: in the design's text, or in its store once its escapes are
@@ -247,7 +248,7 @@ designpin readlibpin(readstate &s, long line) {
 }
 
 // The items of the list being read that are lists headed by HEAD, each read by READ; the rest skipped.
-template <typename F> void readeach(readstate &s, const char *head, F read) {
+template <std::size_t N, typename F> void readeach(readstate &s, const char (&head)[N], F read) {
   sexprtoken t;
   bool islist = false;
   while (nextitem(s.r, &t, &islist)) {
@@ -432,6 +433,10 @@ void readboard(readstate &s) {
 
 bool readdesign(const char *text, std::size_t size, design *d, designfault *fault) {
   readstate s{d, openreader(text, size), {}, {}};
+  // No pin takes fewer bytes than this in a netlist or a board: the room is had once, and only what is
+  // filled is ever touched.
+  constexpr std::size_t PIN_BYTES_LEAST = 24;
+  d->pins.reserve(size / PIN_BYTES_LEAST + 1);
   sexprtoken t;
   bool islist = false;
   bool first = nextitem(s.r, &t, &islist);

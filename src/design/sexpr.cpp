@@ -35,6 +35,22 @@ constexpr std::array<unsigned char, 256> makeclasses() {
 
 constexpr std::array<unsigned char, 256> BYTE_CLASSES = makeclasses();
 
+// The bytes that end the plain run of a quoted atom, and of an unquoted one: most bytes of either are
+// passed over by one look each.
+constexpr std::array<bool, 256> makestops(bool quoted) {
+  std::array<bool, 256> stops{};
+  for (std::size_t c = 0; c < 256; ++c) {
+    unsigned char k = BYTE_CLASSES[c];
+    stops[c] = quoted
+                   ? k == BYTE_QUOTE || k == BYTE_ESCAPE || k == BYTE_LINE || k == BYTE_NUL || k == BYTE_HIGH
+                   : k != BYTE_PLAIN && k != BYTE_QUOTE && k != BYTE_ESCAPE;
+  }
+  return stops;
+}
+
+constexpr std::array<bool, 256> QUOTED_STOPS = makestops(true);
+constexpr std::array<bool, 256> PLAIN_STOPS = makestops(false);
+
 unsigned char classof(char c) {
   return BYTE_CLASSES[static_cast<unsigned char>(c)];
 }
@@ -88,6 +104,12 @@ sexprtoken readquoted(sexprreader &r) {
   std::size_t i = r.pos + 1;
   bool escaped = false;
   while (i < r.size) {
+    while (i < r.size && !QUOTED_STOPS[static_cast<unsigned char>(r.text[i])]) {
+      ++i;
+    }
+    if (i == r.size) {
+      break;
+    }
     unsigned char k = classof(r.text[i]);
     if (k == BYTE_QUOTE) {
       sexprtoken t{TOKEN_ATOM, std::string_view(r.text + r.pos + 1, i - r.pos - 1), start, escaped};
@@ -120,10 +142,14 @@ sexprtoken readquoted(sexprreader &r) {
 sexprtoken readplain(sexprreader &r) {
   std::size_t i = r.pos;
   while (i < r.size) {
-    unsigned char k = classof(r.text[i]);
-    if (k == BYTE_PLAIN || k == BYTE_QUOTE || k == BYTE_ESCAPE) {
+    while (i < r.size && !PLAIN_STOPS[static_cast<unsigned char>(r.text[i])]) {
       ++i;
-    } else if (k == BYTE_HIGH) {
+    }
+    if (i == r.size) {
+      break;
+    }
+    unsigned char k = classof(r.text[i]);
+    if (k == BYTE_HIGH) {
       if (!skiphigh(r, &i)) {
         return sexprtoken{};
       }

@@ -1,5 +1,6 @@
 // sigtable --import DESIGN [STRUCTURE]: a structure file drafted from a KiCad netlist or board, with the
 // warnings on standard error. What is read from the design, and what is written, is left to the engine.
+#include "board/netroom.h"
 #include "design/design.h"
 #include "forms/formio.h"
 #include "forms/forms.h"
@@ -27,19 +28,49 @@ FILE *opendesign(const char *name) {
   return fp;
 }
 
+// The bytes of a design, read whole, in room that is left unfilled until read and had in huge pages,
+// so that a large design's pages are written once and cost few faults.
+struct designbytes {
+  char *bytes = nullptr;
+  std::size_t size = 0;
+  std::size_t room = 0;
+
+  designbytes() = default;
+  ~designbytes() {
+    if (bytes != nullptr) {
+      giveroom(bytes, room);
+    }
+  }
+  designbytes(const designbytes &) = delete;
+  designbytes &operator=(const designbytes &) = delete;
+};
+
+// Room for at least one more byte after the SIZE read.
+void growbytes(designbytes *text, std::size_t room) {
+  auto *bytes = static_cast<char *>(takeroom(room));
+  if (text->size > 0) {
+    std::memcpy(bytes, text->bytes, text->size);
+  }
+  if (text->bytes != nullptr) {
+    giveroom(text->bytes, text->room);
+  }
+  text->bytes = bytes;
+  text->room = room;
+}
+
 // The whole of IN into *TEXT; false, after saying why, when it cannot be read.
-bool readwhole(const char *name, FILE *in, std::string *text) {
+bool readwhole(const char *name, FILE *in, designbytes *text) {
   struct stat st {};
   if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    text->reserve(static_cast<std::size_t>(st.st_size) + 1);
+    growbytes(text, static_cast<std::size_t>(st.st_size) + 1);
   }
-  constexpr std::size_t CHUNK = 1U << 20U;
   for (;;) {
-    std::size_t have = text->size();
-    text->resize(have + CHUNK);
-    std::size_t got = std::fread(&(*text)[have], 1, CHUNK, in);
-    text->resize(have + got);
-    if (got < CHUNK) {
+    if (text->size == text->room) {
+      growbytes(text, text->room < (1U << 20U) ? 1U << 20U : 2 * text->room);
+    }
+    std::size_t got = std::fread(text->bytes + text->size, 1, text->room - text->size, in);
+    text->size += got;
+    if (got == 0) {
       break;
     }
   }
@@ -78,12 +109,12 @@ bool writestructure(const design &d, designnotes &notes, FILE *out) {
 }
 
 // Reads and plans the design NAME, open as IN; false, after saying why, when it gives no structure file.
-bool importdesign(const char *name, FILE *in, std::string &text, design &d, designnotes &notes) {
+bool importdesign(const char *name, FILE *in, designbytes &text, design &d, designnotes &notes) {
   if (!readwhole(name, in, &text)) {
     return false;
   }
   designfault fault;
-  if (readdesign(text.data(), text.size(), &d, &fault) && plandesign(d, notes, &fault)) {
+  if (readdesign(text.bytes, text.size, &d, &fault) && plandesign(d, notes, &fault)) {
     return true;
   }
   std::string why = showntext(fault.text);
@@ -100,7 +131,7 @@ int importto(const char *name, const char *output, FILE *in) {
     complain("%s is the design; the structure file is not written over it", quotename(output).c_str());
     return 1;
   }
-  std::string text;
+  designbytes text;
   design d;
   designnotes notes;
   notes.limit = CUTS_LISTED;
