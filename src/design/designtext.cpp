@@ -15,23 +15,22 @@ bool isblankorcontrol(char c) {
   return u <= 0x20 || u == 0x7F;
 }
 
-// TEXT as one line: each run of blanks and controls one blank, none at either end.
-std::string oneline(std::string_view text) {
-  std::string s;
-  s.reserve(text.size());
+// Appends TEXT to OUT as one line: each run of blanks and controls one blank, none at either end.
+void appendoneline(std::string &out, std::string_view text) {
   bool blank = false;
+  bool begun = false;
   for (char c : text) {
     if (isblankorcontrol(c)) {
-      blank = !s.empty();
+      blank = begun;
       continue;
     }
     if (blank) {
-      s += ' ';
+      out += ' ';
       blank = false;
     }
-    s += c;
+    out += c;
+    begun = true;
   }
-  return s;
 }
 
 std::size_t charcount(std::string_view s) {
@@ -42,23 +41,31 @@ std::size_t charcount(std::string_view s) {
   return n;
 }
 
+// Who owns a field, for the warning that it was cut: a chip, or one of its pins.
+struct fieldowner {
+  std::string_view ref;
+  std::string_view pin; // empty for the chip's own fields
+};
+
 // Appends TEXT as a line of a field of MAX bytes, cut at a character's start where it is longer and told
 // as OWNER: WHAT "TEXT" is cut to N characters.
-void appendfield(std::string &out, std::string_view text, std::size_t max, const std::string &owner,
+void appendfield(std::string &out, std::string_view text, std::size_t max, const fieldowner &owner,
                  const char *what, designnotes &notes) {
-  std::string s = oneline(text);
-  if (s.size() > max) {
+  const std::size_t start = out.size();
+  appendoneline(out, text);
+  if (out.size() - start > max) {
     std::size_t cut = max;
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0U) == 0x80) {
+    while (cut > 0 && (static_cast<unsigned char>(out[start + cut]) & 0xC0U) == 0x80) {
       --cut;
     }
-    std::string kept = s.substr(0, cut);
+    std::string whole = out.substr(start);
+    out.resize(start + cut);
+    std::string who(owner.ref);
+    who += owner.pin.empty() ? "" : ": pin " + std::string(owner.pin);
     addwarning(notes.cut, notes.cuts, notes.limit, 0,
-               owner + ": " + what + " \"" + s + "\" is cut to " + std::to_string(charcount(kept)) +
-                   " characters");
-    s = kept;
+               who + ": " + what + " \"" + whole + "\" is cut to " +
+                   std::to_string(charcount(out.substr(start))) + " characters");
   }
-  out += s;
   out += '\n';
 }
 
@@ -159,12 +166,12 @@ std::size_t chipcount(const design &d) {
 void writechiptext(const design &d, std::size_t k, std::string &out, designnotes &notes) {
   const std::uint32_t place = d.chips[k];
   const designpart &c = d.parts[d.partorder[place]];
-  const std::string ref(c.ref);
-  out += ref;
+  const fieldowner owner{c.ref, std::string_view()};
+  out += c.ref;
   out += '\n';
-  appendfield(out, c.value, MAKER_MAX, ref, "the maker's number", notes);
-  appendfield(out, c.name, NAME_MAX, ref, "the name", notes);
-  appendfield(out, c.function, FUNCTION_MAX, ref, "the function", notes);
+  appendfield(out, c.value, MAKER_MAX, owner, "the maker's number", notes);
+  appendfield(out, c.name, NAME_MAX, owner, "the name", notes);
+  appendfield(out, c.function, FUNCTION_MAX, owner, "the function", notes);
   for (std::uint32_t j = d.pinstart[place]; j < d.pinstart[place + 1]; ++j) {
     const std::uint32_t p = d.pinorder[j];
     const designpin &q = d.pins[p];
@@ -174,7 +181,7 @@ void writechiptext(const design &d, std::size_t k, std::string &out, designnotes
     out += q.number;
     out += '\n';
     appendfield(out, q.function == "~" ? std::string_view() : q.function, PIN_NAME_MAX,
-                ref + ": pin " + std::string(q.number), "the name", notes);
+                fieldowner{c.ref, q.number}, "the name", notes);
     appendfunction(out, q.type);
     appendconnections(out, d, p);
     out += typemode(q.type);

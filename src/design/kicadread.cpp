@@ -8,12 +8,71 @@
 
 namespace {
 
+// The parts by reference, looked up for every pin: open addressing over a key of the bytes, which is
+// the bytes themselves for a reference of up to 8, so that most lookups never read the text again.
+struct refslot {
+  std::uint64_t key = 0;
+  std::uint32_t part = NO_DESIGN;
+};
+
+struct reftable {
+  std::vector<refslot> slots;
+  std::size_t used = 0;
+};
+
+// A reference's bytes as one number, or a hash of them for a longer one; references hold no NUL byte.
+std::uint64_t refkey(std::string_view s) {
+  std::uint64_t k = 0;
+  if (s.size() <= 8) {
+    std::memcpy(&k, s.data(), s.size());
+    return k;
+  }
+  k = 0xCBF29CE484222325U;
+  for (char c : s) {
+    k = (k ^ static_cast<unsigned char>(c)) * 0x100000001B3U;
+  }
+  return k;
+}
+
+std::size_t slotof(std::uint64_t key, std::size_t mask) {
+  key *= 0x9E3779B97F4A7C15U;
+  return static_cast<std::size_t>(key >> 32U) & mask;
+}
+
 struct readstate {
   design *d;
   sexprreader r;
-  std::unordered_map<std::string_view, std::uint32_t> refs; // the parts by reference
+  reftable refs;
   std::unordered_map<std::string_view, std::uint32_t> nets; // a board's nets by name
 };
+
+// The slot of REF (of key KEY): the one that holds it, or the empty one where it would go.
+std::size_t findslot(const readstate &s, std::string_view ref, std::uint64_t key) {
+  const std::size_t mask = s.refs.slots.size() - 1;
+  std::size_t h = slotof(key, mask);
+  for (;; h = (h + 1) & mask) {
+    const refslot &slot = s.refs.slots[h];
+    if (slot.part == NO_DESIGN ||
+        (slot.key == key && (ref.size() <= 8 || s.d->parts[slot.part].ref == ref))) {
+      return h;
+    }
+  }
+}
+
+void growrefs(readstate &s) {
+  std::vector<refslot> old = std::move(s.refs.slots);
+  s.refs.slots.assign(old.empty() ? 1024 : 2 * old.size(), refslot{});
+  const std::size_t mask = s.refs.slots.size() - 1;
+  for (const refslot &slot : old) {
+    if (slot.part != NO_DESIGN) {
+      std::size_t h = slotof(slot.key, mask);
+      while (s.refs.slots[h].part != NO_DESIGN) {
+        h = (h + 1) & mask;
+      }
+      s.refs.slots[h] = slot;
+    }
+  }
+}
 
 // A comparison with a name of a known length, which the compiler makes a few loads.
 template <std::size_t N> bool isnamed(const sexprtoken &t, const char (&name)[N]) {
@@ -55,11 +114,13 @@ std::uint32_t findpart(readstate &s, std::string_view ref, long line) {
   if (!ref.empty() && ref[0] == '#') {
     return NO_DESIGN;
   }
-  if (!ref.empty()) {
-    auto found = s.refs.find(ref);
-    if (found != s.refs.end()) {
-      return found->second;
-    }
+  if (2 * (s.refs.used + 1) > s.refs.slots.size()) {
+    growrefs(s);
+  }
+  const std::uint64_t key = refkey(ref);
+  std::size_t slot = ref.empty() ? 0 : findslot(s, ref, key);
+  if (!ref.empty() && s.refs.slots[slot].part != NO_DESIGN) {
+    return s.refs.slots[slot].part;
   }
   auto k = static_cast<std::uint32_t>(s.d->parts.size());
   designpart p;
@@ -69,7 +130,8 @@ std::uint32_t findpart(readstate &s, std::string_view ref, long line) {
   s.d->partlibs.emplace_back();
   s.d->partparts.emplace_back();
   if (!ref.empty()) {
-    s.refs.emplace(ref, k);
+    s.refs.slots[slot] = refslot{key, k};
+    ++s.refs.used;
   }
   return k;
 }

@@ -5,52 +5,6 @@
 
 namespace {
 
-// What each byte may do between and within atoms, looked up once per byte.
-constexpr unsigned char BYTE_PLAIN = 0;  // part of an atom
-constexpr unsigned char BYTE_BLANK = 1;  // between items
-constexpr unsigned char BYTE_LINE = 2;   // between items, and ends a line
-constexpr unsigned char BYTE_OPEN = 3;   // opens a list
-constexpr unsigned char BYTE_CLOSE = 4;  // closes one
-constexpr unsigned char BYTE_QUOTE = 5;  // opens a quoted atom
-constexpr unsigned char BYTE_NUL = 6;    // never in a text file
-constexpr unsigned char BYTE_HIGH = 7;   // begins or continues a UTF-8 sequence
-constexpr unsigned char BYTE_ESCAPE = 8; // within quotes, takes the next byte with it
-
-constexpr std::array<unsigned char, 256> makeclasses() {
-  std::array<unsigned char, 256> classes{};
-  for (int c = 0; c < 256; ++c) {
-    unsigned char k = BYTE_PLAIN;
-    k = c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v' ? BYTE_BLANK : k;
-    k = c == '\n' ? BYTE_LINE : k;
-    k = c == '(' ? BYTE_OPEN : k;
-    k = c == ')' ? BYTE_CLOSE : k;
-    k = c == '"' ? BYTE_QUOTE : k;
-    k = c == '\0' ? BYTE_NUL : k;
-    k = c >= 0x80 ? BYTE_HIGH : k;
-    k = c == '\\' ? BYTE_ESCAPE : k;
-    classes[static_cast<std::size_t>(c)] = k;
-  }
-  return classes;
-}
-
-constexpr std::array<unsigned char, 256> BYTE_CLASSES = makeclasses();
-
-// The bytes that end the plain run of a quoted atom, and of an unquoted one: most bytes of either are
-// passed over by one look each.
-constexpr std::array<bool, 256> makestops(bool quoted) {
-  std::array<bool, 256> stops{};
-  for (std::size_t c = 0; c < 256; ++c) {
-    unsigned char k = BYTE_CLASSES[c];
-    stops[c] = quoted
-                   ? k == BYTE_QUOTE || k == BYTE_ESCAPE || k == BYTE_LINE || k == BYTE_NUL || k == BYTE_HIGH
-                   : k != BYTE_PLAIN && k != BYTE_QUOTE && k != BYTE_ESCAPE;
-  }
-  return stops;
-}
-
-constexpr std::array<bool, 256> QUOTED_STOPS = makestops(true);
-constexpr std::array<bool, 256> PLAIN_STOPS = makestops(false);
-
 unsigned char classof(char c) {
   return BYTE_CLASSES[static_cast<unsigned char>(c)];
 }
@@ -195,7 +149,7 @@ sexprreader openreader(const char *text, std::size_t size) {
   return r;
 }
 
-sexprtoken nexttoken(sexprreader &r) {
+sexprtoken readtoken(sexprreader &r) {
   if (r.pending) {
     r.pending = false;
     return r.back;
@@ -258,28 +212,6 @@ void skiplist(sexprreader &r) {
     }
     depth += t.kind == TOKEN_OPEN ? 1 : t.kind == TOKEN_CLOSE ? -1 : 0;
   }
-}
-
-bool nextitem(sexprreader &r, sexprtoken *t, bool *islist) {
-  *t = nexttoken(r);
-  *islist = t->kind == TOKEN_OPEN;
-  if (t->kind == TOKEN_ATOM) {
-    return true;
-  }
-  if (t->kind != TOKEN_OPEN) {
-    return false;
-  }
-  sexprtoken head = nexttoken(r);
-  if (head.kind == TOKEN_ATOM) {
-    *t = head;
-  } else {
-    // A list that begins with a list, or an empty one: no head, and what was read is read again.
-    t->text = std::string_view();
-    if (head.kind != TOKEN_END) {
-      putback(r, head);
-    }
-  }
-  return true;
 }
 
 std::string atomtext(const sexprtoken &t) {
