@@ -24,7 +24,9 @@ struct reftable {
 std::uint64_t refkey(std::string_view s) {
   std::uint64_t k = 0;
   if (s.size() <= 8) {
-    std::memcpy(&k, s.data(), s.size());
+    if (!s.empty()) {
+      std::memcpy(&k, s.data(), s.size());
+    }
     return k;
   }
   k = 0xCBF29CE484222325U;
