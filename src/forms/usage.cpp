@@ -9,7 +9,8 @@ const char SYNOPSIS[] = "Usage: sigtable [--help | --version]\n"
                         "       sigtable --sheet STRUCTURE [SHEET]\n"
                         "       sigtable --check STRUCTURE\n"
                         "       sigtable --probe STRUCTURE [PIN]\n"
-                        "       sigtable --compare STRUCTURE READINGS\n";
+                        "       sigtable --compare STRUCTURE READINGS\n"
+                        "       sigtable --import DESIGN [STRUCTURE]\n";
 
 namespace {
 
@@ -48,6 +49,11 @@ const char DESCRIPTION[] =
     "             the same search over a file of 'PIN SIGNATURE' lines (- standard\n"
     "             input): lists the wrong readings, then names the suspect or the\n"
     "             pin to read next\n"
+    "  --import DESIGN [STRUCTURE]\n"
+    "             draft STRUCTURE from a KiCad netlist (kicad-cli sch export\n"
+    "             netlist) or board (.kicad_pcb): its chips, pins, types and\n"
+    "             nets; - or no STRUCTURE is standard output, DESIGN - standard\n"
+    "             input; status 0 written, 1 failed, 2 usage\n"
     "  -h, --help show this help and exit\n"
     "  --version  show the version and exit\n"
     "  --         end of the options: the words after it are names\n"
