@@ -428,21 +428,22 @@ TEST(ImportWarnings, CutFieldsAreListedThenCounted) {
   expectchecked(dir, "s.txt");
 }
 
-// A field is cut at a character's start, and its blanks and controls made one blank.
-TEST(ImportWarnings, FieldsAreCutAtACharacter) {
+// A field is cut at a character's start, and each run of its blanks and controls (C1 too, which a
+// terminal may take for an escape) is one blank.
+TEST(ImportWarnings, FieldsAreCutAtACharacterAndMadeOneLine) {
+  const std::string micro = "\xC2\xB5";
   std::string net =
-      "(export (version \"E\") (components (comp (ref \"U1\") (value \"  100\xC2\xB5"
-      "F\t\t"
-      "\xC2\xB5\xC2\xB5\xC2\xB5\xC2\xB5\xC2\xB5\")))\n"
+      "(export (version \"E\") (components (comp (ref \"U1\") (value \"  100" + micro + "F\t\t" + micro +
+      micro + micro + micro + micro +
+      "\")\n (libsource (part \"P\") (description \"a\xC2\x9B[31mb\x01\\nc \"))))\n"
       " (nets (net (code \"1\") (name \"\") (node (ref \"U1\") (pin \"1\") (pintype \"input\")))))\n";
   tempdir dir;
   writefile(dir.at("d.net"), net);
   runresult r = runsigtable(dir.path, {"--import", "d.net"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.substr(0, 3 + 14), "U1\n100\xC2\xB5"
-                                     "F \xC2\xB5\xC2\xB5\xC2\xB5\n");
-  EXPECT_EQ(r.err, "sigtable: d.net: U1: the maker's number \"100\xC2\xB5"
-                   "F \xC2\xB5\xC2\xB5\xC2\xB5\xC2\xB5\xC2\xB5\" is cut to 9 characters\n");
+  EXPECT_EQ(r.out, "U1\n100" + micro + "F " + micro + micro + micro + "\nP\na [31mb c\n1\n\ninput\n\nI\n$");
+  EXPECT_EQ(r.err, "sigtable: d.net: U1: the maker's number \"100" + micro + "F " + micro + micro + micro +
+                       micro + micro + "\" is cut to 9 characters\n");
 }
 
 } // namespace

@@ -15,20 +15,33 @@ bool isblankorcontrol(char c) {
   return u <= 0x20 || u == 0x7F;
 }
 
+// The length of the control at the start of TEXT: 1 for a blank, C0 or DEL, 2 for a C1 control in
+// UTF-8; 0 for anything else.
+std::size_t controllength(std::string_view text, std::size_t i) {
+  if (isblankorcontrol(text[i])) {
+    return 1;
+  }
+  bool c1 = static_cast<unsigned char>(text[i]) == 0xC2 && i + 1 < text.size() &&
+            static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+  return c1 ? 2 : 0;
+}
+
 // Appends TEXT to OUT as one line: each run of blanks and controls one blank, none at either end.
 void appendoneline(std::string &out, std::string_view text) {
   bool blank = false;
   bool begun = false;
-  for (char c : text) {
-    if (isblankorcontrol(c)) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (std::size_t n = controllength(text, i)) {
       blank = begun;
+      i += n - 1;
       continue;
     }
     if (blank) {
       out += ' ';
       blank = false;
     }
-    out += c;
+    out += text[i];
     begun = true;
   }
 }
