@@ -112,8 +112,9 @@ bool ischiptype(std::uint8_t type) {
   }
 }
 
-// The pins of a KiCad 5 component that its libpart gives, after those that its nets give.
-void addlibpins(design &d) {
+// Of each component its libpart's description where it has none of its own, and in a KiCad 5 netlist
+// the libpart's pins, after those that its nets give.
+void addlibparts(design &d) {
   std::unordered_map<std::string, std::uint32_t> found;
   for (std::uint32_t l = 0; l < d.libparts.size(); ++l) {
     const libpart &lp = d.libparts[l];
@@ -131,7 +132,8 @@ void addlibpins(design &d) {
     const libpart &lp = d.libparts[at->second];
     designpart &p = d.parts[k];
     p.function = p.function.empty() ? lp.function : p.function;
-    for (designpin q : lp.pins) {
+    for (std::size_t j = 0; d.libpins && j < lp.pins.size(); ++j) {
+      designpin q = lp.pins[j];
       q.part = k;
       d.pins.push_back(q);
     }
@@ -272,9 +274,7 @@ void addwarning(std::vector<designwarning> &list, long &count, std::size_t limit
 }
 
 bool plandesign(design &d, designnotes &notes, designfault *fault) {
-  if (d.libpins) {
-    addlibpins(d);
-  }
+  addlibparts(d);
   bool typed =
       std::any_of(d.pins.begin(), d.pins.end(), [](const designpin &q) { return q.type != TYPE_NONE; });
   if (!typed) {
