@@ -49,7 +49,7 @@ struct designpin {
   std::uint32_t part = NO_DESIGN;
   std::uint32_t net = NO_DESIGN;
   std::string_view number, function;
-  long line = 0;
+  std::uint32_t line = 0; // up to 2^32 - 1, for a warning
   std::uint8_t type = TYPE_NONE;
   bool named = false; // planned: REF.PIN can name it
 };
@@ -83,9 +83,15 @@ struct design {
   std::vector<std::uint32_t> chips;    // the places in PARTORDER of the chips written
   std::vector<std::uint32_t> netstart;
   bigvector<std::uint32_t> netmembers;
+  std::vector<std::uint32_t> labelat; // of each net, its label in LABELS; NO_DESIGN for none
   std::vector<std::string> labels;
   std::vector<bool> wide; // of each net: its pins carry its label alone
 };
+
+// The label of net K of D, empty for none.
+inline std::string_view labelof(const design &d, std::uint32_t k) {
+  return d.labelat[k] == NO_DESIGN ? std::string_view() : std::string_view(d.labels[d.labelat[k]]);
+}
 
 // A warning: its line in the design (0 for none) and its text.
 struct designwarning {

@@ -24,7 +24,7 @@ bool startswith(std::string_view s, std::string_view prefix) {
 
 // NAME as a label: in capitals, an overbar ~{X} as /X, every other character outside the labels'
 // alphabet as _. Empty for a name that KiCad made up, or one without a capital.
-std::string labelof(std::string_view name) {
+std::string labelfor(std::string_view name) {
   if (name.empty() || startswith(name, "Net-(") || startswith(name, "unconnected-(")) {
     return std::string();
   }
@@ -105,12 +105,14 @@ void planlabels(design &d) {
   listmembers(d);
   const std::size_t nets = d.nets.size();
   std::unordered_set<std::string> used;
-  d.labels.assign(nets, std::string());
+  d.labelat.assign(nets, NO_DESIGN);
+  d.labels.clear();
   d.wide.assign(nets, false);
   for (std::size_t k = 0; k < nets; ++k) {
-    std::string label = labelof(d.nets[k].name);
+    std::string label = labelfor(d.nets[k].name);
     if (!label.empty()) {
-      d.labels[k] = ownlabel(used, label, codeof(d, k));
+      d.labelat[k] = static_cast<std::uint32_t>(d.labels.size());
+      d.labels.push_back(ownlabel(used, label, codeof(d, k)));
     }
   }
   for (std::size_t k = 0; k < nets; ++k) {
@@ -131,12 +133,14 @@ void planlabels(design &d) {
     }
     // The longest field of the net leaves out its shortest item.
     std::size_t items = named > 1 ? total - shortest - 1 : 0;
-    std::size_t withlabel = d.labels[k].size() + (d.labels[k].empty() || items == 0 ? 0 : 1) + items;
+    std::size_t label = labelof(d, static_cast<std::uint32_t>(k)).size();
+    std::size_t withlabel = label + (label == 0 || items == 0 ? 0 : 1) + items;
     bool wide = withlabel > CONNECTIONS_MAX;
-    if ((unnamed || wide) && d.labels[k].empty()) {
+    if ((unnamed || wide) && label == 0) {
       std::string code = codeof(d, k);
-      d.labels[k] = ownlabel(used, "N" + code, code);
-      withlabel = d.labels[k].size() + 1 + items;
+      d.labelat[k] = static_cast<std::uint32_t>(d.labels.size());
+      d.labels.push_back(ownlabel(used, "N" + code, code));
+      withlabel = d.labels.back().size() + 1 + items;
       wide = withlabel > CONNECTIONS_MAX;
     }
     d.wide[k] = wide;

@@ -152,7 +152,7 @@ void appendfunction(std::string &out, std::uint8_t type) {
 void appendconnections(std::string &out, const design &d, std::uint32_t p) {
   const std::uint32_t net = d.pins[p].net;
   if (net != NO_DESIGN) {
-    const std::string &label = d.labels[net];
+    std::string_view label = labelof(d, net);
     out += label;
     bool first = label.empty();
     for (std::uint32_t j = d.netstart[net]; !d.wide[net] && j < d.netstart[net + 1]; ++j) {

@@ -81,6 +81,11 @@ template <std::size_t N> bool isnamed(const sexprtoken &t, const char (&name)[N]
   return t.text.size() == N - 1 && std::memcmp(t.text.data(), name, N - 1) == 0;
 }
 
+// The line of a pin as its record holds it: one past 2^32 - 1 is told as that.
+std::uint32_t lineofpin(long line) {
+  return line < static_cast<long>(NO_DESIGN) ? static_cast<std::uint32_t>(line) : NO_DESIGN;
+}
+
 // T's text, kept for as long as the design: in the design's text, or in its store once its escapes are
 // undone.
 std::string_view keep(design &d, const sexprtoken &t) {
@@ -243,7 +248,7 @@ void readnode(readstate &s, std::uint32_t net, long line) {
   std::string_view ref;
   designpin q;
   q.net = net;
-  q.line = line;
+  q.line = lineofpin(line);
   while (nextitem(s.r, &t, &islist)) {
     if (!islist) {
       continue;
@@ -291,7 +296,7 @@ void readnet(readstate &s, long line) {
 // (pin (num N) (name F) (type T))
 designpin readlibpin(readstate &s, long line) {
   designpin q;
-  q.line = line;
+  q.line = lineofpin(line);
   sexprtoken t;
   bool islist = false;
   while (nextitem(s.r, &t, &islist)) {
@@ -405,7 +410,7 @@ std::uint32_t readpadnet(readstate &s, long line) {
 // (pad "NUM" kind shape ... (net C "N") (pinfunction F) (pintype T) ...)
 void readpad(readstate &s, std::vector<designpin> &pads, long line) {
   designpin q;
-  q.line = line;
+  q.line = lineofpin(line);
   sexprtoken t;
   bool islist = false;
   bool first = true;
