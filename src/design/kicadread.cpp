@@ -13,6 +13,7 @@ namespace {
 struct refslot {
   std::uint64_t key = 0;
   std::uint32_t part = NO_DESIGN;
+  std::uint32_t len = 0;
 };
 
 struct reftable {
@@ -54,8 +55,8 @@ std::size_t findslot(const readstate &s, std::string_view ref, std::uint64_t key
   std::size_t h = slotof(key, mask);
   for (;; h = (h + 1) & mask) {
     const refslot &slot = s.refs.slots[h];
-    if (slot.part == NO_DESIGN ||
-        (slot.key == key && (ref.size() <= 8 || s.d->parts[slot.part].ref == ref))) {
+    if (slot.part == NO_DESIGN || (slot.key == key && slot.len == ref.size() &&
+                                   (ref.size() <= 8 || s.d->parts[slot.part].ref == ref))) {
       return h;
     }
   }
@@ -137,7 +138,7 @@ std::uint32_t findpart(readstate &s, std::string_view ref, long line) {
   s.d->partlibs.emplace_back();
   s.d->partparts.emplace_back();
   if (!ref.empty()) {
-    s.refs.slots[slot] = refslot{key, k};
+    s.refs.slots[slot] = refslot{key, k, static_cast<std::uint32_t>(ref.size())};
     ++s.refs.used;
   }
   return k;
@@ -457,7 +458,6 @@ void readfootprint(readstate &s, long line) {
   std::string_view ref;
   std::string_view value;
   std::string_view function;
-  bool hasref = false;
   std::vector<designpin> pads;
   sexprtoken t;
   bool islist = false;
@@ -469,9 +469,7 @@ void readfootprint(readstate &s, long line) {
       std::string_view kind;
       std::string_view text;
       readfieldtext(s, &kind, &text);
-      bool isref = kind == "reference" || kind == "Reference";
-      hasref = hasref || isref;
-      ref = isref ? text : ref;
+      ref = kind == "reference" || kind == "Reference" ? text : ref;
       value = kind == "value" || kind == "Value" ? text : value;
       function = kind == "Description" ? text : function;
     } else if (isnamed(t, "pad")) {
