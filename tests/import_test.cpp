@@ -428,6 +428,31 @@ TEST(ImportWarnings, CutFieldsAreListedThenCounted) {
   expectchecked(dir, "s.txt");
 }
 
+// A chip whose reference connections cannot name is left out, and the nets of its pins carry labels;
+// a net's name too long for a field is cut as a label.
+TEST(ImportWarnings, ChipsThatCannotBeNamedAreLeftOut) {
+  const std::string longname(250, 'd');
+  std::string net = "(export (version \"E\") (components (comp (ref \"U_1\") (value \"74HC14\"))\n"
+                    "  (comp (ref \"U2\") (value \"74HC14\")))\n"
+                    " (nets (net (code \"7\") (name \"Net-(U_1-Pad2)\")\n"
+                    "    (node (ref \"U_1\") (pin \"2\") (pintype \"output\"))\n"
+                    "    (node (ref \"U2\") (pin \"1\") (pintype \"input\")))\n"
+                    "  (net (code \"8\") (name \"/" +
+                    longname +
+                    "\")\n"
+                    "    (node (ref \"U2\") (pin \"2\") (pintype \"output\")))))\n";
+  tempdir dir;
+  writefile(dir.at("d.net"), net);
+  runresult r = runsigtable(dir.path, {"--import", "d.net", "s.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "sigtable: d.net:1: U_1: no system number that connections can name (a letter, then letters "
+            "and digits): the chip is left out, and its nets carry labels\n");
+  EXPECT_EQ(readfile(dir.at("s.txt")),
+            "U2\n74HC14\n\n\n1\n\ninput\nN7\nI\n2\n\noutput\n/" + std::string(159, 'D') + "\nO\n$");
+  expectchecked(dir, "s.txt");
+}
+
 // A field is cut at a character's start, and each run of its blanks and controls (C1 too, which a
 // terminal may take for an escape) is one blank.
 TEST(ImportWarnings, FieldsAreCutAtACharacterAndMadeOneLine) {
