@@ -34,6 +34,7 @@ void usage() {
   std::fputs("usage: sigtable_gen OUT CHIPS PINS_PER_CHIP [--lf]\n"
              "       sigtable_gen --board OUT READINGS CHIPS PINS_PER_CHIP\n"
              "       sigtable_gen --crowded|--ordered chips|pins OUT READINGS COUNT\n"
+             "       sigtable_gen --netlist OUT COMPONENTS PINS_PER_COMPONENT\n"
              "       sigtable_gen --sizes\n",
              stderr);
 }
@@ -181,6 +182,96 @@ int writepinboard(const char *name, const char *readingsname, const std::vector<
   return 0;
 }
 
+// The pins of a netlist's component: the first two fifths inputs, the next two fifths outputs, then
+// unconnected inputs, and the last two ground and supply.
+const char *pintypeof(long p, long pins) {
+  if (p == pins - 1) {
+    return "power_in";
+  }
+  if (p == pins) {
+    return "power_in";
+  }
+  return p <= pins * 2 / 5 ? "input" : p <= pins * 4 / 5 ? "output" : "input+no_connect";
+}
+
+void writecomponents(FILE *out, long components) {
+  std::fputs("  (components\n", out);
+  for (long c = 0; c < components; ++c) {
+    std::size_t kind = next() % (sizeof chipnames / sizeof chipnames[0]);
+    std::fprintf(out,
+                 "    (comp (ref \"%s\")\n"
+                 "      (value \"%s\")\n"
+                 "      (footprint \"Package_DIP:DIP-20_W7.62mm\")\n"
+                 "      (datasheet \"http://www.ti.com/lit/gpn/sn%s\")\n"
+                 "      (libsource (lib \"74xx\") (part \"%s\") (description \"%s\"))\n"
+                 "      (property (name \"Sheetname\") (value \"\"))\n"
+                 "      (property (name \"Sheetfile\") (value \"bench.kicad_sch\"))\n"
+                 "      (sheetpath (names \"/\") (tstamps \"/\"))\n"
+                 "      (tstamps \"%08x-5a0e-4d6b-9d7e-%012lx\"))\n",
+                 chipnumber(c).c_str(), chipparts[kind], chipparts[kind], chipparts[kind], chipfuncs[kind],
+                 static_cast<unsigned>(next()), c);
+  }
+  std::fputs("  )\n", out);
+}
+
+void writenode(FILE *out, long c, long p, long pins) {
+  std::fprintf(out, "      (node (ref \"%s\") (pin \"%ld\") (pinfunction \"%s\") (pintype \"%s\"))\n",
+               chipnumber(c).c_str(), p, pinnames[(p - 1) % (sizeof pinnames / sizeof pinnames[0])],
+               pintypeof(p, pins));
+}
+
+// A netlist as KiCad 7 writes it: output K of each component drives input K of the next, the last
+// inputs are unconnected, and every component's last two pins are on GND and VCC.
+int writenetlist(const char *name, long components, long pins) {
+  FILE *out = std::fopen(name, "wb");
+  if (out == nullptr) {
+    std::perror(name);
+    return 1;
+  }
+  std::fputs("(export (version \"E\")\n  (design\n    (source \"/home/tech/bench/bench.kicad_sch\")\n"
+             "    (date \"Sat 12 Oct 2024 10:12:03\")\n    (tool \"Eeschema 7.0.10\"))\n",
+             out);
+  writecomponents(out, components);
+  std::fputs("  (nets\n", out);
+  long code = 1;
+  for (const char *power : {"GND", "VCC"}) {
+    std::fprintf(out, "    (net (code \"%ld\") (name \"%s\")\n", code++, power);
+    for (long c = 0; c < components; ++c) {
+      writenode(out, c, power[0] == 'G' ? pins - 1 : pins, pins);
+    }
+    std::fputs("    )\n", out);
+  }
+  const long inputs = pins * 2 / 5;
+  for (long c = 0; c < components; ++c) {
+    for (long p = 1; p <= pins - 2; ++p) {
+      bool drives = p > inputs && p <= 2 * inputs;
+      bool driven = p <= inputs && c > 0;
+      if (!drives && driven) {
+        continue;
+      }
+      if (drives) {
+        std::fprintf(out, "    (net (code \"%ld\") (name \"Net-(%s-Pad%ld)\")\n", code++,
+                     chipnumber(c).c_str(), p);
+        writenode(out, c, p, pins);
+        if (c + 1 < components) {
+          writenode(out, c + 1, p - inputs, pins);
+        }
+      } else {
+        std::fprintf(out, "    (net (code \"%ld\") (name \"unconnected-(%s-Pad%ld)\")\n", code++,
+                     chipnumber(c).c_str(), p);
+        writenode(out, c, p, pins);
+      }
+      std::fputs("    )\n", out);
+    }
+  }
+  std::fputs("  )\n)\n", out);
+  if (std::fclose(out) != 0) {
+    std::perror(name);
+    return 1;
+  }
+  return 0;
+}
+
 // The boards of COUNT chips of two pins, or of one chip of COUNT pins, with numbers crowded or in order.
 int writepicked(const char *how, const char *kind, const char *name, const char *readingsname, long count) {
   const bool crowded = std::strcmp(how, "--crowded") == 0;
@@ -202,6 +293,9 @@ int main(int argc, char **argv) {
     std::printf("%zu %zu\n", sizeof(pin), sizeof(chip));
     return 0;
   }
+  if (argc == 5 && std::strcmp(argv[1], "--netlist") == 0) {
+    return writenetlist(argv[2], std::atol(argv[3]), std::atol(argv[4]));
+  }
   if (argc == 6 && std::strcmp(argv[1], "--board") == 0) {
     std::vector<std::string> numbers;
     for (long c = 0; c < std::atol(argv[4]); ++c) {
@@ -212,6 +306,9 @@ int main(int argc, char **argv) {
   if (argc == 6 && (std::strcmp(argv[1], "--crowded") == 0 || std::strcmp(argv[1], "--ordered") == 0) &&
       (std::strcmp(argv[2], "chips") == 0 || std::strcmp(argv[2], "pins") == 0)) {
     return writepicked(argv[1], argv[2], argv[3], argv[4], std::atol(argv[5]));
+  }
+  if (argc == 5 && std::strcmp(argv[1], "--netlist") == 0) {
+    return writenetlist(argv[2], std::atol(argv[3]), std::atol(argv[4]));
   }
   if (argc < 4 || argc > 5 || (argc == 5 && std::strcmp(argv[4], "--lf") != 0)) {
     usage();

@@ -24,6 +24,7 @@ enum form {
   FORM_CHECK,
   FORM_PROBE,
   FORM_COMPARE,
+  FORM_IMPORT,
   FORM_LEARN
 };
 
@@ -41,6 +42,7 @@ constexpr std::array OPTIONS = {
     option{"--check", FORM_CHECK},     // the findings of a structure file
     option{"--probe", FORM_PROBE},     // the search for a faulty chip at the console
     option{"--compare", FORM_COMPARE}, // the same search over a file of readings
+    option{"--import", FORM_IMPORT},   // a structure file drafted from a KiCad design
     option{"--learn", FORM_LEARN},     // the signatures of a good board written into its file
 };
 
@@ -73,6 +75,8 @@ int runform(form chosen, std::vector<char *> &names) {
     return runprobe(count, names.data());
   case FORM_COMPARE:
     return runcompare(count, names.data());
+  case FORM_IMPORT:
+    return runimport(count, names.data());
   case FORM_LEARN:
     return runlearn(count, names.data());
   case FORM_DIALOGUE:

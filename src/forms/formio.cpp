@@ -104,12 +104,12 @@ bool isstdout(FILE *fp) {
   return fstat(fileno(fp), &st) == 0 && fstat(STDOUT_FILENO, &out) == 0 && samefile(st, out);
 }
 
-bool writenamed(const char *name, FILE *in, const char *noun, const outputwriter &write) {
+bool writenamed(const char *name, FILE *in, const char *noun, const outputwriter &write, const char *input) {
   openfault fault = OPEN_OK;
   textoutput out;
   if (!textcreate(name, in, &out, &fault)) {
     if (fault == OPEN_IS_GUARDED) {
-      refuse(name, noun, "is the structure file");
+      refuse(name, noun, (std::string("is the ") + input).c_str());
     } else if (fault == OPEN_IS_INPUT) {
       // Not read here, but a file would be lost to whoever redirected it, and a pipe could fill for ever.
       refuse(name, noun, "is standard input");
@@ -182,7 +182,7 @@ std::string quotename(const char *name) {
   return s + "'";
 }
 
-bool isstructure(const char *name, FILE *in) {
+bool isinputfile(const char *name, FILE *in) {
   struct stat st {};
   if (fstat(fileno(in), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
     return false;
@@ -243,7 +243,7 @@ bool loadstructureout(const char *name, const char *noun, chip **root, bool *war
     return false;
   }
   bool read = false;
-  if (isstructure("-", in)) {
+  if (isinputfile("-", in)) {
     refuse("-", noun, "is the structure file");
   } else {
     read = readwarned(name, in, root, warned);
@@ -254,9 +254,9 @@ bool loadstructureout(const char *name, const char *noun, chip **root, bool *war
   return read;
 }
 
-bool writeoutput(const char *name, FILE *in, const char *noun, const outputwriter &write) {
+bool writeoutput(const char *name, FILE *in, const char *noun, const outputwriter &write, const char *input) {
   if (!isstdname(name)) {
-    return writenamed(name, in, noun, write);
+    return writenamed(name, in, noun, write, input);
   }
   int error = writewhole(stdout, write, true);
   if (error != 0) {
@@ -284,7 +284,7 @@ int runoutputform(const char *option, const char *output, int count, char **name
   }
   bool written = false;
   chip *root = nullptr;
-  if (isstructure(name, in)) {
+  if (isinputfile(name, in)) {
     refuse(name, noun.c_str(), "is the structure file");
   } else if (readstructure(structure, in, &root)) {
     written = writeoutput(name, in, noun.c_str(), [&](FILE *fp) { return write(root, structure, fp); });

@@ -26,10 +26,10 @@ __attribute__((format(printf, 1, 2))) void complain(const char *format, ...);
 // blanks and quotes, else quoted for the shell ('', 'a b', 'no'$'\n''such').
 std::string quotename(const char *name);
 
-// True when the output NAME ("-": standard output) is the structure file that IN reads: by any of its
-// names, or as standard output redirected to it. A terminal may be both standard input and output. It
-// is refused before anything is opened for writing; the open checks again, for a file put in its place.
-bool isstructure(const char *name, FILE *in);
+// True when the output NAME ("-": standard output) is the file that IN reads: by any of its names, or as
+// standard output redirected to it. A terminal may be both standard input and output. It is refused
+// before anything is opened for writing; the open checks again, for a file put in its place.
+bool isinputfile(const char *name, FILE *in);
 
 // Says that the NOUN is not written over NAME, which is what WHY says.
 void refuse(const char *name, const char *noun, const char *why);
@@ -48,9 +48,10 @@ bool loadstructure(const char *name, chip **root);
 bool loadstructureout(const char *name, const char *noun, chip **root, bool *warned);
 
 // Writes the output NAME ("-": standard output) through WRITE, never over the file that IN reads, and
-// never so that a failure costs an older file; NOUN names the output in the refusals. False, after saying
-// why, when it is not written.
-bool writeoutput(const char *name, FILE *in, const char *noun, const outputwriter &write);
+// never so that a failure costs an older file; NOUN names the output, INPUT the file that IN reads, in
+// the refusals. False, after saying why, when it is not written.
+bool writeoutput(const char *name, FILE *in, const char *noun, const outputwriter &write,
+                 const char *input = "structure file");
 
 // The form OPTION over its COUNT names, STRUCTURE [OUTPUT]: reads the structure file and writes its
 // OUTPUT (the word that its usage shows) through WRITE. Gives back the exit status.

@@ -17,6 +17,10 @@ int runcheck(int count, char **names);
 int runprobe(int count, char **names);
 int runcompare(int count, char **names);
 
+// --import DESIGN [STRUCTURE]: a structure file drafted from a KiCad netlist or board; 0 written,
+// warnings and all.
+int runimport(int count, char **names);
+
 // --learn STRUCTURE [READINGS [OUTPUT]]: the signatures read on a good board written into the structure
 // file, from READINGS or typed at the console. 0 every reading taken, 1 one warned of or a failure.
 int runlearn(int count, char **names);

@@ -323,7 +323,7 @@ int learnfromfile(const char *name, const char *readings, const char *output) {
   if (output == nullptr && isstdname(name)) {
     output = "-";
   }
-  if (output != nullptr && isstructure(output, f.in)) {
+  if (output != nullptr && isinputfile(output, f.in)) {
     refuse(output, "output", "is the structure file");
     return 1;
   }

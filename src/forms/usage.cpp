@@ -10,6 +10,7 @@ const char SYNOPSIS[] = "Usage: sigtable [--help | --version]\n"
                         "       sigtable --check STRUCTURE\n"
                         "       sigtable --probe STRUCTURE [PIN]\n"
                         "       sigtable --compare STRUCTURE READINGS\n"
+                        "       sigtable --import DESIGN [STRUCTURE]\n"
                         "       sigtable --learn STRUCTURE [READINGS [OUTPUT]]\n";
 
 namespace {
@@ -52,6 +53,11 @@ const char DESCRIPTION[] =
     "             the same search over a file of 'PIN SIGNATURE' lines (- standard\n"
     "             input), each judged at its pin: lists the wrong readings, then\n"
     "             names the suspect or the pin to read next\n"
+    "  --import DESIGN [STRUCTURE]\n"
+    "             draft STRUCTURE from a KiCad netlist (kicad-cli sch export\n"
+    "             netlist) or board (.kicad_pcb): its chips, pins, types and\n"
+    "             nets; - or no STRUCTURE is standard output, DESIGN - standard\n"
+    "             input; status 0 written, 1 failed, 2 usage\n"
     "  --learn STRUCTURE [READINGS [OUTPUT]]\n"
     "             write the signatures read on a good board into STRUCTURE, at\n"
     "             every pin of each net read: from a file of 'PIN SIGNATURE'\n"

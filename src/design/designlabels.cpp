@@ -1,0 +1,148 @@
+// The nets of the structure file: each net's members in natural order, and the label that a net carries
+// where its name is its own, where a part on it cannot be named, or where its items do not fit a field.
+#include "design/design.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+
+// The capacity of a connections field.
+constexpr std::size_t CONNECTIONS_MAX = 199;
+
+// A net name is cut to this many bytes as a label, which leaves room for its code.
+constexpr std::size_t LABEL_NAME_MAX = 160;
+
+bool islabelbyte(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '_' || c == '-' || c == '+' ||
+         c == '~' || c == '#';
+}
+
+bool startswith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+// NAME as a label: in capitals, an overbar ~{X} as /X, every other character outside the labels'
+// alphabet as _. Empty for a name that KiCad made up, or one without a capital.
+std::string labelfor(std::string_view name) {
+  if (name.empty() || startswith(name, "Net-(") || startswith(name, "unconnected-(")) {
+    return std::string();
+  }
+  std::string label;
+  int overbars = 0;
+  bool capital = false;
+  for (std::size_t i = 0; i < name.size() && label.size() < LABEL_NAME_MAX; ++i) {
+    char c = name[i];
+    if (c == '~' && i + 1 < name.size() && name[i + 1] == '{') {
+      label += '/';
+      ++overbars;
+      ++i;
+      continue;
+    }
+    if (c == '}' && overbars > 0) {
+      --overbars;
+      continue;
+    }
+    c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    capital = capital || (c >= 'A' && c <= 'Z');
+    label += islabelbyte(c) ? c : '_';
+    // A character of several bytes is one _.
+    while (static_cast<unsigned char>(c) >= 0xC0 && i + 1 < name.size() &&
+           (static_cast<unsigned char>(name[i + 1]) & 0xC0U) == 0x80) {
+      ++i;
+    }
+  }
+  return capital ? label : std::string();
+}
+
+// The net's code as a label's part, in the labels' alphabet.
+std::string codeof(const design &d, std::size_t k) {
+  std::string code;
+  for (char c : d.nets[k].code) {
+    code += islabelbyte(c) ? c : '_';
+  }
+  return code.empty() ? std::to_string(k + 1) : code;
+}
+
+// LABEL made one that no other net has: told apart by the net's code as often as it takes.
+std::string ownlabel(std::unordered_set<std::string> &used, std::string label, const std::string &code) {
+  while (label == "NC" || label == "N/C" || used.count(label) != 0) {
+    label += "#" + code;
+  }
+  used.insert(label);
+  return label;
+}
+
+// The members of each net, in the order of the pins.
+void listmembers(design &d) {
+  const std::size_t nets = d.nets.size();
+  d.netstart.assign(nets + 1, 0);
+  for (std::uint32_t i : d.pinorder) {
+    if (d.pins[i].net != NO_DESIGN) {
+      ++d.netstart[d.pins[i].net + 1];
+    }
+  }
+  for (std::size_t k = 0; k < nets; ++k) {
+    d.netstart[k + 1] += d.netstart[k];
+  }
+  d.netmembers.resize(d.netstart[nets]);
+  std::vector<std::uint32_t> fill(d.netstart.begin(), d.netstart.end() - 1);
+  for (std::uint32_t i : d.pinorder) {
+    if (d.pins[i].net != NO_DESIGN) {
+      d.netmembers[fill[d.pins[i].net]++] = i;
+    }
+  }
+}
+
+// The length of REF.PIN for pin Q.
+std::size_t itemlength(const design &d, const designpin &q) {
+  return d.parts[q.part].ref.size() + 1 + q.number.size();
+}
+
+} // namespace
+
+void planlabels(design &d) {
+  listmembers(d);
+  const std::size_t nets = d.nets.size();
+  std::unordered_set<std::string> used;
+  d.labelat.assign(nets, NO_DESIGN);
+  d.labels.clear();
+  d.wide.assign(nets, false);
+  for (std::size_t k = 0; k < nets; ++k) {
+    std::string label = labelfor(d.nets[k].name);
+    if (!label.empty()) {
+      d.labelat[k] = static_cast<std::uint32_t>(d.labels.size());
+      d.labels.push_back(ownlabel(used, label, codeof(d, k)));
+    }
+  }
+  for (std::size_t k = 0; k < nets; ++k) {
+    bool unnamed = false;
+    std::size_t total = 0;
+    std::size_t named = 0;
+    std::size_t shortest = CONNECTIONS_MAX;
+    for (std::uint32_t j = d.netstart[k]; j < d.netstart[k + 1]; ++j) {
+      const designpin &q = d.pins[d.netmembers[j]];
+      if (!q.named) {
+        unnamed = true;
+        continue;
+      }
+      std::size_t len = itemlength(d, q);
+      total += len + (named > 0 ? 1 : 0);
+      shortest = std::min(shortest, len);
+      ++named;
+    }
+    // The longest field of the net leaves out its shortest item.
+    std::size_t items = named > 1 ? total - shortest - 1 : 0;
+    std::size_t label = labelof(d, static_cast<std::uint32_t>(k)).size();
+    std::size_t withlabel = label + (label == 0 || items == 0 ? 0 : 1) + items;
+    bool wide = withlabel > CONNECTIONS_MAX;
+    if ((unnamed || wide) && label == 0) {
+      std::string code = codeof(d, k);
+      d.labelat[k] = static_cast<std::uint32_t>(d.labels.size());
+      d.labels.push_back(ownlabel(used, "N" + code, code));
+      withlabel = d.labels.back().size() + 1 + items;
+      wide = withlabel > CONNECTIONS_MAX;
+    }
+    d.wide[k] = wide;
+  }
+}

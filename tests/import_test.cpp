@@ -1,0 +1,474 @@
+// sigtable --import on netlists written as KiCad writes them, on the KiCad demos' boards, and on
+// everything that is no design: what it writes, what it says, and that --check finds nothing in it.
+#include "runbinary.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+const std::string DATA = std::string(SIGTABLE_DATA) + "/import/";
+const std::string DEMOS = "/usr/share/kicad/demos";
+
+runresult runsigtable(const std::string &dir, const std::vector<std::string> &args,
+                      const std::string &input = "") {
+  std::vector<std::string> all{SIGTABLE_BIN};
+  all.insert(all.end(), args.begin(), args.end());
+  return runbinary(dir, input, 60.0, all);
+}
+
+// The import of DESIGN (a file in DIR) checked: nothing found, status 0.
+void expectchecked(const tempdir &dir, const std::string &structure) {
+  runresult c = runsigtable(dir.path, {"--check", structure});
+  EXPECT_EQ(c.out, "") << structure;
+  EXPECT_EQ(c.err, "") << structure;
+  EXPECT_EQ(c.status, 0) << structure;
+}
+
+// The netlists of tests/data/import as KiCad 7 (version E) and KiCad 5 (version D) write them; the
+// structure files and warnings were checked by hand against them.
+TEST(ImportNetlist, WritesTheStructureFileAndItsWarnings) {
+  for (const char *name : {"counter", "oldboard"}) {
+    tempdir dir;
+    writefile(dir.at(std::string(name) + ".net"), readfile(DATA + name + ".net"));
+    runresult r = runsigtable(dir.path, {"--import", std::string(name) + ".net", "s.txt"});
+    EXPECT_EQ(r.out, "") << name;
+    EXPECT_EQ(r.err, readfile(DATA + name + ".err")) << name;
+    EXPECT_EQ(r.status, 0) << name;
+    EXPECT_EQ(readfile(dir.at("s.txt")), readfile(DATA + name + ".txt")) << name;
+    expectchecked(dir, "s.txt");
+  }
+}
+
+// A DOS file, and standard input, read the same; the warnings name standard input as -.
+TEST(ImportNetlist, ReadsCrLfAndStandardInput) {
+  tempdir dir;
+  std::string net = readfile(DATA + "counter.net");
+  writefile(dir.at("dos.net"), dostext(net));
+  runresult dos = runsigtable(dir.path, {"--import", "dos.net"});
+  EXPECT_EQ(dos.out, readfile(DATA + "counter.txt"));
+  EXPECT_EQ(dos.status, 0);
+  runresult piped = runsigtable(dir.path, {"--import", "-", "-"}, net);
+  EXPECT_EQ(piped.out, readfile(DATA + "counter.txt"));
+  std::string err = readfile(DATA + "counter.err");
+  for (std::size_t at = err.find("counter.net"); at != std::string::npos; at = err.find("counter.net", at)) {
+    err.replace(at, 11, "-");
+  }
+  EXPECT_EQ(piped.err, err);
+  EXPECT_EQ(piped.status, 0);
+}
+
+// A board as KiCad 8 writes it: properties for the reference, value and description; one number on two
+// pads; a mounting hole; a pad on no net; a power symbol's footprint; escapes in a string.
+const std::string BOARD8 = R"((kicad_pcb (version 20240108) (generator "pcbnew") (generator_version "8.0")
+  (general (thickness 1.6) (legacy_teardrops no))
+  (net 0 "")
+  (net 1 "GND")
+  (net 2 "/data")
+  (footprint "Package_SO:SOIC-8" (layer "F.Cu")
+    (property "Reference" "U3" (at 0 0 0) (layer "F.SilkS"))
+    (property "Value" "LM393" (at 0 0 0) (layer "F.Fab"))
+    (property "Description" "Low-Power, \"Low-Offset\"\nVoltage, Dual Comparators" (at 0 0 0))
+    (pad "1" smd rect (at 0 0) (size 1 1) (layers "F.Cu") (net 2 "/data") (pinfunction "1OUT") (pintype "open_collector"))
+    (pad "2" smd rect (at 0 0) (size 1 1) (layers "F.Cu") (pinfunction "1IN-") (pintype "input"))
+    (pad "4" smd rect (at 0 0) (size 1 1) (layers "F.Cu") (net 1 "GND") (pinfunction "GND") (pintype "power_in"))
+    (pad "9" smd rect (at 0 0) (size 1 1) (layers "F.Cu") (net 1 "GND") (pinfunction "GND") (pintype "passive"))
+    (pad "9" smd rect (at 0 0) (size 1 1) (layers "F.Cu") (net 1 "GND") (pinfunction "GND") (pintype "passive"))
+    (pad "" np_thru_hole circle (at 0 0) (size 3 3) (drill 3) (layers "*.Cu")))
+  (footprint "Connector:Pin" (layer "F.Cu")
+    (property "Reference" "TP1" (at 0 0 0) (layer "F.SilkS"))
+    (property "Value" "TestPoint" (at 0 0 0) (layer "F.Fab"))
+    (pad "1" thru_hole circle (at 0 0) (size 1 1) (layers "*.Cu") (net 2 "/data") (pinfunction "1") (pintype "passive")))
+  (footprint "Symbol:Power" (layer "F.Cu")
+    (property "Reference" "#PWR01" (at 0 0 0))
+    (pad "1" smd rect (at 0 0) (size 1 1) (layers "F.Cu") (net 1 "GND") (pintype "power_out")))
+  (gr_text "unused" (at 0 0) (layer "F.SilkS")))
+)";
+
+const std::string BOARD8_STRUCTURE = "U3\nLM393\nLM393\nLow-Power, \"Low-Offset\" Voltage, Dual Comparators\n"
+                                     "1\n1OUT\nopen collector\n/DATA TP1.1\nO\n"
+                                     "2\n1IN-\ninput\n\nI\n"
+                                     "4\nGND\npower input\nGND U3.9\nP\n"
+                                     "9\nGND\npassive\nGND U3.4\n-\n$";
+
+TEST(ImportBoard, ReadsTheFootprintsOfANewerBoard) {
+  tempdir dir;
+  writefile(dir.at("b.kicad_pcb"), BOARD8);
+  runresult r = runsigtable(dir.path, {"--import", "b.kicad_pcb", "s.txt"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(readfile(dir.at("s.txt")), BOARD8_STRUCTURE);
+  expectchecked(dir, "s.txt");
+}
+
+std::vector<std::string> demoboards() {
+  std::vector<std::string> boards;
+  DIR *top = opendir(DEMOS.c_str());
+  if (top == nullptr) {
+    return boards;
+  }
+  while (const dirent *e = readdir(top)) {
+    std::string folder = DEMOS + "/" + e->d_name;
+    DIR *sub = e->d_name[0] == '.' ? nullptr : opendir(folder.c_str());
+    while (const dirent *f = sub != nullptr ? readdir(sub) : nullptr) {
+      std::string name = f->d_name;
+      if (name.size() > 10 && name.substr(name.size() - 10) == ".kicad_pcb") {
+        boards.push_back(folder + "/" + name);
+      }
+    }
+    if (sub != nullptr) {
+      closedir(sub);
+    }
+  }
+  closedir(top);
+  return boards;
+}
+
+// Every demo board imports; one with chips --check finds clean, and one without says why.
+TEST(ImportDemos, EveryBoardImportsAndChecksClean) {
+  std::vector<std::string> boards = demoboards();
+  if (boards.empty()) {
+    GTEST_SKIP() << "no KiCad demos in " << DEMOS << " (Debian's kicad-demos)";
+  }
+  int imported = 0;
+  for (const std::string &board : boards) {
+    tempdir dir;
+    runresult r = runsigtable(dir.path, {"--import", board, "s.txt"});
+    ASSERT_FALSE(r.timedout) << board;
+    if (r.status == 0) {
+      ++imported;
+      expectchecked(dir, "s.txt");
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << board;
+    EXPECT_TRUE(r.err.find(": no pad has a pin type") != std::string::npos ||
+                r.err.find(": no chip: ") != std::string::npos)
+        << board << ": " << r.err;
+    EXPECT_FALSE(fileexists(dir.at("s.txt"))) << board;
+  }
+  EXPECT_GE(imported, 5);
+}
+
+// The lines of chip CHIP's pin PIN in STRUCTURE (its name, function, connections, mode line), or of the
+// chip itself for an empty PIN (its maker's number, name, function, and the numbers of its pins).
+std::vector<std::string> entryof(const std::string &structure, const std::string &chip,
+                                 const std::string &pin) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < structure.size()) {
+    std::size_t end = structure.find('\n', at);
+    lines.push_back(structure.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end == std::string::npos ? structure.size() : end + 1;
+  }
+  std::size_t i = 0;
+  while (i + 4 <= lines.size()) {
+    std::string number = lines[i];
+    std::vector<std::string> chipfields{lines[i + 1], lines[i + 2], lines[i + 3]};
+    std::string numbers;
+    i += 4;
+    while (i < lines.size() && lines[i][0] != '$') {
+      if (number == chip && lines[i] == pin) {
+        return {lines[i + 1], lines[i + 2], lines[i + 3], lines[i + 4]};
+      }
+      numbers += (numbers.empty() ? "" : " ") + lines[i];
+      i += 5;
+    }
+    if (number == chip && pin.empty()) {
+      chipfields.push_back(numbers);
+      return chipfields;
+    }
+    if (i < lines.size()) {
+      lines[i].erase(0, 1);
+    }
+  }
+  return {};
+}
+
+struct demorow {
+  const char *board;
+  const char *chip;
+  const char *pin;
+  std::vector<std::string> lines;
+};
+
+// Read off the board files by hand: each footprint's reference and value, each pad's pinfunction and
+// pintype, and every pad of the pad's net.
+const std::vector<demorow> DEMOROWS = {
+    {"pic_programmer/pic_programmer.kicad_pcb", "U1", "", {"24Cxx", "24Cxx", "", "1 2 3 4 5 6 7 8"}},
+    {"pic_programmer/pic_programmer.kicad_pcb", "U1", "1", {"A0", "input", "GND", "I"}},
+    {"pic_programmer/pic_programmer.kicad_pcb",
+     "U1",
+     "5",
+     {"SDA", "bidirectional", "/DATA-RB7 P2.28 P3.40 R12.2 U2.12 U5.13 U6.7", "B"}},
+    {"pic_programmer/pic_programmer.kicad_pcb", "U1", "7", {"WP", "input, not connected", "", "N"}},
+    {"pic_programmer/pic_programmer.kicad_pcb",
+     "U1",
+     "8",
+     {"VCC", "power input", "/PIC_SOCKETS/VCC_PIC C6.1 C7.1 JP1.2 P2.20 P3.11 P3.32 Q3.1 R21.2 U5.14 U6.1",
+      "P"}},
+    {"pic_programmer/pic_programmer.kicad_pcb", "U4", "3", {"FB-", "passive, not connected", "", "N"}},
+    {"pic_programmer/pic_programmer.kicad_pcb", "U4", "8", {"Vsw", "input", "D10.2 L1.1", "I"}},
+    {"sonde xilinx/sonde xilinx.kicad_pcb",
+     "U1",
+     "",
+     {"74LS125", "74LS125", "", "1 2 3 4 5 6 7 8 9 10 11 12 13 14"}},
+    {"sonde xilinx/sonde xilinx.kicad_pcb", "U1", "1", {"E", "input", "R6.1", "I"}},
+    {"sonde xilinx/sonde xilinx.kicad_pcb", "U1", "3", {"O", "tri-state", "C3.1 R2.2 R14.2 U2.2", "O"}},
+    {"sonde xilinx/sonde xilinx.kicad_pcb", "U1", "4", {"E", "input", "R8.1 U1.10 U1.13", "I"}},
+    {"sonde xilinx/sonde xilinx.kicad_pcb",
+     "U1",
+     "7",
+     {"GND", "power input",
+      "GND C1.2 C2.2 C3.2 C4.2 C5.2 J1.20 J1.25 J2.6 J2.7 J2.8 J2.9 P1.2 R5.2 U1.2 U2.1 U2.4 U2.5 U2.7 U2.9 "
+      "U2.10 U2.12 U2.13",
+      "P"}},
+    {"sonde xilinx/sonde xilinx.kicad_pcb",
+     "U1",
+     "14",
+     {"VCC", "power input", "VCC C1.1 D1.1 D2.2 R2.1 R5.1 U2.14", "P"}},
+};
+
+TEST(ImportDemos, TwoBoardsAsTheirFilesHaveThem) {
+  if (demoboards().empty()) {
+    GTEST_SKIP() << "no KiCad demos in " << DEMOS << " (Debian's kicad-demos)";
+  }
+  for (const demorow &row : DEMOROWS) {
+    tempdir dir;
+    runresult r = runsigtable(dir.path, {"--import", DEMOS + "/" + row.board});
+    ASSERT_EQ(r.status, 0) << row.board << r.err;
+    EXPECT_EQ(entryof(r.out, row.chip, row.pin), row.lines) << row.board << " " << row.chip << "." << row.pin;
+  }
+}
+
+// A small netlist of one chip, for the cases that only need a design that imports.
+const std::string SMALLNET =
+    "(export (version \"E\")\n"
+    "  (components (comp (ref \"U1\") (value \"74HC04\")\n"
+    "    (libsource (lib \"74xx\") (part \"74HC04\") (description \"Hex inverter\"))))\n"
+    "  (nets (net (code \"1\") (name \"/A\")\n"
+    "    (node (ref \"U1\") (pin \"1\") (pintype \"input\")))))\n";
+const std::string SMALLNET_STRUCTURE = "U1\n74HC04\n74HC04\nHex inverter\n1\n\ninput\n/A\nI\n$";
+
+struct faultcase {
+  const char *name;
+  std::string design;
+  std::string err; // after "sigtable: d.net"
+};
+
+const std::vector<faultcase> FAULTS = {
+    {"empty", "", ": an empty file, not a netlist or a board"},
+    {"blank", " \n\r\n\t", ": an empty file, not a netlist or a board"},
+    {"unclosed", "(export (version \"E\")\n  (components\n    (comp (ref \"U1\"))\n",
+     ":2: an unbalanced parenthesis: the '(' here is never closed"},
+    {"closing", "(export (version \"E\"))\n)\n", ":2: an unbalanced parenthesis: this ')' closes nothing"},
+    {"after", "(export (version \"E\"))\nmore\n",
+     ":2: text after the last parenthesis: not one s-expression"},
+    {"before", "export (version \"E\")", ":1: not an s-expression: text before the first parenthesis"},
+    {"string", "(export\n (version \"E\")\n (components (comp (ref \"U1)))\n\n)\n",
+     ":3: a string that is never closed: a '\"' is missing"},
+    {"schematic", "(kicad_sch (version 20231120) (generator \"eeschema\"))\n",
+     ": a KiCad schematic, not a netlist or a board: export its netlist (File > Export > Netlist, or "
+     "kicad-cli "
+     "sch export netlist)"},
+    {"footprint", "(footprint \"R_0603\" (version 20240108) (pad \"1\" smd rect))\n",
+     ": a KiCad footprint, not a netlist or a board: import the board or the schematic's netlist"},
+    {"other", "(fp_lib_table (version 7))\n",
+     ": neither a KiCad netlist (export ...) nor a board (kicad_pcb ...)"},
+    {"nochip",
+     "(export (version \"E\") (nets (net (code \"1\") (name \"GND\")\n"
+     "  (node (ref \"R1\") (pin \"1\") (pintype \"passive\")) (node (ref \"C1\") (pin \"2\") (pintype "
+     "\"passive\")))))",
+     ": no chip: no part has an input, output, bidirectional, tri-state, open collector, open emitter or "
+     "power "
+     "output pin; give the chips' pins their types in the symbols and export again, or write the structure "
+     "file "
+     "by hand"},
+    {"untyped",
+     "(kicad_pcb (version 20171130) (host pcbnew 5.1.9)\n"
+     "  (module Resistor (layer F.Cu) (fp_text reference R1 (at 0 0)) (pad 1 smd rect (net 1 GND))))\n",
+     ": no pad has a pin type (a board of KiCad 5 or earlier, or one not updated from its schematic): update "
+     "it "
+     "from the schematic in KiCad 6 or later and save it, or export the schematic's netlist and import that"},
+    {"untypednet", "(export (version D) (nets (net (code 1) (name GND) (node (ref U1) (pin 7)))))",
+     ": no pin has a type: export the netlist with KiCad 5 or later, in its KiCad format"},
+    {"nul", std::string("(export (version \"E\")\n(x \"a\0b\"))", 32),
+     ":2: a NUL byte: a binary file, not a netlist or a board"},
+    {"utf8", "(export (version \"E\")\n\n(x \"caf\xC3\"))",
+     ":3: not UTF-8 text (a byte 0xC3): not a netlist or a board"},
+    {"overlong", "(export (x \xC0\xAF))", ":1: not UTF-8 text (a byte 0xC0): not a netlist or a board"},
+    {"binary",
+     std::string("\x7F"
+                 "ELF\x02\x01\x01\0\0\0",
+                 10),
+     ":1: not an s-expression: text before the first parenthesis"},
+    {"controls", "\x1B[31m(export)", ":1: not an s-expression: text before the first parenthesis"},
+};
+
+// Each is one line, status 1, and an older structure file stays as it was.
+TEST(ImportFaults, EachIsOneLineAndWritesNothing) {
+  for (const faultcase &c : FAULTS) {
+    tempdir dir;
+    writefile(dir.at("d.net"), c.design);
+    writefile(dir.at("s.txt"), "older");
+    runresult r = runsigtable(dir.path, {"--import", "d.net", "s.txt"});
+    EXPECT_EQ(r.err, "sigtable: d.net" + c.err + "\n") << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(readfile(dir.at("s.txt")), "older") << c.name;
+    EXPECT_EQ(listnames(dir.path).size(), 2U) << c.name;
+  }
+}
+
+// Random bytes never crash it, and nothing raw reaches standard error.
+TEST(ImportFaults, AnyBytesAreReadSafely) {
+  tempdir dir;
+  std::string bytes;
+  unsigned x = 12345;
+  for (int i = 0; i < 4096; ++i) {
+    x = x * 1103515245U + 12345U;
+    bytes += static_cast<char>(x >> 16U);
+  }
+  for (const std::string &design : {bytes, "(export " + bytes + ")", "(kicad_pcb (footprint " + bytes}) {
+    writefile(dir.at("d.net"), design);
+    runresult r = runsigtable(dir.path, {"--import", "d.net"});
+    EXPECT_EQ(r.status, 1);
+    for (char c : r.err) {
+      EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << r.err;
+    }
+  }
+}
+
+struct filecase {
+  const char *name;
+  std::vector<std::string> args;
+  std::string err;
+  int status;
+};
+
+const std::string USAGE = "Usage: sigtable --import DESIGN [STRUCTURE]\n";
+
+const std::vector<filecase> FILECASES = {
+    {"no names", {"--import"}, USAGE, 2},
+    {"three names", {"--import", "d.net", "a", "b"}, USAGE, 2},
+    {"unknown option", {"--import", "--fast", "d.net"}, "", 2},
+    {"missing", {"--import", "none.net"}, "sigtable: cannot open none.net: No such file or directory\n", 1},
+    {"folder", {"--import", "sub"}, "sigtable: cannot open sub: Is a directory\n", 1},
+    {"quoted",
+     {"--import", "no such.net"},
+     "sigtable: cannot open 'no such.net': No such file or directory\n",
+     1},
+    {"itself",
+     {"--import", "d.net", "d.net"},
+     "sigtable: d.net is the design; the structure file is not written over it\n",
+     1},
+    {"itself by another name",
+     {"--import", "d.net", "./sub/../d.net"},
+     "sigtable: ./sub/../d.net is the design; the structure file is not written over it\n",
+     1},
+    {"full",
+     {"--import", "d.net", "/dev/full"},
+     "sigtable: cannot write /dev/full: No space left on device\n",
+     1},
+};
+
+TEST(ImportFiles, NamesAndOutputsAsEveryFormHasThem) {
+  for (const filecase &c : FILECASES) {
+    tempdir dir;
+    writefile(dir.at("d.net"), SMALLNET);
+    mkdir(dir.at("sub").c_str(), 0755);
+    runresult r = runsigtable(dir.path, c.args);
+    if (c.err.empty() && c.status == 2) {
+      EXPECT_NE(r.err.find("Usage: sigtable"), std::string::npos) << c.name;
+    } else {
+      EXPECT_EQ(r.err, c.err) << c.name;
+    }
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(readfile(dir.at("d.net")), SMALLNET) << c.name;
+  }
+}
+
+TEST(ImportFiles, ReplacesAnOlderStructureFileWhole) {
+  tempdir dir;
+  writefile(dir.at("d.net"), SMALLNET);
+  writefile(dir.at("s.txt"), "older");
+  runresult r = runsigtable(dir.path, {"--import", "d.net", "s.txt"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(readfile(dir.at("s.txt")), SMALLNET_STRUCTURE);
+  EXPECT_EQ(listnames(dir.path).size(), 2U);
+}
+
+// The cut fields are listed up to 100, then counted.
+TEST(ImportWarnings, CutFieldsAreListedThenCounted) {
+  std::string net = "(export (version \"E\") (components\n";
+  std::string nets = " (nets\n";
+  for (int i = 1; i <= 150; ++i) {
+    std::string ref = "U" + std::to_string(i);
+    net += "  (comp (ref \"" + ref + "\") (value \"A-VALUE-LONGER-THAN-FOURTEEN\"))\n";
+    nets += "  (net (code \"" + std::to_string(i) + "\") (name \"Net-(" + ref + ")\") (node (ref \"" + ref +
+            "\") (pin \"1\") (pintype \"input\")))\n";
+  }
+  tempdir dir;
+  writefile(dir.at("d.net"), net + ")" + nets + "))\n");
+  runresult r = runsigtable(dir.path, {"--import", "d.net", "s.txt"});
+  EXPECT_EQ(r.status, 0);
+  std::string first = "sigtable: d.net: U1: the maker's number \"A-VALUE-LONGER-THAN-FOURTEEN\" is cut to 14 "
+                      "characters\n";
+  EXPECT_EQ(r.err.substr(0, first.size()), first);
+  std::string last = "sigtable: d.net: 50 more fields were cut\n";
+  ASSERT_GE(r.err.size(), last.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - last.size()), last);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 101);
+  expectchecked(dir, "s.txt");
+}
+
+// A chip whose reference connections cannot name is left out, and the nets of its pins carry labels;
+// a net's name too long for a field is cut as a label.
+TEST(ImportWarnings, ChipsThatCannotBeNamedAreLeftOut) {
+  const std::string longname(250, 'd');
+  std::string net = "(export (version \"E\") (components (comp (ref \"U_1\") (value \"74HC14\"))\n"
+                    "  (comp (ref \"U2\") (value \"74HC14\")))\n"
+                    " (nets (net (code \"7\") (name \"Net-(U_1-Pad2)\")\n"
+                    "    (node (ref \"U_1\") (pin \"2\") (pintype \"output\"))\n"
+                    "    (node (ref \"U2\") (pin \"1\") (pintype \"input\")))\n"
+                    "  (net (code \"8\") (name \"/" +
+                    longname +
+                    "\")\n"
+                    "    (node (ref \"U2\") (pin \"2\") (pintype \"output\")))))\n";
+  tempdir dir;
+  writefile(dir.at("d.net"), net);
+  runresult r = runsigtable(dir.path, {"--import", "d.net", "s.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "sigtable: d.net:1: U_1: no system number that connections can name (a letter, then letters "
+            "and digits): the chip is left out, and its nets carry labels\n");
+  EXPECT_EQ(readfile(dir.at("s.txt")),
+            "U2\n74HC14\n\n\n1\n\ninput\nN7\nI\n2\n\noutput\n/" + std::string(159, 'D') + "\nO\n$");
+  expectchecked(dir, "s.txt");
+}
+
+// A field is cut at a character's start, and each run of its blanks and controls (C1 too, which a
+// terminal may take for an escape) is one blank.
+TEST(ImportWarnings, FieldsAreCutAtACharacterAndMadeOneLine) {
+  const std::string micro = "\xC2\xB5";
+  std::string net =
+      "(export (version \"E\") (components (comp (ref \"U1\") (value \"  100" + micro + "F\t\t" + micro +
+      micro + micro + micro + micro +
+      "\")\n (libsource (part \"P\") (description \"a\xC2\x9B[31mb\x01\\nc \"))))\n"
+      " (nets (net (code \"1\") (name \"\") (node (ref \"U1\") (pin \"1\") (pintype \"input\")))))\n";
+  tempdir dir;
+  writefile(dir.at("d.net"), net);
+  runresult r = runsigtable(dir.path, {"--import", "d.net"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "U1\n100" + micro + "F " + micro + micro + micro + "\nP\na [31mb c\n1\n\ninput\n\nI\n$");
+  EXPECT_EQ(r.err, "sigtable: d.net: U1: the maker's number \"100" + micro + "F " + micro + micro + micro +
+                       micro + micro + "\" is cut to 9 characters\n");
+}
+
+} // namespace
