@@ -2,11 +2,9 @@
 // what each form reads and writes is left to its own room.
 #include "forms/formio.h"
 
-#include "dialogue/sigtable.h"
 #include "reader/chipfile.h"
 #include "reader/shown.h"
 #include "reader/textfile.h"
-#include "sheet/sheet.h"
 
 #include <array>
 #include <cctype>
