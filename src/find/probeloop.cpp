@@ -1,3 +1,5 @@
+// Finds the loop of chips that a search without a way out ended in, by their wrong inputs. The search
+// itself is left to probe.
 #include "find/probeloop.h"
 
 #include <algorithm>
