@@ -1,6 +1,7 @@
 // Any bytes as a KiCad design. The s-expression reader must come through whole and tell a fault by a
 // line inside the text; a design that imports must give a structure file whose every line fits its
-// field, that the reader reads back chip for chip, and in which --check finds nothing.
+// field, that the reader reads back chip for chip, and in which --check finds nothing but what the
+// design itself holds.
 #include "board/findings.h"
 #include "board/nets.h"
 #include "design/design.h"
@@ -61,11 +62,23 @@ void readback(const std::string &structure, std::size_t chips) {
   }
   check(n == chips, "the structure file reads back as another number of chips");
   board b = creatboard(root);
-  FILE *out = std::fopen("/dev/null", "w");
-  check(out != nullptr, "no /dev/null");
-  long found = writefindings("fuzz", b, out);
+  char *found = nullptr;
+  std::size_t size = 0;
+  FILE *out = open_memstream(&found, &size);
+  check(out != nullptr, "open_memstream failed");
+  writefindings("fuzz", b, out);
   std::fclose(out);
-  check(found == 0, "--check finds something in an imported structure file");
+  // The connections and numbers are the import's to get right; a net of inputs that nothing drives is
+  // the design's own, and --check rightly tells of it.
+  std::string lines(found, size);
+  std::free(found);
+  for (std::size_t at = 0; at < lines.size();) {
+    std::size_t end = lines.find('\n', at);
+    std::string line = lines.substr(at, end - at);
+    check(line.find("is an input that no output drives") != std::string::npos,
+          "--check finds something in an imported structure file");
+    at = end + 1;
+  }
   releasestructure(root);
 }
 
