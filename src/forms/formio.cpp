@@ -82,18 +82,6 @@ void warnnotes(const char *name, const readnotes &notes, bool whole) {
   }
 }
 
-FILE *openstructure(const char *name) {
-  if (isstdname(name)) {
-    return stdin;
-  }
-  openfault fault = OPEN_OK;
-  FILE *fp = textopen(name, "r", nullptr, &fault);
-  if (fp == nullptr) {
-    complain("cannot open %s: %s", quotename(name).c_str(), std::strerror(errno));
-  }
-  return fp;
-}
-
 // True when FP writes what standard output writes: a reader that leaves it ends the run as it ends a
 // filter, without a word.
 bool isstdout(FILE *fp) {
@@ -127,6 +115,18 @@ bool writenamed(const char *name, FILE *in, const char *noun, const outputwriter
 
 bool isstdname(const char *name) {
   return std::strcmp(name, "-") == 0;
+}
+
+FILE *openinput(const char *name) {
+  if (isstdname(name)) {
+    return stdin;
+  }
+  openfault fault = OPEN_OK;
+  FILE *fp = textopen(name, "r", nullptr, &fault);
+  if (fp == nullptr) {
+    complain("cannot open %s: %s", quotename(name).c_str(), std::strerror(errno));
+  }
+  return fp;
 }
 
 // A C variadic, so that the compiler checks each format against its arguments.
@@ -222,7 +222,7 @@ bool readstructure(const char *name, FILE *in, chip **root) {
 
 bool loadstructure(const char *name, chip **root) {
   *root = nullptr;
-  FILE *in = openstructure(name);
+  FILE *in = openinput(name);
   if (in == nullptr) {
     return false;
   }
@@ -236,7 +236,7 @@ bool loadstructure(const char *name, chip **root) {
 bool loadstructureout(const char *name, const char *noun, chip **root, bool *warned) {
   *root = nullptr;
   *warned = false;
-  FILE *in = openstructure(name);
+  FILE *in = openinput(name);
   if (in == nullptr) {
     return false;
   }
@@ -271,7 +271,7 @@ int runoutputform(const char *option, const char *output, int count, char **name
   }
   const char *structure = names[0];
   const char *name = count == 2 ? names[1] : "-";
-  FILE *in = openstructure(structure);
+  FILE *in = openinput(structure);
   if (in == nullptr) {
     return 1;
   }

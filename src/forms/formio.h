@@ -18,6 +18,10 @@ constexpr std::size_t CUTS_LISTED = 100;
 // True when NAME is "-", which names standard input or output.
 bool isstdname(const char *name);
 
+// Opens the input NAME of a form for reading ("-": standard input); null, after saying why, when it
+// cannot be opened.
+FILE *openinput(const char *name);
+
 // Every diagnostic: one line on standard error after the program's name, in one write, so that runs
 // sharing standard error never mix their lines. A control byte never goes out raw: each is shown as ?.
 __attribute__((format(printf, 1, 2))) void complain(const char *format, ...);

@@ -16,18 +16,6 @@
 
 namespace {
 
-FILE *opendesign(const char *name) {
-  if (isstdname(name)) {
-    return stdin;
-  }
-  openfault fault = OPEN_OK;
-  FILE *fp = textopen(name, "r", nullptr, &fault);
-  if (fp == nullptr) {
-    complain("cannot open %s: %s", quotename(name).c_str(), std::strerror(errno));
-  }
-  return fp;
-}
-
 // The bytes of a design, read whole, in room that is left unfilled until read and had in huge pages,
 // so that a large design's pages are written once and cost few faults.
 struct designbytes {
@@ -162,7 +150,7 @@ int runimport(int count, char **names) {
     return 2;
   }
   const char *name = names[0];
-  FILE *in = opendesign(name);
+  FILE *in = openinput(name);
   if (in == nullptr) {
     return 1;
   }
