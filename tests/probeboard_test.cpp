@@ -58,6 +58,22 @@ const std::string RINGBOARD = "U1\nMfg\nGate\nFunction\n" + pinfile("1", "", "U2
                               "$U2\nMfg\nGate\nFunction\n" + pinfile("1", "", "U1.2", "I2222") +
                               pinfile("2", "", "U1.1", "O1111") + "$";
 
+// U8's output 9 drives U9's input 6 and U10's input 1; U9.5 and U10.2 leave the board.
+const std::string FORKBOARD =
+    "U8\n74LS175\nQuad D flip-flop\nHolds the count\n" + pinfile("4", "CLK", "J2.1", "I5H2A") +
+    pinfile("9", "4Q", "U9.6, U10.1", "O3UF7") + "$U9\n74LS74\nD flip-flop\nSyncs the count\n" +
+    pinfile("3", "CLK", "J2.1", "I5H2A") + pinfile("6", "D", "U8.9", "I3UF7") +
+    pinfile("5", "Q", "J1.1", "O1C9P") + "$U10\n74LS74\nD flip-flop\nSyncs the carry\n" +
+    pinfile("1", "D", "U8.9", "I3UF7") + pinfile("2", "Q", "J1.2", "O2222") + "$";
+
+// U9.6 has no reading of its own, and its net reads right at U8.9 but wrong at U10.1: in the order of
+// SWAP.
+std::string forkreadings(bool swap) {
+  std::string driver = "U8.9 3UF7\n";
+  std::string other = "U10.1 8U4F\n";
+  return "U9.5 0000\nU9.3 5H2A\n" + (swap ? other + driver : driver + other);
+}
+
 // Two pins of one chip whose numbers differ only in case.
 const std::string CASEBOARD =
     "U1\nMfg\nGate\nFunction\n" + pinfile("a", "", "J1.1", "O1111") + pinfile("A", "", "J1.2", "O2222") + "$";
@@ -120,6 +136,24 @@ const std::vector<boardcase> boardcases = {
      "",
      "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:5: U9.6 reads 8U4F, expected 3UF7\n" + OPEN_VERDICT,
      "sigtable: r.txt:9: U8.9 reads 3UF7, but its net read 8U4F at line 5 (U9.6)\n",
+     1},
+    // A net that reads right at one pin and wrong at another tells nothing of a pin without a reading
+    // of its own, whichever line comes first: that pin is read.
+    {"CompareNetReadBothWaysReadsThePin",
+     {{"b.txt", FORKBOARD}, {"r.txt", forkreadings(false)}},
+     {"--compare", "b.txt", "r.txt"},
+     "",
+     "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:4: U10.1 reads 8U4F, expected 3UF7\n"
+     "Read next: U9.6 (D), expected 3UF7\n",
+     "sigtable: r.txt:4: U10.1 reads 8U4F, but its net read 3UF7 at line 3 (U8.9)\n",
+     1},
+    {"CompareNetReadBothWaysLinesSwapped",
+     {{"b.txt", FORKBOARD}, {"r.txt", forkreadings(true)}},
+     {"--compare", "b.txt", "r.txt"},
+     "",
+     "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:3: U10.1 reads 8U4F, expected 3UF7\n"
+     "Read next: U9.6 (D), expected 3UF7\n",
+     "sigtable: r.txt:4: U8.9 reads 3UF7, but its net read 8U4F at line 3 (U10.1)\n",
      1},
     {"CompareReadsTheDriverNext",
      {{"b.txt", openboard()}, {"r.txt", "U9.5 0000\nU9.3 5H2A\nU9.6 8U4F\n"}},

@@ -341,7 +341,12 @@ bool isinputof(const probesearch &s, std::uint32_t index) {
 
 unsigned char stateat(const probesearch &s, std::uint32_t index) {
   std::uint32_t at = readingpin(s, index);
-  return at == NOWHERE_ON_BOARD ? static_cast<unsigned char>(NET_UNREAD) : s.pinstate[at];
+  // A net read right at one pin and wrong at another says nothing of a pin between: it is read itself.
+  constexpr unsigned bothways = (1U << NET_RIGHT) | (1U << NET_WRONG);
+  if (at == NOWHERE_ON_BOARD || (at != index && (s.netreads[s.b->netof[index]] & bothways) == bothways)) {
+    return NET_UNREAD;
+  }
+  return s.pinstate[at];
 }
 
 bool ofchip(const board &b, std::uint32_t index, std::uint32_t c) {
@@ -403,6 +408,7 @@ probesearch startsearch(const board &b, std::uint32_t start) {
   s.pinstate.assign(b.pins.size(), NET_UNREAD);
   s.readingat.assign(b.pins.size(), NOWHERE_ON_BOARD);
   s.readat.assign(netcount(b), NOWHERE_ON_BOARD);
+  s.netreads.assign(netcount(b), 0);
   s.examined.assign(b.chips.size(), false);
   finddrivers(s);
   return s;
@@ -462,6 +468,7 @@ netstate takereadingat(probesearch &s, std::uint32_t index, const char *text, st
   }
   s.pinstate[index] = st;
   std::uint32_t net = b.netof[index];
+  s.netreads[net] = static_cast<unsigned char>(s.netreads[net] | 1U << st);
   if (s.readat[net] == NOWHERE_ON_BOARD) {
     s.readat[net] = index;
   }
