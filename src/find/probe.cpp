@@ -539,7 +539,9 @@ std::vector<std::string> verdictlines(const probesearch &s) {
   } else if (s.verdict == VERDICT_LOOP) {
     explainloopverdict(s, lines);
   } else if (s.verdict == VERDICT_NOOUTPUT && s.start != NOWHERE_ON_BOARD) {
-    lines.push_back(pinlabel(b, s.start) + " reads right, and no output of the board is known to read next.");
+    lines.push_back(pinlabel(b, s.start) +
+                    (s.pinstate[s.start] == NET_SKIPPED ? " was not read" : " reads right") +
+                    ", and no output of the board is known to read next.");
   }
   return lines;
 }
