@@ -122,6 +122,16 @@ const std::vector<boardcase> boardcases = {
                     "Its input 4 reads right.\nOr a short on that net, with U9.6.\n",
      "",
      1},
+    // A driver given no reading leaves its chip to be examined, but an open is as likely as the chip.
+    {"ProbeDriverSkippedLeavesTheOpenNamed",
+     {{"b.txt", openboard()}},
+     {"--probe", "b.txt"},
+     "0000\n5H2A\n8U4F\n\n",
+     OPEN_PROMPTS +
+         "Suspect: U8\nIts output 9 (4Q) was not read: U9.6 (D) reads 8U4F, expected 3UF7.\n"
+         "Its input 4 reads right.\nOr an open between U8.9 and U9.6.\nOr a short on that net, with U9.6.\n",
+     "",
+     1},
     {"CompareOpen",
      {{"b.txt", openboard()}, {"r.txt", openreadings(false)}},
      {"--compare", "b.txt", "r.txt"},

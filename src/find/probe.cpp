@@ -245,10 +245,11 @@ void explainchip(const probesearch &s, std::vector<std::string> &lines) {
   const pin &out = *b.pins[d];
   std::string name = fieldtext(out.pname.data());
   std::string output = "Its output " + pinnumber(out) + (name.empty() ? "" : " (" + name + ")");
-  if (s.pinstate[d] == NET_WRONG) {
+  const bool outputread = s.pinstate[d] == NET_WRONG;
+  if (outputread) {
     lines.push_back(output + " reads " + readingtext(s, d) + ", expected " + pinsignature(b, d) + ".");
   } else {
-    lines.push_back(output + " is wrong: " + wrongtext(s, readingpin(s, s.wrongpin)) + ".");
+    lines.push_back(output + " was not read: " + wrongtext(s, readingpin(s, s.wrongpin)) + ".");
   }
   handful right;
   handful unread;
@@ -265,6 +266,11 @@ void explainchip(const probesearch &s, std::vector<std::string> &lines) {
   }
   listinputs(lines, right, " reads right.", " read right.");
   listinputs(lines, unread, " was not read.", " were not read.");
+  // An output not read may well be right, and the fault lie between it and the wrong reading.
+  if (!outputread) {
+    lines.push_back("Or an open between " + pinlabel(b, d) + " and " +
+                    pinlabel(b, readingpin(s, s.wrongpin)) + ".");
+  }
   handful others;
   for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
     std::uint32_t p = b.netpins[k];
