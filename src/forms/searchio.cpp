@@ -50,8 +50,8 @@ void writeline(const std::string &line) {
 
 namespace {
 
-// NAME as a shell takes it for one word: quoted as in the diagnostics, and in single quotes as well
-// where the diagnostics leave a byte that the shell would read as its own.
+// NAME as the shell and sigtable take it for one name: quoted as in the diagnostics, in single quotes
+// as well where the diagnostics leave a byte that the shell would read as its own.
 std::string shellword(const char *name) {
   std::string quoted = quotename(name);
   bool plain = true;
@@ -59,7 +59,9 @@ std::string shellword(const char *name) {
     auto u = static_cast<unsigned char>(*c);
     plain = plain && (std::isalnum(u) != 0 || u >= 0x80 || std::strchr("_./+,:@%=-", u) != nullptr);
   }
-  return plain || quoted != name ? quoted : "'" + quoted + "'";
+  // A name that starts as an option does would be read as one.
+  std::string optionsend = name[0] == '-' ? "-- " : "";
+  return optionsend + (plain || quoted != name ? quoted : "'" + quoted + "'");
 }
 
 } // namespace
