@@ -132,6 +132,21 @@ const std::vector<boardcase> boardcases = {
          "Its input 4 reads right.\nOr an open between U8.9 and U9.6.\nOr a short on that net, with U9.6.\n",
      "",
      1},
+    // U2.1 takes U3.1's wrong reading and comes from U2.12, given none: the loop of U2 on itself may as
+    // well be an open between U2.12 and U3.1.
+    {"ProbeLoopThroughADriverSkippedNamesTheOpen",
+     {},
+     {"--probe", "board.txt"},
+     "0000\n1111\n0AP6\nC91F\n0000\nF0A4\n\n52UH\nA6F1\n",
+     "Probe U3.7 (/Y7), expected 3H9A: \nWrong.\nNow the inputs of U3.\nProbe U3.1 (A), expected H3C7: "
+     "\nWrong.\n"
+     "Probe U3.2 (B), expected 0AP6: \nProbe U3.3 (C), expected C91F: \nProbe U3.4 (/G2A), expected 0000: \n"
+     "Probe U3.6 (G1), expected F0A4: \nProbe U2.12 (QA), expected H3C7: \nNow the inputs of U2.\n"
+     "Probe U2.2 (R0(1)), expected 52UH: \nProbe U2.14 (CKA), expected A6F1: \nSuspect: U2\n"
+     "Its wrong inputs all come from its own outputs: the fault is inside this loop.\n"
+     "Wrong inputs: U2.1 (CKB) from U2.12 (QA).\nOr an open between U2.12 and U3.1.\n",
+     "",
+     1},
     {"CompareOpen",
      {{"b.txt", openboard()}, {"r.txt", openreadings(false)}},
      {"--compare", "b.txt", "r.txt"},

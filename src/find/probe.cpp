@@ -283,18 +283,30 @@ void explainchip(const probesearch &s, std::vector<std::string> &lines) {
   }
 }
 
-// The wrong inputs of the loop's chips with the pins that drive them, a handful of them.
+// The wrong inputs of the loop's chips with the pins that drive them, a handful of them; and where a
+// driver was not read, the open that its wrong input may as well come from.
 void explainloop(const probesearch &s, std::vector<std::string> &lines) {
   const board &b = *s.b;
   handful inputs;
+  handful opens;
   for (std::uint32_t c : s.loop) {
     for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
-      if (isinputof(s, p) && stateat(s, p) == NET_WRONG && takesone(inputs)) {
-        inputs.items.push_back(pinnamed(b, p) + " from " + pinnamed(b, s.driver[b.netof[p]]));
+      if (!isinputof(s, p) || stateat(s, p) != NET_WRONG) {
+        continue;
+      }
+      std::uint32_t d = s.driver[b.netof[p]];
+      if (takesone(inputs)) {
+        inputs.items.push_back(pinnamed(b, p) + " from " + pinnamed(b, d));
+      }
+      if (s.pinstate[d] != NET_WRONG && takesone(opens)) {
+        opens.items.push_back(pinlabel(b, d) + " and " + pinlabel(b, readingpin(s, p)));
       }
     }
   }
   lines.push_back("Wrong inputs: " + listhandful(inputs) + ".");
+  if (!opens.items.empty()) {
+    lines.push_back("Or an open between " + listhandful(opens) + ".");
+  }
 }
 
 void explainallright(const probesearch &s, std::vector<std::string> &lines) {
