@@ -66,6 +66,19 @@ const std::string FORKBOARD =
     pinfile("5", "Q", "J1.1", "O1C9P") + "$U10\n74LS74\nD flip-flop\nSyncs the carry\n" +
     pinfile("1", "D", "U8.9", "I3UF7") + pinfile("2", "Q", "J1.2", "O2222") + "$";
 
+// FORKBOARD with no signature at U9.6 and U9.5, and another with none at U8.9.
+const std::string UNSIGNEDBOARD =
+    "U8\n74LS175\nQuad D flip-flop\nHolds the count\n" + pinfile("4", "CLK", "J2.1", "I5H2A") +
+    pinfile("9", "4Q", "U9.6, U10.1", "O3UF7") + "$U9\n74LS74\nD flip-flop\nSyncs the count\n" +
+    pinfile("6", "D", "U8.9", "I") + pinfile("5", "Q", "J1.1", "O") +
+    "$U10\n74LS74\nD flip-flop\nSyncs the carry\n" + pinfile("1", "D", "U8.9", "I3UF7") +
+    pinfile("2", "Q", "J1.2", "O2222") + "$";
+const std::string UNSIGNEDDRIVERBOARD =
+    "U8\n74LS175\nQuad D flip-flop\nHolds the count\n" + pinfile("4", "CLK", "J2.1", "I5H2A") +
+    pinfile("9", "4Q", "U9.6", "O") + "$U9\n74LS74\nD flip-flop\nSyncs the count\n" +
+    pinfile("3", "CLK", "J2.2", "I5H2A") + pinfile("6", "D", "U8.9", "I3UF7") +
+    pinfile("5", "Q", "J1.1", "O1C9P") + "$";
+
 // U9.6 has no reading of its own, and its net reads right at U8.9 but wrong at U10.1: in the order of
 // SWAP.
 std::string forkreadings(bool swap) {
@@ -179,6 +192,25 @@ const std::vector<boardcase> boardcases = {
      "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:3: U10.1 reads 8U4F, expected 3UF7\n"
      "Read next: U9.6 (D), expected 3UF7\n",
      "sigtable: r.txt:4: U8.9 reads 3UF7, but its net read 8U4F at line 3 (U10.1)\n",
+     1},
+    // A reading at a pin without a signature is right or wrong by nothing: it stands for no other pin.
+    {"CompareReadingWithoutASignatureStandsForNoOther",
+     {{"b.txt", UNSIGNEDBOARD}, {"r.txt", "U10.2 0000\nU9.6 8U4F\n"}},
+     {"--compare", "b.txt", "r.txt"},
+     "",
+     "r.txt:1: U10.2 reads 0000, expected 2222\nRead next: U10.1 (D), expected 3UF7\n",
+     "",
+     1},
+    // U8.9 has no signature: its line is no right reading of the driver, and names no open.
+    {"CompareDriverWithoutASignatureIsNoRightReading",
+     {{"b.txt", UNSIGNEDDRIVERBOARD}, {"r.txt", "U9.5 0000\nU9.3 5H2A\nU9.6 8U4F\nU8.9 1234\nU8.4 5H2A\n"}},
+     {"--compare", "b.txt", "r.txt"},
+     "",
+     "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:3: U9.6 reads 8U4F, expected 3UF7\nSuspect: U8\n"
+     "Its output 9 (4Q) has no signature to read: U9.6 (D) reads 8U4F, expected 3UF7.\nIts input 4 reads "
+     "right.\n"
+     "Or an open between U8.9 and U9.6.\nOr a short on that net, with U9.6.\n",
+     "sigtable: r.txt:4: U8.9 reads 1234, but its net read 8U4F at line 3 (U9.6)\n",
      1},
     {"CompareReadsTheDriverNext",
      {{"b.txt", openboard()}, {"r.txt", "U9.5 0000\nU9.3 5H2A\nU9.6 8U4F\n"}},

@@ -249,7 +249,8 @@ void explainchip(const probesearch &s, std::vector<std::string> &lines) {
   if (outputread) {
     lines.push_back(output + " reads " + readingtext(s, d) + ", expected " + pinsignature(b, d) + ".");
   } else {
-    lines.push_back(output + " was not read: " + wrongtext(s, readingpin(s, s.wrongpin)) + ".");
+    lines.push_back(output + (b.pinsigned[d] ? " was not read: " : " has no signature to read: ") +
+                    wrongtext(s, readingpin(s, s.wrongpin)) + ".");
   }
   handful right;
   handful unread;
@@ -476,6 +477,10 @@ netstate takereadingat(probesearch &s, std::uint32_t index, const char *text, st
     return static_cast<netstate>(s.pinstate[index]);
   }
   const board &b = *s.b;
+  // Judged by nothing, it tells nothing of the pin or of its net.
+  if (!b.pinsigned[index]) {
+    return NET_RIGHT;
+  }
   trimblanks(text, len);
   bool exactly = len > 0 && readsexactly(b, index, text, len);
   netstate st = len == 0                                           ? NET_SKIPPED
