@@ -117,8 +117,8 @@ const searchcase searchcases[] = {
      CHAIN,
      "",
      {{"U3.2", "0"}, {"U3.1", "0"}, {"U2.2", ""}},
-     "U3.2 U3.1 U2.2 U2.1\nSuspect: U2\nIts output 2 is wrong: U3.1 reads 0, expected 3333.\n"
-     "Its input 1 reads right.\nOr a short on that net, with U3.1.\n"},
+     "U3.2 U3.1 U2.2 U2.1\nSuspect: U2\nIts output 2 was not read: U3.1 reads 0, expected 3333.\n"
+     "Its input 1 reads right.\nOr an open between U2.2 and U3.1.\nOr a short on that net, with U3.1.\n"},
     {"LoopOfTwoChipsEnteredFromAThird",
      TWOLOOP,
      "",

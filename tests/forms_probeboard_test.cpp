@@ -58,6 +58,35 @@ const std::string RINGBOARD = "U1\nMfg\nGate\nFunction\n" + pinfile("1", "", "U2
                               "$U2\nMfg\nGate\nFunction\n" + pinfile("1", "", "U1.2", "I2222") +
                               pinfile("2", "", "U1.1", "O1111") + "$";
 
+// U8's output 9 drives U9's input 6 and U10's input 1; U9.5 and U10.2 leave the board.
+const std::string FORKBOARD =
+    "U8\n74LS175\nQuad D flip-flop\nHolds the count\n" + pinfile("4", "CLK", "J2.1", "I5H2A") +
+    pinfile("9", "4Q", "U9.6, U10.1", "O3UF7") + "$U9\n74LS74\nD flip-flop\nSyncs the count\n" +
+    pinfile("3", "CLK", "J2.1", "I5H2A") + pinfile("6", "D", "U8.9", "I3UF7") +
+    pinfile("5", "Q", "J1.1", "O1C9P") + "$U10\n74LS74\nD flip-flop\nSyncs the carry\n" +
+    pinfile("1", "D", "U8.9", "I3UF7") + pinfile("2", "Q", "J1.2", "O2222") + "$";
+
+// FORKBOARD with no signature at U9.6 and U9.5, and another with none at U8.9.
+const std::string UNSIGNEDBOARD =
+    "U8\n74LS175\nQuad D flip-flop\nHolds the count\n" + pinfile("4", "CLK", "J2.1", "I5H2A") +
+    pinfile("9", "4Q", "U9.6, U10.1", "O3UF7") + "$U9\n74LS74\nD flip-flop\nSyncs the count\n" +
+    pinfile("6", "D", "U8.9", "I") + pinfile("5", "Q", "J1.1", "O") +
+    "$U10\n74LS74\nD flip-flop\nSyncs the carry\n" + pinfile("1", "D", "U8.9", "I3UF7") +
+    pinfile("2", "Q", "J1.2", "O2222") + "$";
+const std::string UNSIGNEDDRIVERBOARD =
+    "U8\n74LS175\nQuad D flip-flop\nHolds the count\n" + pinfile("4", "CLK", "J2.1", "I5H2A") +
+    pinfile("9", "4Q", "U9.6", "O") + "$U9\n74LS74\nD flip-flop\nSyncs the count\n" +
+    pinfile("3", "CLK", "J2.2", "I5H2A") + pinfile("6", "D", "U8.9", "I3UF7") +
+    pinfile("5", "Q", "J1.1", "O1C9P") + "$";
+
+// U9.6 has no reading of its own, and its net reads right at U8.9 but wrong at U10.1: in the order of
+// SWAP.
+std::string forkreadings(bool swap) {
+  std::string driver = "U8.9 3UF7\n";
+  std::string other = "U10.1 8U4F\n";
+  return "U9.5 0000\nU9.3 5H2A\n" + (swap ? other + driver : driver + other);
+}
+
 // Two pins of one chip whose numbers differ only in case.
 const std::string CASEBOARD =
     "U1\nMfg\nGate\nFunction\n" + pinfile("a", "", "J1.1", "O1111") + pinfile("A", "", "J1.2", "O2222") + "$";
@@ -106,6 +135,31 @@ const std::vector<boardcase> boardcases = {
                     "Its input 4 reads right.\nOr a short on that net, with U9.6.\n",
      "",
      1},
+    // A driver given no reading leaves its chip to be examined, but an open is as likely as the chip.
+    {"ProbeDriverSkippedLeavesTheOpenNamed",
+     {{"b.txt", openboard()}},
+     {"--probe", "b.txt"},
+     "0000\n5H2A\n8U4F\n\n",
+     OPEN_PROMPTS +
+         "Suspect: U8\nIts output 9 (4Q) was not read: U9.6 (D) reads 8U4F, expected 3UF7.\n"
+         "Its input 4 reads right.\nOr an open between U8.9 and U9.6.\nOr a short on that net, with U9.6.\n",
+     "",
+     1},
+    // U2.1 takes U3.1's wrong reading and comes from U2.12, given none: the loop of U2 on itself may as
+    // well be an open between U2.12 and U3.1.
+    {"ProbeLoopThroughADriverSkippedNamesTheOpen",
+     {},
+     {"--probe", "board.txt"},
+     "0000\n1111\n0AP6\nC91F\n0000\nF0A4\n\n52UH\nA6F1\n",
+     "Probe U3.7 (/Y7), expected 3H9A: \nWrong.\nNow the inputs of U3.\nProbe U3.1 (A), expected H3C7: "
+     "\nWrong.\n"
+     "Probe U3.2 (B), expected 0AP6: \nProbe U3.3 (C), expected C91F: \nProbe U3.4 (/G2A), expected 0000: \n"
+     "Probe U3.6 (G1), expected F0A4: \nProbe U2.12 (QA), expected H3C7: \nNow the inputs of U2.\n"
+     "Probe U2.2 (R0(1)), expected 52UH: \nProbe U2.14 (CKA), expected A6F1: \nSuspect: U2\n"
+     "Its wrong inputs all come from its own outputs: the fault is inside this loop.\n"
+     "Wrong inputs: U2.1 (CKB) from U2.12 (QA).\nOr an open between U2.12 and U3.1.\n",
+     "",
+     1},
     {"CompareOpen",
      {{"b.txt", openboard()}, {"r.txt", openreadings(false)}},
      {"--compare", "b.txt", "r.txt"},
@@ -120,6 +174,43 @@ const std::vector<boardcase> boardcases = {
      "",
      "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:5: U9.6 reads 8U4F, expected 3UF7\n" + OPEN_VERDICT,
      "sigtable: r.txt:9: U8.9 reads 3UF7, but its net read 8U4F at line 5 (U9.6)\n",
+     1},
+    // A net that reads right at one pin and wrong at another tells nothing of a pin without a reading
+    // of its own, whichever line comes first: that pin is read.
+    {"CompareNetReadBothWaysReadsThePin",
+     {{"b.txt", FORKBOARD}, {"r.txt", forkreadings(false)}},
+     {"--compare", "b.txt", "r.txt"},
+     "",
+     "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:4: U10.1 reads 8U4F, expected 3UF7\n"
+     "Read next: U9.6 (D), expected 3UF7\n",
+     "sigtable: r.txt:4: U10.1 reads 8U4F, but its net read 3UF7 at line 3 (U8.9)\n",
+     1},
+    {"CompareNetReadBothWaysLinesSwapped",
+     {{"b.txt", FORKBOARD}, {"r.txt", forkreadings(true)}},
+     {"--compare", "b.txt", "r.txt"},
+     "",
+     "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:3: U10.1 reads 8U4F, expected 3UF7\n"
+     "Read next: U9.6 (D), expected 3UF7\n",
+     "sigtable: r.txt:4: U8.9 reads 3UF7, but its net read 8U4F at line 3 (U10.1)\n",
+     1},
+    // A reading at a pin without a signature is right or wrong by nothing: it stands for no other pin.
+    {"CompareReadingWithoutASignatureStandsForNoOther",
+     {{"b.txt", UNSIGNEDBOARD}, {"r.txt", "U10.2 0000\nU9.6 8U4F\n"}},
+     {"--compare", "b.txt", "r.txt"},
+     "",
+     "r.txt:1: U10.2 reads 0000, expected 2222\nRead next: U10.1 (D), expected 3UF7\n",
+     "",
+     1},
+    // U8.9 has no signature: its line is no right reading of the driver, and names no open.
+    {"CompareDriverWithoutASignatureIsNoRightReading",
+     {{"b.txt", UNSIGNEDDRIVERBOARD}, {"r.txt", "U9.5 0000\nU9.3 5H2A\nU9.6 8U4F\nU8.9 1234\nU8.4 5H2A\n"}},
+     {"--compare", "b.txt", "r.txt"},
+     "",
+     "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:3: U9.6 reads 8U4F, expected 3UF7\nSuspect: U8\n"
+     "Its output 9 (4Q) has no signature to read: U9.6 (D) reads 8U4F, expected 3UF7.\nIts input 4 reads "
+     "right.\n"
+     "Or an open between U8.9 and U9.6.\nOr a short on that net, with U9.6.\n",
+     "sigtable: r.txt:4: U8.9 reads 1234, but its net read 8U4F at line 3 (U9.6)\n",
      1},
     {"CompareReadsTheDriverNext",
      {{"b.txt", openboard()}, {"r.txt", "U9.5 0000\nU9.3 5H2A\nU9.6 8U4F\n"}},
@@ -190,6 +281,14 @@ const std::vector<boardcase> boardcases = {
      "Probe U9.5 (Q), expected 1C9P: \nU9.5 reads right, and no output of the board is known to read next.\n",
      "",
      1},
+    {"ProbeStartPinSkippedIsNotRight",
+     {{"b.txt", openboard("I3UF7", "Q", "(spare)")}},
+     {"--probe", "b.txt", "U9.5"},
+     "\n",
+     "Probe U9.5 (Q), expected 1C9P: \nU9.5 was not read, and no output of the board is known to read "
+     "next.\n",
+     "",
+     1},
     {"CompareNoOutputKnown",
      {{"b.txt", openboard("I3UF7", "Q", "(spare)")}, {"r.txt", "U9.3 5H2A\nU9.5 1C9P\n"}},
      {"--compare", "b.txt", "r.txt"},
@@ -243,6 +342,14 @@ const std::vector<boardcase> boardcases = {
      0},
     {"CompareReadingsInSmallLetters",
      {{"r.txt", "u3.7 0000\n"}},
+     {"--compare", "board.txt", "r.txt"},
+     "",
+     "r.txt:1: U3.7 reads 0000, expected 3H9A\nRead next: U3.1 (A), expected H3C7\n",
+     "",
+     1},
+    // As an editor on another system saves a file of UTF-8.
+    {"CompareReadingsAfterAByteOrderMark",
+     {{"r.txt", "\xEF\xBB\xBFU3.7 0000\n"}},
      {"--compare", "board.txt", "r.txt"},
      "",
      "r.txt:1: U3.7 reads 0000, expected 3H9A\nRead next: U3.1 (A), expected H3C7\n",
@@ -311,6 +418,20 @@ const std::vector<boardcase> boardcases = {
      {"--probe", "b\n.txt"},
      "",
      "No output of the board is known: give the pin to start at, as sigtable --probe 'b'$'\\n''.txt' PIN.\n",
+     "",
+     1},
+    {"NoOutputKnownQuotesWhatTheShellWouldTake",
+     {{"a&b($HOME).txt", openboard("I3UF7", "Q", "(spare)")}},
+     {"--probe", "a&b($HOME).txt"},
+     "",
+     "No output of the board is known: give the pin to start at, as sigtable --probe 'a&b($HOME).txt' PIN.\n",
+     "",
+     1},
+    {"NoOutputKnownKeepsANameThatLooksLikeAnOption",
+     {{"-b.txt", openboard("I3UF7", "Q", "(spare)")}},
+     {"--probe", "--", "-b.txt"},
+     "",
+     "No output of the board is known: give the pin to start at, as sigtable --probe -- -b.txt PIN.\n",
      "",
      1},
     {"CompareLaterWrongReadingOfAPinStartsNothing",

@@ -27,7 +27,9 @@ std::uint64_t packnumbers(const char *name, std::size_t namelen, const char *num
   return key;
 }
 
-// Every pin of B by its numbers in capitals, in order of them and then of the pins.
+// Every pin of B by its numbers in capitals, once for each such numbers: the first pin of them when
+// every pin of those capitals has the same numbers as written, else none. However many pins share
+// numbers, a name is then found by one binary search.
 std::vector<foldedpin> foldpins(const board &b) {
   std::vector<foldedpin> folded;
   folded.reserve(b.pins.size());
@@ -45,23 +47,24 @@ std::vector<foldedpin> foldpins(const board &b) {
   std::sort(folded.begin(), folded.end(), [](const foldedpin &x, const foldedpin &y) {
     return x.folded != y.folded ? x.folded < y.folded : x.pin < y.pin;
   });
+  std::size_t kept = 0;
+  for (const foldedpin &f : folded) {
+    if (kept > 0 && folded[kept - 1].folded == f.folded) {
+      foldedpin &first = folded[kept - 1];
+      first.pin = first.exact == f.exact ? first.pin : NOWHERE_ON_BOARD;
+    } else {
+      folded[kept++] = f;
+    }
+  }
+  folded.resize(kept);
   return folded;
 }
 
-// The one pin whose numbers are those of KEY in capitals: the first of that name when every pin of
-// those capitals has it, else none.
+// The one pin whose numbers are those of KEY in capitals, or none.
 std::uint32_t findfolded(const std::vector<foldedpin> &folded, std::uint64_t key) {
   auto at = std::lower_bound(folded.begin(), folded.end(), key,
                              [](const foldedpin &x, std::uint64_t k) { return x.folded < k; });
-  if (at == folded.end() || at->folded != key) {
-    return NOWHERE_ON_BOARD;
-  }
-  for (auto next = at + 1; next != folded.end() && next->folded == key; ++next) {
-    if (next->exact != at->exact) {
-      return NOWHERE_ON_BOARD;
-    }
-  }
-  return at->pin;
+  return at == folded.end() || at->folded != key ? NOWHERE_ON_BOARD : at->pin;
 }
 
 } // namespace

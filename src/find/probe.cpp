@@ -245,10 +245,12 @@ void explainchip(const probesearch &s, std::vector<std::string> &lines) {
   const pin &out = *b.pins[d];
   std::string name = fieldtext(out.pname.data());
   std::string output = "Its output " + pinnumber(out) + (name.empty() ? "" : " (" + name + ")");
-  if (s.pinstate[d] == NET_WRONG) {
+  const bool outputread = s.pinstate[d] == NET_WRONG;
+  if (outputread) {
     lines.push_back(output + " reads " + readingtext(s, d) + ", expected " + pinsignature(b, d) + ".");
   } else {
-    lines.push_back(output + " is wrong: " + wrongtext(s, readingpin(s, s.wrongpin)) + ".");
+    lines.push_back(output + (b.pinsigned[d] ? " was not read: " : " has no signature to read: ") +
+                    wrongtext(s, readingpin(s, s.wrongpin)) + ".");
   }
   handful right;
   handful unread;
@@ -265,6 +267,11 @@ void explainchip(const probesearch &s, std::vector<std::string> &lines) {
   }
   listinputs(lines, right, " reads right.", " read right.");
   listinputs(lines, unread, " was not read.", " were not read.");
+  // An output not read may well be right, and the fault lie between it and the wrong reading.
+  if (!outputread) {
+    lines.push_back("Or an open between " + pinlabel(b, d) + " and " +
+                    pinlabel(b, readingpin(s, s.wrongpin)) + ".");
+  }
   handful others;
   for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
     std::uint32_t p = b.netpins[k];
@@ -277,18 +284,30 @@ void explainchip(const probesearch &s, std::vector<std::string> &lines) {
   }
 }
 
-// The wrong inputs of the loop's chips with the pins that drive them, a handful of them.
+// The wrong inputs of the loop's chips with the pins that drive them, a handful of them; and where a
+// driver was not read, the open that its wrong input may as well come from.
 void explainloop(const probesearch &s, std::vector<std::string> &lines) {
   const board &b = *s.b;
   handful inputs;
+  handful opens;
   for (std::uint32_t c : s.loop) {
     for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
-      if (isinputof(s, p) && stateat(s, p) == NET_WRONG && takesone(inputs)) {
-        inputs.items.push_back(pinnamed(b, p) + " from " + pinnamed(b, s.driver[b.netof[p]]));
+      if (!isinputof(s, p) || stateat(s, p) != NET_WRONG) {
+        continue;
+      }
+      std::uint32_t d = s.driver[b.netof[p]];
+      if (takesone(inputs)) {
+        inputs.items.push_back(pinnamed(b, p) + " from " + pinnamed(b, d));
+      }
+      if (s.pinstate[d] != NET_WRONG && takesone(opens)) {
+        opens.items.push_back(pinlabel(b, d) + " and " + pinlabel(b, readingpin(s, p)));
       }
     }
   }
   lines.push_back("Wrong inputs: " + listhandful(inputs) + ".");
+  if (!opens.items.empty()) {
+    lines.push_back("Or an open between " + listhandful(opens) + ".");
+  }
 }
 
 void explainallright(const probesearch &s, std::vector<std::string> &lines) {
@@ -341,7 +360,12 @@ bool isinputof(const probesearch &s, std::uint32_t index) {
 
 unsigned char stateat(const probesearch &s, std::uint32_t index) {
   std::uint32_t at = readingpin(s, index);
-  return at == NOWHERE_ON_BOARD ? static_cast<unsigned char>(NET_UNREAD) : s.pinstate[at];
+  // A net read right at one pin and wrong at another says nothing of a pin between: it is read itself.
+  constexpr unsigned bothways = (1U << NET_RIGHT) | (1U << NET_WRONG);
+  if (at == NOWHERE_ON_BOARD || (at != index && (s.netreads[s.b->netof[index]] & bothways) == bothways)) {
+    return NET_UNREAD;
+  }
+  return s.pinstate[at];
 }
 
 bool ofchip(const board &b, std::uint32_t index, std::uint32_t c) {
@@ -403,6 +427,7 @@ probesearch startsearch(const board &b, std::uint32_t start) {
   s.pinstate.assign(b.pins.size(), NET_UNREAD);
   s.readingat.assign(b.pins.size(), NOWHERE_ON_BOARD);
   s.readat.assign(netcount(b), NOWHERE_ON_BOARD);
+  s.netreads.assign(netcount(b), 0);
   s.examined.assign(b.chips.size(), false);
   finddrivers(s);
   return s;
@@ -452,6 +477,10 @@ netstate takereadingat(probesearch &s, std::uint32_t index, const char *text, st
     return static_cast<netstate>(s.pinstate[index]);
   }
   const board &b = *s.b;
+  // Judged by nothing, it tells nothing of the pin or of its net.
+  if (!b.pinsigned[index]) {
+    return NET_RIGHT;
+  }
   trimblanks(text, len);
   bool exactly = len > 0 && readsexactly(b, index, text, len);
   netstate st = len == 0                                           ? NET_SKIPPED
@@ -462,6 +491,7 @@ netstate takereadingat(probesearch &s, std::uint32_t index, const char *text, st
   }
   s.pinstate[index] = st;
   std::uint32_t net = b.netof[index];
+  s.netreads[net] = static_cast<unsigned char>(s.netreads[net] | 1U << st);
   if (s.readat[net] == NOWHERE_ON_BOARD) {
     s.readat[net] = index;
   }
@@ -532,7 +562,9 @@ std::vector<std::string> verdictlines(const probesearch &s) {
   } else if (s.verdict == VERDICT_LOOP) {
     explainloopverdict(s, lines);
   } else if (s.verdict == VERDICT_NOOUTPUT && s.start != NOWHERE_ON_BOARD) {
-    lines.push_back(pinlabel(b, s.start) + " reads right, and no output of the board is known to read next.");
+    lines.push_back(pinlabel(b, s.start) +
+                    (s.pinstate[s.start] == NET_SKIPPED ? " was not read" : " reads right") +
+                    ", and no output of the board is known to read next.");
   }
   return lines;
 }

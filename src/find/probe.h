@@ -42,6 +42,7 @@ std::uint32_t nextpin(probesearch &s);
 netstate takereading(probesearch &s, const char *text, std::size_t len);
 
 // The reading LEN bytes at TEXT taken at pin INDEX, whether asked or not; a pin's first reading stands.
+// One at a pin without a signature is right, and leaves the pin and its net unread.
 netstate takereadingat(probesearch &s, std::uint32_t index, const char *text, std::size_t len);
 
 // The pin whose reading pin INDEX counts by: its own, else its net's first; NOWHERE_ON_BOARD for none.

@@ -14,7 +14,8 @@ bool isreadinput(const board &b, std::uint32_t index);
 // An input of its chip for the search: a read input that is not the bus pin driving its own net.
 bool isinputof(const probesearch &s, std::uint32_t index);
 
-// What is known of pin INDEX, a netstate: by its own reading, else by its net's first.
+// What is known of pin INDEX, a netstate: by its own reading, else by its net's first, unless the
+// net read right at one pin and wrong at another.
 unsigned char stateat(const probesearch &s, std::uint32_t index);
 
 // True when INDEX is a pin of chip C.

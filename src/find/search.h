@@ -42,6 +42,7 @@ struct probesearch {
   std::uint32_t tracing = NOWHERE_ON_BOARD; // the wrong pin whose driver's reading is awaited
   bigvector<unsigned char> pinstate;        // of each pin, what its own reading says: a netstate
   bigvector<std::uint32_t> readat;          // of each net, the pin of its first reading, or none
+  bigvector<unsigned char> netreads;        // of each net, a bit 1 << netstate for each its readings gave
   // Of each pin, where its own reading stands in READINGS; none when it is the pin's signature as the
   // file has it, as most are.
   bigvector<std::uint32_t> readingat;

@@ -117,6 +117,11 @@ bool readreadings(FILE *fp, probesearch &s, comparison &r) {
   chipseen seen;
   while (nextline(in, &text, &len)) {
     ++number;
+    // The mark that some editors put before a file of UTF-8 is no part of its first reading.
+    if (number == 1 && len >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+      text += 3;
+      len -= 3;
+    }
     std::uint32_t p = readingline(*s.b, r, number, in, text, len, words, seen);
     if (p != NOWHERE_ON_BOARD) {
       takeline(s, r, number, p, words[1]);

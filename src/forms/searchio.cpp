@@ -6,6 +6,7 @@
 #include "reader/shown.h"
 #include "reader/stdstreams.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -47,10 +48,28 @@ void writeline(const std::string &line) {
   std::fwrite(shown.data(), 1, shown.size(), stdout);
 }
 
+namespace {
+
+// NAME as the shell and sigtable take it for one name: quoted as in the diagnostics, in single quotes
+// as well where the diagnostics leave a byte that the shell would read as its own.
+std::string shellword(const char *name) {
+  std::string quoted = quotename(name);
+  bool plain = true;
+  for (const char *c = name; *c != '\0'; ++c) {
+    auto u = static_cast<unsigned char>(*c);
+    plain = plain && (std::isalnum(u) != 0 || u >= 0x80 || std::strchr("_./+,:@%=-", u) != nullptr);
+  }
+  // A name that starts as an option does would be read as one.
+  std::string optionsend = name[0] == '-' ? "-- " : "";
+  return optionsend + (plain || quoted != name ? quoted : "'" + quoted + "'");
+}
+
+} // namespace
+
 void writeverdict(const probesearch &s, const char *structname) {
   if (s.verdict == VERDICT_NOOUTPUT && s.start == NOWHERE_ON_BOARD) {
     writeline("No output of the board is known: give the pin to start at, as sigtable --probe " +
-              quotename(structname) + " PIN.");
+              shellword(structname) + " PIN.");
   }
   for (const std::string &line : verdictlines(s)) {
     writeline(line);
