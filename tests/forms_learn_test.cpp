@@ -102,6 +102,7 @@ const std::vector<learncase> learncases = {
     {"BlankSignatureReplacedWhole", overboard(boardof({"I  \t ", "O", "I", "O"}), READINGS, LEARNED)},
     {"ReadingsInEveryShape",
      overboard(DRAFTED, "# taken on board 7\n\n  U1.1\t7F3A   # the clock\r\n   \nU2.1 0C21", LEARNED)},
+    {"ByteOrderMarkBeforeTheFirstReading", overboard(DRAFTED, "\xEF\xBB\xBF" + READINGS, LEARNED)},
     {"ReadingsFromStandardInput",
      [] {
        runcase c = overboard(DRAFTED, "", LEARNED);

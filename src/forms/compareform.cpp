@@ -79,33 +79,6 @@ void takeline(probesearch &s, comparison &r, long number, std::uint32_t p, word 
   }
 }
 
-// Warns of line NUMBER when it is no reading of a pin of the board; else gives back the pin and, in
-// WORDS, the reading.
-std::uint32_t readingline(const board &b, comparison &r, long number, const linereader &in, const char *text,
-                          std::size_t len, std::array<word, 2> &words, chipseen &seen) {
-  if (in.cut) {
-    complain("%s:%ld: a line of more than %zu bytes, not a reading", r.name, number, LINE_LIMIT);
-    r.warned = true;
-    return NOWHERE_ON_BOARD;
-  }
-  int count = splitwords(text, len, words);
-  if (count == 0) {
-    return NOWHERE_ON_BOARD;
-  }
-  if (count != 2) {
-    complain("%s:%ld: not a reading of the form PIN SIGNATURE", r.name, number);
-    r.warned = true;
-    return NOWHERE_ON_BOARD;
-  }
-  std::uint32_t p = findreadpin(b, words[0], seen);
-  if (p == NOWHERE_ON_BOARD) {
-    complain("%s:%ld: %s is not a pin of %s", r.name, number, showntext(words[0].text, words[0].len).c_str(),
-             r.structname);
-    r.warned = true;
-  }
-  return p;
-}
-
 // Every reading of FP whose pin is on the board into S, a warning for each line that is not one. False
 // after a failure.
 bool readreadings(FILE *fp, probesearch &s, comparison &r) {
@@ -117,12 +90,8 @@ bool readreadings(FILE *fp, probesearch &s, comparison &r) {
   chipseen seen;
   while (nextline(in, &text, &len)) {
     ++number;
-    // The mark that some editors put before a file of UTF-8 is no part of its first reading.
-    if (number == 1 && len >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
-      text += 3;
-      len -= 3;
-    }
-    std::uint32_t p = readingline(*s.b, r, number, in, text, len, words, seen);
+    std::uint32_t p =
+        readingline(*s.b, {r.name, r.structname, number}, in, text, len, words, seen, &r.warned);
     if (p != NOWHERE_ON_BOARD) {
       takeline(s, r, number, p, words[1]);
     }

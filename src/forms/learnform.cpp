@@ -246,25 +246,10 @@ bool readlearned(FILE *fp, const char *name, learning &l, const learnfile &f, bo
   bool taken = true;
   while (nextline(in, &text, &len)) {
     ++number;
-    if (in.cut) {
-      complain("%s:%ld: a line of more than %zu bytes, not a reading", name, number, LINE_LIMIT);
-      taken = false;
-      continue;
-    }
-    int count = splitwords(text, len, words);
-    if (count == 0) {
-      continue;
-    }
-    if (count != 2) {
-      complain("%s:%ld: not a reading of the form PIN SIGNATURE", name, number);
-      taken = false;
-      continue;
-    }
-    std::uint32_t p = findreadpin(f.b, words[0], seen);
+    bool warned = false;
+    std::uint32_t p = readingline(f.b, {name, f.name, number}, in, text, len, words, seen, &warned);
+    taken = taken && !warned;
     if (p == NOWHERE_ON_BOARD) {
-      complain("%s:%ld: %s is not a pin of %s", name, number,
-               std::string(words[0].text, words[0].len).c_str(), f.name);
-      taken = false;
       continue;
     }
     taken = takelearned(l, p, words[1].text, words[1].len, number) && taken;

@@ -87,3 +87,32 @@ int checkwritten(int status) {
   }
   return status;
 }
+
+std::uint32_t readingline(const board &b, const readingsline &at, const linereader &in, const char *text,
+                          std::size_t len, std::array<word, 2> &words, chipseen &seen, bool *warned) {
+  if (in.cut) {
+    complain("%s:%ld: a line of more than %zu bytes, not a reading", at.name, at.number, LINE_LIMIT);
+    *warned = true;
+    return NOWHERE_ON_BOARD;
+  }
+  if (at.number == 1 && len >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+    text += 3;
+    len -= 3;
+  }
+  int count = splitwords(text, len, words);
+  if (count == 0) {
+    return NOWHERE_ON_BOARD;
+  }
+  if (count != 2) {
+    complain("%s:%ld: not a reading of the form PIN SIGNATURE", at.name, at.number);
+    *warned = true;
+    return NOWHERE_ON_BOARD;
+  }
+  std::uint32_t p = findreadpin(b, words[0], seen);
+  if (p == NOWHERE_ON_BOARD) {
+    complain("%s:%ld: %s is not a pin of %s", at.name, at.number,
+             showntext(words[0].text, words[0].len).c_str(), at.structname);
+    *warned = true;
+  }
+  return p;
+}

@@ -5,10 +5,15 @@
 #define SIGTABLE_SEARCHIO_H
 
 #include "board/board.h"
+#include "board/readings.h"
 #include "find/search.h"
 #include "forms/formio.h"
 #include "reader/chipfile.h"
+#include "reader/linereader.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -48,5 +53,19 @@ template <typename F> int runsearch(const char *name, F form) {
     return 1;
   }
 }
+
+// A line of a readings file: the file's name, the structure file's, and the line's number.
+struct readingsline {
+  const char *name;
+  const char *structname;
+  long number;
+};
+
+// The pin that the line AT (LEN bytes at TEXT, as IN read it) names, with its words in WORDS, as every
+// form that reads readings takes them; NOWHERE_ON_BOARD for a line of no words, and, after a warning
+// that sets *WARNED, for one that is no reading of a pin of B. The first line is read without the mark
+// that some editors put before UTF-8.
+std::uint32_t readingline(const board &b, const readingsline &at, const linereader &in, const char *text,
+                          std::size_t len, std::array<word, 2> &words, chipseen &seen, bool *warned);
 
 #endif
