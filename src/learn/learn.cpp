@@ -2,6 +2,7 @@
 // and writes the nets' readings there. The readings' source and the bytes' destination are the forms'.
 #include "learn/learn.h"
 
+#include "board/netkeys.h"
 #include "board/nets.h"
 #include "reader/chipfile.h"
 
@@ -105,6 +106,9 @@ std::string readingof(const learning &l, std::uint32_t net) {
 // Gives every pin of NET its reading TEXT, telling of those that cannot take it or change.
 void learnnet(learning &l, std::uint32_t net, const std::string &text) {
   const board &b = *l.b;
+  // Packed as the board packs signatures: a pin that already has these very bytes is told so without a
+  // look at its record, most often out of the cache.
+  const std::uint64_t packed = packtext(text.data(), text.size());
   for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
     std::uint32_t q = b.netpins[k];
     if (l.places.from[q] == NO_MODE) {
@@ -113,6 +117,9 @@ void learnnet(learning &l, std::uint32_t net, const std::string &text) {
     }
     // A pin without a signature is told by the board, without a look at its record.
     if (b.pinsigned[q]) {
+      if (b.pinsigs[q] == packed) {
+        continue;
+      }
       std::string was = fieldsignature(*b.pins[q]);
       if (samesignature(was, text.data(), text.size())) {
         continue;
