@@ -144,13 +144,15 @@ template <std::size_t N> std::uint64_t packfield(const std::array<char, N> &fiel
 // one after another, so those ahead most likely stand at these addresses; a guess that is wrong costs
 // only the fetch, for a prefetch never faults.
 constexpr std::size_t FETCH_AHEAD = 16;
+constexpr std::size_t CACHE_LINE = 64;
 
+// Every line of a pin's room that far ahead, not only where its fields would stand: a chip's record
+// between the pins shifts them, and most pins of a chip lie beyond one.
 void fetchahead(const pin *q) {
   const char *ahead = reinterpret_cast<const char *>(q) + FETCH_AHEAD * sizeof(pin);
-  __builtin_prefetch(ahead);
-  __builtin_prefetch(ahead + offsetof(pin, pconn));
-  __builtin_prefetch(ahead + offsetof(pin, psig));
-  __builtin_prefetch(ahead + offsetof(pin, nextpin));
+  for (std::size_t at = 0; at < sizeof(pin); at += CACHE_LINE) {
+    __builtin_prefetch(ahead + at);
+  }
 }
 
 // The signature's bytes without the blanks around it, as one number; 0 when it holds only blanks.
