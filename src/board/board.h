@@ -36,7 +36,7 @@ struct connitem {
 
 // The pins and chips of a list by index, in file order, and the nets that join the pins.
 struct board {
-  std::vector<const chip *> chips;
+  bigvector<const chip *> chips;
   bigvector<const pin *> pins;
   std::vector<std::uint32_t> chipof;   // of each pin, its chip
   std::vector<std::uint32_t> firstpin; // of each chip, the index of its first pin; one more at the end, so

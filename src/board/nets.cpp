@@ -100,6 +100,8 @@ struct namings {
 
 // The chips in file order, with their lookup.
 void listchips(board &b, const chip *p) {
+  // The records' own room bounds the count of the chips too.
+  b.chips.reserve(mappedbytes() / sizeof(chip) + 1);
   for (const chip *c = p; c != nullptr; c = c->nextchip) {
     b.chips.push_back(c);
   }
