@@ -60,6 +60,9 @@ struct board {
   // same place in pinat. Only the pins of chips with many pins are in the table.
   bigvector<std::uint32_t> pinnums;
   std::vector<std::uint64_t> chipkeys;
+  // Of each chip, the first chip of its system number, itself when none is looked up by it; none when it
+  // has no system number.
+  bigvector<std::uint32_t> chipfirst;
   std::vector<std::uint64_t> pinkeys;
   std::vector<std::uint32_t> pinat;
 };
