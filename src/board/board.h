@@ -36,7 +36,7 @@ struct connitem {
 
 // The pins and chips of a list by index, in file order, and the nets that join the pins.
 struct board {
-  std::vector<const chip *> chips;
+  bigvector<const chip *> chips;
   bigvector<const pin *> pins;
   std::vector<std::uint32_t> chipof;   // of each pin, its chip
   std::vector<std::uint32_t> firstpin; // of each chip, the index of its first pin; one more at the end, so
@@ -60,6 +60,9 @@ struct board {
   // same place in pinat. Only the pins of chips with many pins are in the table.
   bigvector<std::uint32_t> pinnums;
   std::vector<std::uint64_t> chipkeys;
+  // Of each chip, the first chip of its system number, itself when none is looked up by it; none when it
+  // has no system number.
+  bigvector<std::uint32_t> chipfirst;
   std::vector<std::uint64_t> pinkeys;
   std::vector<std::uint32_t> pinat;
 };

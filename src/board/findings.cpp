@@ -332,8 +332,8 @@ long writepinfindings(findingsink &sink, const board &b, std::uint32_t p,
 
 // The findings of chip C's first line: its system number.
 long writechipfindings(findingsink &sink, const board &b, std::uint32_t c) {
-  const chip *k = b.chips[c];
-  if (k->cnumsys[0] == '\0') {
+  // The chip's record, most often out of the cache, is read only for a finding.
+  if (b.chipfirst[c] == NOWHERE_ON_BOARD) {
     writefinding(sink, b.chipline[c],
                  "a chip with no system number (the number follows the $ directly, as $U2)");
     return 1;
@@ -341,7 +341,7 @@ long writechipfindings(findingsink &sink, const board &b, std::uint32_t c) {
   std::uint32_t first = findfirstchip(b, c);
   if (first != c) {
     writefinding(sink, b.chipline[c], "%s is already the system number of the chip at line %ld",
-                 k->cnumsys.data(), b.chipline[first]);
+                 b.chips[c]->cnumsys.data(), b.chipline[first]);
     return 1;
   }
   return 0;

@@ -59,6 +59,20 @@ connitem classifyitem(const board &b, const char *field, const itemspan &span) {
   return item;
 }
 
+// The first chip of the system number KEY, from LAST when it is one of the chips found last.
+std::uint32_t recentchip(const board &b, std::uint64_t key, lastchip &last) {
+  for (std::size_t i = 0; i < RECENT_CHIPS; ++i) {
+    if (last.key[i] == key) {
+      return last.chip[i];
+    }
+  }
+  const std::uint32_t chip = key != 0 ? findchipkey(b, key) : NOWHERE_ON_BOARD;
+  last.key[last.next] = key;
+  last.chip[last.next] = chip;
+  last.next = (last.next + 1) % RECENT_CHIPS;
+  return chip;
+}
+
 } // namespace
 
 bool nextitem(const char *field, std::size_t n, std::size_t *pos, itemspan *item) {
@@ -108,12 +122,7 @@ itemname classifyname(const board &b, const char *field, const itemspan &span, l
   if (!namebytes || dot == 0 || dot + 1 == len || (classof(text[0]) & CHAR_LETTER) == 0) {
     return name;
   }
-  std::uint64_t key = numberkey(text, dot);
-  if (key != last.key) {
-    last.key = key;
-    last.chip = key != 0 ? findchipkey(b, key) : NOWHERE_ON_BOARD;
-  }
-  name.chip = last.chip;
+  name.chip = recentchip(b, numberkey(text, dot), last);
   name.kind = name.chip != NOWHERE_ON_BOARD ? ITEM_NOPIN : ITEM_POINT;
   name.number = static_cast<std::uint32_t>(numberkey(text + dot + 1, len - dot - 1));
   return name;

@@ -4,6 +4,7 @@
 
 #include "board/board.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,11 +30,15 @@ struct itemname {
   std::uint32_t number; // and the key of the pin number, 0 for one that no pin can have
 };
 
-// The chip found last, by its number's key: the items of neighbouring pins mostly name the same chip,
-// and are then not looked up again.
+// The chips found last, by their numbers' keys: the items of neighbouring pins mostly name a few chips
+// again and again (a chip's inputs the chip before, its outputs the one after, which the next chip's
+// inputs name in turn), and those are not looked up again. Key 0 names no chip.
+constexpr std::size_t RECENT_CHIPS = 4;
 struct lastchip {
-  std::uint64_t key = 0;
-  std::uint32_t chip = NOWHERE_ON_BOARD;
+  std::array<std::uint64_t, RECENT_CHIPS> key{};
+  std::array<std::uint32_t, RECENT_CHIPS> chip{NOWHERE_ON_BOARD, NOWHERE_ON_BOARD, NOWHERE_ON_BOARD,
+                                               NOWHERE_ON_BOARD};
+  std::size_t next = 0; // the place that the next chip found takes
 };
 
 // What the item SPAN of FIELD names, LAST remembering the chip found last.

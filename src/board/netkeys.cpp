@@ -65,11 +65,13 @@ std::uint64_t numberkey(const char *text, std::size_t len) {
 // Fills the lookup of system numbers; the first chip of a number wins.
 void fillchips(board &b) {
   b.chipkeys.assign(tablesize(b.chips.size()), 0);
+  b.chipfirst.reserve(b.chips.size());
   const std::size_t mask = b.chipkeys.size() - 1;
   for (std::size_t c = 0; c < b.chips.size(); ++c) {
     const chip *k = b.chips[c];
     std::uint64_t key = numberkey(k->cnumsys.data(), fieldlength(k->cnumsys));
     if (key == 0) {
+      b.chipfirst.push_back(k->cnumsys[0] == '\0' ? NOWHERE_ON_BOARD : static_cast<std::uint32_t>(c));
       continue;
     }
     std::size_t h = mixkey(key) & mask;
@@ -79,6 +81,7 @@ void fillchips(board &b) {
     if (b.chipkeys[h] == 0) {
       b.chipkeys[h] = static_cast<std::uint64_t>(c) << 32U | key;
     }
+    b.chipfirst.push_back(static_cast<std::uint32_t>(b.chipkeys[h] >> 32U));
   }
 }
 
@@ -166,9 +169,7 @@ std::uint32_t findpin(const board &b, const char *text, std::size_t len) {
 }
 
 std::uint32_t findfirstchip(const board &b, std::uint32_t c) {
-  const chip *k = b.chips[c];
-  std::uint32_t first = findchip(b, k->cnumsys.data(), fieldlength(k->cnumsys));
-  return first != NOWHERE_ON_BOARD ? first : c;
+  return b.chipfirst[c] != NOWHERE_ON_BOARD ? b.chipfirst[c] : c;
 }
 
 std::uint32_t findfirstpin(const board &b, std::uint32_t index) {

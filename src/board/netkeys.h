@@ -24,8 +24,9 @@ std::uint64_t mixkey(std::uint64_t k);
 // A system or pin number of up to four bytes as its key; zero when it cannot be one.
 std::uint64_t numberkey(const char *text, std::size_t len);
 
-// Fill the lookups of the system numbers and of the pin numbers of large chips; the first chip or pin
-// of a number wins. The chips, and then the pins, must be listed first.
+// Fill the lookups of the system numbers, with each chip's first of its number, and of the pin numbers
+// of large chips; the first chip or pin of a number wins. The chips, and then the pins, must be listed
+// first.
 void fillchips(board &b);
 void fillpins(board &b);
 

@@ -64,10 +64,10 @@ std::uint32_t findleaf(leaftable &t, const char *text, std::size_t len) {
   return static_cast<std::uint32_t>(t.text.size() - 1);
 }
 
-// The pins and leaves wired together so far, as sets with a root each.
+// The pins and leaves wired together so far, as sets with a root each. A node's parent is never after
+// it, so that a set's root is its first pin and the nets can be numbered in one pass down the pins.
 struct wiring {
   bigvector<std::uint32_t> parent;
-  bigvector<std::uint32_t> size;
 };
 
 std::uint32_t findroot(wiring &w, std::uint32_t x) {
@@ -81,14 +81,9 @@ std::uint32_t findroot(wiring &w, std::uint32_t x) {
 void joinnodes(wiring &w, std::uint32_t a, std::uint32_t b) {
   a = findroot(w, a);
   b = findroot(w, b);
-  if (a == b) {
-    return;
+  if (a != b) {
+    w.parent[std::max(a, b)] = std::min(a, b);
   }
-  if (w.size[a] < w.size[b]) {
-    std::swap(a, b);
-  }
-  w.parent[b] = a;
-  w.size[a] += w.size[b];
 }
 
 // What the items of the pins name, kept while the pins are read, to be joined once all are known.
@@ -105,6 +100,8 @@ struct namings {
 
 // The chips in file order, with their lookup.
 void listchips(board &b, const chip *p) {
+  // The records' own room bounds the count of the chips too.
+  b.chips.reserve(mappedbytes() / sizeof(chip) + 1);
   for (const chip *c = p; c != nullptr; c = c->nextchip) {
     b.chips.push_back(c);
   }
@@ -149,13 +146,15 @@ template <std::size_t N> std::uint64_t packfield(const std::array<char, N> &fiel
 // one after another, so those ahead most likely stand at these addresses; a guess that is wrong costs
 // only the fetch, for a prefetch never faults.
 constexpr std::size_t FETCH_AHEAD = 16;
+constexpr std::size_t CACHE_LINE = 64;
 
+// Every line of a pin's room that far ahead, not only where its fields would stand: a chip's record
+// between the pins shifts them, and most pins of a chip lie beyond one.
 void fetchahead(const pin *q) {
   const char *ahead = reinterpret_cast<const char *>(q) + FETCH_AHEAD * sizeof(pin);
-  __builtin_prefetch(ahead);
-  __builtin_prefetch(ahead + offsetof(pin, pconn));
-  __builtin_prefetch(ahead + offsetof(pin, psig));
-  __builtin_prefetch(ahead + offsetof(pin, nextpin));
+  for (std::size_t at = 0; at < sizeof(pin); at += CACHE_LINE) {
+    __builtin_prefetch(ahead + at);
+  }
 }
 
 // The signature's bytes without the blanks around it, as one number; 0 when it holds only blanks.
@@ -234,7 +233,6 @@ std::vector<bool> wirepins(board &b, namings &n, wiring &w) {
   const std::size_t pins = b.pins.size();
   const std::size_t nodes = pins + n.leaves.text.size();
   w.parent.assign(nodes, 0U);
-  w.size.assign(nodes, 1U);
   for (std::size_t i = 0; i < nodes; ++i) {
     w.parent[i] = static_cast<std::uint32_t>(i);
   }
@@ -264,38 +262,35 @@ std::vector<bool> wirepins(board &b, namings &n, wiring &w) {
   return namesleaf;
 }
 
-// Numbers the nets in the order of their first pins and lists each net's pins in file order.
+// Numbers the nets in the order of their first pins and lists each net's pins in file order. A pin's
+// parent stands before it and is numbered already, in the same room: one look each, and no root sought.
 void listnets(board &b, wiring &w, const std::vector<bool> &namesleaf) {
   const std::size_t pins = b.pins.size();
-  // The sets' sizes are done with: their room numbers the roots, and then counts the nets' pins.
-  bigvector<std::uint32_t> netofroot = std::move(w.size);
-  std::fill(netofroot.begin(), netofroot.end(), NOWHERE_ON_BOARD);
-  b.netof.assign(pins, 0U);
+  b.netof = std::move(w.parent);
   std::uint32_t nets = 0;
-  for (std::size_t i = 0; i < pins; ++i) {
-    std::uint32_t root = findroot(w, static_cast<std::uint32_t>(i));
-    if (netofroot[root] == NOWHERE_ON_BOARD) {
-      netofroot[root] = nets++;
-    }
-    b.netof[i] = netofroot[root];
+  for (std::uint32_t i = 0; i < pins; ++i) {
+    const std::uint32_t up = b.netof[i];
+    b.netof[i] = up == i ? nets++ : b.netof[up];
   }
-  b.netstart.assign(static_cast<std::size_t>(nets) + 1, 0U);
+  b.netof.resize(pins);
+  // Net K's pins counted at K + 2, so that after the sums net K's next place stands at K + 1, and once
+  // its pins are placed, its end there.
+  b.netstart.assign(static_cast<std::size_t>(nets) + 2, 0U);
   b.netleaves.assign(nets, false);
   for (std::size_t i = 0; i < pins; ++i) {
-    ++b.netstart[b.netof[i] + 1];
+    ++b.netstart[b.netof[i] + 2];
     if (namesleaf[i]) {
       b.netleaves[b.netof[i]] = true;
     }
   }
-  for (std::size_t k = 0; k < nets; ++k) {
-    b.netstart[k + 1] += b.netstart[k];
+  for (std::size_t k = 1; k < b.netstart.size(); ++k) {
+    b.netstart[k] += b.netstart[k - 1];
   }
   b.netpins.assign(pins, 0U);
-  bigvector<std::uint32_t> next = std::move(netofroot);
-  next.assign(b.netstart.begin(), b.netstart.end() - 1);
-  for (std::size_t i = 0; i < pins; ++i) {
-    b.netpins[next[b.netof[i]]++] = static_cast<std::uint32_t>(i);
+  for (std::uint32_t i = 0; i < pins; ++i) {
+    b.netpins[b.netstart[b.netof[i] + 1]++] = i;
   }
+  b.netstart.pop_back();
 }
 
 } // namespace

@@ -119,9 +119,12 @@ std::uint32_t findexactpin(const board &b, word text, chipseen &seen) {
 
 std::uint32_t findreadpin(const board &b, word text, chipseen &seen) {
   std::uint32_t p = findexactpin(b, text, seen);
-  const auto *dot = static_cast<const char *>(std::memchr(text.text, '.', text.len));
-  if (p != NOWHERE_ON_BOARD || dot == nullptr) {
+  if (p != NOWHERE_ON_BOARD) {
     return p;
+  }
+  const auto *dot = static_cast<const char *>(std::memchr(text.text, '.', text.len));
+  if (dot == nullptr) {
+    return NOWHERE_ON_BOARD;
   }
   auto namelen = static_cast<std::size_t>(dot - text.text);
   std::uint64_t key = packnumbers(text.text, namelen, dot + 1, text.len - namelen - 1, true);

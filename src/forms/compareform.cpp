@@ -1,5 +1,6 @@
 // sigtable --compare STRUCTURE READINGS: the search for a faulty chip over a file of readings. The
 // search is left to find/, the lines and their words to the readings.
+#include "board/netkeys.h"
 #include "board/nets.h"
 #include "board/readings.h"
 #include "find/probe.h"
@@ -42,12 +43,21 @@ bool samereading(const std::string &a, const word &b) {
   return true;
 }
 
+// True when TEXT is the first reading of pin AT byte for byte, told without making its text: a reading
+// that was its pin's signature exactly is not kept, and the board has that signature packed.
+bool isfirstexactly(const probesearch &s, std::uint32_t at, word text) {
+  constexpr std::size_t packed = 7;
+  return s.readingat[at] == NOWHERE_ON_BOARD && text.len <= packed &&
+         std::memchr(text.text, '\0', text.len) == nullptr &&
+         packtext(text.text, text.len) == s.b->pinsigs[at];
+}
+
 // Warns when the reading TEXT of pin P, on line NUMBER, differs from the first reading of its net.
 void checknet(const probesearch &s, comparison &r, long number, std::uint32_t p, word text) {
   const board &b = *s.b;
   std::uint32_t net = b.netof[p];
   std::uint32_t at = s.readat[net];
-  if (at == NOWHERE_ON_BOARD || samereading(readingtext(s, at), text)) {
+  if (at == NOWHERE_ON_BOARD || isfirstexactly(s, at, text) || samereading(readingtext(s, at), text)) {
     return;
   }
   complain("%s:%ld: %s reads %s, but its net read %s at line %ld (%s)", r.name, number,

@@ -2,6 +2,7 @@
 // and writes the nets' readings there. The readings' source and the bytes' destination are the forms'.
 #include "learn/learn.h"
 
+#include "board/netkeys.h"
 #include "board/nets.h"
 #include "reader/chipfile.h"
 
@@ -23,6 +24,17 @@ std::size_t contentsend(byteview bytes) {
                          : bytes.size;
 }
 
+#ifdef __SSE2__
+// The bits set in a block's mask of 16, counted where no instruction for it is assumed: the compiler's
+// own count is a call into its library.
+int countbits(unsigned v) {
+  v = v - ((v >> 1U) & 0x5555U);
+  v = (v & 0x3333U) + ((v >> 2U) & 0x3333U);
+  v = (v + (v >> 4U)) & 0x0F0FU;
+  return static_cast<int>((v + (v >> 8U)) & 0x1FU);
+}
+#endif
+
 // Moves AT past COUNT line breaks of DATA, or to END when fewer follow; gives back how many were not
 // found. Lines are short: the breaks are counted a block at a time rather than looked for one by one.
 long skiplines(const char *data, std::size_t &at, std::size_t end, long count) {
@@ -32,7 +44,7 @@ long skiplines(const char *data, std::size_t &at, std::size_t end, long count) {
   while (count > 0 && at + BLOCK <= end) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
     auto breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-    const int n = __builtin_popcount(breaks);
+    const int n = countbits(breaks);
     if (n < count) {
       count -= n;
       at += BLOCK;
@@ -99,12 +111,15 @@ bool holdscontrol(const char *text, std::size_t len) {
 }
 
 std::string readingof(const learning &l, std::uint32_t net) {
-  return l.texts.substr(l.readat[net], l.readlen[net]);
+  return {l.texts.data() + l.readat[net], l.readlen[net]};
 }
 
 // Gives every pin of NET its reading TEXT, telling of those that cannot take it or change.
 void learnnet(learning &l, std::uint32_t net, const std::string &text) {
   const board &b = *l.b;
+  // Packed as the board packs signatures: a pin that already has these very bytes is told so without a
+  // look at its record, most often out of the cache.
+  const std::uint64_t packed = packtext(text.data(), text.size());
   for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
     std::uint32_t q = b.netpins[k];
     if (l.places.from[q] == NO_MODE) {
@@ -113,6 +128,9 @@ void learnnet(learning &l, std::uint32_t net, const std::string &text) {
     }
     // A pin without a signature is told by the board, without a look at its record.
     if (b.pinsigned[q]) {
+      if (b.pinsigs[q] == packed) {
+        continue;
+      }
       std::string was = fieldsignature(*b.pins[q]);
       if (samesignature(was, text.data(), text.size())) {
         continue;
@@ -174,6 +192,8 @@ learning startlearning(const board &b, byteview bytes) {
   l.readline.assign(nets, 0);
   l.readat.assign(nets, 0);
   l.readlen.assign(nets, 0);
+  // Room for every net's reading at once, touched only as they come.
+  l.texts.reserve(nets * SIGNATURE_LENGTH);
   l.writes.assign(b.pins.size(), false);
   return l;
 }
@@ -201,7 +221,7 @@ bool takelearned(learning &l, std::uint32_t p, const char *text, std::size_t len
   l.readline[net] = line;
   l.readat[net] = static_cast<std::uint32_t>(l.texts.size());
   l.readlen[net] = static_cast<unsigned char>(len);
-  l.texts += reading;
+  l.texts.insert(l.texts.end(), text, text + len);
   ++l.nets;
   learnnet(l, net, reading);
   return true;

@@ -62,15 +62,17 @@ struct learning {
   const board *b = nullptr;
   byteview bytes;
   sigplaces places;
-  std::vector<std::uint32_t> readpin; // of each net, the pin of its first reading, or none
-  std::vector<long> readline;         // of each net, the line of that reading
-  std::vector<std::uint32_t> readat;  // of each net, where its reading starts in TEXTS
-  std::vector<unsigned char> readlen; // of each net, the length of its reading
-  std::string texts;                  // the nets' readings, one after another
-  std::vector<bool> writes;           // of each pin: its signature is written anew
-  std::vector<learnnote> notes;       // what the readings so far have to tell, in their order
-  std::size_t nets = 0;               // the nets read
-  std::size_t pins = 0;               // the pins given a signature
+  // Of each net: the pin of its first reading, or none; the line of that reading; where it starts in
+  // TEXTS, and its length. In huge pages, as the board's own.
+  bigvector<std::uint32_t> readpin;
+  bigvector<long> readline;
+  bigvector<std::uint32_t> readat;
+  bigvector<unsigned char> readlen;
+  bigvector<char> texts;        // the nets' readings, one after another
+  std::vector<bool> writes;     // of each pin: its signature is written anew
+  std::vector<learnnote> notes; // what the readings so far have to tell, in their order
+  std::size_t nets = 0;         // the nets read
+  std::size_t pins = 0;         // the pins given a signature
 };
 
 // The line of the file that holds the mode and signature of pin INDEX.
