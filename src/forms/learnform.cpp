@@ -69,21 +69,6 @@ bool readbytes(FILE *in, bigvector<char> &bytes) {
   }
 }
 
-// The list of the bytes kept, as the reader reads them, with its warnings; false after a failure.
-bool readkept(learnfile &f, chip **p) {
-  if (f.bytes.empty()) {
-    return true;
-  }
-  FILE *mem = fmemopen(f.bytes.data(), f.bytes.size(), "r");
-  if (mem == nullptr) {
-    complain("not enough memory to read %s", f.name);
-    return false;
-  }
-  bool read = readstructure(f.name, mem, p);
-  std::fclose(mem);
-  return read;
-}
-
 // True when the file ST describes, and now read through IN, is still as it was.
 bool isunchanged(FILE *in, const struct stat &st) {
   struct stat now {};
@@ -91,28 +76,19 @@ bool isunchanged(FILE *in, const struct stat &st) {
          now.st_mtim.tv_sec == st.st_mtim.tv_sec && now.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
 }
 
-// Reads the structure file's bytes whole and its list as the reader reads them. A regular file is read by
-// the reader once more from where its bytes began, which lets the reader size its records by the file,
-// and is refused when it changed meanwhile; anything else is read from the bytes kept.
+// Reads the structure file's bytes whole, and its list from those bytes as the reader reads them. A
+// regular file is refused when it changed while it was read.
 bool readwhole(learnfile &f, chip **p) {
   struct stat st {};
-  const long start = std::ftell(f.in);
-  const bool regular = fstat(fileno(f.in), &st) == 0 && S_ISREG(st.st_mode) && start >= 0;
+  const bool regular = fstat(fileno(f.in), &st) == 0 && S_ISREG(st.st_mode);
   if (!readbytes(f.in, f.bytes)) {
     complain("cannot read %s: %s", quotename(f.name).c_str(), std::strerror(errno));
     return false;
   }
-  if (!regular) {
-    return readkept(f, p);
-  }
-  if (std::fseek(f.in, start, SEEK_SET) != 0) {
-    complain("cannot read %s: %s", quotename(f.name).c_str(), std::strerror(errno));
+  if (!readstructurebytes(f.name, f.bytes.data(), f.bytes.size(), p)) {
     return false;
   }
-  if (!readstructure(f.name, f.in, p)) {
-    return false;
-  }
-  if (!isunchanged(f.in, st)) {
+  if (regular && !isunchanged(f.in, st)) {
     complain("%s changed while it was read; nothing is learned", quotename(f.name).c_str());
     return false;
   }

@@ -64,6 +64,10 @@ struct readnotes {
 // comes back, *FAULT says why and errno tells the read error.
 chip *creatstructure(chip *p, FILE *fp, readfault *fault, readnotes *notes);
 
+// The same for the SIZE bytes at BYTES, a file already read whole, so that it is not read again; they
+// are taken as the stream would give them, and never a read error.
+chip *creatstructurebytes(chip *p, const char *bytes, std::size_t size, readfault *fault, readnotes *notes);
+
 // Releases a chip list that creatstructure gave back, every record at once: each such list keeps its
 // records in blocks of its own. A list built otherwise is neither released here nor appended to there.
 void releasestructure(chip *p);
