@@ -220,11 +220,12 @@ bool readwarned(const char *name, FILE *in, chip **root, bool *warned) {
 
 } // namespace
 
-bool readstructurebytes(const char *name, const char *bytes, std::size_t size, chip **root) {
+bool readstructurebytes(const char *name, const char *bytes, std::size_t size, chip **root,
+                        bigvector<std::size_t> *modes) {
   readfault fault = READ_OK;
   readnotes notes;
   notes.cutlimit = CUTS_LISTED;
-  *root = creatstructurebytes(nullptr, bytes, size, &fault, &notes);
+  *root = creatstructurebytes(nullptr, bytes, size, &fault, &notes, modes);
   bool warned = false;
   return tellread(name, fault, notes, &warned);
 }

@@ -23,6 +23,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,6 +39,7 @@ struct learnfile {
   const char *name = nullptr;
   FILE *in = nullptr;
   bigvector<char> bytes;
+  bigvector<std::size_t> modes; // of each pin, where the reader found its mode character in BYTES
   structure root;
   board b;
   learnfile() = default;
@@ -85,7 +87,9 @@ bool readwhole(learnfile &f, chip **p) {
     complain("cannot read %s: %s", quotename(f.name).c_str(), std::strerror(errno));
     return false;
   }
-  if (!readstructurebytes(f.name, f.bytes.data(), f.bytes.size(), p)) {
+  // A pin takes five lines, of a byte at least; its room is had as it is filled.
+  f.modes.reserve(f.bytes.size() / PIN_LINES + 1);
+  if (!readstructurebytes(f.name, f.bytes.data(), f.bytes.size(), p, &f.modes)) {
     return false;
   }
   if (regular && !isunchanged(f.in, st)) {
@@ -291,7 +295,8 @@ int learnfromfile(const char *name, const char *readings, const char *output) {
   if (output == nullptr && !isreplaceable(f)) {
     return 1;
   }
-  learning l = startlearning(f.b, {f.bytes.data(), f.bytes.size()});
+  const byteview bytes{f.bytes.data(), f.bytes.size()};
+  learning l = startlearning(f.b, bytes, keepplaces(bytes, std::move(f.modes)));
   int status = learnreadings(readings, l, f);
   if (status < 0) {
     return 1;
@@ -350,7 +355,8 @@ int learnatconsole(const char *name) {
   if (!isreplaceable(f)) {
     return 1;
   }
-  learning l = startlearning(f.b, {f.bytes.data(), f.bytes.size()});
+  const byteview bytes{f.bytes.data(), f.bytes.size()};
+  learning l = startlearning(f.b, bytes, keepplaces(bytes, std::move(f.modes)));
   const std::vector<std::uint32_t> order = walkorder(f.b);
   std::size_t told = 0;
   for (std::uint32_t p : order) {

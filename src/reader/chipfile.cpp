@@ -38,6 +38,10 @@ struct source {
   const char *mem = nullptr;
   std::size_t memsize = 0;
   std::size_t memat = 0;
+  // Where the bytes of BUF stand in the file, from where reading began; of each pin, where its mode
+  // character was found, when the caller asks.
+  std::size_t bufstart = 0;
+  bigvector<std::size_t> *modes = nullptr;
   // Bytes [pos, len) are read and not yet taken; buf[len] is a line break that is not the file's, so
   // that a scan for a line's end needs no bound; SLACK bytes follow it.
   std::vector<char> buf;
@@ -142,6 +146,7 @@ bool refill(source &src) {
   if (src.pos > 0) {
     src.nonblank = src.nonblank >= src.pos && src.nonblank < src.len ? src.nonblank - src.pos : NOWHERE;
     std::memmove(src.buf.data(), src.buf.data() + src.pos, src.len - src.pos);
+    src.bufstart += src.pos;
     src.len -= src.pos;
     src.pos = 0;
   }
@@ -348,6 +353,9 @@ int getmodesig(pin *q, source &src) {
     ++src.line;
     return m;
   }
+  if (src.modes != nullptr) {
+    src.modes->back() = src.bufstart + src.pos;
+  }
   // The signature's line also holds the mode character, so a cut one kept a character more than the field
   // holds: its notice counts 8 where every other field's counts its capacity less the terminator.
   constexpr std::size_t sigcap = std::tuple_size<decltype(q->psig)>::value;
@@ -377,6 +385,9 @@ entryend creatpin(chip *c, source &src) {
     q->pnum[0] = q->pname[0] = q->pfunc[0] = q->pconn[0] = q->psig[0] = '\0';
     q->pmode = 0;
     q->nextpin = nullptr;
+    if (src.modes != nullptr) {
+      src.modes->push_back(NO_MODE_BYTE);
+    }
     *link = q;
     link = &q->nextpin;
     if (fget(q->pnum, src) == EOF || fget(q->pname, src) == EOF || fget(q->pfunc, src) == EOF ||
@@ -464,8 +475,10 @@ chip *creatstructure(chip *p, FILE *fp, readfault *fault, readnotes *notes) {
   return readsource(p, src, fault, notes);
 }
 
-chip *creatstructurebytes(chip *p, const char *bytes, std::size_t size, readfault *fault, readnotes *notes) {
+chip *creatstructurebytes(chip *p, const char *bytes, std::size_t size, readfault *fault, readnotes *notes,
+                          bigvector<std::size_t> *modes) {
   source src{};
+  src.modes = modes;
   src.mem = bytes;
   src.memsize = size;
   src.filesize = size;
