@@ -70,6 +70,16 @@ void expectplaces(const std::string &bytes) {
     sig = sig.substr(0, sig.find('\0'));
     EXPECT_EQ(sig, std::string(q.psig.data(), fieldlength(q.psig)));
   }
+  // The reader, given the bytes whole, notes the same places as it reads them.
+  bigvector<std::size_t> modes;
+  readfault fault = READ_OK;
+  readnotes notes;
+  chip *kept = creatstructurebytes(nullptr, bytes.data(), bytes.size(), &fault, &notes, &modes);
+  releasestructure(kept);
+  EXPECT_EQ(fault, READ_OK);
+  EXPECT_EQ(std::vector<std::size_t>(modes.begin(), modes.end()),
+            std::vector<std::size_t>(places.from.begin(), places.from.end()))
+      << testing::PrintToString(bytes);
 }
 
 // BYTES with the signatures of PLACES cut out.
@@ -159,6 +169,14 @@ const std::vector<oddfile> oddfiles = {
     {"LongPinNumber", CHIP + "12345\n1A\nIn\nX\nI7F3A\n3\nb\nc\nd\nO1\n$"},
     {"ChipWithoutPins", "U1\na\nb\nc\n$U2\na\nb\nc\n1\n2\n3\n4\nO1\n$"},
     {"Empty", ""},
+    {"PastTheReadersChunk",
+     [] {
+       std::string s = CHIP;
+       for (int i = 0; i < 10000; ++i) { // some 170 kB, read in more than one piece
+         s += "1\n1A\nIn\nX\n" + std::string(i % 7 == 0 ? "\r\n" : "O7F3A\r\n");
+       }
+       return s + "$";
+     }()},
 };
 
 class Places : public testing::TestWithParam<oddfile> {};

@@ -102,6 +102,21 @@ readout readbytes(const std::string &bytes) {
   return r;
 }
 
+// The BYTES read from a file, and read from memory as a form that keeps them whole reads them, which
+// must give the same.
+readout readboth(const std::string &bytes) {
+  readout r = readbytes(bytes);
+  readfault fault = READ_NOMEMORY;
+  readnotes notes;
+  notes.cutlimit = NOTICES_SHOWN;
+  chiplist kept(creatstructurebytes(nullptr, bytes.data(), bytes.size(), &fault, &notes));
+  EXPECT_EQ(fault, r.fault) << "read from memory";
+  EXPECT_EQ(records(kept.get()), records(r.list.get())) << "read from memory";
+  EXPECT_EQ(noticetext(notes), r.notices) << "read from memory";
+  EXPECT_EQ(notes.markline, r.markline) << "read from memory";
+  return r;
+}
+
 struct readcase {
   std::string name;
   std::string input;
@@ -118,12 +133,12 @@ class Reads : public testing::TestWithParam<readcase> {};
 
 TEST_P(Reads, RecordsAndNotices) {
   const readcase &rc = GetParam();
-  readout lf = readbytes(rc.input);
+  readout lf = readboth(rc.input);
   EXPECT_EQ(lf.fault, READ_OK);
   EXPECT_EQ(records(lf.list.get()), rc.records);
   EXPECT_EQ(lf.notices, rc.notices);
 
-  readout dos = readbytes(dostext(rc.input));
+  readout dos = readboth(dostext(rc.input));
   EXPECT_EQ(dos.fault, READ_OK);
   EXPECT_EQ(records(dos.list.get()), rc.records) << "CR LF twin";
   EXPECT_EQ(dos.notices, rc.notices) << "CR LF twin";
@@ -331,7 +346,7 @@ class MarkTail : public testing::TestWithParam<markcase> {};
 
 TEST_P(MarkTail, ContentsEndAtTheMarkAndTheTailIsNoted) {
   const markcase &mc = GetParam();
-  readout r = readbytes(mc.input);
+  readout r = readboth(mc.input);
   readout upto = readbytes(mc.input.substr(0, mc.input.find('\x1A')));
   EXPECT_EQ(r.fault, READ_OK);
   EXPECT_EQ(r.markline, mc.markline);

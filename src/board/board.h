@@ -3,8 +3,8 @@
 #ifndef SIGTABLE_BOARD_H
 #define SIGTABLE_BOARD_H
 
-#include "board/netroom.h"
 #include "reader/chipfile.h"
+#include "reader/hugeroom.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #ifndef SIGTABLE_DESIGN_H
 #define SIGTABLE_DESIGN_H
 
-#include "board/netroom.h"
+#include "reader/hugeroom.h"
 
 #include <cstddef>
 #include <cstdint>

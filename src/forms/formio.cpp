@@ -198,11 +198,8 @@ void refuse(const char *name, const char *noun, const char *why) {
 
 namespace {
 
-bool readwarned(const char *name, FILE *in, chip **root, bool *warned) {
-  readfault fault = READ_OK;
-  readnotes notes;
-  notes.cutlimit = CUTS_LISTED;
-  *root = creatstructure(nullptr, in, &fault, &notes);
+// Tells what the reader of NAME mended and why it failed, if it did; false after a failure.
+bool tellread(const char *name, readfault fault, const readnotes &notes, bool *warned) {
   warnnotes(name, notes, fault == READ_OK);
   *warned = notes.toolong > 0 || notes.endsinside;
   if (fault == READ_ERROR) {
@@ -213,7 +210,25 @@ bool readwarned(const char *name, FILE *in, chip **root, bool *warned) {
   return fault == READ_OK;
 }
 
+bool readwarned(const char *name, FILE *in, chip **root, bool *warned) {
+  readfault fault = READ_OK;
+  readnotes notes;
+  notes.cutlimit = CUTS_LISTED;
+  *root = creatstructure(nullptr, in, &fault, &notes);
+  return tellread(name, fault, notes, warned);
+}
+
 } // namespace
+
+bool readstructurebytes(const char *name, const char *bytes, std::size_t size, chip **root,
+                        bigvector<std::size_t> *modes) {
+  readfault fault = READ_OK;
+  readnotes notes;
+  notes.cutlimit = CUTS_LISTED;
+  *root = creatstructurebytes(nullptr, bytes, size, &fault, &notes, modes);
+  bool warned = false;
+  return tellread(name, fault, notes, &warned);
+}
 
 bool readstructure(const char *name, FILE *in, chip **root) {
   bool warned = false;

@@ -42,6 +42,11 @@ void refuse(const char *name, const char *noun, const char *why);
 // warnings and failures on standard error. False after a failure, with *ROOT null.
 bool readstructure(const char *name, FILE *in, chip **root);
 
+// The same for the SIZE bytes at BYTES, the file NAME already read whole; MODES as creatstructurebytes
+// gives them.
+bool readstructurebytes(const char *name, const char *bytes, std::size_t size, chip **root,
+                        bigvector<std::size_t> *modes);
+
 // Opens the structure file NAME ("-": standard input) and reads it as readstructure does; false, after
 // saying why, when it cannot be opened or read. Release *ROOT with releasestructure.
 bool loadstructure(const char *name, chip **root);

@@ -1,9 +1,9 @@
 // sigtable --import DESIGN [STRUCTURE]: a structure file drafted from a KiCad netlist or board, with the
 // warnings on standard error. What is read from the design, and what is written, is left to the engine.
-#include "board/netroom.h"
 #include "design/design.h"
 #include "forms/formio.h"
 #include "forms/forms.h"
+#include "reader/hugeroom.h"
 #include "reader/shown.h"
 #include "reader/textfile.h"
 

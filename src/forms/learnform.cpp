@@ -23,6 +23,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,6 +39,7 @@ struct learnfile {
   const char *name = nullptr;
   FILE *in = nullptr;
   bigvector<char> bytes;
+  bigvector<std::size_t> modes; // of each pin, where the reader found its mode character in BYTES
   structure root;
   board b;
   learnfile() = default;
@@ -69,21 +71,6 @@ bool readbytes(FILE *in, bigvector<char> &bytes) {
   }
 }
 
-// The list of the bytes kept, as the reader reads them, with its warnings; false after a failure.
-bool readkept(learnfile &f, chip **p) {
-  if (f.bytes.empty()) {
-    return true;
-  }
-  FILE *mem = fmemopen(f.bytes.data(), f.bytes.size(), "r");
-  if (mem == nullptr) {
-    complain("not enough memory to read %s", f.name);
-    return false;
-  }
-  bool read = readstructure(f.name, mem, p);
-  std::fclose(mem);
-  return read;
-}
-
 // True when the file ST describes, and now read through IN, is still as it was.
 bool isunchanged(FILE *in, const struct stat &st) {
   struct stat now {};
@@ -91,28 +78,21 @@ bool isunchanged(FILE *in, const struct stat &st) {
          now.st_mtim.tv_sec == st.st_mtim.tv_sec && now.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
 }
 
-// Reads the structure file's bytes whole and its list as the reader reads them. A regular file is read by
-// the reader once more from where its bytes began, which lets the reader size its records by the file,
-// and is refused when it changed meanwhile; anything else is read from the bytes kept.
+// Reads the structure file's bytes whole, and its list from those bytes as the reader reads them. A
+// regular file is refused when it changed while it was read.
 bool readwhole(learnfile &f, chip **p) {
   struct stat st {};
-  const long start = std::ftell(f.in);
-  const bool regular = fstat(fileno(f.in), &st) == 0 && S_ISREG(st.st_mode) && start >= 0;
+  const bool regular = fstat(fileno(f.in), &st) == 0 && S_ISREG(st.st_mode);
   if (!readbytes(f.in, f.bytes)) {
     complain("cannot read %s: %s", quotename(f.name).c_str(), std::strerror(errno));
     return false;
   }
-  if (!regular) {
-    return readkept(f, p);
-  }
-  if (std::fseek(f.in, start, SEEK_SET) != 0) {
-    complain("cannot read %s: %s", quotename(f.name).c_str(), std::strerror(errno));
+  // A pin takes five lines, of a byte at least; its room is had as it is filled.
+  f.modes.reserve(f.bytes.size() / PIN_LINES + 1);
+  if (!readstructurebytes(f.name, f.bytes.data(), f.bytes.size(), p, &f.modes)) {
     return false;
   }
-  if (!readstructure(f.name, f.in, p)) {
-    return false;
-  }
-  if (!isunchanged(f.in, st)) {
+  if (regular && !isunchanged(f.in, st)) {
     complain("%s changed while it was read; nothing is learned", quotename(f.name).c_str());
     return false;
   }
@@ -315,7 +295,8 @@ int learnfromfile(const char *name, const char *readings, const char *output) {
   if (output == nullptr && !isreplaceable(f)) {
     return 1;
   }
-  learning l = startlearning(f.b, {f.bytes.data(), f.bytes.size()});
+  const byteview bytes{f.bytes.data(), f.bytes.size()};
+  learning l = startlearning(f.b, bytes, keepplaces(bytes, std::move(f.modes)));
   int status = learnreadings(readings, l, f);
   if (status < 0) {
     return 1;
@@ -374,7 +355,8 @@ int learnatconsole(const char *name) {
   if (!isreplaceable(f)) {
     return 1;
   }
-  learning l = startlearning(f.b, {f.bytes.data(), f.bytes.size()});
+  const byteview bytes{f.bytes.data(), f.bytes.size()};
+  learning l = startlearning(f.b, bytes, keepplaces(bytes, std::move(f.modes)));
   const std::vector<std::uint32_t> order = walkorder(f.b);
   std::size_t told = 0;
   for (std::uint32_t p : order) {

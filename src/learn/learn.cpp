@@ -7,6 +7,7 @@
 #include "reader/chipfile.h"
 
 #include <cstring>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -166,6 +167,13 @@ sigplaces findplaces(const board &b, byteview bytes) {
   return places;
 }
 
+sigplaces keepplaces(byteview bytes, bigvector<std::size_t> from) {
+  sigplaces places;
+  places.end = contentsend(bytes);
+  places.from = std::move(from);
+  return places;
+}
+
 sigplace placeof(byteview bytes, const sigplaces &s, std::uint32_t p) {
   const std::size_t from = s.from[p];
   if (from == NO_MODE) {
@@ -183,10 +191,14 @@ sigplace placeof(byteview bytes, const sigplaces &s, std::uint32_t p) {
 }
 
 learning startlearning(const board &b, byteview bytes) {
+  return startlearning(b, bytes, findplaces(b, bytes));
+}
+
+learning startlearning(const board &b, byteview bytes, sigplaces places) {
   learning l;
   l.b = &b;
   l.bytes = bytes;
-  l.places = findplaces(b, bytes);
+  l.places = std::move(places);
   const std::size_t nets = netcount(b);
   l.readpin.assign(nets, NOWHERE_ON_BOARD);
   l.readline.assign(nets, 0);

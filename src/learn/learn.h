@@ -23,7 +23,7 @@ struct sigplace {
 };
 
 // No mode character on a pin's line.
-constexpr std::size_t NO_MODE = ~std::size_t{0};
+constexpr std::size_t NO_MODE = NO_MODE_BYTE;
 
 // The places of a file's signatures, as few bytes a pin as they can be kept in: each line's end is found
 // again when it is needed.
@@ -82,11 +82,16 @@ long sigline(const board &b, std::uint32_t index);
 // its lines counted as the reader counts them, up to the end-of-file mark.
 sigplaces findplaces(const board &b, byteview bytes);
 
+// The places of FROM, each pin's byte after its mode character in BYTES as the reader noted it while it
+// read them, or NO_MODE: what findplaces finds, without a walk over the bytes.
+sigplaces keepplaces(byteview bytes, bigvector<std::size_t> from);
+
 // The place of pin P's signature in BYTES, whose places are S.
 sigplace placeof(byteview bytes, const sigplaces &s, std::uint32_t p);
 
-// A learning over B, read from BYTES, with nothing read yet.
+// A learning over B, read from BYTES, with nothing read yet; PLACES are the pins' places in BYTES.
 learning startlearning(const board &b, byteview bytes);
+learning startlearning(const board &b, byteview bytes, sigplaces places);
 
 // Takes TEXT, LEN bytes without blanks around them, as the reading of pin P from line LINE (0 when
 // typed): every pin of its net is given it. False, with a note, when it is not taken.

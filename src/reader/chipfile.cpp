@@ -34,6 +34,14 @@ enum entryend { ENTRY_DONE, ENTRY_CUT, ENTRY_NOMEMORY };
 // is scanned once, where its field is read, and its CR bytes are left out as it is copied.
 struct source {
   FILE *fp = nullptr;
+  // Or the file's bytes, read whole by the caller: taken from there as they would have been read.
+  const char *mem = nullptr;
+  std::size_t memsize = 0;
+  std::size_t memat = 0;
+  // Where the bytes of BUF stand in the file, from where reading began; of each pin, where its mode
+  // character was found, when the caller asks.
+  std::size_t bufstart = 0;
+  bigvector<std::size_t> *modes = nullptr;
   // Bytes [pos, len) are read and not yet taken; buf[len] is a line break that is not the file's, so
   // that a scan for a line's end needs no bound; SLACK bytes follow it.
   std::vector<char> buf;
@@ -71,6 +79,17 @@ bool anytext(const char *p, std::size_t n) {
   return false;
 }
 
+// Up to N more bytes of the file into TO; how many came, 0 at the end or after a read error.
+std::size_t takebytes(source &src, char *to, std::size_t n) {
+  if (src.mem == nullptr) {
+    return std::fread(to, 1, n, src.fp);
+  }
+  const std::size_t got = n < src.memsize - src.memat ? n : src.memsize - src.memat;
+  std::memcpy(to, src.mem + src.memat, got);
+  src.memat += got;
+  return got;
+}
+
 // Reads the file on past its end-of-file mark until something other than filler shows or the file
 // ends; the contents are not touched. AT holds the N bytes that followed the mark in its chunk.
 void lookpastmark(source &src, const char *at, std::size_t n) {
@@ -80,10 +99,12 @@ void lookpastmark(source &src, const char *at, std::size_t n) {
   }
   std::array<char, 4096> tail{};
   for (;;) {
-    std::size_t got = std::fread(tail.data(), 1, tail.size(), src.fp);
+    std::size_t got = takebytes(src, tail.data(), tail.size());
     if (got == 0) {
       // The contents were read whole; a failure past them only leaves the tail unknown.
-      std::clearerr(src.fp);
+      if (src.fp != nullptr) {
+        std::clearerr(src.fp);
+      }
       return;
     }
     if (anytext(tail.data(), got)) {
@@ -125,6 +146,7 @@ bool refill(source &src) {
   if (src.pos > 0) {
     src.nonblank = src.nonblank >= src.pos && src.nonblank < src.len ? src.nonblank - src.pos : NOWHERE;
     std::memmove(src.buf.data(), src.buf.data() + src.pos, src.len - src.pos);
+    src.bufstart += src.pos;
     src.len -= src.pos;
     src.pos = 0;
   }
@@ -136,7 +158,7 @@ bool refill(source &src) {
   std::size_t got = 0;
   while (!src.ended && got == 0) {
     char *from = src.buf.data() + src.len;
-    got = std::fread(from, 1, src.buf.size() - src.len - 1 - SLACK, src.fp);
+    got = takebytes(src, from, src.buf.size() - src.len - 1 - SLACK);
     src.readbytes += got;
     if (got == 0) {
       src.ended = true;
@@ -331,6 +353,9 @@ int getmodesig(pin *q, source &src) {
     ++src.line;
     return m;
   }
+  if (src.modes != nullptr) {
+    src.modes->back() = src.bufstart + src.pos;
+  }
   // The signature's line also holds the mode character, so a cut one kept a character more than the field
   // holds: its notice counts 8 where every other field's counts its capacity less the terminator.
   constexpr std::size_t sigcap = std::tuple_size<decltype(q->psig)>::value;
@@ -360,6 +385,9 @@ entryend creatpin(chip *c, source &src) {
     q->pnum[0] = q->pname[0] = q->pfunc[0] = q->pconn[0] = q->psig[0] = '\0';
     q->pmode = 0;
     q->nextpin = nullptr;
+    if (src.modes != nullptr) {
+      src.modes->push_back(NO_MODE_BYTE);
+    }
     *link = q;
     link = &q->nextpin;
     if (fget(q->pnum, src) == EOF || fget(q->pname, src) == EOF || fget(q->pfunc, src) == EOF ||
@@ -401,26 +429,18 @@ entryend readentries(chip **tail, source &src) {
   }
 }
 
-} // namespace
-
-chip *creatstructure(chip *p, FILE *fp, readfault *fault, readnotes *notes) {
+// Reads the entries of SRC after those of the list P.
+chip *readsource(chip *p, source &src, readfault *fault, readnotes *notes) {
   *fault = READ_OK;
   chip **tail = &p;
   while (*tail != nullptr) {
     tail = &(*tail)->nextchip;
   }
-  source src{};
-  src.fp = fp;
   src.notes = notes;
   src.records = p != nullptr ? findarena(p) : nullptr;
   if (src.records != nullptr) {
     // What an earlier read forecast does not hold for this file.
     expectrecords(src.records, ~std::size_t{0});
-  }
-  struct stat st {};
-  const long at = std::ftell(fp);
-  if (fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && st.st_size > at) {
-    src.filesize = static_cast<std::size_t>(st.st_size - at);
   }
   entryend end = ENTRY_DONE;
   try {
@@ -430,7 +450,7 @@ chip *creatstructure(chip *p, FILE *fp, readfault *fault, readnotes *notes) {
   } catch (const std::bad_alloc &) {
     end = ENTRY_NOMEMORY;
   }
-  if (std::ferror(fp) != 0 || end == ENTRY_NOMEMORY) {
+  if ((src.fp != nullptr && std::ferror(src.fp) != 0) || end == ENTRY_NOMEMORY) {
     int error = errno;
     *fault = end == ENTRY_NOMEMORY ? READ_NOMEMORY : READ_ERROR;
     releasearena(src.records);
@@ -440,6 +460,29 @@ chip *creatstructure(chip *p, FILE *fp, readfault *fault, readnotes *notes) {
   notes->endsinside = end == ENTRY_CUT;
   notes->markline = src.marktail ? src.line : 0;
   return p;
+}
+
+} // namespace
+
+chip *creatstructure(chip *p, FILE *fp, readfault *fault, readnotes *notes) {
+  source src{};
+  src.fp = fp;
+  struct stat st {};
+  const long at = std::ftell(fp);
+  if (fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && st.st_size > at) {
+    src.filesize = static_cast<std::size_t>(st.st_size - at);
+  }
+  return readsource(p, src, fault, notes);
+}
+
+chip *creatstructurebytes(chip *p, const char *bytes, std::size_t size, readfault *fault, readnotes *notes,
+                          bigvector<std::size_t> *modes) {
+  source src{};
+  src.modes = modes;
+  src.mem = bytes;
+  src.memsize = size;
+  src.filesize = size;
+  return readsource(p, src, fault, notes);
 }
 
 void releasestructure(chip *p) {

@@ -1,8 +1,8 @@
-// Room for the board's large vectors: mapped from the kernel on a huge-page boundary and advised for
-// huge pages before its first touch, so that a vector of a million entries costs a few page faults
-// instead of a thousand. Small requests go to the heap as ever.
-#ifndef SIGTABLE_NETROOM_H
-#define SIGTABLE_NETROOM_H
+// Room for large vectors, the reader's and the board's: mapped from the kernel on a huge-page boundary
+// and advised for huge pages before its first touch, so that a vector of a million entries costs a few
+// page faults instead of a thousand. Small requests go to the heap as ever.
+#ifndef SIGTABLE_HUGEROOM_H
+#define SIGTABLE_HUGEROOM_H
 
 #include <cstddef>
 #include <new>

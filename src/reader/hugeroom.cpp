@@ -1,6 +1,6 @@
-// Gives the board's large vectors their room in huge pages, and small ones the heap. What is kept there
-// is left to the board.
-#include "board/netroom.h"
+// Gives large vectors their room in huge pages, and small ones the heap. What is kept there is left to
+// those who keep it.
+#include "reader/hugeroom.h"
 
 #include "reader/arena.h"
 
