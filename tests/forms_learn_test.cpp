@@ -267,6 +267,17 @@ const std::vector<learncase> failurecases = {
        c.setup = "ln -s board.txt link.txt";
        return c;
      }()},
+    {"ReadingsAsOutput",
+     unchanged({"board.txt", "good.txt", "good.txt"},
+               "sigtable: good.txt is the readings file; the output is not written over it\n", 1)},
+    {"ReadingsAsOutputByALink",
+     [] {
+       runcase c =
+           unchanged({"board.txt", "good.txt", "link.txt"},
+                     "sigtable: link.txt is the readings file; the output is not written over it\n", 1);
+       c.setup = "ln good.txt link.txt";
+       return c;
+     }()},
     {"StructureTypedIntoFromItself",
      [] {
        runcase c = unchanged(

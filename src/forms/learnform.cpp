@@ -262,9 +262,9 @@ bool readlearned(FILE *fp, const char *name, learning &l, const learnfile &f, bo
   return taken;
 }
 
-// Opens the readings NAME ("-": standard input) and takes them into L; status 0, 1, or -1 when they
-// could not be read at all.
-int learnreadings(const char *name, learning &l, const learnfile &f) {
+// Opens the readings NAME ("-": standard input) and takes them into L, refused when OUTPUT (null: none)
+// would be written over them; status 0, 1, or -1 when they could not be read at all.
+int learnreadings(const char *name, const char *output, learning &l, const learnfile &f) {
   FILE *fp = isstdname(name) ? stdin : std::fopen(name, "r");
   if (fp == nullptr) {
     complain("cannot open %s: %s", quotename(name).c_str(), std::strerror(errno));
@@ -274,6 +274,9 @@ int learnreadings(const char *name, learning &l, const learnfile &f) {
   bool taken = false;
   if (readsstructure(fp, f.in)) {
     complain("%s is the structure file; its readings are not read from it", quotename(name).c_str());
+    failed = true;
+  } else if (output != nullptr && isinputfile(output, fp)) {
+    refuse(output, "output", "is the readings file");
     failed = true;
   } else {
     taken = readlearned(fp, name, l, f, &failed);
@@ -316,7 +319,7 @@ int learnfromfile(const char *name, const char *readings, const char *output) {
     return 1;
   }
   learning l = startlearning(f.b, {f.bytes.data(), f.bytes.size()});
-  int status = learnreadings(readings, l, f);
+  int status = learnreadings(readings, output, l, f);
   if (status < 0) {
     return 1;
   }
