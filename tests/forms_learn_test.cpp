@@ -286,6 +286,13 @@ const std::vector<learncase> failurecases = {
        c.shellprefix = "exec <board.txt";
        return c;
      }()},
+    {"StructureAsStandardOutputAtTheConsole",
+     [] {
+       runcase c = unchanged(
+           {"board.txt"}, "sigtable: - is the structure file; the walk's output is not written over it\n", 1);
+       c.shellprefix = "exec >>board.txt </dev/null";
+       return c;
+     }()},
     {"StructureFromStandardInputAtTheConsole",
      unchanged({"-"}, "sigtable: the structure file cannot be standard input: the readings are typed there\n",
                2)},

@@ -374,6 +374,10 @@ int learnatconsole(const char *name) {
     complain("standard input is the structure file; its readings are not read from it");
     return 1;
   }
+  if (isinputfile("-", f.in)) {
+    refuse("-", "walk's output", "is the structure file");
+    return 1;
+  }
   if (!isreplaceable(f)) {
     return 1;
   }
