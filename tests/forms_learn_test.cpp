@@ -426,4 +426,19 @@ TEST(LearnExample, DraftedAndLearnedIsTheExample) {
   checkrun(dir, c);
 }
 
+// Readings that are warned of line after line are told and forgotten: an instrument that logs one wrong
+// reading on end is read in flat memory.
+TEST(LearnBounded, WarningsToldInFlatMemory) {
+#ifdef SIGTABLE_UNDER_SANITIZER
+  GTEST_SKIP() << "the sanitizers reserve far more address space than ulimit -v leaves";
+#endif
+  tempdir dir;
+  writefile(dir.at("board.txt"), DRAFTED);
+  std::string script = "ulimit -v 65536 && { echo 'U1.1 2222'; yes 'U1.1 1111' | head -n 1000000; } | "
+                       "\"$0\" --learn board.txt - learned.txt 2>/dev/null";
+  runresult r = runbinary(dir.path, "", 60.0, {"/bin/sh", "-c", script, SIGTABLE_BIN});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(readfile(dir.at("learned.txt")), boardof({"I2222", "O", "I", "O"}));
+}
+
 } // namespace

@@ -195,6 +195,9 @@ void tellnotes(learning &l, const learnfile &f, const char *readings, std::size_
       break;
     }
   }
+  // Kept no longer once told: readings warned of line after line are read in flat memory.
+  l.notes.clear();
+  told = 0;
 }
 
 // Makes the new name in the folder of NAME's file last: a power cut then leaves the file as written.
