@@ -159,8 +159,12 @@ bool readsstructure(FILE *fp, FILE *in) {
          (S_ISREG(a.st_mode) || S_ISFIFO(a.st_mode)) && samefile(a, b);
 }
 
-std::string textof(const std::string &text) {
-  return text.substr(0, strnlen(text.c_str(), text.size()));
+// TEXT for a message, where a NUL byte would end it: shown as ? as every control byte is.
+std::string textof(std::string text) {
+  for (char &c : text) {
+    c = c == '\0' ? '?' : c;
+  }
+  return text;
 }
 
 // Tells the notes of L from the last one told on, READINGS naming the file of readings (null: typed).
