@@ -164,6 +164,9 @@ const std::vector<learncase> learncases = {
              "sigtable: good.txt:1: U1.1 reads 7F3A?, which holds a control character and is no signature\n"
              "sigtable: good.txt:2: U2.1 reads 0C?21, which holds a control character and is no signature\n",
              1)},
+    {"NulByteShownInTheReading",
+     witherr(overboard(DRAFTED, std::string("U1.1 7F\0" "3A\n", 11) + "U2.1 0C21\n", boardof({"I", "O0C21", "I0C21", "O"})),
+             "sigtable: good.txt:1: U1.1 reads 7F?3A, which holds a control character and is no signature\n", 1)},
     {"LineWithoutEndIsNoReading",
      witherr(overboard(DRAFTED, "U1.1 7F3A" + std::string(70000, ' ') + "extra\nU1.3 0C21\n",
                        boardof({"I", "O0C21", "I0C21", "O"})),
@@ -267,12 +270,30 @@ const std::vector<learncase> failurecases = {
        c.setup = "ln -s board.txt link.txt";
        return c;
      }()},
+    {"ReadingsAsOutput",
+     unchanged({"board.txt", "good.txt", "good.txt"},
+               "sigtable: good.txt is the readings file; the output is not written over it\n", 1)},
+    {"ReadingsAsOutputByALink",
+     [] {
+       runcase c =
+           unchanged({"board.txt", "good.txt", "link.txt"},
+                     "sigtable: link.txt is the readings file; the output is not written over it\n", 1);
+       c.setup = "ln good.txt link.txt";
+       return c;
+     }()},
     {"StructureTypedIntoFromItself",
      [] {
        runcase c = unchanged(
            {"board.txt"},
            "sigtable: standard input is the structure file; its readings are not read from it\n", 1);
        c.shellprefix = "exec <board.txt";
+       return c;
+     }()},
+    {"StructureAsStandardOutputAtTheConsole",
+     [] {
+       runcase c = unchanged(
+           {"board.txt"}, "sigtable: - is the structure file; the walk's output is not written over it\n", 1);
+       c.shellprefix = "exec >>board.txt </dev/null";
        return c;
      }()},
     {"StructureFromStandardInputAtTheConsole",
@@ -406,6 +427,21 @@ TEST(LearnExample, DraftedAndLearnedIsTheExample) {
   c.files = {{"board.txt", board}};
   c.after = {};
   checkrun(dir, c);
+}
+
+// Readings that are warned of line after line are told and forgotten: an instrument that logs one wrong
+// reading on end is read in flat memory.
+TEST(LearnBounded, WarningsToldInFlatMemory) {
+#ifdef SIGTABLE_UNDER_SANITIZER
+  GTEST_SKIP() << "the sanitizers reserve far more address space than ulimit -v leaves";
+#endif
+  tempdir dir;
+  writefile(dir.at("board.txt"), DRAFTED);
+  std::string script = "ulimit -v 65536 && { echo 'U1.1 2222'; yes 'U1.1 1111' | head -n 1000000; } | "
+                       "\"$0\" --learn board.txt - learned.txt 2>/dev/null";
+  runresult r = runbinary(dir.path, "", 60.0, {"/bin/sh", "-c", script, SIGTABLE_BIN});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(readfile(dir.at("learned.txt")), boardof({"I2222", "O", "I", "O"}));
 }
 
 } // namespace

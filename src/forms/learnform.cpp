@@ -139,8 +139,12 @@ bool readsstructure(FILE *fp, FILE *in) {
          (S_ISREG(a.st_mode) || S_ISFIFO(a.st_mode)) && samefile(a, b);
 }
 
-std::string textof(const std::string &text) {
-  return text.substr(0, strnlen(text.c_str(), text.size()));
+// TEXT for a message, where a NUL byte would end it: shown as ? as every control byte is.
+std::string textof(std::string text) {
+  for (char &c : text) {
+    c = c == '\0' ? '?' : c;
+  }
+  return text;
 }
 
 // Tells the notes of L from the last one told on, READINGS naming the file of readings (null: typed).
@@ -175,6 +179,9 @@ void tellnotes(learning &l, const learnfile &f, const char *readings, std::size_
       break;
     }
   }
+  // Kept no longer once told: readings warned of line after line are read in flat memory.
+  l.notes.clear();
+  told = 0;
 }
 
 // Makes the new name in the folder of NAME's file last: a power cut then leaves the file as written.
@@ -242,9 +249,9 @@ bool readlearned(FILE *fp, const char *name, learning &l, const learnfile &f, bo
   return taken;
 }
 
-// Opens the readings NAME ("-": standard input) and takes them into L; status 0, 1, or -1 when they
-// could not be read at all.
-int learnreadings(const char *name, learning &l, const learnfile &f) {
+// Opens the readings NAME ("-": standard input) and takes them into L, refused when OUTPUT (null: none)
+// would be written over them; status 0, 1, or -1 when they could not be read at all.
+int learnreadings(const char *name, const char *output, learning &l, const learnfile &f) {
   FILE *fp = isstdname(name) ? stdin : std::fopen(name, "r");
   if (fp == nullptr) {
     complain("cannot open %s: %s", quotename(name).c_str(), std::strerror(errno));
@@ -254,6 +261,9 @@ int learnreadings(const char *name, learning &l, const learnfile &f) {
   bool taken = false;
   if (readsstructure(fp, f.in)) {
     complain("%s is the structure file; its readings are not read from it", quotename(name).c_str());
+    failed = true;
+  } else if (output != nullptr && isinputfile(output, fp)) {
+    refuse(output, "output", "is the readings file");
     failed = true;
   } else {
     taken = readlearned(fp, name, l, f, &failed);
@@ -297,7 +307,7 @@ int learnfromfile(const char *name, const char *readings, const char *output) {
   }
   const byteview bytes{f.bytes.data(), f.bytes.size()};
   learning l = startlearning(f.b, bytes, keepplaces(bytes, std::move(f.modes)));
-  int status = learnreadings(readings, l, f);
+  int status = learnreadings(readings, output, l, f);
   if (status < 0) {
     return 1;
   }
@@ -350,6 +360,10 @@ int learnatconsole(const char *name) {
   }
   if (readsstructure(stdin, f.in)) {
     complain("standard input is the structure file; its readings are not read from it");
+    return 1;
+  }
+  if (isinputfile("-", f.in)) {
+    refuse("-", "walk's output", "is the structure file");
     return 1;
   }
   if (!isreplaceable(f)) {
