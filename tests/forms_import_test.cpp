@@ -472,3 +472,25 @@ TEST(ImportWarnings, FieldsAreCutAtACharacterAndMadeOneLine) {
 }
 
 } // namespace
+
+// A label fits its field however long the net's code, and however many nets share a name and a code.
+TEST(ImportWarnings, LabelsFitTheirFieldWhateverTheCodes) {
+  const std::string longcode(250, '7');
+  std::string net = "(export (version \"E\") (components (comp (ref \"U1\") (value \"x\"))\n"
+                    "  (comp (ref \"SW_A1\") (value \"s\")))\n (nets\n"
+                    "  (net (code \"" +
+                    longcode +
+                    "\") (name \"Net-(U1-1)\") (node (ref \"U1\") (pin \"1\") (pintype \"input\"))\n"
+                    "    (node (ref \"SW_A1\") (pin \"1\") (pintype \"passive\")))\n";
+  for (int i = 2; i <= 120; ++i) {
+    const std::string code = i % 2 == 0 ? longcode : "5";
+    net += "  (net (code \"" + code + "\") (name \"A\") (node (ref \"U1\") (pin \"" + std::to_string(i) +
+           "\") (pintype \"input\")))\n";
+  }
+  tempdir dir;
+  writefile(dir.at("d.net"), net + "))\n");
+  runresult r = runsigtable(dir.path, {"--import", "d.net", "s.txt"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  expectchecked(dir, "s.txt");
+}
