@@ -494,3 +494,24 @@ TEST(ImportWarnings, LabelsFitTheirFieldWhateverTheCodes) {
   EXPECT_EQ(r.status, 0);
   expectchecked(dir, "s.txt");
 }
+
+// Natural order holds for references and numbers whose letters run past four: the letters first, in
+// full, then the number.
+TEST(ImportNetlist, LongLettersComeInNaturalOrder) {
+  std::string net =
+      "(export (version \"E\") (components (comp (ref \"U1\") (value \"x\")))\n"
+      " (nets (net (code \"1\") (name \"/A\") (node (ref \"U1\") (pin \"1\") (pintype \"input\"))\n"
+      "  (node (ref \"MOUNTHOLE2\") (pin \"1\") (pintype \"passive\"))\n"
+      "  (node (ref \"MOUNT5\") (pin \"1\") (pintype \"passive\"))\n"
+      "  (node (ref \"TESTPT3\") (pin \"1\") (pintype \"passive\"))\n"
+      "  (node (ref \"TEST10\") (pin \"1\") (pintype \"passive\"))\n"
+      "  (node (ref \"MOUNT5\") (pin \"ABCDA1\") (pintype \"passive\"))\n"
+      "  (node (ref \"MOUNT5\") (pin \"ABCD5\") (pintype \"passive\")))))\n";
+  tempdir dir;
+  writefile(dir.at("d.net"), net);
+  runresult r = runsigtable(dir.path, {"--import", "d.net"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "U1\nx\n\n\n1\n\ninput\n/A MOUNT5.1 MOUNT5.ABCD5 MOUNT5.ABCDA1 MOUNTHOLE2.1 TEST10.1 "
+                   "TESTPT3.1\nI\n$");
+}

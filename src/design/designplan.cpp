@@ -48,11 +48,18 @@ int comparenumbers(std::string_view a, std::string_view b) {
 }
 
 // A key whose order is natural order as far as it goes: the first four bytes before the digits, the
-// number (one more, so that none comes first) up to 2^24 - 2, and the first byte after it.
+// number (one more, so that none comes first) up to 2^24 - 2, and the first byte after it. Where the
+// letters run to four or more the key holds them alone, since letters past the fourth come before the
+// number.
 std::uint64_t naturalkey(std::string_view s) {
   naturalparts p = splitnatural(s);
+  constexpr std::size_t PREFIX_KEPT = 4;
+  if (p.prefix.size() >= PREFIX_KEPT) {
+    p.digits = std::string_view();
+    p.rest = std::string_view();
+  }
   std::uint64_t prefix = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < PREFIX_KEPT; ++i) {
     prefix = prefix << 8U | (i < p.prefix.size() ? static_cast<unsigned char>(p.prefix[i]) : 0U);
   }
   constexpr std::uint64_t NUMBER_TOP = (1U << 24U) - 1;
