@@ -288,6 +288,13 @@ const std::vector<faultcase> FAULTS = {
      "output pin; give the chips' pins their types in the symbols and export again, or write the structure "
      "file "
      "by hand"},
+    {"chipsleftout",
+     "(export (version \"E\") (nets (net (code \"1\") (name \"GND\")\n"
+     "  (node (ref \"U1000\") (pin \"1\") (pintype \"input\")) (node (ref \"IC_1\") (pin \"2\") (pintype "
+     "\"output\")))))",
+     ": no chip that a structure file can hold: every chip's reference is longer than a system number's 4 "
+     "characters or no name that connections can name (a letter, then letters and digits); renumber the "
+     "chips in the design and export again"},
     {"untyped",
      "(kicad_pcb (version 20171130) (host pcbnew 5.1.9)\n"
      "  (module Resistor (layer F.Cu) (fp_text reference R1 (at 0 0)) (pad 1 smd rect (net 1 GND))))\n",

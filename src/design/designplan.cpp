@@ -296,6 +296,14 @@ bool plandesign(design &d, designnotes &notes, designfault *fault) {
   sortparts(d);
   sortpins(d, notes);
   choosechips(d, notes);
+  bool leftout = std::any_of(d.parts.begin(), d.parts.end(), [](const designpart &p) { return p.chip; });
+  if (d.chips.empty() && leftout) {
+    *fault = designfault{0, "no chip that a structure file can hold: every chip's reference is longer than "
+                            "a system number's 4 characters or no name that connections can name (a "
+                            "letter, then letters and digits); renumber the chips in the design and export "
+                            "again"};
+    return false;
+  }
   if (d.chips.empty()) {
     *fault =
         designfault{0, "no chip: no part has an input, output, bidirectional, tri-state, open collector, "
