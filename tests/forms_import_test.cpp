@@ -1,5 +1,6 @@
 // sigtable --import on netlists written as KiCad writes them, on the KiCad demos' boards, and on
 // everything that is no design: what it writes, what it says, and that --check finds nothing in it.
+#include "ptyrun.h"
 #include "runbinary.h"
 
 #include <gtest/gtest.h>
@@ -253,6 +254,21 @@ const std::string SMALLNET =
     "  (nets (net (code \"1\") (name \"/A\")\n"
     "    (node (ref \"U1\") (pin \"1\") (pintype \"input\")))))\n";
 const std::string SMALLNET_STRUCTURE = "U1\n74HC04\n74HC04\nHex inverter\n1\n\ninput\n/A\nI\n$";
+
+// A design typed at the terminal ends at the first end-of-file key, as every reader of standard input
+// does.
+TEST(ImportNetlist, ReadsATerminalToItsFirstEndOfFile) {
+  tempdir dir;
+  ptyrun run;
+  ptyoptions options;
+  options.dir = dir.path;
+  options.args = {"--import", "-", "s.txt"};
+  ASSERT_TRUE(startprogram(run, options));
+  typekeys(run, SMALLNET + "\x04");
+  EXPECT_EQ(finishrun(run), "exit 0");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(readfile(dir.at("s.txt")), SMALLNET_STRUCTURE);
+}
 
 struct faultcase {
   const char *name;
