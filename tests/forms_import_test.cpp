@@ -1,5 +1,6 @@
 // sigtable --import on netlists written as KiCad writes them, on the KiCad demos' boards, and on
 // everything that is no design: what it writes, what it says, and that --check finds nothing in it.
+#include "ptyrun.h"
 #include "runbinary.h"
 
 #include <gtest/gtest.h>
@@ -254,6 +255,21 @@ const std::string SMALLNET =
     "    (node (ref \"U1\") (pin \"1\") (pintype \"input\")))))\n";
 const std::string SMALLNET_STRUCTURE = "U1\n74HC04\n74HC04\nHex inverter\n1\n\ninput\n/A\nI\n$";
 
+// A design typed at the terminal ends at the first end-of-file key, as every reader of standard input
+// does.
+TEST(ImportNetlist, ReadsATerminalToItsFirstEndOfFile) {
+  tempdir dir;
+  ptyrun run;
+  ptyoptions options;
+  options.dir = dir.path;
+  options.args = {"--import", "-", "s.txt"};
+  ASSERT_TRUE(startprogram(run, options));
+  typekeys(run, SMALLNET + "\x04");
+  EXPECT_EQ(finishrun(run), "exit 0");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(readfile(dir.at("s.txt")), SMALLNET_STRUCTURE);
+}
+
 struct faultcase {
   const char *name;
   std::string design;
@@ -288,6 +304,13 @@ const std::vector<faultcase> FAULTS = {
      "output pin; give the chips' pins their types in the symbols and export again, or write the structure "
      "file "
      "by hand"},
+    {"chipsleftout",
+     "(export (version \"E\") (nets (net (code \"1\") (name \"GND\")\n"
+     "  (node (ref \"U1000\") (pin \"1\") (pintype \"input\")) (node (ref \"IC_1\") (pin \"2\") (pintype "
+     "\"output\")))))",
+     ": no chip that a structure file can hold: every chip's reference is longer than a system number's 4 "
+     "characters or no name that connections can name (a letter, then letters and digits); renumber the "
+     "chips in the design and export again"},
     {"untyped",
      "(kicad_pcb (version 20171130) (host pcbnew 5.1.9)\n"
      "  (module Resistor (layer F.Cu) (fp_text reference R1 (at 0 0)) (pad 1 smd rect (net 1 GND))))\n",
@@ -472,3 +495,46 @@ TEST(ImportWarnings, FieldsAreCutAtACharacterAndMadeOneLine) {
 }
 
 } // namespace
+
+// A label fits its field however long the net's code, and however many nets share a name and a code.
+TEST(ImportWarnings, LabelsFitTheirFieldWhateverTheCodes) {
+  const std::string longcode(250, '7');
+  std::string net = "(export (version \"E\") (components (comp (ref \"U1\") (value \"x\"))\n"
+                    "  (comp (ref \"SW_A1\") (value \"s\")))\n (nets\n"
+                    "  (net (code \"" +
+                    longcode +
+                    "\") (name \"Net-(U1-1)\") (node (ref \"U1\") (pin \"1\") (pintype \"input\"))\n"
+                    "    (node (ref \"SW_A1\") (pin \"1\") (pintype \"passive\")))\n";
+  for (int i = 2; i <= 120; ++i) {
+    const std::string code = i % 2 == 0 ? longcode : "5";
+    net += "  (net (code \"" + code + "\") (name \"A\") (node (ref \"U1\") (pin \"" + std::to_string(i) +
+           "\") (pintype \"input\")))\n";
+  }
+  tempdir dir;
+  writefile(dir.at("d.net"), net + "))\n");
+  runresult r = runsigtable(dir.path, {"--import", "d.net", "s.txt"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  expectchecked(dir, "s.txt");
+}
+
+// Natural order holds for references and numbers whose letters run past four: the letters first, in
+// full, then the number.
+TEST(ImportNetlist, LongLettersComeInNaturalOrder) {
+  std::string net =
+      "(export (version \"E\") (components (comp (ref \"U1\") (value \"x\")))\n"
+      " (nets (net (code \"1\") (name \"/A\") (node (ref \"U1\") (pin \"1\") (pintype \"input\"))\n"
+      "  (node (ref \"MOUNTHOLE2\") (pin \"1\") (pintype \"passive\"))\n"
+      "  (node (ref \"MOUNT5\") (pin \"1\") (pintype \"passive\"))\n"
+      "  (node (ref \"TESTPT3\") (pin \"1\") (pintype \"passive\"))\n"
+      "  (node (ref \"TEST10\") (pin \"1\") (pintype \"passive\"))\n"
+      "  (node (ref \"MOUNT5\") (pin \"ABCDA1\") (pintype \"passive\"))\n"
+      "  (node (ref \"MOUNT5\") (pin \"ABCD5\") (pintype \"passive\")))))\n";
+  tempdir dir;
+  writefile(dir.at("d.net"), net);
+  runresult r = runsigtable(dir.path, {"--import", "d.net"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "U1\nx\n\n\n1\n\ninput\n/A MOUNT5.1 MOUNT5.ABCD5 MOUNT5.ABCDA1 MOUNTHOLE2.1 TEST10.1 "
+                   "TESTPT3.1\nI\n$");
+}

@@ -3,6 +3,7 @@
 #include "design/design.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -12,6 +13,9 @@ constexpr std::size_t CONNECTIONS_MAX = 199;
 
 // A net name is cut to this many bytes as a label, which leaves room for its code.
 constexpr std::size_t LABEL_NAME_MAX = 160;
+
+// A code longer than this (KiCad's are numbers) is told by the net's place instead.
+constexpr std::size_t LABEL_CODE_MAX = 16;
 
 bool islabelbyte(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '_' || c == '-' || c == '+' ||
@@ -61,16 +65,29 @@ std::string codeof(const design &d, std::size_t k) {
   for (char c : d.nets[k].code) {
     code += islabelbyte(c) ? c : '_';
   }
-  return code.empty() ? std::to_string(k + 1) : code;
+  return code.empty() || code.size() > LABEL_CODE_MAX ? std::to_string(k + 1) : code;
 }
 
-// LABEL made one that no other net has: told apart by the net's code as often as it takes.
-std::string ownlabel(std::unordered_set<std::string> &used, std::string label, const std::string &code) {
-  while (label == "NC" || label == "N/C" || used.count(label) != 0) {
-    label += "#" + code;
+// The labels given so far, and of each label told apart by a code the next count to try after it.
+struct labelsused {
+  std::unordered_set<std::string> labels;
+  std::unordered_map<std::string, std::size_t> counts;
+};
+
+// LABEL made one that no other net has: told apart by the net's code, then by a count after it where
+// nets share a code too, so that it stays short.
+std::string ownlabel(labelsused &used, const std::string &label, const std::string &code) {
+  std::string own = label;
+  if (own == "NC" || own == "N/C" || used.labels.count(own) != 0) {
+    const std::string coded = label + "#" + code;
+    std::size_t &count = used.counts[coded];
+    own = coded;
+    while (used.labels.count(own) != 0) {
+      own = coded + "#" + std::to_string(++count + 1);
+    }
   }
-  used.insert(label);
-  return label;
+  used.labels.insert(own);
+  return own;
 }
 
 // The members of each net, in the order of the pins.
@@ -104,7 +121,7 @@ std::size_t itemlength(const design &d, const designpin &q) {
 void planlabels(design &d) {
   listmembers(d);
   const std::size_t nets = d.nets.size();
-  std::unordered_set<std::string> used;
+  labelsused used;
   d.labelat.assign(nets, NO_DESIGN);
   d.labels.clear();
   d.wide.assign(nets, false);

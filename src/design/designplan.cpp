@@ -48,11 +48,18 @@ int comparenumbers(std::string_view a, std::string_view b) {
 }
 
 // A key whose order is natural order as far as it goes: the first four bytes before the digits, the
-// number (one more, so that none comes first) up to 2^24 - 2, and the first byte after it.
+// number (one more, so that none comes first) up to 2^24 - 2, and the first byte after it. Where the
+// letters run to four or more the key holds them alone, since letters past the fourth come before the
+// number.
 std::uint64_t naturalkey(std::string_view s) {
   naturalparts p = splitnatural(s);
+  constexpr std::size_t PREFIX_KEPT = 4;
+  if (p.prefix.size() >= PREFIX_KEPT) {
+    p.digits = std::string_view();
+    p.rest = std::string_view();
+  }
   std::uint64_t prefix = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < PREFIX_KEPT; ++i) {
     prefix = prefix << 8U | (i < p.prefix.size() ? static_cast<unsigned char>(p.prefix[i]) : 0U);
   }
   constexpr std::uint64_t NUMBER_TOP = (1U << 24U) - 1;
@@ -289,6 +296,14 @@ bool plandesign(design &d, designnotes &notes, designfault *fault) {
   sortparts(d);
   sortpins(d, notes);
   choosechips(d, notes);
+  bool leftout = std::any_of(d.parts.begin(), d.parts.end(), [](const designpart &p) { return p.chip; });
+  if (d.chips.empty() && leftout) {
+    *fault = designfault{0, "no chip that a structure file can hold: every chip's reference is longer than "
+                            "a system number's 4 characters or no name that connections can name (a "
+                            "letter, then letters and digits); renumber the chips in the design and export "
+                            "again"};
+    return false;
+  }
   if (d.chips.empty()) {
     *fault =
         designfault{0, "no chip: no part has an input, output, bidirectional, tri-state, open collector, "

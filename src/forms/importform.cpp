@@ -58,7 +58,8 @@ bool readwhole(const char *name, FILE *in, designbytes *text) {
     }
     std::size_t got = std::fread(text->bytes + text->size, 1, text->room - text->size, in);
     text->size += got;
-    if (got == 0) {
+    // A terminal gives more after its end-of-file key: the first one ends the design.
+    if (got == 0 || std::feof(in) != 0) {
       break;
     }
   }
