@@ -183,13 +183,6 @@ void keepreading(probesearch &s, std::uint32_t index, const char *text, std::siz
   s.readings.append(text, len);
 }
 
-// True when the LEN bytes at TEXT are pin P's signature byte for byte, as most readings are: told from
-// the board's packed signatures, without a look at the pin's record.
-bool readsexactly(const board &b, std::uint32_t p, const char *text, std::size_t len) {
-  constexpr std::size_t packed = 7;
-  return len <= packed && std::memchr(text, '\0', len) == nullptr && packtext(text, len) == b.pinsigs[p];
-}
-
 std::string pinnumber(const pin &q) {
   return fieldtext(q.pnum.data());
 }
@@ -348,6 +341,11 @@ void explainloopverdict(const probesearch &s, std::vector<std::string> &lines) {
 }
 
 } // namespace
+
+bool readsexactly(const board &b, std::uint32_t p, const char *text, std::size_t len) {
+  constexpr std::size_t packed = 7;
+  return len <= packed && std::memchr(text, '\0', len) == nullptr && packtext(text, len) == b.pinsigs[p];
+}
 
 // An input of its chip that the search reads: mode I or B, with a signature.
 bool isreadinput(const board &b, std::uint32_t index) {

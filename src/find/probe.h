@@ -26,6 +26,10 @@ int pinmode(const pin &q);
 // letters alike. A pin without a signature reads right whatever it reads.
 bool readsright(const pin &q, const char *text, std::size_t len);
 
+// True when the LEN bytes at TEXT are pin INDEX's signature byte for byte, as most readings are: told
+// from the board's packed signatures, without a look at the pin's record.
+bool readsexactly(const board &b, std::uint32_t index, const char *text, std::size_t len);
+
 // True when pin INDEX is one of the board's outputs: mode O, with a signature, on a net that leaves the
 // board and that no input or bus pin reads.
 bool isboardoutput(const probesearch &s, std::uint32_t index);

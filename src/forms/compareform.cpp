@@ -1,6 +1,5 @@
 // sigtable --compare STRUCTURE READINGS: the search for a faulty chip over a file of readings. The
 // search is left to find/, the lines and their words to the readings.
-#include "board/netkeys.h"
 #include "board/nets.h"
 #include "board/readings.h"
 #include "find/probe.h"
@@ -46,10 +45,7 @@ bool samereading(const std::string &a, const word &b) {
 // True when TEXT is the first reading of pin AT byte for byte, told without making its text: a reading
 // that was its pin's signature exactly is not kept, and the board has that signature packed.
 bool isfirstexactly(const probesearch &s, std::uint32_t at, word text) {
-  constexpr std::size_t packed = 7;
-  return s.readingat[at] == NOWHERE_ON_BOARD && text.len <= packed &&
-         std::memchr(text.text, '\0', text.len) == nullptr &&
-         packtext(text.text, text.len) == s.b->pinsigs[at];
+  return s.readingat[at] == NOWHERE_ON_BOARD && readsexactly(*s.b, at, text.text, text.len);
 }
 
 // Warns when the reading TEXT of pin P, on line NUMBER, differs from the first reading of its net.
