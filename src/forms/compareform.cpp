@@ -5,10 +5,8 @@
 #include "find/probe.h"
 #include "forms/forms.h"
 #include "forms/searchio.h"
-#include "reader/linereader.h"
 #include "reader/shown.h"
 
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -88,25 +86,8 @@ void takeline(probesearch &s, comparison &r, long number, std::uint32_t p, word 
 // Every reading of FP whose pin is on the board into S, a warning for each line that is not one. False
 // after a failure.
 bool readreadings(FILE *fp, probesearch &s, comparison &r) {
-  linereader in{fp, std::vector<char>(CHUNK_SIZE), 0, 0, {}};
-  const char *text = nullptr;
-  std::size_t len = 0;
-  long number = 0;
-  std::array<word, 2> words{};
-  chipseen seen;
-  while (nextline(in, &text, &len)) {
-    ++number;
-    std::uint32_t p =
-        readingline(*s.b, {r.name, r.structname, number}, in, text, len, words, seen, &r.warned);
-    if (p != NOWHERE_ON_BOARD) {
-      takeline(s, r, number, p, words[1]);
-    }
-  }
-  if (std::ferror(fp) != 0) {
-    complain("cannot read %s: %s", quotename(r.name).c_str(), std::strerror(errno));
-    return false;
-  }
-  return true;
+  return eachreading(fp, *s.b, r.name, r.structname, &r.warned,
+                     [&](std::uint32_t p, word text, long number) { takeline(s, r, number, p, text); });
 }
 
 // The readings file ("-": standard input) read into S; false after saying why.

@@ -8,7 +8,6 @@
 #include "forms/forms.h"
 #include "forms/searchio.h"
 #include "learn/learn.h"
-#include "reader/linereader.h"
 #include "reader/shown.h"
 #include "reader/stdstreams.h"
 
@@ -223,30 +222,14 @@ bool writelearned(const learning &l, const learnfile &f, const char *output, boo
 
 // Takes every reading of FP, the file NAME, into L; true when every line was taken.
 bool readlearned(FILE *fp, const char *name, learning &l, const learnfile &f, bool *failed) {
-  linereader in{fp, std::vector<char>(CHUNK_SIZE), 0, 0, {}};
-  const char *text = nullptr;
-  std::size_t len = 0;
-  long number = 0;
-  std::array<word, 2> words{};
-  chipseen seen;
   std::size_t told = 0;
   bool taken = true;
-  while (nextline(in, &text, &len)) {
-    ++number;
-    bool warned = false;
-    std::uint32_t p = readingline(f.b, {name, f.name, number}, in, text, len, words, seen, &warned);
-    taken = taken && !warned;
-    if (p == NOWHERE_ON_BOARD) {
-      continue;
-    }
-    taken = takelearned(l, p, words[1].text, words[1].len, number) && taken;
+  bool warned = false;
+  *failed = !eachreading(fp, f.b, name, f.name, &warned, [&](std::uint32_t p, word text, long number) {
+    taken = takelearned(l, p, text.text, text.len, number) && taken;
     tellnotes(l, f, name, told);
-  }
-  if (std::ferror(fp) != 0) {
-    complain("cannot read %s: %s", quotename(name).c_str(), std::strerror(errno));
-    *failed = true;
-  }
-  return taken;
+  });
+  return taken && !warned;
 }
 
 // Opens the readings NAME ("-": standard input) and takes them into L, refused when OUTPUT (null: none)

@@ -12,11 +12,15 @@
 #include "reader/linereader.h"
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 struct structuredeleter {
   void operator()(chip *p) const { releasestructure(p); }
@@ -67,5 +71,30 @@ struct readingsline {
 // that some editors put before UTF-8.
 std::uint32_t readingline(const board &b, const readingsline &at, const linereader &in, const char *text,
                           std::size_t len, std::array<word, 2> &words, chipseen &seen, bool *warned);
+
+// Every line of the readings FP, the file NAME, taken as readingline takes it: TAKE(PIN, SIGNATURE,
+// NUMBER) for each reading of a pin of B, read from the structure file STRUCTNAME, and *WARNED set for
+// a line that is none. False, after saying why, when the file cannot be read.
+template <typename F>
+bool eachreading(FILE *fp, const board &b, const char *name, const char *structname, bool *warned, F take) {
+  linereader in{fp, std::vector<char>(CHUNK_SIZE), 0, 0, {}};
+  const char *text = nullptr;
+  std::size_t len = 0;
+  long number = 0;
+  std::array<word, 2> words{};
+  chipseen seen;
+  while (nextline(in, &text, &len)) {
+    ++number;
+    std::uint32_t p = readingline(b, {name, structname, number}, in, text, len, words, seen, warned);
+    if (p != NOWHERE_ON_BOARD) {
+      take(p, words[1], number);
+    }
+  }
+  if (std::ferror(fp) != 0) {
+    complain("cannot read %s: %s", quotename(name).c_str(), std::strerror(errno));
+    return false;
+  }
+  return true;
+}
 
 #endif
