@@ -1,5 +1,6 @@
 // The board's nets: what each item of a connections field names, how the pins join into nets, and
 // the lines of the fields, derived from the counts, against files read by the reader.
+#include "board/netkeys.h"
 #include "board/nets.h"
 #include "chiplists.h"
 #include "reader/chipfile.h"
@@ -309,6 +310,84 @@ TEST(Nets, PinsOfChipsOfEverySize) {
     EXPECT_EQ(b.netstart.size(), 3U);
     EXPECT_EQ(b.netof[last], 1U);
   }
+}
+
+// A chip numbered 1, 2, 3 … in order finds pin N as its Nth pin; one that only nearly is (a number
+// repeated, two swapped, a leading zero, a gap) is looked through, and its first pin of a number wins.
+struct ordercase {
+  std::vector<std::string> numbers; // of U1's pins, in file order
+  std::vector<std::string> asked;
+  std::vector<std::uint32_t> found; // the index of the pin found, U1's first pin being 1
+};
+
+std::vector<ordercase> ordercases() {
+  const std::uint32_t none = NOWHERE_ON_BOARD;
+  std::vector<ordercase> cases = {
+      {{"1"}, {"1", "01", "0", "2", "1 ", "A"}, {1, none, none, none, none, none}},
+      {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"},
+       {"9", "10", "11", "12", "1", "010", "19", "110"},
+       {9, 10, 11, none, 1, none, none, none}},
+      {{"1", "2", "2"}, {"2", "3"}, {2, none}},
+      {{"2", "1", "3"}, {"1", "2", "3"}, {2, 1, 3}},
+      {{"1", "02", "3"}, {"2", "02", "3"}, {none, 2, 3}},
+      {{"1", "3", "4"}, {"2", "3", "4"}, {none, 2, 3}},
+      {{"1", "2", "1"}, {"1", "3"}, {1, none}},
+  };
+  // As many pins as a chip has looked through, and one more, which puts its numbers in a table.
+  for (std::uint32_t size : {64U, 65U}) {
+    ordercase c{{}, {"1", "63", "64", "65", "66"}, {1, 63, 64, size == 65 ? 65 : none, none}};
+    for (std::uint32_t k = 1; k <= size; ++k) {
+      c.numbers.push_back(std::to_string(k));
+    }
+    cases.push_back(c);
+  }
+  return cases;
+}
+
+TEST(Nets, PinsNumberedInOrderOrNearly) {
+  for (const ordercase &c : ordercases()) {
+    SCOPED_TRACE(std::to_string(c.numbers.size()) + " pins, the last " + c.numbers.back());
+    std::string pins;
+    for (const std::string &n : c.numbers) {
+      pins += pinentry(n, "");
+    }
+    chiplist list = readtext(chipentry("U0", pinentry("1", "")) + chipentry("U1", pins));
+    board b = creatboard(list.get());
+    for (std::size_t k = 0; k < c.asked.size(); ++k) {
+      std::string name = "U1." + c.asked[k];
+      EXPECT_EQ(findpin(b, name.data(), name.size()), c.found[k]) << name;
+    }
+    // Each pin's first of its number, as a look through the pins before it finds it.
+    for (std::uint32_t p = 1; p < b.pins.size(); ++p) {
+      std::uint32_t first = p;
+      for (std::uint32_t q = p; q-- > 1;) {
+        first = b.pinnums[q] == b.pinnums[p] ? q : first;
+      }
+      EXPECT_EQ(findfirstpin(b, p), first) << "pin " << c.numbers[p - 1];
+    }
+  }
+}
+
+// The chip after the one found last is looked at first, and must still give way to an earlier chip of
+// its number; from any chip, every number finds what the table finds.
+TEST(Nets, NextChipLookedAtFirstFindsTheFirstOfItsNumber) {
+  chiplist list = readtext(chipentry("U1", pinentry("1", "U2.1")) + chipentry("U2", pinentry("1", "U1.1")) +
+                           chipentry("U1", pinentry("1", "U3.1")) + chipentry("U3", pinentry("1", "U1.1")) +
+                           chipentry("", pinentry("1", "")) + chipentry("U4", pinentry("1", "")));
+  board b = creatboard(list.get());
+  const std::uint32_t none = NOWHERE_ON_BOARD;
+  for (const char *name : {"U1", "U2", "U3", "U4", "U5", ""}) {
+    const std::uint64_t key = numberkey(name, std::strlen(name));
+    const std::uint32_t want = key != 0 ? findchipkey(b, key) : none;
+    for (std::uint32_t near : {none, 0U, 1U, 2U, 3U, 4U, 5U}) {
+      EXPECT_EQ(findchipnear(b, key, near), want) << name << " after chip " << near;
+    }
+  }
+  EXPECT_EQ(findchipnear(b, numberkey("U1", 2), 1), 0U);
+  // The second U1 names U3 after it, and U3 names the first U1: one net of all four.
+  EXPECT_EQ(std::vector<std::uint32_t>(b.links.begin(), b.links.end()),
+            (std::vector<std::uint32_t>{1, 0, 3, 0}));
+  EXPECT_EQ(shownets(b), "U1.1#0 U2.1#1 U1.1#2 U3.1#3 | .1#4 | U4.1#5");
 }
 
 // Enough labels and points that their table grows several times: each joins its two pins only.

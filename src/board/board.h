@@ -59,10 +59,16 @@ struct board {
   // number's bytes and its index, a pin's its chip and its number's bytes, with the pin's index at the
   // same place in pinat. Only the pins of chips with many pins are in the table.
   bigvector<std::uint32_t> pinnums;
+  // Of each chip of up to a table's worth of pins: they are numbered 1, 2, 3 … in file order, so that
+  // pin N is its Nth pin, found without a look through the others.
+  std::vector<bool> chipinorder;
   std::vector<std::uint64_t> chipkeys;
   // Of each chip, the first chip of its system number, itself when none is looked up by it; none when it
   // has no system number.
   bigvector<std::uint32_t> chipfirst;
+  // Of each chip its system number's key, 0 when it has none that a key holds: the chip after one just
+  // found is told by a look here, without the table.
+  bigvector<std::uint32_t> chipnums;
   std::vector<std::uint64_t> pinkeys;
   std::vector<std::uint32_t> pinat;
 };

@@ -212,7 +212,7 @@ constexpr std::uint32_t SHORT_CHIP = 64;
 bool repeatsnumber(const board &b, std::uint32_t p) {
   const std::uint32_t num = b.pinnums[p];
   const std::uint32_t first = b.firstpin[b.chipof[p]];
-  if (num == 0) {
+  if (num == 0 || b.chipinorder[b.chipof[p]]) {
     return false;
   }
   if (p - first > SHORT_CHIP) {

@@ -66,7 +66,7 @@ std::uint32_t recentchip(const board &b, std::uint64_t key, lastchip &last) {
       return last.chip[i];
     }
   }
-  const std::uint32_t chip = key != 0 ? findchipkey(b, key) : NOWHERE_ON_BOARD;
+  const std::uint32_t chip = findchipnear(b, key, last.own);
   last.key[last.next] = key;
   last.chip[last.next] = chip;
   last.next = (last.next + 1) % RECENT_CHIPS;
@@ -92,15 +92,20 @@ bool nextitem(const char *field, std::size_t n, std::size_t *pos, itemspan *item
     return false;
   }
   // In one look at each byte: where the item ends, where its dots stand, and what all its bytes fit.
-  *item = itemspan{i, 0, 0, ~0U, 0, 0};
+  // Tallied in locals: through ITEM, every byte read could be the item itself, and each would be stored.
+  const std::size_t start = i;
+  unsigned seen = 0;
+  unsigned every = ~0U;
+  std::size_t dots = 0;
+  std::size_t dot = 0;
   for (; i < n && ((k = classof(field[i])) & (CHAR_SEPARATOR | CHAR_REMARK | CHAR_END)) == 0; ++i) {
-    item->seen |= k;
-    item->every &= k;
+    seen |= k;
+    every &= k;
     bool isdot = (k & CHAR_DOT) != 0;
-    item->dots += isdot ? 1 : 0;
-    item->dot = isdot ? i : item->dot;
+    dots += isdot ? 1 : 0;
+    dot = isdot ? i : dot;
   }
-  item->len = i - item->start;
+  *item = itemspan{start, i - start, seen, every, dots, dot};
   *pos = i;
   return true;
 }

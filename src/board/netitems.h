@@ -32,13 +32,15 @@ struct itemname {
 
 // The chips found last, by their numbers' keys: the items of neighbouring pins mostly name a few chips
 // again and again (a chip's inputs the chip before, its outputs the one after, which the next chip's
-// inputs name in turn), and those are not looked up again. Key 0 names no chip.
+// inputs name in turn), and those are not looked up again; the chip after OWN is the first looked at
+// of the others. Key 0 names no chip.
 constexpr std::size_t RECENT_CHIPS = 4;
 struct lastchip {
   std::array<std::uint64_t, RECENT_CHIPS> key{};
   std::array<std::uint32_t, RECENT_CHIPS> chip{NOWHERE_ON_BOARD, NOWHERE_ON_BOARD, NOWHERE_ON_BOARD,
                                                NOWHERE_ON_BOARD};
-  std::size_t next = 0; // the place that the next chip found takes
+  std::size_t next = 0;                 // the place that the next chip found takes
+  std::uint32_t own = NOWHERE_ON_BOARD; // the chip whose pins' items are read, if any
 };
 
 // What the item SPAN of FIELD names, LAST remembering the chip found last.

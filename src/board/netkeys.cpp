@@ -30,6 +30,36 @@ constexpr std::uint64_t LOW_HALF = 0xFFFFFFFFU;
 // only larger ones have theirs in a table.
 constexpr std::uint32_t SCAN_PINS = 64;
 
+// The key of the pin number N written in decimal, for N from 1 to SCAN_PINS.
+constexpr std::uint32_t orderkey(std::uint32_t n) {
+  return n < 10 ? '0' + n : ('0' + n / 10) | ('0' + n % 10) << 8U;
+}
+static_assert(SCAN_PINS < 100, "pin numbers in order are keyed by one or two digits");
+
+// The number N that the key NUM writes in decimal, one or two digits without a leading zero; 0 when it
+// writes none.
+std::uint32_t ordinalof(std::uint32_t num) {
+  const std::uint32_t first = num & 0xFFU;
+  const std::uint32_t second = num >> 8U;
+  if (first < '1' || first > '9') {
+    return 0;
+  }
+  if (second == 0) {
+    return first - '0';
+  }
+  return second >= '0' && second <= '9' ? (first - '0') * 10 + (second - '0') : 0;
+}
+
+// True when the COUNT pins from FIRST are numbered 1, 2, 3 … in order.
+bool numberedinorder(const board &b, std::uint32_t first, std::uint32_t count) {
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (b.pinnums[first + k] != orderkey(k + 1)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 } // namespace
 
 std::size_t tablesize(std::size_t n) {
@@ -66,10 +96,12 @@ std::uint64_t numberkey(const char *text, std::size_t len) {
 void fillchips(board &b) {
   b.chipkeys.assign(tablesize(b.chips.size()), 0);
   b.chipfirst.reserve(b.chips.size());
+  b.chipnums.reserve(b.chips.size());
   const std::size_t mask = b.chipkeys.size() - 1;
   for (std::size_t c = 0; c < b.chips.size(); ++c) {
     const chip *k = b.chips[c];
     std::uint64_t key = numberkey(k->cnumsys.data(), fieldlength(k->cnumsys));
+    b.chipnums.push_back(static_cast<std::uint32_t>(key));
     if (key == 0) {
       b.chipfirst.push_back(k->cnumsys[0] == '\0' ? NOWHERE_ON_BOARD : static_cast<std::uint32_t>(c));
       continue;
@@ -89,9 +121,11 @@ void fillchips(board &b) {
 // they stand. The first pin of a number wins.
 void fillpins(board &b) {
   std::size_t large = 0;
+  b.chipinorder.assign(b.chips.size(), false);
   for (std::size_t c = 0; c < b.chips.size(); ++c) {
     std::uint32_t count = b.firstpin[c + 1] - b.firstpin[c];
     large += count > SCAN_PINS ? count : 0;
+    b.chipinorder[c] = count <= SCAN_PINS && numberedinorder(b, b.firstpin[c], count);
   }
   b.pinkeys.assign(large > 0 ? tablesize(large) : 0, 0);
   b.pinat.assign(b.pinkeys.size(), NOWHERE_ON_BOARD);
@@ -121,6 +155,11 @@ std::uint32_t findnumber(const board &b, std::uint32_t c, std::uint32_t num) {
   }
   const std::uint32_t first = b.firstpin[c];
   const std::uint32_t last = b.firstpin[c + 1];
+  if (b.chipinorder[c]) {
+    // The chip's numbers are 1 up to its count written plainly, each once: NUM is pin N's or none's.
+    const std::uint32_t n = ordinalof(num);
+    return n >= 1 && n <= last - first ? first + n - 1 : NOWHERE_ON_BOARD;
+  }
   if (last - first <= SCAN_PINS) {
     for (std::uint32_t i = first; i < last; ++i) {
       if (b.pinnums[i] == num) {
@@ -147,6 +186,18 @@ std::uint32_t findchipkey(const board &b, std::uint64_t key) {
     }
   }
   return NOWHERE_ON_BOARD;
+}
+
+std::uint32_t findchipnear(const board &b, std::uint64_t key, std::uint32_t near) {
+  if (key == 0) {
+    return NOWHERE_ON_BOARD;
+  }
+  const std::uint32_t next = near + 1;
+  if (near != NOWHERE_ON_BOARD && next < b.chipnums.size() && b.chipnums[next] == key &&
+      b.chipfirst[next] == next) {
+    return next;
+  }
+  return findchipkey(b, key);
 }
 
 std::uint32_t findchip(const board &b, const char *name, std::size_t len) {

@@ -33,6 +33,10 @@ void fillpins(board &b);
 // The first chip of the system number KEY, or the first pin of chip C with the number key NUM;
 // NOWHERE_ON_BOARD when there is none.
 std::uint32_t findchipkey(const board &b, std::uint64_t key);
+
+// The same for KEY, 0 for none, with the chip after NEAR looked at first: a walk in file order, down
+// the pins or down readings, most often comes to it next, and the table's slots are out of the cache.
+std::uint32_t findchipnear(const board &b, std::uint64_t key, std::uint32_t near);
 std::uint32_t findnumber(const board &b, std::uint32_t c, std::uint32_t num);
 
 #endif

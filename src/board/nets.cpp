@@ -214,6 +214,7 @@ void listpins(board &b, namings &n) {
     b.chipline.push_back(line);
     b.firstpin.push_back(static_cast<std::uint32_t>(b.pins.size()));
     std::size_t before = b.pins.size();
+    n.last.own = static_cast<std::uint32_t>(c);
     for (const pin *q = b.chips[c]->firstpin; q != nullptr; q = q->nextpin) {
       fetchahead(q);
       notepin(b, q, static_cast<std::uint32_t>(c), n);

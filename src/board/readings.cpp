@@ -1,6 +1,7 @@
 // Splits a line of readings into its words, and finds the pin that the first one names.
 #include "board/readings.h"
 
+#include "board/netkeys.h"
 #include "board/nets.h"
 
 #include <algorithm>
@@ -102,7 +103,7 @@ std::uint32_t findexactpin(const board &b, word text, chipseen &seen) {
   }
   auto namelen = static_cast<std::size_t>(dot - text.text);
   if (!seen.known || namelen != seen.len || std::memcmp(seen.name.data(), text.text, namelen) != 0) {
-    seen.chip = findchip(b, text.text, namelen);
+    seen.chip = findchipnear(b, numberkey(text.text, namelen), seen.chip);
     seen.known = namelen <= seen.name.size();
     if (seen.known) {
       std::memcpy(seen.name.data(), text.text, namelen);
