@@ -167,6 +167,12 @@ const std::vector<learncase> learncases = {
     {"NulByteShownInTheReading",
      witherr(overboard(DRAFTED, std::string("U1.1 7F\0" "3A\n", 11) + "U2.1 0C21\n", boardof({"I", "O0C21", "I0C21", "O"})),
              "sigtable: good.txt:1: U1.1 reads 7F?3A, which holds a control character and is no signature\n", 1)},
+    {"NulByteInThePinIsNoPin",
+     witherr(overboard(DRAFTED, std::string("U1\0.1 7F3A\nU1.1\0 7F3A\n", 22) + "U2.1 0C21\n",
+                       boardof({"I", "O0C21", "I0C21", "O"})),
+             "sigtable: good.txt:1: U1?.1 is not a pin of board.txt\n"
+             "sigtable: good.txt:2: U1.1? is not a pin of board.txt\n",
+             1)},
     {"LineWithoutEndIsNoReading",
      witherr(overboard(DRAFTED, "U1.1 7F3A" + std::string(70000, ' ') + "extra\nU1.3 0C21\n",
                        boardof({"I", "O0C21", "I0C21", "O"})),

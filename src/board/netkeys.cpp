@@ -89,7 +89,16 @@ std::uint64_t mixkey(std::uint64_t k) {
 }
 
 std::uint64_t numberkey(const char *text, std::size_t len) {
-  return len <= 4 ? packtext(text, len) : 0;
+  if (len > 4) {
+    return 0;
+  }
+  // A NUL byte would pack as no byte at all: "U1" and "U1\0" would be one number.
+  for (std::size_t i = 0; i < len; ++i) {
+    if (text[i] == '\0') {
+      return 0;
+    }
+  }
+  return packtext(text, len);
 }
 
 // Fills the lookup of system numbers; the first chip of a number wins.

@@ -21,7 +21,8 @@ std::uint64_t packtext(const char *text, std::size_t len);
 // that no choice of keys makes them cluster.
 std::uint64_t mixkey(std::uint64_t k);
 
-// A system or pin number of up to four bytes as its key; zero when it cannot be one.
+// A system or pin number of up to four bytes as its key; zero when it cannot be one (too long, or
+// holding a NUL byte, which no field holds).
 std::uint64_t numberkey(const char *text, std::size_t len);
 
 // Fill the lookups of the system numbers, with each chip's first of its number, and of the pin numbers
