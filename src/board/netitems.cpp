@@ -50,7 +50,8 @@ unsigned classof(char c) {
 // What the LEN bytes at TEXT name, and for a pin which one.
 connitem classifyitem(const board &b, const char *field, const itemspan &span) {
   lastchip last;
-  itemname name = classifyname(b, field, span, last);
+  itemname name{};
+  classifyname(b, field, span, last, &name);
   connitem item{field + span.start, span.len, name.kind, NOWHERE_ON_BOARD};
   if (name.kind == ITEM_NOPIN) {
     item.target = findnumber(b, name.chip, name.number);
@@ -110,8 +111,8 @@ bool nextitem(const char *field, std::size_t n, std::size_t *pos, itemspan *item
   return true;
 }
 
-itemname classifyname(const board &b, const char *field, const itemspan &span, lastchip &last) {
-  itemname name{ITEM_NOTHING, NOWHERE_ON_BOARD, 0};
+void classifyname(const board &b, const char *field, const itemspan &span, lastchip &last, itemname *name) {
+  *name = itemname{ITEM_NOTHING, NOWHERE_ON_BOARD, 0};
   const char *text = field + span.start;
   const std::size_t len = span.len;
   const std::size_t dot = span.dot - span.start;
@@ -121,16 +122,15 @@ itemname classifyname(const board &b, const char *field, const itemspan &span, l
   bool labelbytes = (span.every & CHAR_LABEL) != 0;
   if (dots == 0) {
     bool nc = (len == 2 && std::memcmp(text, "NC", 2) == 0) || (len == 3 && std::memcmp(text, "N/C", 3) == 0);
-    name.kind = labelbytes && (seen & CHAR_CAPITAL) != 0 && !nc ? ITEM_LABEL : ITEM_NOTHING;
-    return name;
+    name->kind = labelbytes && (seen & CHAR_CAPITAL) != 0 && !nc ? ITEM_LABEL : ITEM_NOTHING;
+    return;
   }
   if (!namebytes || dot == 0 || dot + 1 == len || (classof(text[0]) & CHAR_LETTER) == 0) {
-    return name;
+    return;
   }
-  name.chip = recentchip(b, numberkey(text, dot), last);
-  name.kind = name.chip != NOWHERE_ON_BOARD ? ITEM_NOPIN : ITEM_POINT;
-  name.number = static_cast<std::uint32_t>(numberkey(text + dot + 1, len - dot - 1));
-  return name;
+  name->chip = recentchip(b, numberkey(text, dot), last);
+  name->kind = name->chip != NOWHERE_ON_BOARD ? ITEM_NOPIN : ITEM_POINT;
+  name->number = static_cast<std::uint32_t>(numberkey(text + dot + 1, len - dot - 1));
 }
 
 void readitems(const board &b, std::uint32_t index, std::vector<connitem> &items) {

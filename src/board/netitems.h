@@ -43,7 +43,8 @@ struct lastchip {
   std::uint32_t own = NOWHERE_ON_BOARD; // the chip whose pins' items are read, if any
 };
 
-// What the item SPAN of FIELD names, LAST remembering the chip found last.
-itemname classifyname(const board &b, const char *field, const itemspan &span, lastchip &last);
+// What the item SPAN of FIELD names, into *NAME, LAST remembering the chip found last. Given back in
+// place: a value of three words went back through memory, half by half, and was read back whole.
+void classifyname(const board &b, const char *field, const itemspan &span, lastchip &last, itemname *name);
 
 #endif

@@ -119,7 +119,8 @@ std::uint32_t nameitems(const board &b, std::uint32_t i, namings &n) {
   std::size_t pos = 0;
   itemspan span{};
   while (nextitem(field.data(), field.size(), &pos, &span)) {
-    itemname name = classifyname(b, field.data(), span, n.last);
+    itemname name{};
+    classifyname(b, field.data(), span, n.last, &name);
     if (name.kind == ITEM_NOPIN) {
       ++chips;
       n.chipat.push_back(name.chip);
