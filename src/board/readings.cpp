@@ -102,13 +102,11 @@ std::uint32_t findexactpin(const board &b, word text, chipseen &seen) {
     return NOWHERE_ON_BOARD;
   }
   auto namelen = static_cast<std::size_t>(dot - text.text);
-  if (!seen.known || namelen != seen.len || std::memcmp(seen.name.data(), text.text, namelen) != 0) {
-    seen.chip = findchipnear(b, numberkey(text.text, namelen), seen.chip);
-    seen.known = namelen <= seen.name.size();
-    if (seen.known) {
-      std::memcpy(seen.name.data(), text.text, namelen);
-      seen.len = namelen;
-    }
+  const std::uint64_t key = numberkey(text.text, namelen);
+  if (!seen.known || key != seen.key) {
+    seen.chip = findchipnear(b, key, seen.chip);
+    seen.key = key;
+    seen.known = true;
   }
   if (seen.chip == NOWHERE_ON_BOARD) {
     return NOWHERE_ON_BOARD;

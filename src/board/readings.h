@@ -27,13 +27,12 @@ struct foldedpin {
   std::uint32_t pin;
 };
 
-// The chip of the reading before, by its name: readings mostly go pin by pin through a chip, whose
-// name is then not looked up again. And every pin by its numbers in capitals, sorted, made at the
-// first name that findpin does not find: a name in other capitals is found by a binary search, never
-// by a scan.
+// The chip of the reading before, by its name's key: readings mostly go pin by pin through a chip,
+// whose name is then not looked up again, and then to the chip after it. And every pin by its numbers in
+// capitals, sorted, made at the first name that findpin does not find: a name in other capitals is found by a
+// binary search, never by a scan.
 struct chipseen {
-  std::array<char, 8> name{};
-  std::size_t len = 0;
+  std::uint64_t key = 0;
   bool known = false;
   std::uint32_t chip = NOWHERE_ON_BOARD;
   std::vector<foldedpin> folded;

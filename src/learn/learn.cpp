@@ -88,9 +88,9 @@ std::string fieldsignature(const pin &q) {
   return {text, len};
 }
 
-// True when A and B are one signature: capitals and small letters alike.
-bool samesignature(const std::string &a, const char *b, std::size_t len) {
-  if (a.size() != len) {
+// True when the ALEN bytes at A and the LEN at B are one signature: capitals and small letters alike.
+bool samesignature(const char *a, std::size_t alen, const char *b, std::size_t len) {
+  if (alen != len) {
     return false;
   }
   for (std::size_t i = 0; i < len; ++i) {
@@ -115,12 +115,13 @@ std::string readingof(const learning &l, std::uint32_t net) {
   return {l.texts.data() + l.readat[net], l.readlen[net]};
 }
 
-// Gives every pin of NET its reading TEXT, telling of those that cannot take it or change.
-void learnnet(learning &l, std::uint32_t net, const std::string &text) {
+// Gives every pin of NET its reading, the LEN bytes at TEXT, telling of those that cannot take it or
+// change. Texts are made only for what is told.
+void learnnet(learning &l, std::uint32_t net, const char *text, std::size_t len) {
   const board &b = *l.b;
   // Packed as the board packs signatures: a pin that already has these very bytes is told so without a
   // look at its record, most often out of the cache.
-  const std::uint64_t packed = packtext(text.data(), text.size());
+  const std::uint64_t packed = packtext(text, len);
   for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
     std::uint32_t q = b.netpins[k];
     if (l.places.from[q] == NO_MODE) {
@@ -133,10 +134,10 @@ void learnnet(learning &l, std::uint32_t net, const std::string &text) {
         continue;
       }
       std::string was = fieldsignature(*b.pins[q]);
-      if (samesignature(was, text.data(), text.size())) {
+      if (samesignature(was.data(), was.size(), text, len)) {
         continue;
       }
-      l.notes.push_back({LEARN_CHANGED, sigline(b, q), q, was, text});
+      l.notes.push_back({LEARN_CHANGED, sigline(b, q), q, was, std::string(text, len)});
     }
     l.writes[q] = true;
     ++l.pins;
@@ -211,22 +212,21 @@ learning startlearning(const board &b, byteview bytes, sigplaces places) {
 }
 
 bool takelearned(learning &l, std::uint32_t p, const char *text, std::size_t len, long line) {
-  std::string reading(text, len);
   if (len > SIGNATURE_LENGTH) {
-    l.notes.push_back({LEARN_TOOLONG, line, p, {}, reading});
+    l.notes.push_back({LEARN_TOOLONG, line, p, {}, std::string(text, len)});
     return false;
   }
   if (holdscontrol(text, len)) {
-    l.notes.push_back({LEARN_CONTROL, line, p, {}, reading});
+    l.notes.push_back({LEARN_CONTROL, line, p, {}, std::string(text, len)});
     return false;
   }
   const std::uint32_t net = l.b->netof[p];
   if (l.readpin[net] != NOWHERE_ON_BOARD) {
-    std::string first = readingof(l, net);
-    if (samesignature(first, text, len)) {
+    if (samesignature(l.texts.data() + l.readat[net], l.readlen[net], text, len)) {
       return true;
     }
-    l.notes.push_back({LEARN_CONFLICT, line, p, first, reading, l.readline[net], l.readpin[net]});
+    l.notes.push_back({LEARN_CONFLICT, line, p, readingof(l, net), std::string(text, len), l.readline[net],
+                       l.readpin[net]});
     return false;
   }
   l.readpin[net] = p;
@@ -235,7 +235,7 @@ bool takelearned(learning &l, std::uint32_t p, const char *text, std::size_t len
   l.readlen[net] = static_cast<unsigned char>(len);
   l.texts.insert(l.texts.end(), text, text + len);
   ++l.nets;
-  learnnet(l, net, reading);
+  learnnet(l, net, text, len);
   return true;
 }
 
@@ -243,19 +243,22 @@ bool putlearned(const learning &l, const learnput &put) {
   // Gathered into blocks of this size: a signature and the line ends around it are a few bytes each,
   // and a call per piece cost more than the copy.
   constexpr std::size_t BLOCK = std::size_t{1} << 16;
-  std::string block;
-  block.reserve(BLOCK + 2 * SIGNATURE_LENGTH);
+  std::vector<char> block(BLOCK);
+  std::size_t used = 0;
   auto gather = [&](const char *text, std::size_t len) {
-    if (block.size() + len > BLOCK) {
-      if (!put(block.data(), block.size())) {
+    if (used + len > BLOCK) {
+      if (!put(block.data(), used)) {
         return false;
       }
-      block.clear();
+      used = 0;
       if (len > BLOCK) {
         return put(text, len);
       }
     }
-    block.append(text, len);
+    if (len > 0) { // an empty file's bytes may stand nowhere
+      std::memcpy(block.data() + used, text, len);
+      used += len;
+    }
     return true;
   };
   const char *bytes = l.bytes.data;
@@ -271,7 +274,7 @@ bool putlearned(const learning &l, const learnput &put) {
     }
     kept = at.to;
   }
-  return gather(bytes + kept, l.bytes.size - kept) && (block.empty() || put(block.data(), block.size()));
+  return gather(bytes + kept, l.bytes.size - kept) && (used == 0 || put(block.data(), used));
 }
 
 std::string learnedbytes(const learning &l) {
