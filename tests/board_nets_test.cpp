@@ -368,6 +368,37 @@ TEST(Nets, PinsNumberedInOrderOrNearly) {
   }
 }
 
+// A number of one to four bytes has a key, the same for the same bytes only; one holding a NUL byte
+// anywhere has none, nor has an empty or a longer one.
+TEST(Nets, NumberKeysTellEveryTextApart) {
+  const std::string bytes = std::string("A1\0", 3) + "\xff";
+  std::vector<std::string> texts;
+  for (char a : bytes) {
+    texts.emplace_back(1, a);
+    for (char b : bytes) {
+      texts.push_back(std::string{a, b});
+      for (char c : bytes) {
+        texts.push_back(std::string{a, b, c});
+        for (char d : bytes) {
+          texts.push_back(std::string{a, b, c, d});
+        }
+      }
+    }
+  }
+  std::vector<std::uint64_t> keys;
+  for (const std::string &t : texts) {
+    const std::uint64_t key = numberkey(t.data(), t.size());
+    EXPECT_EQ(key == 0, t.find('\0') != std::string::npos) << testing::PrintToString(t);
+    if (key != 0) {
+      keys.push_back(key);
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
+  EXPECT_EQ(numberkey("", 0), 0U);
+  EXPECT_EQ(numberkey("U1234", 5), 0U);
+}
+
 // The chip after the one found last is looked at first, and must still give way to an earlier chip of
 // its number; from any chip, every number finds what the table finds.
 TEST(Nets, NextChipLookedAtFirstFindsTheFirstOfItsNumber) {

@@ -89,16 +89,32 @@ std::uint64_t mixkey(std::uint64_t k) {
 }
 
 std::uint64_t numberkey(const char *text, std::size_t len) {
-  if (len > 4) {
+  const auto *u = reinterpret_cast<const unsigned char *>(text);
+  std::uint32_t k = 0;
+  std::uint32_t filler = 0; // the bytes past LEN, filled
+  switch (len) {
+  case 1:
+    k = u[0];
+    filler = 0xFFFFFF00U;
+    break;
+  case 2:
+    k = u[0] | std::uint32_t{u[1]} << 8U;
+    filler = 0xFFFF0000U;
+    break;
+  case 3:
+    k = u[0] | std::uint32_t{u[1]} << 8U | std::uint32_t{u[2]} << 16U;
+    filler = 0xFF000000U;
+    break;
+  case 4:
+    k = u[0] | std::uint32_t{u[1]} << 8U | std::uint32_t{u[2]} << 16U | std::uint32_t{u[3]} << 24U;
+    break;
+  default:
     return 0;
   }
-  // A NUL byte would pack as no byte at all: "U1" and "U1\0" would be one number.
-  for (std::size_t i = 0; i < len; ++i) {
-    if (text[i] == '\0') {
-      return 0;
-    }
-  }
-  return packtext(text, len);
+  // A NUL byte would pack as no byte at all: "U1" and "U1\0" would be one number. With the bytes past
+  // LEN filled, a zero byte left is a NUL of the text.
+  const std::uint32_t filled = k | filler;
+  return ((filled - 0x01010101U) & ~filled & 0x80808080U) != 0 ? 0 : k;
 }
 
 // Fills the lookup of system numbers; the first chip of a number wins.

@@ -37,7 +37,7 @@ constexpr std::size_t TYPED_SIZE = 256;
 struct learnfile {
   const char *name = nullptr;
   FILE *in = nullptr;
-  bigvector<char> bytes;
+  bigbuffer<char> bytes;
   bigvector<std::size_t> modes; // of each pin, where the reader found its mode character in BYTES
   structure root;
   board b;
@@ -52,7 +52,7 @@ struct learnfile {
 };
 
 // Every byte of IN; false after a read error, with errno. A regular file is read into room of its size.
-bool readbytes(FILE *in, bigvector<char> &bytes) {
+bool readbytes(FILE *in, bigbuffer<char> &bytes) {
   struct stat st {};
   std::size_t room = std::size_t{1} << 16;
   if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {

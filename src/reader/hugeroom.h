@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 #include <vector>
 
 // BYTES of room, aligned for any type; throws std::bad_alloc when it cannot be had. Give it back with
@@ -38,5 +39,22 @@ template <typename T, typename U> bool operator!=(const hugeroom<T> & /*a*/, con
 
 // A vector whose room, when large, is had in huge pages.
 template <typename T> using bigvector = std::vector<T, hugeroom<T>>;
+
+// The same room for what is read into it at once: an element it grows by is left as it comes, not
+// written as zero first, which would touch every byte twice.
+template <typename T> struct hugeroomunset : hugeroom<T> {
+  using value_type = T;
+  template <typename U> struct rebind { using other = hugeroomunset<U>; };
+  hugeroomunset() = default;
+  template <typename U> explicit hugeroomunset(const hugeroomunset<U> & /*other*/) noexcept {}
+  template <typename U> void construct(U *room) noexcept {
+    ::new (static_cast<void *>(room)) U; // NOLINT(cppcoreguidelines-pro-type-member-init)
+  }
+  template <typename U, typename... A> void construct(U *room, A &&...args) {
+    ::new (static_cast<void *>(room)) U(std::forward<A>(args)...);
+  }
+};
+
+template <typename T> using bigbuffer = std::vector<T, hugeroomunset<T>>;
 
 #endif
