@@ -3,6 +3,7 @@
 #include "board/netkeys.h"
 #include "board/nets.h"
 #include "chiplists.h"
+#include "fixtures.h"
 #include "reader/chipfile.h"
 #include "runbinary.h"
 
@@ -368,6 +369,39 @@ TEST(Nets, PinsNumberedInOrderOrNearly) {
   }
 }
 
+// A list built by hand, whose records stand outside the reader's room, makes the board that the same
+// text read makes, however many pins it has.
+TEST(Nets, ListBuiltByHandMakesTheBoardOfItsText) {
+  std::vector<chipfields> chips;
+  std::string text;
+  for (int c = 1; c <= 3; ++c) {
+    chipfields cf;
+    cf.cnumsys = "U" + std::to_string(c);
+    std::string pins;
+    for (int k = 1; k <= 40; ++k) {
+      pinfields pf;
+      pf.pnum = std::to_string(k);
+      pf.pconn = "U" + std::to_string(c % 3 + 1) + "." + std::to_string(k);
+      cf.pins.push_back(pf);
+      pins += pinentry(pf.pnum, pf.pconn, "I" + pf.psig);
+    }
+    chips.push_back(cf);
+    text += chipentry(cf.cnumsys, pins);
+  }
+  // Made while no list of the reader's is had: no room of records tells how many pins to expect.
+  handlist byhand = buildlist(chips);
+  board a = creatboard(byhand.get());
+  chiplist read = readtext(text);
+  board b = creatboard(read.get());
+  ASSERT_EQ(a.pins.size(), 120U);
+  EXPECT_EQ(shownets(a), shownets(b));
+  EXPECT_EQ(std::vector<std::uint64_t>(a.pinsigs.begin(), a.pinsigs.end()),
+            std::vector<std::uint64_t>(b.pinsigs.begin(), b.pinsigs.end()));
+  EXPECT_EQ(std::vector<std::uint32_t>(a.chipof.begin(), a.chipof.end()),
+            std::vector<std::uint32_t>(b.chipof.begin(), b.chipof.end()));
+  EXPECT_EQ(netcount(a), 40U);
+}
+
 // A number of one to four bytes has a key, the same for the same bytes only; one holding a NUL byte
 // anywhere has none, nor has an empty or a longer one.
 TEST(Nets, NumberKeysTellEveryTextApart) {
@@ -529,7 +563,8 @@ TEST(Nets, ChipAndPinIndexes) {
   chiplist list = readtext(file);
   board b = creatboard(list.get());
   EXPECT_EQ(b.firstpin, (std::vector<std::uint32_t>{0, 0, 1, 3}));
-  EXPECT_EQ(b.chipof, (std::vector<std::uint32_t>{1, 2, 2}));
+  EXPECT_EQ(std::vector<std::uint32_t>(b.chipof.begin(), b.chipof.end()),
+            (std::vector<std::uint32_t>{1, 2, 2}));
   EXPECT_EQ(b.chipline, (std::vector<long>{1, 5, 14}));
 }
 

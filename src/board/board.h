@@ -37,8 +37,8 @@ struct connitem {
 // The pins and chips of a list by index, in file order, and the nets that join the pins.
 struct board {
   bigvector<const chip *> chips;
-  bigvector<const pin *> pins;
-  std::vector<std::uint32_t> chipof;   // of each pin, its chip
+  bigbuffer<const pin *> pins;
+  bigbuffer<std::uint32_t> chipof;     // of each pin, its chip
   std::vector<std::uint32_t> firstpin; // of each chip, the index of its first pin; one more at the end, so
                                        // that chip C has the pins firstpin[C] up to firstpin[C + 1]
   std::vector<long> chipline;          // of each chip, the line of its system number, from 1
@@ -46,19 +46,19 @@ struct board {
   bigvector<std::uint32_t> netstart;   // the pins of net K: netpins[netstart[K]] up to netstart[K + 1]
   bigvector<std::uint32_t> netpins;    // in file order within each net
   std::vector<bool> netleaves;         // of each net: one of its pins names a point or a label
-  bigvector<std::uint32_t> linkstart;  // the pins that pin P's items name: links[linkstart[P]] up to
+  bigbuffer<std::uint32_t> linkstart;  // the pins that pin P's items name: links[linkstart[P]] up to
   bigvector<std::uint32_t> links;      // links[linkstart[P + 1]], in the order of its items
   std::vector<bool> namesnopin;        // of each pin: one of its items names a chip's missing pin
   // Of each pin its signature's bytes without the blanks around them as one number, equal only for equal
   // signatures, 0 for none (a blank-only signature is none).
-  bigvector<std::uint64_t> pinsigs;
-  bigvector<unsigned char> pinmodes; // of each pin its mode character in capitals
+  bigbuffer<std::uint64_t> pinsigs;
+  bigbuffer<unsigned char> pinmodes; // of each pin its mode character in capitals
   std::vector<bool> pinsigned;       // of each pin: its signature holds more than blanks
   // How system numbers and pin numbers are looked up; filled by creatboard, used by findpin. Of each
   // pin its number's bytes as one key (0 when it is empty); hash tables: a chip's slot holds its
   // number's bytes and its index, a pin's its chip and its number's bytes, with the pin's index at the
   // same place in pinat. Only the pins of chips with many pins are in the table.
-  bigvector<std::uint32_t> pinnums;
+  bigbuffer<std::uint32_t> pinnums;
   // Of each chip of up to a table's worth of pins: they are numbered 1, 2, 3 … in file order, so that
   // pin N is its Nth pin, found without a look through the others.
   std::vector<bool> chipinorder;

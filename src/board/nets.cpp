@@ -180,30 +180,35 @@ std::uint64_t packsignature(const std::array<char, 8> &field) {
 }
 
 // Notes pin Q, of chip C, as pin I: its chip, number, signature and mode, and what its items name.
-void notepin(board &b, const pin *q, std::uint32_t c, namings &n) {
-  auto i = static_cast<std::uint32_t>(b.pins.size());
-  b.pins.push_back(q);
-  b.chipof.push_back(c);
-  b.pinnums.push_back(static_cast<std::uint32_t>(packfield(q->pnum, 4)));
-  b.pinsigs.push_back(packsignature(q->psig));
-  b.pinmodes.push_back(capital(static_cast<char>(q->pmode)));
-  b.pinsigned.push_back(b.pinsigs.back() != 0);
-  b.linkstart.push_back(nameitems(b, i, n));
+void notepin(board &b, const pin *q, std::uint32_t c, std::uint32_t i, namings &n) {
+  b.pins[i] = q;
+  b.chipof[i] = c;
+  b.pinnums[i] = static_cast<std::uint32_t>(packfield(q->pnum, 4));
+  b.pinsigs[i] = packsignature(q->psig);
+  b.pinmodes[i] = capital(static_cast<char>(q->pmode));
+  b.pinsigned.push_back(b.pinsigs[i] != 0);
+  b.linkstart[i + 1] = nameitems(b, i, n);
 }
 
 // The pins in file order, the line of each chip, and of each pin what notepin notes: in one walk down
 // the lists, each record looked at once. The records' own room bounds the count of the pins, so the
-// vectors are reserved once and never moved; room that is not used costs no memory.
+// vectors are sized once to it, untouched until filled, and cut to the count at the end; room that is
+// not used costs no memory.
+// Sizes the vectors of each pin to MOST pins, keeping those noted.
+void sizepins(board &b, std::size_t most) {
+  b.pins.resize(most);
+  b.chipof.resize(most);
+  b.pinnums.resize(most);
+  b.pinsigs.resize(most);
+  b.pinmodes.resize(most);
+  b.linkstart.resize(most + 1);
+}
+
 void listpins(board &b, namings &n) {
-  const std::size_t most = mappedbytes() / sizeof(pin) + 1;
-  b.pins.reserve(most);
-  b.chipof.reserve(most);
-  b.pinnums.reserve(most);
-  b.pinsigs.reserve(most);
-  b.pinmodes.reserve(most);
+  std::size_t most = mappedbytes() / sizeof(pin) + 1;
+  sizepins(b, most);
+  b.linkstart[0] = 0;
   // Most pins name one pin or one label.
-  b.linkstart.reserve(most + 1);
-  b.linkstart.push_back(0);
   n.chipat.reserve(most);
   n.chipnumber.reserve(most);
   n.leafpin.reserve(most);
@@ -211,22 +216,31 @@ void listpins(board &b, namings &n) {
   long line = 1;
   b.chipline.reserve(b.chips.size());
   b.firstpin.reserve(b.chips.size() + 1);
+  std::uint32_t count = 0;
   for (std::size_t c = 0; c < b.chips.size(); ++c) {
     b.chipline.push_back(line);
-    b.firstpin.push_back(static_cast<std::uint32_t>(b.pins.size()));
-    std::size_t before = b.pins.size();
+    b.firstpin.push_back(count);
+    const std::uint32_t before = count;
     n.last.own = static_cast<std::uint32_t>(c);
     for (const pin *q = b.chips[c]->firstpin; q != nullptr; q = q->nextpin) {
-      fetchahead(q);
-      notepin(b, q, static_cast<std::uint32_t>(c), n);
-      if (b.pins.size() >= NOWHERE_ON_BOARD) {
+      // Every index and the end mark fit in 32 bits.
+      if (count + 1 >= NOWHERE_ON_BOARD) {
         throw std::bad_alloc();
       }
+      // A list whose records stand elsewhere holds more pins than the room tells.
+      if (count == most) {
+        most *= 2;
+        sizepins(b, most);
+      }
+      fetchahead(q);
+      notepin(b, q, static_cast<std::uint32_t>(c), count, n);
+      ++count;
     }
     // The next chip's system number stands on the line of this chip's '$'.
-    line += CHIP_LINES + PIN_LINES * static_cast<long>(b.pins.size() - before);
+    line += CHIP_LINES + PIN_LINES * static_cast<long>(count - before);
   }
-  b.firstpin.push_back(static_cast<std::uint32_t>(b.pins.size()));
+  b.firstpin.push_back(count);
+  sizepins(b, count);
 }
 
 // Joins every pin to what its items name, and keeps the pins named; gives back, of each pin, whether
