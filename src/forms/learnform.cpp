@@ -227,7 +227,9 @@ bool readlearned(FILE *fp, const char *name, learning &l, const learnfile &f, bo
   bool warned = false;
   *failed = !eachreading(fp, f.b, name, f.name, &warned, [&](std::uint32_t p, word text, long number) {
     taken = takelearned(l, p, text.text, text.len, number) && taken;
-    tellnotes(l, f, name, told);
+    if (!l.notes.empty()) {
+      tellnotes(l, f, name, told);
+    }
   });
   return taken && !warned;
 }
