@@ -89,4 +89,17 @@ inline unsigned char capital(char c) {
   return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
 }
 
+// True when the ALEN bytes at A and the LEN at B are one signature: capitals and small letters alike.
+inline bool samesignature(const char *a, std::size_t alen, const char *b, std::size_t len) {
+  if (alen != len) {
+    return false;
+  }
+  for (std::size_t i = 0; i < len; ++i) {
+    if (capital(a[i]) != capital(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
 #endif

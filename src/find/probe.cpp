@@ -389,18 +389,7 @@ bool readsright(const pin &q, const char *text, std::size_t len) {
   std::size_t size = strnlen(expected, q.psig.size());
   trimblanks(expected, size);
   trimblanks(text, len);
-  if (size == 0) {
-    return true;
-  }
-  if (len != size) {
-    return false;
-  }
-  for (std::size_t i = 0; i < len; ++i) {
-    if (capital(text[i]) != capital(expected[i])) {
-      return false;
-    }
-  }
-  return true;
+  return size == 0 || samesignature(text, len, expected, size);
 }
 
 bool isboardoutput(const probesearch &s, std::uint32_t index) {

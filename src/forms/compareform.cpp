@@ -29,15 +29,7 @@ struct comparison {
 
 // True when the readings A and B are one signature, capitals and small letters alike.
 bool samereading(const std::string &a, const word &b) {
-  if (a.size() != b.len) {
-    return false;
-  }
-  for (std::size_t i = 0; i < b.len; ++i) {
-    if (capital(a[i]) != capital(b.text[i])) {
-      return false;
-    }
-  }
-  return true;
+  return samesignature(a.data(), a.size(), b.text, b.len);
 }
 
 // True when TEXT is the first reading of pin AT byte for byte, told without making its text: a reading

@@ -88,19 +88,6 @@ std::string fieldsignature(const pin &q) {
   return {text, len};
 }
 
-// True when the ALEN bytes at A and the LEN at B are one signature: capitals and small letters alike.
-bool samesignature(const char *a, std::size_t alen, const char *b, std::size_t len) {
-  if (alen != len) {
-    return false;
-  }
-  for (std::size_t i = 0; i < len; ++i) {
-    if (capital(a[i]) != capital(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool holdscontrol(const char *text, std::size_t len) {
   for (std::size_t i = 0; i < len; ++i) {
     auto c = static_cast<unsigned char>(text[i]);
