@@ -88,6 +88,7 @@ std::uint64_t mixkey(std::uint64_t k) {
   return k;
 }
 
+// Packed byte by byte in place, not by packtext's loop: it is asked for at every item and reading.
 std::uint64_t numberkey(const char *text, std::size_t len) {
   const auto *u = reinterpret_cast<const unsigned char *>(text);
   std::uint32_t k = 0;

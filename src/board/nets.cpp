@@ -190,10 +190,6 @@ void notepin(board &b, const pin *q, std::uint32_t c, std::uint32_t i, namings &
   b.linkstart[i + 1] = nameitems(b, i, n);
 }
 
-// The pins in file order, the line of each chip, and of each pin what notepin notes: in one walk down
-// the lists, each record looked at once. The records' own room bounds the count of the pins, so the
-// vectors are sized once to it, untouched until filled, and cut to the count at the end; room that is
-// not used costs no memory.
 // Sizes the vectors of each pin to MOST pins, keeping those noted.
 void sizepins(board &b, std::size_t most) {
   b.pins.resize(most);
@@ -204,6 +200,10 @@ void sizepins(board &b, std::size_t most) {
   b.linkstart.resize(most + 1);
 }
 
+// The pins in file order, the line of each chip, and of each pin what notepin notes: in one walk down
+// the lists, each record looked at once. The records' own room bounds the count of the pins, so the
+// vectors are sized once to it, untouched until filled, and cut to the count at the end; room that is
+// not used costs no memory.
 void listpins(board &b, namings &n) {
   std::size_t most = mappedbytes() / sizeof(pin) + 1;
   sizepins(b, most);
