@@ -450,4 +450,84 @@ TEST(LearnBounded, WarningsToldInFlatMemory) {
   EXPECT_EQ(readfile(dir.at("learned.txt")), boardof({"I2222", "O", "I", "O"}));
 }
 
+// The structure file is read again as the learned file is written: from where its reading began, and
+// never once it has changed. A shell runs each case, $0 the program; the readings come through a FIFO,
+// which the program opens only once it has read the structure file, so that the file changes between the
+// two readings of it.
+struct rereadcase {
+  const char *name;
+  std::string before; // board.txt
+  std::string script;
+  std::string out;
+  std::string err;
+  int status;
+  std::map<std::string, std::string> after; // every regular file afterwards
+};
+
+void PrintTo(const rereadcase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+// Runs the program as SH would, readings through good.fifo while AFTERWARDS changes the structure file.
+std::string throughfifo(const std::string &args, const std::string &afterwards) {
+  return "mkfifo good.fifo && { \"$0\" --learn " + args + " & } && { cat good.txt && " + afterwards +
+         "; } >good.fifo; wait $!; s=$?; rm good.fifo; exit $s";
+}
+
+const std::string CHANGED = "sigtable: board.txt changed while it was read; nothing is learned\n";
+
+const std::vector<rereadcase> rereadcases = {
+    {"FromWhereStandardInputStands",
+     "SKIP\n" + DRAFTED,
+     "{ read -r skip && \"$0\" --learn - good.txt; } <board.txt",
+     LEARNED,
+     "",
+     0,
+     {{"board.txt", "SKIP\n" + DRAFTED}, {"good.txt", READINGS}}},
+    {"GrownToAnOutput",
+     DRAFTED,
+     throughfifo("board.txt good.fifo learned.txt", "echo X >>board.txt"),
+     "",
+     CHANGED,
+     1,
+     {{"board.txt", DRAFTED + "X\n"}, {"good.txt", READINGS}}},
+    {"GrownInPlace",
+     DRAFTED,
+     throughfifo("board.txt good.fifo", "echo X >>board.txt"),
+     "",
+     CHANGED,
+     1,
+     {{"board.txt", DRAFTED + "X\n"}, {"good.txt", READINGS}}},
+    {"CutShortInPlace",
+     DRAFTED,
+     throughfifo("board.txt good.fifo", ": >board.txt"),
+     "",
+     CHANGED,
+     1,
+     {{"board.txt", ""}, {"good.txt", READINGS}}},
+    {"UnchangedInPlace",
+     DRAFTED,
+     throughfifo("board.txt good.fifo", "true"),
+     "",
+     "",
+     0,
+     {{"board.txt", LEARNED}, {"good.txt", READINGS}}},
+};
+
+class LearnReread : public testing::TestWithParam<rereadcase> {};
+
+TEST_P(LearnReread, IsTheFileAsItWasRead) {
+  const rereadcase &c = GetParam();
+  tempdir dir;
+  writefile(dir.at("board.txt"), c.before);
+  writefile(dir.at("good.txt"), READINGS);
+  runresult r = runbinary(dir.path, "", 10.0, {"/bin/sh", "-c", c.script, SIGTABLE_BIN});
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(listfiles(dir.path), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Learn, LearnReread, testing::ValuesIn(rereadcases), casename<rereadcase>);
+
 } // namespace

@@ -82,6 +82,17 @@ void expectplaces(const std::string &bytes) {
       << testing::PrintToString(bytes);
 }
 
+// A view of BYTES that shows one byte at a time, and none past the first LEN.
+learnview trickle(const std::string &bytes, std::size_t len = std::string::npos) {
+  return [&bytes, len](std::size_t at, const char **data) {
+    if (at >= bytes.size() || at >= len) {
+      return std::size_t{0};
+    }
+    *data = bytes.data() + at;
+    return std::size_t{1};
+  };
+}
+
 // BYTES with the signatures of PLACES cut out.
 std::string withoutsignatures(const std::string &bytes, const sigplaces &places) {
   std::string rest;
@@ -116,6 +127,14 @@ void expectlearned(const std::string &bytes) {
   std::string out = learnedbytes(l);
   readfile after(out);
   SCOPED_TRACE(testing::PrintToString(bytes) + " learned as " + testing::PrintToString(out));
+  // Shown a byte at a time, as a file read again in pieces may be: the same bytes, each line's end and
+  // each mark found across the pieces.
+  std::string trickled;
+  EXPECT_TRUE(putlearned(l, trickle(bytes), [&](const char *text, std::size_t len) {
+    trickled.append(text, len);
+    return true;
+  }));
+  EXPECT_EQ(trickled, out);
   ASSERT_EQ(after.b.pins.size(), before.b.pins.size());
   EXPECT_EQ(after.b.chips.size(), before.b.chips.size());
   for (std::uint32_t p = 0; p < before.b.pins.size(); ++p) {
@@ -178,6 +197,18 @@ const std::vector<oddfile> oddfiles = {
        return s + "$";
      }()},
 };
+
+// A file that ends before a place to be written, cut short after it was read, is not written whole.
+TEST(LearnPlaces, FileEndingBeforeASignatureIsNoLearnedFile) {
+  const std::string bytes = oddfiles[0].bytes;
+  readfile f(bytes);
+  learning l = startlearning(f.b, {bytes.data(), bytes.size()});
+  const std::uint32_t last = static_cast<std::uint32_t>(f.b.pins.size() - 1);
+  ASSERT_TRUE(takelearned(l, last, "1234", 4, 1));
+  auto ignore = [](const char * /*text*/, std::size_t /*len*/) { return true; };
+  EXPECT_FALSE(putlearned(l, trickle(bytes, l.places.from[last] - 1), ignore));
+  EXPECT_TRUE(putlearned(l, trickle(bytes, l.places.from[last]), ignore));
+}
 
 class Places : public testing::TestWithParam<oddfile> {};
 

@@ -105,7 +105,7 @@ bool writenamed(const char *name, FILE *in, const char *noun, const outputwriter
     return false;
   }
   int error = writetextoutput(&out, write, out.temp.empty() && isstdout(out.fp));
-  if (error != 0) {
+  if (error != 0 && error != ECANCELED) {
     complain("cannot write %s: %s", quotename(name).c_str(), std::strerror(error));
   }
   return error == 0;
@@ -210,11 +210,12 @@ bool tellread(const char *name, readfault fault, const readnotes &notes, bool *w
   return fault == READ_OK;
 }
 
-bool readwarned(const char *name, FILE *in, chip **root, bool *warned) {
+bool readwarned(const char *name, FILE *in, chip **root, bool *warned,
+                bigvector<std::size_t> *modes = nullptr) {
   readfault fault = READ_OK;
   readnotes notes;
   notes.cutlimit = CUTS_LISTED;
-  *root = creatstructure(nullptr, in, &fault, &notes);
+  *root = creatstructure(nullptr, in, &fault, &notes, modes);
   return tellread(name, fault, notes, warned);
 }
 
@@ -230,9 +231,9 @@ bool readstructurebytes(const char *name, const char *bytes, std::size_t size, c
   return tellread(name, fault, notes, &warned);
 }
 
-bool readstructure(const char *name, FILE *in, chip **root) {
+bool readstructure(const char *name, FILE *in, chip **root, bigvector<std::size_t> *modes) {
   bool warned = false;
-  return readwarned(name, in, root, &warned);
+  return readwarned(name, in, root, &warned, modes);
 }
 
 bool loadstructure(const char *name, chip **root) {
@@ -272,7 +273,7 @@ bool writeoutput(const char *name, FILE *in, const char *noun, const outputwrite
     return writenamed(name, in, noun, write, input);
   }
   int error = writewhole(stdout, write, true);
-  if (error != 0) {
+  if (error != 0 && error != ECANCELED) {
     complain("cannot write -: %s", std::strerror(error));
   }
   return error == 0;

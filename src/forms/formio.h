@@ -39,8 +39,9 @@ bool isinputfile(const char *name, FILE *in);
 void refuse(const char *name, const char *noun, const char *why);
 
 // Reads the structure file NAME, open as IN, into *ROOT as every form without a dialogue does: its
-// warnings and failures on standard error. False after a failure, with *ROOT null.
-bool readstructure(const char *name, FILE *in, chip **root);
+// warnings and failures on standard error. False after a failure, with *ROOT null. MODES as
+// creatstructure gives them.
+bool readstructure(const char *name, FILE *in, chip **root, bigvector<std::size_t> *modes = nullptr);
 
 // The same for the SIZE bytes at BYTES, the file NAME already read whole; MODES as creatstructurebytes
 // gives them.
@@ -58,7 +59,8 @@ bool loadstructureout(const char *name, const char *noun, chip **root, bool *war
 
 // Writes the output NAME ("-": standard output) through WRITE, never over the file that IN reads, and
 // never so that a failure costs an older file; NOUN names the output, INPUT the file that IN reads, in
-// the refusals. False, after saying why, when it is not written.
+// the refusals. False, after saying why, when it is not written. A WRITE that fails after saying why
+// itself sets errno to ECANCELED.
 bool writeoutput(const char *name, FILE *in, const char *noun, const outputwriter &write,
                  const char *input = "structure file");
 

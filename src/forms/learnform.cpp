@@ -32,13 +32,18 @@ const char LEARN_USAGE[] = "Usage: sigtable --learn STRUCTURE [READINGS [OUTPUT]
 // A typed reading: as long as any signature, and room to spare for a slip of the hand.
 constexpr std::size_t TYPED_SIZE = 256;
 
-// The structure file as the learning needs it: its bytes whole, its board, and the stream it came by,
-// open to the end so that no output is written over it by another name.
+// The structure file as the learning needs it: its board, and the stream it came by, open to the end so
+// that no output is written over it by another name. A regular file's bytes are read again from it as
+// the learned file is written, and its state is kept to tell that they are the same; any other file's
+// bytes are held whole.
 struct learnfile {
   const char *name = nullptr;
   FILE *in = nullptr;
+  bool reread = false;
+  struct stat st {};
+  off_t start = 0; // where reading began in a regular file
   bigbuffer<char> bytes;
-  bigvector<std::size_t> modes; // of each pin, where the reader found its mode character in BYTES
+  bigvector<std::size_t> modes; // of each pin, where the reader found its mode character, from START
   structure root;
   board b;
   learnfile() = default;
@@ -77,31 +82,62 @@ bool isunchanged(FILE *in, const struct stat &st) {
          now.st_mtim.tv_sec == st.st_mtim.tv_sec && now.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
 }
 
-// Reads the structure file's bytes whole, and its list from those bytes as the reader reads them. A
-// regular file is refused when it changed while it was read.
-bool readwhole(learnfile &f, chip **p) {
-  struct stat st {};
-  const bool regular = fstat(fileno(f.in), &st) == 0 && S_ISREG(st.st_mode);
+// Says that the structure file of F changed while it was read; false.
+bool changed(const learnfile &f) {
+  complain("%s changed while it was read; nothing is learned", quotename(f.name).c_str());
+  return false;
+}
+
+// Reads the structure file's list as the reader reads it, noting where each pin's mode character
+// stands: a regular file from its stream, refused when it changed while it was read, and any other
+// file from its bytes, read whole first.
+bool readlist(learnfile &f, chip **p) {
+  const long start = std::ftell(f.in);
+  f.reread = fstat(fileno(f.in), &f.st) == 0 && S_ISREG(f.st.st_mode) && start >= 0;
+  if (f.reread) {
+    f.start = start;
+    // A pin takes five lines, of a byte at least; its room is had as it is filled.
+    f.modes.reserve(static_cast<std::size_t>(f.st.st_size > start ? f.st.st_size - start : 0) / PIN_LINES +
+                    1);
+    if (!readstructure(f.name, f.in, p, &f.modes)) {
+      return false;
+    }
+    return isunchanged(f.in, f.st) || changed(f);
+  }
   if (!readbytes(f.in, f.bytes)) {
     complain("cannot read %s: %s", quotename(f.name).c_str(), std::strerror(errno));
     return false;
   }
-  // A pin takes five lines, of a byte at least; its room is had as it is filled.
   f.modes.reserve(f.bytes.size() / PIN_LINES + 1);
-  if (!readstructurebytes(f.name, f.bytes.data(), f.bytes.size(), p, &f.modes)) {
-    return false;
+  return readstructurebytes(f.name, f.bytes.data(), f.bytes.size(), p, &f.modes);
+}
+
+// The bytes of a regular structure file read again, a chunk at a time, and the first failure to read
+// them.
+struct rereading {
+  int fd;
+  off_t start;
+  std::vector<char> chunk;
+  int error = 0;
+};
+
+std::size_t rereadat(rereading &r, std::size_t at, const char **data) {
+  ssize_t got = 0;
+  do {
+    got = pread(r.fd, r.chunk.data(), r.chunk.size(), r.start + static_cast<off_t>(at));
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    r.error = errno;
+    return 0;
   }
-  if (regular && !isunchanged(f.in, st)) {
-    complain("%s changed while it was read; nothing is learned", quotename(f.name).c_str());
-    return false;
-  }
-  return true;
+  *data = r.chunk.data();
+  return static_cast<std::size_t>(got);
 }
 
 // The board of the structure file, read whole.
 bool readboard(learnfile &f) {
   chip *p = nullptr;
-  bool read = readwhole(f, &p);
+  bool read = readlist(f, &p);
   f.root.reset(p);
   if (!read) {
     return false;
@@ -203,8 +239,25 @@ void syncfolder(const char *name) {
 // replaced whole, or not at all. DURABLE puts the bytes on the disk before the file takes its name.
 bool writelearned(const learning &l, const learnfile &f, const char *output, bool durable) {
   auto write = [&](FILE *fp) {
+    learnput out = [fp](const char *text, std::size_t len) { return std::fwrite(text, 1, len, fp) == len; };
+    if (!f.reread) {
+      return putlearned(l, out) && (!durable || (std::fflush(fp) == 0 && fsync(fileno(fp)) == 0));
+    }
+    rereading r{fileno(f.in), f.start, std::vector<char>(CHUNK_SIZE)};
     bool put = putlearned(
-        l, [fp](const char *text, std::size_t len) { return std::fwrite(text, 1, len, fp) == len; });
+        l, [&r](std::size_t at, const char **data) { return rereadat(r, at, data); }, out);
+    const int error = errno;
+    // The bytes read again are those read first only while the file stands as it stood then.
+    if (r.error != 0 || !isunchanged(f.in, f.st)) {
+      if (r.error != 0) {
+        complain("cannot read %s: %s", quotename(f.name).c_str(), std::strerror(r.error));
+      } else {
+        changed(f);
+      }
+      errno = ECANCELED;
+      return false;
+    }
+    errno = error;
     return put && (!durable || (std::fflush(fp) == 0 && fsync(fileno(fp)) == 0));
   };
   if (output != nullptr) {

@@ -98,6 +98,77 @@ bool holdscontrol(const char *text, std::size_t len) {
   return false;
 }
 
+// A view of BYTES, held whole.
+learnview wholeview(byteview bytes) {
+  return [bytes](std::size_t at, const char **data) {
+    if (at >= bytes.size) {
+      return std::size_t{0};
+    }
+    *data = bytes.data + at;
+    return bytes.size - at;
+  };
+}
+
+// A file's bytes through its view, asked for again only past the bytes that it showed last.
+struct viewer {
+  const learnview &view;
+  std::size_t start = 0; // where the bytes shown last stand in the file
+  const char *data = nullptr;
+  std::size_t len = 0;
+};
+
+// The bytes from AT on that V shows at once, at *DATA; 0 at the file's end.
+std::size_t bytesat(viewer &v, std::size_t at, const char **data) {
+  if (at < v.start || at >= v.start + v.len) {
+    v.start = at;
+    v.len = v.view(at, &v.data);
+  }
+  *data = v.data + (at - v.start);
+  return v.len - (at - v.start);
+}
+
+// Where the signature that starts at FROM ends: at its line's LF, or at the CR before it, which the reader
+// leaves out; else at the end-of-file mark or the file's end.
+std::size_t signatureend(viewer &v, std::size_t from) {
+  std::size_t at = from;
+  bool cr = false; // the byte before AT, after FROM, is a CR
+  for (;;) {
+    const char *data = nullptr;
+    const std::size_t n = bytesat(v, at, &data);
+    if (n == 0) {
+      return at;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (data[i] == '\n') {
+        return at + i - (cr ? 1 : 0);
+      }
+      if (data[i] == CTRL_Z) {
+        return at + i;
+      }
+      cr = data[i] == '\r';
+    }
+    at += n;
+  }
+}
+
+// Gives GATHER the bytes from AT up to TO, or to the file's end when TO is NO_MODE; false when it
+// stopped, or when the file ends before TO.
+template <typename G> bool copyupto(viewer &v, std::size_t at, std::size_t to, G &gather) {
+  while (at < to) {
+    const char *data = nullptr;
+    std::size_t n = bytesat(v, at, &data);
+    if (n == 0) {
+      return to == NO_MODE;
+    }
+    n = to - at < n ? to - at : n;
+    if (!gather(data, n)) {
+      return false;
+    }
+    at += n;
+  }
+  return true;
+}
+
 std::string readingof(const learning &l, std::uint32_t net) {
   return {l.texts.data() + l.readat[net], l.readlen[net]};
 }
@@ -167,15 +238,8 @@ sigplace placeof(byteview bytes, const sigplaces &s, std::uint32_t p) {
   if (from == NO_MODE) {
     return {s.end, s.end, false};
   }
-  // The reader leaves the CR of a CR LF out of the signature.
-  std::size_t to = from;
-  while (to < s.end && bytes.data[to] != '\n') {
-    ++to;
-  }
-  if (to < s.end && to > from && bytes.data[to - 1] == '\r') {
-    --to;
-  }
-  return {from, to, true};
+  viewer v{wholeview(bytes)};
+  return {from, signatureend(v, from), true};
 }
 
 learning startlearning(const board &b, byteview bytes) {
@@ -227,6 +291,10 @@ bool takelearned(learning &l, std::uint32_t p, const char *text, std::size_t len
 }
 
 bool putlearned(const learning &l, const learnput &put) {
+  return putlearned(l, wholeview(l.bytes), put);
+}
+
+bool putlearned(const learning &l, const learnview &view, const learnput &put) {
   // Gathered into blocks of this size: a signature and the line ends around it are a few bytes each,
   // and a call per piece cost more than the copy.
   constexpr std::size_t BLOCK = std::size_t{1} << 16;
@@ -248,20 +316,20 @@ bool putlearned(const learning &l, const learnput &put) {
     }
     return true;
   };
-  const char *bytes = l.bytes.data;
+  viewer v{view};
   std::size_t kept = 0;
   for (std::uint32_t q = 0; q < l.writes.size(); ++q) {
     if (!l.writes[q]) {
       continue;
     }
-    const sigplace at = placeof(l.bytes, l.places, q);
+    const std::size_t from = l.places.from[q];
     const std::uint32_t net = l.b->netof[q];
-    if (!gather(bytes + kept, at.from - kept) || !gather(l.texts.data() + l.readat[net], l.readlen[net])) {
+    if (!copyupto(v, kept, from, gather) || !gather(l.texts.data() + l.readat[net], l.readlen[net])) {
       return false;
     }
-    kept = at.to;
+    kept = signatureend(v, from);
   }
-  return gather(bytes + kept, l.bytes.size - kept) && (used == 0 || put(block.data(), used));
+  return copyupto(v, kept, NO_MODE, gather) && (used == 0 || put(block.data(), used));
 }
 
 std::string learnedbytes(const learning &l) {

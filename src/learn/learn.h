@@ -29,7 +29,8 @@ constexpr std::size_t NO_MODE = NO_MODE_BYTE;
 // again when it is needed.
 struct sigplaces {
   bigvector<std::size_t> from; // of each pin, the byte after its mode character, or NO_MODE
-  std::size_t end = 0;         // the end of the contents: the first end-of-file mark, or the end
+  std::size_t end = 0;         // the end of the contents: the first end-of-file mark, or the end; 0 when the
+                               // bytes are not held
 };
 
 enum learnkind {
@@ -51,7 +52,7 @@ struct learnnote {
   std::uint32_t firstpin = NOWHERE_ON_BOARD; // CONFLICT: its pin
 };
 
-// The bytes of a file, kept elsewhere.
+// The bytes of a file, kept elsewhere; none when they are not held, but read again as they are written.
 struct byteview {
   const char *data = nullptr;
   std::size_t size = 0;
@@ -100,8 +101,15 @@ bool takelearned(learning &l, std::uint32_t p, const char *text, std::size_t len
 // Takes the learned bytes piece by piece, in order; false to stop.
 using learnput = std::function<bool(const char *, std::size_t)>;
 
-// Gives PUT the file's bytes with every reading taken written in, the rest byte for byte; false when
-// PUT stopped it.
+// Shows the file's bytes from the offset AT on: sets *DATA to them and gives back how many stand there,
+// one at least, or 0 at the file's end or when they cannot be had, which the giver tells.
+using learnview = std::function<std::size_t(std::size_t at, const char **data)>;
+
+// Gives PUT the file's bytes, as VIEW shows them, with every reading taken written in, the rest byte for
+// byte; false when PUT stopped it or the file ended before the place of a signature written.
+bool putlearned(const learning &l, const learnview &view, const learnput &put);
+
+// The same over the bytes that L holds.
 bool putlearned(const learning &l, const learnput &put);
 
 // The same bytes as one text.

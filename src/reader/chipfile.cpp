@@ -464,9 +464,10 @@ chip *readsource(chip *p, source &src, readfault *fault, readnotes *notes) {
 
 } // namespace
 
-chip *creatstructure(chip *p, FILE *fp, readfault *fault, readnotes *notes) {
+chip *creatstructure(chip *p, FILE *fp, readfault *fault, readnotes *notes, bigvector<std::size_t> *modes) {
   source src{};
   src.fp = fp;
+  src.modes = modes;
   struct stat st {};
   const long at = std::ftell(fp);
   if (fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && st.st_size > at) {

@@ -61,18 +61,19 @@ struct readnotes {
   long markline = 0;
 };
 
-// Appends every chip entry of FP to the list P, in file order, and gives back its head; what was mended
-// on the way goes to *NOTES. On a read error or a failed allocation the whole list is released, null
-// comes back, *FAULT says why and errno tells the read error.
-chip *creatstructure(chip *p, FILE *fp, readfault *fault, readnotes *notes);
-
 // No mode character on a pin's line: it is empty, or the file ends before it.
 constexpr std::size_t NO_MODE_BYTE = ~std::size_t{0};
 
+// Appends every chip entry of FP to the list P, in file order, and gives back its head; what was mended
+// on the way goes to *NOTES. On a read error or a failed allocation the whole list is released, null
+// comes back, *FAULT says why and errno tells the read error. Unless MODES is null, it is given of each
+// pin read, in file order, the offset from where reading began of the byte after its mode character, or
+// NO_MODE_BYTE, for a caller that goes back to the file's bytes.
+chip *creatstructure(chip *p, FILE *fp, readfault *fault, readnotes *notes,
+                     bigvector<std::size_t> *modes = nullptr);
+
 // The same for the SIZE bytes at BYTES, a file already read whole, so that it is not read again; they
-// are taken as the stream would give them, and never a read error. Unless MODES is null, it is given of
-// each pin read, in file order, the offset in BYTES of the byte after its mode character, or NO_MODE_BYTE,
-// for a caller that goes back to the bytes.
+// are taken as the stream would give them, and never a read error. MODES are offsets in BYTES.
 chip *creatstructurebytes(chip *p, const char *bytes, std::size_t size, readfault *fault, readnotes *notes,
                           bigvector<std::size_t> *modes = nullptr);
 
