@@ -53,7 +53,6 @@ struct board {
   // signatures, 0 for none (a blank-only signature is none).
   bigbuffer<std::uint64_t> pinsigs;
   bigbuffer<unsigned char> pinmodes; // of each pin its mode character in capitals
-  std::vector<bool> pinsigned;       // of each pin: its signature holds more than blanks
   // How system numbers and pin numbers are looked up; filled by creatboard, used by findpin. Of each
   // pin its number's bytes as one key (0 when it is empty); hash tables: a chip's slot holds its
   // number's bytes and its index, a pin's its chip and its number's bytes, with the pin's index at the
@@ -76,6 +75,11 @@ struct board {
 // How many nets B has.
 inline std::size_t netcount(const board &b) {
   return b.netstart.empty() ? 0 : b.netstart.size() - 1;
+}
+
+// True when pin P of B has a signature: one that holds more than blanks.
+inline bool issigned(const board &b, std::uint32_t p) {
+  return b.pinsigs[p] != 0;
 }
 
 // A blank or a tab: what may stand around a signature, a reading or an item.

@@ -156,20 +156,24 @@ void fillpins(board &b) {
   b.pinkeys.assign(large > 0 ? tablesize(large) : 0, 0);
   b.pinat.assign(b.pinkeys.size(), NOWHERE_ON_BOARD);
   const std::size_t mask = b.pinkeys.size() - 1;
-  for (std::size_t i = 0; i < b.pins.size(); ++i) {
-    std::uint32_t c = b.chipof[i];
-    std::uint64_t num = b.pinnums[i];
-    if (num == 0 || b.firstpin[c + 1] - b.firstpin[c] <= SCAN_PINS) {
+  for (std::size_t c = 0; c < b.chips.size() && large > 0; ++c) {
+    if (b.firstpin[c + 1] - b.firstpin[c] <= SCAN_PINS) {
       continue;
     }
-    std::uint64_t key = static_cast<std::uint64_t>(c) << 32U | num;
-    std::size_t h = mixkey(key) & mask;
-    while (b.pinkeys[h] != 0 && b.pinkeys[h] != key) {
-      h = (h + 1) & mask;
-    }
-    if (b.pinkeys[h] == 0) {
-      b.pinkeys[h] = key;
-      b.pinat[h] = static_cast<std::uint32_t>(i);
+    for (std::uint32_t i = b.firstpin[c]; i < b.firstpin[c + 1]; ++i) {
+      std::uint64_t num = b.pinnums[i];
+      if (num == 0) {
+        continue;
+      }
+      std::uint64_t key = static_cast<std::uint64_t>(c) << 32U | num;
+      std::size_t h = mixkey(key) & mask;
+      while (b.pinkeys[h] != 0 && b.pinkeys[h] != key) {
+        h = (h + 1) & mask;
+      }
+      if (b.pinkeys[h] == 0) {
+        b.pinkeys[h] = key;
+        b.pinat[h] = i;
+      }
     }
   }
 }

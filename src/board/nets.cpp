@@ -186,7 +186,6 @@ void notepin(board &b, const pin *q, std::uint32_t c, std::uint32_t i, namings &
   b.pinnums[i] = static_cast<std::uint32_t>(packfield(q->pnum, 4));
   b.pinsigs[i] = packsignature(q->psig);
   b.pinmodes[i] = capital(static_cast<char>(q->pmode));
-  b.pinsigned.push_back(b.pinsigs[i] != 0);
   b.linkstart[i + 1] = nameitems(b, i, n);
 }
 
@@ -243,19 +242,17 @@ void listpins(board &b, namings &n) {
   sizepins(b, count);
 }
 
-// Joins every pin to what its items name, and keeps the pins named; gives back, of each pin, whether
-// it names a point or a label.
-std::vector<bool> wirepins(board &b, namings &n, wiring &w) {
+// Joins every pin to what its items name, and keeps the pins named; gives back the pins that name a
+// point or a label, once for each such item.
+bigvector<std::uint32_t> wirepins(board &b, namings &n, wiring &w) {
   const std::size_t pins = b.pins.size();
   const std::size_t nodes = pins + n.leaves.text.size();
   w.parent.assign(nodes, 0U);
   for (std::size_t i = 0; i < nodes; ++i) {
     w.parent[i] = static_cast<std::uint32_t>(i);
   }
-  std::vector<bool> namesleaf(pins, false);
   for (std::size_t k = 0; k < n.leafpin.size(); ++k) {
     joinnodes(w, n.leafpin[k], static_cast<std::uint32_t>(pins + n.leafof[k]));
-    namesleaf[n.leafpin[k]] = true;
   }
   b.namesnopin.assign(pins, false);
   // The pins named take the place of the chips of the items that name them, which are read first.
@@ -275,12 +272,13 @@ std::vector<bool> wirepins(board &b, namings &n, wiring &w) {
     b.linkstart[i + 1] = kept;
   }
   b.links.resize(kept);
-  return namesleaf;
+  return std::move(n.leafpin);
 }
 
 // Numbers the nets in the order of their first pins and lists each net's pins in file order. A pin's
 // parent stands before it and is numbered already, in the same room: one look each, and no root sought.
-void listnets(board &b, wiring &w, const std::vector<bool> &namesleaf) {
+// The nets of LEAFPINS, the pins that name a point or a label, are marked so.
+void listnets(board &b, wiring &w, const bigvector<std::uint32_t> &leafpins) {
   const std::size_t pins = b.pins.size();
   b.netof = std::move(w.parent);
   std::uint32_t nets = 0;
@@ -295,9 +293,9 @@ void listnets(board &b, wiring &w, const std::vector<bool> &namesleaf) {
   b.netleaves.assign(nets, false);
   for (std::size_t i = 0; i < pins; ++i) {
     ++b.netstart[b.netof[i] + 2];
-    if (namesleaf[i]) {
-      b.netleaves[b.netof[i]] = true;
-    }
+  }
+  for (std::uint32_t i : leafpins) {
+    b.netleaves[b.netof[i]] = true;
   }
   for (std::size_t k = 1; k < b.netstart.size(); ++k) {
     b.netstart[k] += b.netstart[k - 1];
@@ -315,13 +313,13 @@ board creatboard(const chip *p) {
   board b;
   listchips(b, p);
   wiring w;
-  std::vector<bool> namesleaf;
+  bigvector<std::uint32_t> leafpins;
   {
     namings n;
     listpins(b, n);
     fillpins(b);
-    namesleaf = wirepins(b, n, w);
+    leafpins = wirepins(b, n, w);
   }
-  listnets(b, w, namesleaf);
+  listnets(b, w, leafpins);
   return b;
 }

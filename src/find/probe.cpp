@@ -87,7 +87,7 @@ bool followpin(probesearch &s, std::uint32_t w) {
     return false;
   }
   unsigned char own = s.pinstate[d];
-  if (own == NET_UNREAD && s.b->pinsigned[d]) {
+  if (own == NET_UNREAD && issigned(*s.b, d)) {
     s.tracing = w;
     ask(s, d);
     return true;
@@ -242,7 +242,7 @@ void explainchip(const probesearch &s, std::vector<std::string> &lines) {
   if (outputread) {
     lines.push_back(output + " reads " + readingtext(s, d) + ", expected " + pinsignature(b, d) + ".");
   } else {
-    lines.push_back(output + (b.pinsigned[d] ? " was not read: " : " has no signature to read: ") +
+    lines.push_back(output + (issigned(b, d) ? " was not read: " : " has no signature to read: ") +
                     wrongtext(s, readingpin(s, s.wrongpin)) + ".");
   }
   handful right;
@@ -349,7 +349,7 @@ bool readsexactly(const board &b, std::uint32_t p, const char *text, std::size_t
 
 // An input of its chip that the search reads: mode I or B, with a signature.
 bool isreadinput(const board &b, std::uint32_t index) {
-  return isinputmode(b.pinmodes[index]) && b.pinsigned[index];
+  return isinputmode(b.pinmodes[index]) && issigned(b, index);
 }
 
 bool isinputof(const probesearch &s, std::uint32_t index) {
@@ -395,7 +395,7 @@ bool readsright(const pin &q, const char *text, std::size_t len) {
 bool isboardoutput(const probesearch &s, std::uint32_t index) {
   const board &b = *s.b;
   std::uint32_t net = b.netof[index];
-  return b.pinmodes[index] == 'O' && b.pinsigned[index] && !s.hasinput[net] && b.netleaves[net];
+  return b.pinmodes[index] == 'O' && issigned(b, index) && !s.hasinput[net] && b.netleaves[net];
 }
 
 bool hasboardoutput(const probesearch &s) {
@@ -465,7 +465,7 @@ netstate takereadingat(probesearch &s, std::uint32_t index, const char *text, st
   }
   const board &b = *s.b;
   // Judged by nothing, it tells nothing of the pin or of its net.
-  if (!b.pinsigned[index]) {
+  if (!issigned(b, index)) {
     return NET_RIGHT;
   }
   trimblanks(text, len);

@@ -41,7 +41,7 @@ std::uint32_t findstart(const board &b, const char *start, const char *name) {
   std::uint32_t first = findreadpin(b, word{start, std::strlen(start)}, seen);
   if (first == NOWHERE_ON_BOARD) {
     complain("%s is not a pin of %s", start, name);
-  } else if (!b.pinsigned[first]) {
+  } else if (!issigned(b, first)) {
     complain("%s has no expected signature in %s", start, name);
     first = NOWHERE_ON_BOARD;
   }

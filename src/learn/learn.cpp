@@ -187,7 +187,7 @@ void learnnet(learning &l, std::uint32_t net, const char *text, std::size_t len)
       continue;
     }
     // A pin without a signature is told by the board, without a look at its record.
-    if (b.pinsigned[q]) {
+    if (issigned(b, q)) {
       if (b.pinsigs[q] == packed) {
         continue;
       }
@@ -346,7 +346,7 @@ std::vector<std::uint32_t> walkorder(const board &b) {
   const std::size_t nets = netcount(b);
   std::vector<bool> signedorasked(nets, false);
   for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
-    if (b.pinsigned[p]) {
+    if (issigned(b, p)) {
       signedorasked[b.netof[p]] = true;
     }
   }
