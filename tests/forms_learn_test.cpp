@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <ostream>
 #include <string>
@@ -505,6 +506,41 @@ const std::vector<rereadcase> rereadcases = {
      CHANGED,
      1,
      {{"board.txt", ""}, {"good.txt", READINGS}}},
+    {"ChangedInPlaceToTheSameSize",
+     DRAFTED,
+     throughfifo("board.txt good.fifo", "printf Z | dd of=board.txt bs=1 conv=notrunc 2>/dev/null"),
+     "",
+     CHANGED,
+     1,
+     {{"board.txt", "Z" + DRAFTED.substr(1)}, {"good.txt", READINGS}}},
+    {"ReplacedByAnotherProgram",
+     DRAFTED,
+     throughfifo("board.txt good.fifo", "sed s/Latches/Edited/ board.txt >new.txt && mv new.txt board.txt"),
+     "",
+     CHANGED,
+     1,
+     {{"board.txt", boardof({}).replace(boardof({}).find("Latches"), 7, "Edited")}, {"good.txt", READINGS}}},
+    {"ChangedBeforeTheWalkWritesIt",
+     DRAFTED,
+     "mkfifo in.fifo out.fifo && { \"$0\" --learn board.txt <in.fifo >out.fifo & } && exec 4>in.fifo "
+     "3<out.fifo "
+     "&& dd bs=1 count=17 <&3 2>/dev/null && echo X >>board.txt && echo 7F3A >&4 && exec 4>&- && cat <&3; "
+     "wait $!; s=$?; rm in.fifo out.fifo; exit $s",
+     ASK1,
+     CHANGED,
+     1,
+     {{"board.txt", DRAFTED + "X\n"}, {"good.txt", READINGS}}},
+    {"ChangedBetweenTwoReadingsOfTheWalk",
+     DRAFTED,
+     "mkfifo in.fifo out.fifo && { \"$0\" --learn board.txt <in.fifo >out.fifo & } && exec 4>in.fifo "
+     "3<out.fifo "
+     "&& dd bs=1 count=17 <&3 2>/dev/null && echo 7F3A >&4 && dd bs=1 count=18 <&3 2>/dev/null && "
+     "echo X >>board.txt && echo 0C21 >&4 && exec 4>&- && cat <&3; wait $!; s=$?; rm in.fifo out.fifo; exit "
+     "$s",
+     ASK1 + ASK3,
+     "sigtable: board.txt changed after the last reading was written into it; this one is not written\n",
+     1,
+     {{"board.txt", boardof({"I7F3A", "O", "I", "O"}) + "X\n"}, {"good.txt", READINGS}}},
     {"UnchangedInPlace",
      DRAFTED,
      throughfifo("board.txt good.fifo", "true"),
@@ -529,5 +565,41 @@ TEST_P(LearnReread, IsTheFileAsItWasRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Learn, LearnReread, testing::ValuesIn(rereadcases), casename<rereadcase>);
+
+// A DOS file of many chunks, read again from its file, learned as the same bytes held whole would be.
+TEST(LearnRereadLarge, ManyChunksAsWhenHeld) {
+  std::string before;
+  std::string after;
+  std::string readings;
+  const int chips = 4000;
+  auto hex = [](int n) {
+    char t[8];
+    std::snprintf(t, sizeof t, "%X", n);
+    return std::string(t);
+  };
+  for (int c = 1; c <= chips; ++c) {
+    bool read1 = c % 7 == 0;
+    bool read2 = (c + 1) % 7 == 0 && c + 1 <= chips;
+    std::string head = (c > 1 ? "$" : "") + hex(c) + "\r\n74LS00\r\ngate\r\nfunc\r\n1\r\nA\r\nInput\r\nL" +
+                       std::to_string(c) + "\r\n";
+    std::string mid = "2\r\nB\r\nOutput\r\nL" + std::to_string(c + 1) + "\r\n";
+    before += head + "I\r\n" + mid + "O\r\n";
+    after += head + (read1 ? "I" + hex(c) : "I") + "\r\n" + mid + (read2 ? "O" + hex(c + 1) : "O") + "\r\n";
+    if (read1) {
+      readings += hex(c) + ".1 " + hex(c) + "\n";
+    }
+  }
+  before += "$";
+  after += "$";
+  ASSERT_GT(before.size(), std::size_t{3} << 16);
+  tempdir dir;
+  writefile(dir.at("board.txt"), before);
+  writefile(dir.at("good.txt"), readings);
+  runresult r =
+      runbinary(dir.path, "", 20.0, {SIGTABLE_BIN, "--learn", "board.txt", "good.txt", "learned.txt"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(readfile(dir.at("learned.txt")) == after);
+}
 
 } // namespace

@@ -42,6 +42,9 @@ struct learnfile {
   bool reread = false;
   struct stat st {};
   off_t start = 0; // where reading began in a regular file
+  // What the structure file's name names: the file as read, then as this run last wrote it over it.
+  struct stat named {};
+  bool written = false;
   bigbuffer<char> bytes;
   bigvector<std::size_t> modes; // of each pin, where the reader found its mode character, from START
   structure root;
@@ -75,16 +78,34 @@ bool readbytes(FILE *in, bigbuffer<char> &bytes) {
   }
 }
 
+// True when NOW is the file that ST describes, as it was.
+bool isasbefore(const struct stat &now, const struct stat &st) {
+  return samefile(now, st) && now.st_size == st.st_size && now.st_mtim.tv_sec == st.st_mtim.tv_sec &&
+         now.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
+}
+
 // True when the file ST describes, and now read through IN, is still as it was.
 bool isunchanged(FILE *in, const struct stat &st) {
   struct stat now {};
-  return fstat(fileno(in), &now) == 0 && samefile(now, st) && now.st_size == st.st_size &&
-         now.st_mtim.tv_sec == st.st_mtim.tv_sec && now.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
+  return fstat(fileno(in), &now) == 0 && isasbefore(now, st);
 }
 
-// Says that the structure file of F changed while it was read; false.
+// True when the structure file of F stands as it was read, and, for a file to be written over it
+// (INPLACE), its name still names it, or what this run last wrote there: an editor saves by renaming a
+// new file over the old one, which the open file does not show.
+bool standsasread(const learnfile &f, bool inplace) {
+  struct stat now {};
+  return isunchanged(f.in, f.st) && (!inplace || (stat(f.name, &now) == 0 && isasbefore(now, f.named)));
+}
+
+// Says that the structure file of F changed since it was read, or since this run last wrote it; false.
 bool changed(const learnfile &f) {
-  complain("%s changed while it was read; nothing is learned", quotename(f.name).c_str());
+  if (f.written) {
+    complain("%s changed after the last reading was written into it; this one is not written",
+             quotename(f.name).c_str());
+  } else {
+    complain("%s changed while it was read; nothing is learned", quotename(f.name).c_str());
+  }
   return false;
 }
 
@@ -99,6 +120,7 @@ bool readlist(learnfile &f, chip **p) {
     // A pin takes five lines, of a byte at least; its room is had as it is filled.
     f.modes.reserve(static_cast<std::size_t>(f.st.st_size > start ? f.st.st_size - start : 0) / PIN_LINES +
                     1);
+    f.named = f.st;
     if (!readstructure(f.name, f.in, p, &f.modes)) {
       return false;
     }
@@ -121,6 +143,8 @@ struct rereading {
   int error = 0;
 };
 
+// The bytes of R's file from AT on, as many as a chunk holds, at *DATA; 0 at its end, or after a
+// failure, which R keeps.
 std::size_t rereadat(rereading &r, std::size_t at, const char **data) {
   ssize_t got = 0;
   do {
@@ -134,7 +158,7 @@ std::size_t rereadat(rereading &r, std::size_t at, const char **data) {
   return static_cast<std::size_t>(got);
 }
 
-// The board of the structure file, read whole.
+// The list and board of the structure file.
 bool readboard(learnfile &f) {
   chip *p = nullptr;
   bool read = readlist(f, &p);
@@ -235,29 +259,32 @@ void syncfolder(const char *name) {
   }
 }
 
+// Gives OUT the learned bytes of L, the structure file's read again from it: false, after saying why
+// and with errno ECANCELED, when they cannot be read, or when the file no longer stands as it was read
+// (INPLACE: to be written over it), for then they need not be the bytes that were read.
+bool putreread(const learning &l, const learnfile &f, bool inplace, const learnput &out) {
+  rereading r{fileno(f.in), f.start, std::vector<char>(CHUNK_SIZE)};
+  bool put = putlearned(
+      l, [&r](std::size_t at, const char **data) { return rereadat(r, at, data); }, out);
+  const int error = errno;
+  if (r.error != 0) {
+    complain("cannot read %s: %s", quotename(f.name).c_str(), std::strerror(r.error));
+  } else if (!standsasread(f, inplace)) {
+    changed(f);
+  } else {
+    errno = error;
+    return put;
+  }
+  errno = ECANCELED;
+  return false;
+}
+
 // Writes the learned bytes of L to OUTPUT, or, when OUTPUT is null, over the structure file itself:
 // replaced whole, or not at all. DURABLE puts the bytes on the disk before the file takes its name.
-bool writelearned(const learning &l, const learnfile &f, const char *output, bool durable) {
+bool writelearned(const learning &l, learnfile &f, const char *output, bool durable) {
   auto write = [&](FILE *fp) {
     learnput out = [fp](const char *text, std::size_t len) { return std::fwrite(text, 1, len, fp) == len; };
-    if (!f.reread) {
-      return putlearned(l, out) && (!durable || (std::fflush(fp) == 0 && fsync(fileno(fp)) == 0));
-    }
-    rereading r{fileno(f.in), f.start, std::vector<char>(CHUNK_SIZE)};
-    bool put = putlearned(
-        l, [&r](std::size_t at, const char **data) { return rereadat(r, at, data); }, out);
-    const int error = errno;
-    // The bytes read again are those read first only while the file stands as it stood then.
-    if (r.error != 0 || !isunchanged(f.in, f.st)) {
-      if (r.error != 0) {
-        complain("cannot read %s: %s", quotename(f.name).c_str(), std::strerror(r.error));
-      } else {
-        changed(f);
-      }
-      errno = ECANCELED;
-      return false;
-    }
-    errno = error;
+    bool put = f.reread ? putreread(l, f, output == nullptr, out) : putlearned(l, out);
     return put && (!durable || (std::fflush(fp) == 0 && fsync(fileno(fp)) == 0));
   };
   if (output != nullptr) {
@@ -269,6 +296,11 @@ bool writelearned(const learning &l, const learnfile &f, const char *output, boo
   }
   if (durable) {
     syncfolder(f.name);
+  }
+  // What the name names now is this run's; a file that cannot be told fails the next write's check.
+  f.written = true;
+  if (stat(f.name, &f.named) != 0) {
+    f.named = {};
   }
   return true;
 }
