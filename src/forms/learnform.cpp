@@ -59,13 +59,10 @@ struct learnfile {
   }
 };
 
-// Every byte of IN; false after a read error, with errno. A regular file is read into room of its size.
+// Every byte of IN, a stream that cannot be read again (a regular file is); false after a read error,
+// with errno. Its room grows as it is filled, for its size is not known.
 bool readbytes(FILE *in, bigbuffer<char> &bytes) {
-  struct stat st {};
   std::size_t room = std::size_t{1} << 16;
-  if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    room = static_cast<std::size_t>(st.st_size) + 1;
-  }
   for (;;) {
     const std::size_t had = bytes.size();
     bytes.resize(had + room);
