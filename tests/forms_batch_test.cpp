@@ -499,8 +499,10 @@ void PrintTo(const permissioncase &c, std::ostream *os) {
 const std::vector<permissioncase> permissioncases = {
     // The folder would let it be replaced, but the file may not be written.
     {"ReadOnlyTableNotReplaced", 0777, 0444, "sigtable: cannot open table.txt: Permission denied\n", OLDER},
-    // No temporary file can be made beside it: the table is written in place.
-    {"ClosedFolderOpenTableWrittenInPlace", 0555, 0666, "", TWOPINBOARD_TABLE},
+    // No temporary file can be made beside it: never written in place instead, where a failure would
+    // cost it.
+    {"ClosedFolderOpenTableLeftAsItWas", 0555, 0666,
+     "sigtable: cannot write a new file in .: Permission denied; table.txt is left as it was\n", OLDER},
 };
 
 class Permission : public testing::TestWithParam<permissioncase> {};

@@ -99,6 +99,8 @@ bool writenamed(const char *name, FILE *in, const char *noun, const outputwriter
     } else if (fault == OPEN_IS_INPUT) {
       // Not read here, but a file would be lost to whoever redirected it, and a pipe could fill for ever.
       refuse(name, noun, "is standard input");
+    } else if (fault == OPEN_NO_TEMP) {
+      refusenewfile(out.target, errno);
     } else {
       complain("cannot open %s: %s", quotename(name).c_str(), std::strerror(errno));
     }
@@ -188,6 +190,22 @@ bool isinputfile(const char *name, FILE *in) {
   struct stat out {};
   int got = isstdname(name) ? fstat(STDOUT_FILENO, &out) : stat(name, &out);
   return got == 0 && samefile(out, st);
+}
+
+void refusenewfile(const std::string &target, int error) {
+  std::size_t slash = target.rfind('/');
+  std::string file = slash == std::string::npos ? target : target.substr(slash + 1);
+  complain("cannot write a new file in %s: %s; %s is left as it was", quotename(folderof(target).c_str()).c_str(),
+           std::strerror(error), quotename(file.c_str()).c_str());
+}
+
+bool replaceable(const char *name) {
+  std::string target = followlinks(name);
+  if (takesnewfile(folderof(target))) {
+    return true;
+  }
+  refusenewfile(target, errno);
+  return false;
 }
 
 void refuse(const char *name, const char *noun, const char *why) {

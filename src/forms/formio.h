@@ -35,6 +35,14 @@ std::string quotename(const char *name);
 // before anything is opened for writing; the open checks again, for a file put in its place.
 bool isinputfile(const char *name, FILE *in);
 
+// Says that TARGET, a regular file, is left as it was, for no new file could be made in its folder, and
+// ERROR why.
+void refusenewfile(const std::string &target, int error);
+
+// True when the regular file NAME can be replaced now, a new file made in the folder of the file that it
+// names; false after saying why not.
+bool replaceable(const char *name);
+
 // Says that the NOUN is not written over NAME, which is what WHY says.
 void refuse(const char *name, const char *noun, const char *why);
 

@@ -433,7 +433,8 @@ int learnatconsole(const char *name) {
     refuse("-", "walk's output", "is the structure file");
     return 1;
   }
-  if (!isreplaceable(f)) {
+  // Told before the first reading is typed, rather than after it, lost.
+  if (!isreplaceable(f) || !replaceable(name)) {
     return 1;
   }
   const byteview bytes{f.bytes.data(), f.bytes.size()};

@@ -98,8 +98,9 @@ bool isdescriptor(const std::string &path) {
   return path.compare(0, 6, "/proc/") == 0 || path.compare(0, 8, "/dev/fd/") == 0;
 }
 
-// The file that NAME ends at, through every symbolic link, up to a process's descriptor; NAME itself
-// when it is none.
+} // namespace
+
+// Through every symbolic link, up to a process's descriptor; NAME itself when it is none.
 std::string followlinks(const char *name) {
   std::string path = name;
   // As many links as the kernel follows.
@@ -124,6 +125,8 @@ std::string folderof(const std::string &path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
+
+namespace {
 
 // The temporary file that a signal must not leave behind. Plain, for the handler.
 char pendingname[PATH_MAX];         // NOLINT(cppcoreguidelines-avoid-c-arrays)
@@ -240,15 +243,31 @@ bool textcreate(const char *name, FILE *guard, textoutput *out, openfault *fault
     if (opentemp(target, exists ? st.st_mode & 07777 : newfilemode(), out)) {
       return true;
     }
-    // A folder that takes no new file may still hold a file that can be written: written in place then.
-    if (!exists || (errno != EACCES && errno != EPERM)) {
-      *fault = OPEN_FAILED;
-      return false;
-    }
+    // Never written in place instead: emptied first, it would be lost to any failure after.
+    *fault = exists ? OPEN_NO_TEMP : OPEN_FAILED;
+    out->target = target;
+    return false;
   }
   int flags = fcntl(STDOUT_FILENO, F_GETFL);
   out->fp = openwrite(name, guard, flags >= 0 && (flags & O_APPEND) != 0, fault);
   return out->fp != nullptr;
+}
+
+bool takesnewfile(const std::string &folder) {
+  std::string temp = folder + "/.sigtable-XXXXXX";
+  if (temp.size() >= sizeof pendingname) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  // Made and removed with the signals held, so that none leaves it behind.
+  signalsheld held(ENDSIGNALS);
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  close(fd);
+  unlink(temp.c_str());
+  return true;
 }
 
 int writewhole(FILE *fp, const outputwriter &write, bool pipekills) {

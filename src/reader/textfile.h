@@ -9,7 +9,8 @@
 #include <string>
 #include <sys/stat.h>
 
-enum openfault { OPEN_OK, OPEN_FAILED, OPEN_IS_GUARDED, OPEN_IS_INPUT };
+// OPEN_NO_TEMP: a regular file to be replaced, beside which no temporary file can be made.
+enum openfault { OPEN_OK, OPEN_FAILED, OPEN_IS_GUARDED, OPEN_IS_INPUT, OPEN_NO_TEMP };
 
 // True when A and B are one file, by device and inode.
 bool samefile(const struct stat &a, const struct stat &b);
@@ -28,10 +29,20 @@ struct textoutput {
   std::string temp;
 };
 
-// Opens NAME for writing a whole output, refusing as textopen does. What standard output writes, a pipe,
-// a FIFO or a device is written in place: standard output's file is emptied, for nothing else goes to it,
-// unless it is open for appending, when the output goes after what it holds.
+// Opens NAME for writing a whole output, refusing as textopen does. A regular file is never written in
+// place: when no temporary file can be made beside it, OPEN_NO_TEMP, with errno, and OUT->target the file
+// left as it was. What standard output writes, a pipe, a FIFO or a device is written in place: standard
+// output's file is emptied, for nothing else goes to it, unless it is open for appending, when the output
+// goes after what it holds.
 bool textcreate(const char *name, FILE *guard, textoutput *out, openfault *fault);
+
+// The file that NAME ends at, symbolic links followed, and the folder that holds it ("." for a name
+// without one).
+std::string followlinks(const char *name);
+std::string folderof(const std::string &path);
+
+// True when a temporary file can be made in FOLDER now, and was removed again; else false with errno.
+bool takesnewfile(const std::string &folder);
 
 // Puts the whole output into its file. False when a write failed; ferror and errno tell.
 using outputwriter = std::function<bool(FILE *)>;
