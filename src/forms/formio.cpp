@@ -195,8 +195,9 @@ bool isinputfile(const char *name, FILE *in) {
 void refusenewfile(const std::string &target, int error) {
   std::size_t slash = target.rfind('/');
   std::string file = slash == std::string::npos ? target : target.substr(slash + 1);
-  complain("cannot write a new file in %s: %s; %s is left as it was", quotename(folderof(target).c_str()).c_str(),
-           std::strerror(error), quotename(file.c_str()).c_str());
+  complain("cannot write a new file in %s: %s; %s is left as it was",
+           quotename(folderof(target).c_str()).c_str(), std::strerror(error),
+           quotename(file.c_str()).c_str());
 }
 
 bool replaceable(const char *name) {
