@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <sys/random.h>
 #include <vector>
 
@@ -86,6 +87,19 @@ std::uint64_t mixkey(std::uint64_t k) {
   k *= 0x94D049BB133111EBU;
   k ^= k >> 31U;
   return k;
+}
+
+// Eight bytes at a time, each step mixed under the seed: a hash seeded only at its end would let texts
+// be chosen that meet before it, and then in every run.
+std::uint64_t hashtext(const char *text, std::size_t len) {
+  // The length in the top byte, where a tail of up to seven bytes never reaches.
+  std::uint64_t h = static_cast<std::uint64_t>(len) << 56U;
+  for (; len >= 8; text += 8, len -= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text, sizeof word);
+    h = mixkey(h ^ word);
+  }
+  return mixkey(h ^ packtext(text, len));
 }
 
 // Packed byte by byte in place, not by packtext's loop: it is asked for at every item and reading.

@@ -23,14 +23,6 @@ struct leaftable {
   std::vector<std::uint64_t> hash;
 };
 
-std::uint64_t hashtext(const char *text, std::size_t len) {
-  std::uint64_t h = 0xCBF29CE484222325U;
-  for (std::size_t i = 0; i < len; ++i) {
-    h = (h ^ static_cast<unsigned char>(text[i])) * 0x100000001B3U;
-  }
-  return mixkey(h);
-}
-
 void growleaves(leaftable &t) {
   t.slots.assign(t.slots.empty() ? 1024 : 2 * t.slots.size(), 0);
   const std::size_t mask = t.slots.size() - 1;

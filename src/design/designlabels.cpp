@@ -1,5 +1,6 @@
 // The nets of the structure file: each net's members in natural order, and the label that a net carries
 // where its name is its own, where a part on it cannot be named, or where its items do not fit a field.
+#include "board/netkeys.h"
 #include "design/design.h"
 
 #include <algorithm>
@@ -70,8 +71,8 @@ std::string codeof(const design &d, std::size_t k) {
 
 // The labels given so far, and of each label told apart by a code the next count to try after it.
 struct labelsused {
-  std::unordered_set<std::string> labels;
-  std::unordered_map<std::string, std::size_t> counts;
+  std::unordered_set<std::string, seededhash> labels;
+  std::unordered_map<std::string, std::size_t, seededhash> counts;
 };
 
 // LABEL made one that no other net has: told apart by the net's code, then by a count after it where

@@ -1,5 +1,6 @@
 // The plan of the structure file: which parts are chips, their pins one of each number in natural
 // order, and of each net its members and label. The text itself is left to the writer.
+#include "board/netkeys.h"
 #include "design/design.h"
 
 #include <algorithm>
@@ -122,7 +123,7 @@ bool ischiptype(std::uint8_t type) {
 // Of each component its libpart's description where it has none of its own, and in a KiCad 5 netlist
 // the libpart's pins, after those that its nets give.
 void addlibparts(design &d) {
-  std::unordered_map<std::string, std::uint32_t> found;
+  std::unordered_map<std::string, std::uint32_t, seededhash> found;
   for (std::uint32_t l = 0; l < d.libparts.size(); ++l) {
     const libpart &lp = d.libparts[l];
     std::string lib(lp.lib);

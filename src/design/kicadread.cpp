@@ -1,5 +1,6 @@
 // The reading of a KiCad netlist or board into the design's parts, pins and nets; what becomes of them
 // is left to the planner.
+#include "board/netkeys.h"
 #include "design/design.h"
 #include "design/sexpr.h"
 
@@ -30,23 +31,20 @@ std::uint64_t refkey(std::string_view s) {
     }
     return k;
   }
-  k = 0xCBF29CE484222325U;
-  for (char c : s) {
-    k = (k ^ static_cast<unsigned char>(c)) * 0x100000001B3U;
-  }
-  return k;
+  return hashtext(s.data(), s.size());
 }
 
+// Under the run's seed, as the board's tables: references chosen to crowd one stretch of the table in
+// one run scatter in the next.
 std::size_t slotof(std::uint64_t key, std::size_t mask) {
-  key *= 0x9E3779B97F4A7C15U;
-  return static_cast<std::size_t>(key >> 32U) & mask;
+  return static_cast<std::size_t>(mixkey(key)) & mask;
 }
 
 struct readstate {
   design *d;
   sexprreader r;
   reftable refs;
-  std::unordered_map<std::string_view, std::uint32_t> nets; // a board's nets by name
+  std::unordered_map<std::string_view, std::uint32_t, seededhash> nets; // a board's nets by name
 };
 
 // The slot of REF (of key KEY): the one that holds it, or the empty one where it would go.
