@@ -1,6 +1,7 @@
 // Writes a structure file of the given size with field lengths like a real board's, for the benchmark.
 #include "reader/chipfile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,7 @@ void usage() {
              "       sigtable_gen --board OUT READINGS CHIPS PINS_PER_CHIP\n"
              "       sigtable_gen --crowded|--ordered chips|pins OUT READINGS COUNT\n"
              "       sigtable_gen --netlist OUT COMPONENTS PINS_PER_COMPONENT\n"
+             "       sigtable_gen --crowded|--ordered refs OUT COUNT\n"
              "       sigtable_gen --sizes\n",
              stderr);
 }
@@ -104,6 +106,37 @@ std::vector<std::string> pickednumbers(std::size_t count, bool crowded) {
     }
   }
   return numbers;
+}
+
+// The import's slot of a reference of eight bytes before its table was seeded for each run, in a table
+// of SIZE slots.
+std::uint64_t unseededslot(const std::string &ref, std::uint64_t size) {
+  std::uint64_t key = 0;
+  std::memcpy(&key, ref.data(), sizeof key);
+  return (key * 0x9E3779B97F4A7C15U >> 32U) & (size - 1);
+}
+
+// The pins of each component of a netlist of crafted references: few, so that the references are most
+// of what is looked up.
+constexpr long REF_PINS = 4;
+
+// COUNT references of eight capitals and digits, the first a capital, that the unseeded slot sends into
+// the first 256 slots of the import's table for COUNT parts; or, when CROWDED is false, COUNT in order.
+std::vector<std::string> pickedrefs(long count, bool crowded) {
+  static const char chars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  const std::uint64_t size = std::max<std::uint64_t>(1024, tablesize(static_cast<std::size_t>(count)));
+  std::vector<std::string> refs;
+  for (std::uint64_t i = 0; static_cast<long>(refs.size()) < count; ++i) {
+    std::string s(8, 'A');
+    s[0] = chars[10 + i % 26];
+    for (std::uint64_t k = 7, v = i / 26; k > 0; --k, v /= 36) {
+      s[k] = chars[v % 36];
+    }
+    if (!crowded || unseededslot(s, size) < 256) {
+      refs.push_back(s);
+    }
+  }
+  return refs;
 }
 
 // A consistent board: the first half of each chip's pins are inputs, the second half outputs, and
@@ -194,9 +227,9 @@ const char *pintypeof(long p, long pins) {
   return p <= pins * 2 / 5 ? "input" : p <= pins * 4 / 5 ? "output" : "input+no_connect";
 }
 
-void writecomponents(FILE *out, long components) {
+void writecomponents(FILE *out, const std::vector<std::string> &refs) {
   std::fputs("  (components\n", out);
-  for (long c = 0; c < components; ++c) {
+  for (std::size_t c = 0; c < refs.size(); ++c) {
     std::size_t kind = next() % (sizeof chipnames / sizeof chipnames[0]);
     std::fprintf(out,
                  "    (comp (ref \"%s\")\n"
@@ -208,21 +241,22 @@ void writecomponents(FILE *out, long components) {
                  "      (property (name \"Sheetfile\") (value \"bench.kicad_sch\"))\n"
                  "      (sheetpath (names \"/\") (tstamps \"/\"))\n"
                  "      (tstamps \"%08x-5a0e-4d6b-9d7e-%012lx\"))\n",
-                 chipnumber(c).c_str(), chipparts[kind], chipparts[kind], chipparts[kind], chipfuncs[kind],
-                 static_cast<unsigned>(next()), c);
+                 refs[c].c_str(), chipparts[kind], chipparts[kind], chipparts[kind], chipfuncs[kind],
+                 static_cast<unsigned>(next()), static_cast<long>(c));
   }
   std::fputs("  )\n", out);
 }
 
-void writenode(FILE *out, long c, long p, long pins) {
+void writenode(FILE *out, const std::string &ref, long p, long pins) {
   std::fprintf(out, "      (node (ref \"%s\") (pin \"%ld\") (pinfunction \"%s\") (pintype \"%s\"))\n",
-               chipnumber(c).c_str(), p, pinnames[(p - 1) % (sizeof pinnames / sizeof pinnames[0])],
+               ref.c_str(), p, pinnames[(p - 1) % (sizeof pinnames / sizeof pinnames[0])],
                pintypeof(p, pins));
 }
 
-// A netlist as KiCad 7 writes it: output K of each component drives input K of the next, the last
-// inputs are unconnected, and every component's last two pins are on GND and VCC.
-int writenetlist(const char *name, long components, long pins) {
+// A netlist as KiCad 7 writes it of the components REFS: output K of each component drives input K of
+// the next, the last inputs are unconnected, and every component's last two pins are on GND and VCC.
+int writenetlist(const char *name, const std::vector<std::string> &refs, long pins) {
+  const long components = static_cast<long>(refs.size());
   FILE *out = std::fopen(name, "wb");
   if (out == nullptr) {
     std::perror(name);
@@ -231,13 +265,13 @@ int writenetlist(const char *name, long components, long pins) {
   std::fputs("(export (version \"E\")\n  (design\n    (source \"/home/tech/bench/bench.kicad_sch\")\n"
              "    (date \"Sat 12 Oct 2024 10:12:03\")\n    (tool \"Eeschema 7.0.10\"))\n",
              out);
-  writecomponents(out, components);
+  writecomponents(out, refs);
   std::fputs("  (nets\n", out);
   long code = 1;
   for (const char *power : {"GND", "VCC"}) {
     std::fprintf(out, "    (net (code \"%ld\") (name \"%s\")\n", code++, power);
     for (long c = 0; c < components; ++c) {
-      writenode(out, c, power[0] == 'G' ? pins - 1 : pins, pins);
+      writenode(out, refs[static_cast<std::size_t>(c)], power[0] == 'G' ? pins - 1 : pins, pins);
     }
     std::fputs("    )\n", out);
   }
@@ -251,15 +285,15 @@ int writenetlist(const char *name, long components, long pins) {
       }
       if (drives) {
         std::fprintf(out, "    (net (code \"%ld\") (name \"Net-(%s-Pad%ld)\")\n", code++,
-                     chipnumber(c).c_str(), p);
-        writenode(out, c, p, pins);
+                     refs[static_cast<std::size_t>(c)].c_str(), p);
+        writenode(out, refs[static_cast<std::size_t>(c)], p, pins);
         if (c + 1 < components) {
-          writenode(out, c + 1, p - inputs, pins);
+          writenode(out, refs[static_cast<std::size_t>(c + 1)], p - inputs, pins);
         }
       } else {
         std::fprintf(out, "    (net (code \"%ld\") (name \"unconnected-(%s-Pad%ld)\")\n", code++,
-                     chipnumber(c).c_str(), p);
-        writenode(out, c, p, pins);
+                     refs[static_cast<std::size_t>(c)].c_str(), p);
+        writenode(out, refs[static_cast<std::size_t>(c)], p, pins);
       }
       std::fputs("    )\n", out);
     }
@@ -293,9 +327,6 @@ int main(int argc, char **argv) {
     std::printf("%zu %zu\n", sizeof(pin), sizeof(chip));
     return 0;
   }
-  if (argc == 5 && std::strcmp(argv[1], "--netlist") == 0) {
-    return writenetlist(argv[2], std::atol(argv[3]), std::atol(argv[4]));
-  }
   if (argc == 6 && std::strcmp(argv[1], "--board") == 0) {
     std::vector<std::string> numbers;
     for (long c = 0; c < std::atol(argv[4]); ++c) {
@@ -308,7 +339,16 @@ int main(int argc, char **argv) {
     return writepicked(argv[1], argv[2], argv[3], argv[4], std::atol(argv[5]));
   }
   if (argc == 5 && std::strcmp(argv[1], "--netlist") == 0) {
-    return writenetlist(argv[2], std::atol(argv[3]), std::atol(argv[4]));
+    std::vector<std::string> refs;
+    for (long c = 0; c < std::atol(argv[3]); ++c) {
+      refs.push_back(chipnumber(c));
+    }
+    return writenetlist(argv[2], refs, std::atol(argv[4]));
+  }
+  if (argc == 5 && (std::strcmp(argv[1], "--crowded") == 0 || std::strcmp(argv[1], "--ordered") == 0) &&
+      std::strcmp(argv[2], "refs") == 0) {
+    return writenetlist(argv[3], pickedrefs(std::atol(argv[4]), std::strcmp(argv[1], "--crowded") == 0),
+                        REF_PINS);
   }
   if (argc < 4 || argc > 5 || (argc == 5 && std::strcmp(argv[4], "--lf") != 0)) {
     usage();
