@@ -92,7 +92,7 @@ const std::string BOARD8 = R"((kicad_pcb (version 20240108) (generator "pcbnew")
 )";
 
 const std::string BOARD8_STRUCTURE = "U3\nLM393\nLM393\nLow-Power, \"Low-Offset\" Voltage, Dual Comparators\n"
-                                     "1\n1OUT\nopen collector\n/DATA TP1.1\nO\n"
+                                     "1\n1OUT\nopen collector\nDATA TP1.1\nO\n"
                                      "2\n1IN-\ninput\n\nI\n"
                                      "4\nGND\npower input\nGND U3.9\nP\n"
                                      "9\nGND\npassive\nGND U3.4\n-\n$";
@@ -205,12 +205,12 @@ const std::vector<demorow> DEMOROWS = {
     {"pic_programmer/pic_programmer.kicad_pcb",
      "U1",
      "5",
-     {"SDA", "bidirectional", "/DATA-RB7 P2.28 P3.40 R12.2 U2.12 U5.13 U6.7", "B"}},
+     {"SDA", "bidirectional", "DATA-RB7 P2.28 P3.40 R12.2 U2.12 U5.13 U6.7", "B"}},
     {"pic_programmer/pic_programmer.kicad_pcb", "U1", "7", {"WP", "input, not connected", "", "N"}},
     {"pic_programmer/pic_programmer.kicad_pcb",
      "U1",
      "8",
-     {"VCC", "power input", "/PIC_SOCKETS/VCC_PIC C6.1 C7.1 JP1.2 P2.20 P3.11 P3.32 Q3.1 R21.2 U5.14 U6.1",
+     {"VCC", "power input", "VCC_PIC C6.1 C7.1 JP1.2 P2.20 P3.11 P3.32 Q3.1 R21.2 U5.14 U6.1",
       "P"}},
     {"pic_programmer/pic_programmer.kicad_pcb", "U4", "3", {"FB-", "passive, not connected", "", "N"}},
     {"pic_programmer/pic_programmer.kicad_pcb", "U4", "8", {"Vsw", "input", "D10.2 L1.1", "I"}},
@@ -253,7 +253,7 @@ const std::string SMALLNET =
     "    (libsource (lib \"74xx\") (part \"74HC04\") (description \"Hex inverter\"))))\n"
     "  (nets (net (code \"1\") (name \"/A\")\n"
     "    (node (ref \"U1\") (pin \"1\") (pintype \"input\")))))\n";
-const std::string SMALLNET_STRUCTURE = "U1\n74HC04\n74HC04\nHex inverter\n1\n\ninput\n/A\nI\n$";
+const std::string SMALLNET_STRUCTURE = "U1\n74HC04\n74HC04\nHex inverter\n1\n\ninput\nA\nI\n$";
 
 // A design typed at the terminal ends at the first end-of-file key, as every reader of standard input
 // does.
@@ -472,7 +472,7 @@ TEST(ImportWarnings, ChipsThatCannotBeNamedAreLeftOut) {
             "sigtable: d.net:1: U_1: no system number that connections can name (a letter, then letters "
             "and digits): the chip is left out, and its nets carry labels\n");
   EXPECT_EQ(readfile(dir.at("s.txt")),
-            "U2\n74HC14\n\n\n1\n\ninput\nN7\nI\n2\n\noutput\n/" + std::string(159, 'D') + "\nO\n$");
+            "U2\n74HC14\n\n\n1\n\ninput\nN7\nI\n2\n\noutput\n" + std::string(160, 'D') + "\nO\n$");
   expectchecked(dir, "s.txt");
 }
 
@@ -535,6 +535,6 @@ TEST(ImportNetlist, LongLettersComeInNaturalOrder) {
   runresult r = runsigtable(dir.path, {"--import", "d.net"});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "U1\nx\n\n\n1\n\ninput\n/A MOUNT5.1 MOUNT5.ABCD5 MOUNT5.ABCDA1 MOUNTHOLE2.1 TEST10.1 "
+  EXPECT_EQ(r.out, "U1\nx\n\n\n1\n\ninput\nA MOUNT5.1 MOUNT5.ABCD5 MOUNT5.ABCDA1 MOUNTHOLE2.1 TEST10.1 "
                    "TESTPT3.1\nI\n$");
 }
