@@ -198,8 +198,19 @@ void refuse(const char *name, const char *noun, const char *why) {
 
 namespace {
 
+// NAME as the shell takes it for the one name after an option.
+std::string argumentof(const char *name) {
+  return (name[0] == '-' && name[1] != '\0' ? "./" : "") + quotename(name);
+}
+
 // Tells what the reader of NAME mended and why it failed, if it did; false after a failure.
 bool tellread(const char *name, readfault fault, const readnotes &notes, bool *warned) {
+  if (fault == READ_OK && notes.list) {
+    *warned = true;
+    complain("%s is a KiCad design, not a structure file: draft one with sigtable --import %s",
+             quotename(name).c_str(), argumentof(name).c_str());
+    return false;
+  }
   warnnotes(name, notes, fault == READ_OK);
   *warned = notes.toolong > 0 || notes.endsinside;
   if (fault == READ_ERROR) {
@@ -215,6 +226,7 @@ bool readwarned(const char *name, FILE *in, chip **root, bool *warned,
   readfault fault = READ_OK;
   readnotes notes;
   notes.cutlimit = CUTS_LISTED;
+  notes.refuselists = true;
   *root = creatstructure(nullptr, in, &fault, &notes, modes);
   return tellread(name, fault, notes, warned);
 }
@@ -226,6 +238,7 @@ bool readstructurebytes(const char *name, const char *bytes, std::size_t size, c
   readfault fault = READ_OK;
   readnotes notes;
   notes.cutlimit = CUTS_LISTED;
+  notes.refuselists = true;
   *root = creatstructurebytes(nullptr, bytes, size, &fault, &notes, modes);
   bool warned = false;
   return tellread(name, fault, notes, &warned);
