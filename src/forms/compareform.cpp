@@ -111,8 +111,9 @@ int comparestructure(const char *name, const char *readingsname) {
   }
   structure root;
   board b;
-  if (!loadboard(name, root, b)) {
-    return 1;
+  int status = 1;
+  if (!loadboardof(name, readingsname, "sigtable --compare STRUCTURE READINGS", root, b, &status)) {
+    return status;
   }
   probesearch s = startsearch(b, NOWHERE_ON_BOARD);
   comparison r{readingsname, name, {}};

@@ -221,27 +221,41 @@ bool tellread(const char *name, readfault fault, const readnotes &notes, bool *w
   return fault == READ_OK;
 }
 
+} // namespace
+
+chip *readheld(FILE *in, heldread *held, bigvector<std::size_t> *modes) {
+  held->notes.cutlimit = CUTS_LISTED;
+  held->notes.refuselists = true;
+  return creatstructure(nullptr, in, &held->fault, &held->notes, modes);
+}
+
+chip *readbytesheld(const char *bytes, std::size_t size, heldread *held, bigvector<std::size_t> *modes) {
+  held->notes.cutlimit = CUTS_LISTED;
+  held->notes.refuselists = true;
+  return creatstructurebytes(nullptr, bytes, size, &held->fault, &held->notes, modes);
+}
+
+bool tellread(const char *name, const heldread &held) {
+  bool warned = false;
+  return tellread(name, held.fault, held.notes, &warned);
+}
+
+namespace {
+
 bool readwarned(const char *name, FILE *in, chip **root, bool *warned,
                 bigvector<std::size_t> *modes = nullptr) {
-  readfault fault = READ_OK;
-  readnotes notes;
-  notes.cutlimit = CUTS_LISTED;
-  notes.refuselists = true;
-  *root = creatstructure(nullptr, in, &fault, &notes, modes);
-  return tellread(name, fault, notes, warned);
+  heldread held;
+  *root = readheld(in, &held, modes);
+  return tellread(name, held.fault, held.notes, warned);
 }
 
 } // namespace
 
 bool readstructurebytes(const char *name, const char *bytes, std::size_t size, chip **root,
                         bigvector<std::size_t> *modes) {
-  readfault fault = READ_OK;
-  readnotes notes;
-  notes.cutlimit = CUTS_LISTED;
-  notes.refuselists = true;
-  *root = creatstructurebytes(nullptr, bytes, size, &fault, &notes, modes);
-  bool warned = false;
-  return tellread(name, fault, notes, &warned);
+  heldread held;
+  *root = readbytesheld(bytes, size, &held, modes);
+  return tellread(name, held);
 }
 
 bool readstructure(const char *name, FILE *in, chip **root, bigvector<std::size_t> *modes) {
