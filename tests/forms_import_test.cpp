@@ -538,3 +538,51 @@ TEST(ImportNetlist, LongLettersComeInNaturalOrder) {
   EXPECT_EQ(r.out, "U1\nx\n\n\n1\n\ninput\nA MOUNT5.1 MOUNT5.ABCD5 MOUNT5.ABCDA1 MOUNTHOLE2.1 TEST10.1 "
                    "TESTPT3.1\nI\n$");
 }
+
+namespace {
+
+// A KiCad design given to a form that reads a structure file is refused at once, as the design it is:
+// one line, status 1, and nothing written, whatever blanks or mark stand before its first parenthesis.
+TEST(ImportRefusal, KiCadDesignsAreNoStructureFiles) {
+  const std::vector<std::vector<std::string>> forms = {
+      {"--table", "k.net"},          {"--table", "k.net", "t.txt"},     {"--check", "k.net"},
+      {"--sheet", "k.net", "s.html"}, {"--probe", "k.net"},             {"--compare", "k.net", "r.txt"},
+      {"--learn", "k.net"},          {"--learn", "k.net", "r.txt"},     {"--learn", "k.net", "r.txt", "o.txt"},
+  };
+  const std::string board = readfile(DATA + "counter.net");
+  for (const std::string &design : {board, "\xEF\xBB\xBF \r\n\t" + board, std::string("(kicad_pcb)")}) {
+    for (const std::vector<std::string> &args : forms) {
+      tempdir dir;
+      writefile(dir.at("k.net"), design);
+      writefile(dir.at("r.txt"), "U1.1 7F3A\n");
+      runresult r = runsigtable(dir.path, args);
+      EXPECT_EQ(r.err,
+                "sigtable: k.net is a KiCad design, not a structure file: draft one with sigtable --import "
+                "k.net\n")
+          << args[0] << " " << args.size();
+      EXPECT_EQ(r.out, "") << args[0];
+      EXPECT_EQ(r.status, 1) << args[0];
+      EXPECT_EQ(readfile(dir.at("k.net")), design) << args[0];
+      EXPECT_EQ(listnames(dir.path).size(), 2U) << args[0] << " " << args.size();
+    }
+  }
+}
+
+// Standard input, and a name that the shell would take for an option, are told as the import takes them.
+TEST(ImportRefusal, NamesTheDesignAsTheImportTakesIt) {
+  tempdir dir;
+  writefile(dir.at("-k.net"), SMALLNET);
+  runresult piped = runsigtable(dir.path, {"--table", "-"}, SMALLNET);
+  EXPECT_EQ(piped.err, "sigtable: - is a KiCad design, not a structure file: draft one with sigtable --import -\n");
+  EXPECT_EQ(piped.status, 1);
+  runresult dashed = runsigtable(dir.path, {"--check", "--", "-k.net"});
+  EXPECT_EQ(dashed.err, "sigtable: -k.net is a KiCad design, not a structure file: draft one with sigtable "
+                        "--import ./-k.net\n");
+  EXPECT_EQ(dashed.status, 1);
+  // A structure file may begin with a blank line; only a parenthesis makes it a design.
+  writefile(dir.at("s.txt"), "\n" + SMALLNET_STRUCTURE);
+  runresult blank = runsigtable(dir.path, {"--table", "s.txt"});
+  EXPECT_EQ(blank.err.find("KiCad"), std::string::npos) << blank.err;
+}
+
+} // namespace

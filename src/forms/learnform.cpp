@@ -405,7 +405,7 @@ std::string counted(std::size_t n, const char *one, const char *many) {
 
 // Asks for the reading of pin P until one is typed that can be taken; false at the end of input.
 bool askreading(learning &l, const learnfile &f, std::uint32_t p, std::size_t &told) {
-  std::string prompt = "Probe " + showntext(pinnamed(f.b, p)) + ": ";
+  std::string prompt = "Probe " + showntext(pinprompted(f.b, p)) + ": ";
   std::array<char, TYPED_SIZE> typed{};
   for (;;) {
     lineread got = readpromptline(typed.data(), typed.size(), prompt.c_str());
