@@ -31,10 +31,12 @@ void expectchecked(const tempdir &dir, const std::string &structure) {
   EXPECT_EQ(c.status, 0) << structure;
 }
 
-// The netlists of tests/data/import as KiCad 7 (version E) and KiCad 5 (version D) write them; the
-// structure files and warnings were checked by hand against them.
+// The netlists of tests/data/import as KiCad 7 (version E) and KiCad 5 (version D) write them, and two
+// retro cards, of KiCad 5 and of KiCad 9 with its units: connectors by reference and by footprint,
+// sheet paths, both kinds of overbar, controls in fields, a long function cut. The structure files and
+// warnings were checked by hand against them.
 TEST(ImportNetlist, WritesTheStructureFileAndItsWarnings) {
-  for (const char *name : {"counter", "oldboard"}) {
+  for (const char *name : {"counter", "oldboard", "card5", "card9"}) {
     tempdir dir;
     writefile(dir.at(std::string(name) + ".net"), readfile(DATA + name + ".net"));
     runresult r = runsigtable(dir.path, {"--import", std::string(name) + ".net", "s.txt"});
@@ -244,6 +246,20 @@ TEST(ImportDemos, TwoBoardsAsTheirFilesHaveThem) {
     ASSERT_EQ(r.status, 0) << row.board << r.err;
     EXPECT_EQ(entryof(r.out, row.chip, row.pin), row.lines) << row.board << " " << row.chip << "." << row.pin;
   }
+}
+
+// The PCI connector of the video board, whose footprint is of the connectors' library, is no chip: its
+// pins are points in the connections of the chips on its nets.
+TEST(ImportDemos, AConnectorIsOutsideTheBoard) {
+  const std::string video = DEMOS + "/video/video.kicad_pcb";
+  if (!fileexists(video)) {
+    GTEST_SKIP() << "no " << video << " (Debian's kicad-demos)";
+  }
+  tempdir dir;
+  runresult r = runsigtable(dir.path, {"--import", video});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(entryof(r.out, "BUS1", ""), std::vector<std::string>());
+  EXPECT_NE(r.out.find(" BUS1.A"), std::string::npos);
 }
 
 // A small netlist of one chip, for the cases that only need a design that imports.
