@@ -212,8 +212,7 @@ const std::vector<demorow> DEMOROWS = {
     {"pic_programmer/pic_programmer.kicad_pcb",
      "U1",
      "8",
-     {"VCC", "power input", "VCC_PIC C6.1 C7.1 JP1.2 P2.20 P3.11 P3.32 Q3.1 R21.2 U5.14 U6.1",
-      "P"}},
+     {"VCC", "power input", "VCC_PIC C6.1 C7.1 JP1.2 P2.20 P3.11 P3.32 Q3.1 R21.2 U5.14 U6.1", "P"}},
     {"pic_programmer/pic_programmer.kicad_pcb", "U4", "3", {"FB-", "passive, not connected", "", "N"}},
     {"pic_programmer/pic_programmer.kicad_pcb", "U4", "8", {"Vsw", "input", "D10.2 L1.1", "I"}},
     {"sonde xilinx/sonde xilinx.kicad_pcb",
@@ -561,9 +560,9 @@ namespace {
 // one line, status 1, and nothing written, whatever blanks or mark stand before its first parenthesis.
 TEST(ImportRefusal, KiCadDesignsAreNoStructureFiles) {
   const std::vector<std::vector<std::string>> forms = {
-      {"--table", "k.net"},          {"--table", "k.net", "t.txt"},     {"--check", "k.net"},
-      {"--sheet", "k.net", "s.html"}, {"--probe", "k.net"},             {"--compare", "k.net", "r.txt"},
-      {"--learn", "k.net"},          {"--learn", "k.net", "r.txt"},     {"--learn", "k.net", "r.txt", "o.txt"},
+      {"--table", "k.net"},           {"--table", "k.net", "t.txt"}, {"--check", "k.net"},
+      {"--sheet", "k.net", "s.html"}, {"--probe", "k.net"},          {"--compare", "k.net", "r.txt"},
+      {"--learn", "k.net"},           {"--learn", "k.net", "r.txt"}, {"--learn", "k.net", "r.txt", "o.txt"},
   };
   const std::string board = readfile(DATA + "counter.net");
   for (const std::string &design : {board, "\xEF\xBB\xBF \r\n\t" + board, std::string("(kicad_pcb)")}) {
@@ -589,7 +588,8 @@ TEST(ImportRefusal, NamesTheDesignAsTheImportTakesIt) {
   tempdir dir;
   writefile(dir.at("-k.net"), SMALLNET);
   runresult piped = runsigtable(dir.path, {"--table", "-"}, SMALLNET);
-  EXPECT_EQ(piped.err, "sigtable: - is a KiCad design, not a structure file: draft one with sigtable --import -\n");
+  EXPECT_EQ(piped.err,
+            "sigtable: - is a KiCad design, not a structure file: draft one with sigtable --import -\n");
   EXPECT_EQ(piped.status, 1);
   runresult dashed = runsigtable(dir.path, {"--check", "--", "-k.net"});
   EXPECT_EQ(dashed.err, "sigtable: -k.net is a KiCad design, not a structure file: draft one with sigtable "

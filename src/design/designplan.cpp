@@ -137,7 +137,8 @@ bool isconnector(const designpart &p) {
   for (char c : ref.prefix) {
     letters += lowerbyte(c);
   }
-  if (numbered && (letters == "j" || letters == "p" || letters == "cn" || letters == "con" || letters == "jp")) {
+  if (numbered &&
+      (letters == "j" || letters == "p" || letters == "cn" || letters == "con" || letters == "jp")) {
     return true;
   }
   std::size_t colon = p.footprint.find(':');

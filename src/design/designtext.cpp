@@ -214,7 +214,9 @@ std::string_view keptfield(design &d, std::string_view text) {
   bool oneline = text.size() <= FIELD_KEPT && (text.empty() || (text.front() != ' ' && text.back() != ' '));
   for (std::size_t i = 0; oneline && i < text.size(); ++i) {
     auto u = static_cast<unsigned char>(text[i]);
-    oneline = u > 0x20 && u < 0x7F ? true : u == ' ' ? text[i + 1] != ' ' : u >= 0x80 && controllength(text, i) == 0;
+    oneline = u > 0x20 && u < 0x7F ? true
+              : u == ' '           ? text[i + 1] != ' '
+                                   : u >= 0x80 && controllength(text, i) == 0;
   }
   if (oneline) {
     return text;
