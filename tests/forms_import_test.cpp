@@ -509,6 +509,47 @@ TEST(ImportWarnings, FieldsAreCutAtACharacterAndMadeOneLine) {
                        micro + micro + "\" is cut to 9 characters\n");
 }
 
+// A long text that a KiCad 5 libpart gives every component of it is cut for each of them at a
+// character's start, after its blanks and controls are made one, and each warning shows no more than
+// its first 60 characters.
+TEST(ImportWarnings, ASharedLongTextIsCutAndShownShort) {
+  const std::string micro = "\xC2\xB5";
+  std::string text = "\t\x1B" + micro;
+  for (int i = 0; i < 100000; ++i) {
+    text += micro + "\xE2\x80\xAE  ";
+  }
+  std::string net = "(export (version D)\n (components\n";
+  for (int i = 1; i <= 3; ++i) {
+    net += "  (comp (ref U" + std::to_string(i) + ") (value x) (libsource (lib L) (part P)))\n";
+  }
+  net += " )\n (libparts (libpart (lib L) (part P) (description \"" + text +
+         "\")\n   (pins (pin (num 1) (name \"" + text + "\") (type input)))))\n (nets))\n";
+  tempdir dir;
+  writefile(dir.at("d.net"), net);
+  runresult r = runsigtable(dir.path, {"--import", "d.net"});
+  EXPECT_EQ(r.status, 0);
+  // Two characters of two bytes, then a blank and one such character again and again: the function's
+  // 99 bytes end in a blank, which is no part of the cut field.
+  std::string function = micro + micro;
+  for (int i = 0; i < 31; ++i) {
+    function += " " + micro;
+  }
+  const std::string shown = function.substr(0, 2 * 2 + 29 * 3);
+  const std::string name = function.substr(0, 2 * 2 + 10 * 3);
+  std::string out;
+  std::string err;
+  for (int i = 1; i <= 3; ++i) {
+    const std::string ref = "U" + std::to_string(i);
+    out += (i > 1 ? "$" : "") + ref + "\nx\nP\n" + function + "\n1\n" + name + "\ninput\n\nI\n";
+    err +=
+        "sigtable: d.net: " + ref + ": the function \"" + shown + "\xE2\x80\xA6\" is cut to 64 characters\n";
+    err += "sigtable: d.net: " + ref + ": pin 1: the name \"" + shown +
+           "\xE2\x80\xA6\" is cut to 22 characters\n";
+  }
+  EXPECT_EQ(r.out, out + "$");
+  EXPECT_EQ(r.err, err);
+}
+
 } // namespace
 
 // A label fits its field however long the net's code, and however many nets share a name and a code.

@@ -108,6 +108,10 @@ void appendfield(std::string &out, std::string_view text, std::size_t max, const
     while (cut > 0 && isfollowing(out[start + cut])) {
       --cut;
     }
+    // The field ends at a character, never at the blank before one.
+    while (cut > 0 && out[start + cut - 1] == ' ') {
+      --cut;
+    }
     std::string whole = shownpart(std::string_view(out).substr(start));
     out.resize(start + cut);
     std::string who(owner.ref);
