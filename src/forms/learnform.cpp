@@ -108,16 +108,16 @@ bool changed(const learnfile &f) {
   return false;
 }
 
-// Reads the structure file's list as the reader reads it, noting where each pin's mode character
-// stands: a regular file from its stream, refused when it changed while it was read, and any other
-// file from its bytes, read whole first.
-// Tells what the reader held of F's list *P, unless F's names look swapped; false after saying why.
-bool tellheld(learnfile &f, chip *p, const heldread &held) {
+// Tells what the reader held of F's list P, unless F's names look swapped; false after saying why.
+bool tellheld(learnfile &f, const chip *p, const heldread &held) {
   const char *synopsis = "sigtable --learn STRUCTURE [READINGS [OUTPUT]]";
   f.swapped = f.readings != nullptr && saidswapped(f.name, f.readings, p, held, synopsis);
   return !f.swapped && tellread(f.name, held);
 }
 
+// Reads the structure file's list as the reader reads it, noting where each pin's mode character
+// stands: a regular file from its stream, refused when it changed while it was read, and any other
+// file from its bytes, read whole first.
 bool readlist(learnfile &f, chip **p) {
   const long start = std::ftell(f.in);
   f.reread = fstat(fileno(f.in), &f.st) == 0 && S_ISREG(f.st.st_mode) && start >= 0;

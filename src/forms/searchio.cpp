@@ -27,19 +27,8 @@ bool refusedoutput(const char *name, const char *noun) {
 }
 
 bool loadboard(const char *name, structure &root, board &b) {
-  chip *p = nullptr;
-  bool read = loadstructure(name, &p);
-  root.reset(p);
-  if (!read) {
-    return false;
-  }
-  try {
-    b = creatboard(root.get());
-  } catch (const std::bad_alloc &) {
-    complain("not enough memory for the nets of %s", name);
-    return false;
-  }
-  return true;
+  int status = 1;
+  return loadboardof(name, nullptr, nullptr, root, b, &status);
 }
 
 namespace {
@@ -80,7 +69,7 @@ bool readsasstructure(const char *readings, const board &b) {
 bool saidswapped(const char *name, const char *readings, const chip *root, const heldread &held,
                  const char *synopsis) {
   bool nopins = root == nullptr || (root->nextchip == nullptr && held.notes.endsinside);
-  if (held.fault != READ_OK || held.notes.list || !nopins) {
+  if (readings == nullptr || held.fault != READ_OK || held.notes.list || !nopins) {
     return false;
   }
   try {

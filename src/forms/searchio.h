@@ -41,8 +41,8 @@ bool loadboard(const char *name, structure &root, board &b);
 bool saidswapped(const char *name, const char *readings, const chip *root, const heldread &held,
                  const char *synopsis);
 
-// loadboard for a form that reads the readings file READINGS too: false after saying why, with
-// *STATUS 2 when the names look swapped, else 1.
+// loadboard for a form that reads the readings file READINGS too (none: null): false after saying why,
+// with *STATUS 2 when the names look swapped, else 1.
 bool loadboardof(const char *name, const char *readings, const char *synopsis, structure &root, board &b,
                  int *status);
 
