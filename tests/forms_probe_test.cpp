@@ -308,6 +308,14 @@ const std::vector<formcase> formcases = {
      "Probe U4.6, expected 2PC9: \nEvery output of the board reads right.\n",
      "",
      0},
+    {"CompareReadNextNamelessPinByItsNet",
+     {{"n.txt", "U4\n74LS00\n\n\n1\n\ninput\n/RAM0\nI1111\n6\n\noutput\n/RAM1 R1.1\nO2PC9\n$"},
+      {"r.txt", ""}},
+     {"--compare", "n.txt", "r.txt"},
+     "",
+     "Read next: U4.6 (net /RAM1), expected 2PC9\n",
+     "",
+     1},
     // The two names given the wrong way round are told in one line; a structure file without pins and a
     // readings file that is one are not swapped when it holds a reading of them.
     {"CompareSwappedNames",

@@ -124,7 +124,7 @@ int comparestructure(const char *name, const char *readingsname) {
   s.start = r.first;
   std::uint32_t p = nextpin(s);
   if (p != NOWHERE_ON_BOARD) {
-    writeline("Read next: " + pinnamed(b, p) + ", expected " + pinsignature(b, p));
+    writeline("Read next: " + pinprompted(b, p) + ", expected " + pinsignature(b, p));
     return checkwritten(1);
   }
   writeverdict(s, name);
