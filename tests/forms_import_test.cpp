@@ -514,7 +514,8 @@ TEST(ImportWarnings, FieldsAreCutAtACharacterAndMadeOneLine) {
 // its first 60 characters.
 TEST(ImportWarnings, ASharedLongTextIsCutAndShownShort) {
   const std::string micro = "\xC2\xB5";
-  std::string text = "\t\x1B" + micro;
+  // Escaped, so that its escapes are undone as it is cut.
+  std::string text = "\\n\t\x1B" + micro;
   for (int i = 0; i < 100000; ++i) {
     text += micro + "\xE2\x80\xAE  ";
   }

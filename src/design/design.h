@@ -132,6 +132,9 @@ void planlabels(design &d);
 constexpr std::size_t FIELD_KEPT = 101;
 std::string_view keptfield(design &d, std::string_view text);
 
+// The length of the blank or control that a field makes one blank at I in TEXT, 0 for none.
+std::size_t controllength(std::string_view text, std::size_t i);
+
 // How many chips the structure file holds, and the text of the K-th, appended to OUT.
 std::size_t chipcount(const design &d);
 void writechiptext(const design &d, std::size_t k, std::string &out, designnotes &notes);

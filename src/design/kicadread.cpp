@@ -118,12 +118,37 @@ std::string_view keptatom(readstate &s) {
   return keep(*s.d, firstatom(s));
 }
 
+// The escaped atom T with its escapes undone as far as a field goes: up to its character past the
+// FIELD_KEPT-th that is no blank or control, which its blanks and controls, however many, cannot change.
+std::string unescapedfield(const sexprtoken &t) {
+  std::string text;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < t.text.size() && chars <= FIELD_KEPT; ++i) {
+    char c = t.text[i];
+    bool escape = c == '\\' && i + 1 < t.text.size();
+    if (escape) {
+      char e = t.text[++i];
+      // A control that an escape stands for becomes a blank in a field anyway.
+      c = e == 'n' || e == 'r' || e == 't' ? ' ' : e;
+    }
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x80) {
+      chars += u > 0x20 && u != 0x7F ? 1 : 0;
+    } else if (u >= 0xC0) {
+      // A character of several bytes is told by its bytes as they stand in the text.
+      chars += controllength(t.text, i) == 0 ? 1 : 0;
+    }
+    text += c;
+  }
+  return text;
+}
+
 // T's text as a field holds it: its escapes undone, the copy made only as far as the field goes.
 std::string_view keepfield(design &d, const sexprtoken &t) {
   if (!t.escaped) {
     return keptfield(d, t.text);
   }
-  std::string whole = atomtext(t);
+  std::string whole = unescapedfield(t);
   std::string_view line = keptfield(d, whole);
   if (line.data() != whole.data()) {
     return line;
