@@ -31,10 +31,12 @@ void expectchecked(const tempdir &dir, const std::string &structure) {
   EXPECT_EQ(c.status, 0) << structure;
 }
 
-// The netlists of tests/data/import as KiCad 7 (version E) and KiCad 5 (version D) write them; the
-// structure files and warnings were checked by hand against them.
+// The netlists of tests/data/import as KiCad 7 (version E) and KiCad 5 (version D) write them, and two
+// retro cards, of KiCad 5 and of KiCad 9 with its units: connectors by reference and by footprint,
+// sheet paths, both kinds of overbar, controls in fields, a long function cut. The structure files and
+// warnings were checked by hand against them.
 TEST(ImportNetlist, WritesTheStructureFileAndItsWarnings) {
-  for (const char *name : {"counter", "oldboard"}) {
+  for (const char *name : {"counter", "oldboard", "card5", "card9"}) {
     tempdir dir;
     writefile(dir.at(std::string(name) + ".net"), readfile(DATA + name + ".net"));
     runresult r = runsigtable(dir.path, {"--import", std::string(name) + ".net", "s.txt"});
@@ -92,7 +94,7 @@ const std::string BOARD8 = R"((kicad_pcb (version 20240108) (generator "pcbnew")
 )";
 
 const std::string BOARD8_STRUCTURE = "U3\nLM393\nLM393\nLow-Power, \"Low-Offset\" Voltage, Dual Comparators\n"
-                                     "1\n1OUT\nopen collector\n/DATA TP1.1\nO\n"
+                                     "1\n1OUT\nopen collector\nDATA TP1.1\nO\n"
                                      "2\n1IN-\ninput\n\nI\n"
                                      "4\nGND\npower input\nGND U3.9\nP\n"
                                      "9\nGND\npassive\nGND U3.4\n-\n$";
@@ -205,13 +207,12 @@ const std::vector<demorow> DEMOROWS = {
     {"pic_programmer/pic_programmer.kicad_pcb",
      "U1",
      "5",
-     {"SDA", "bidirectional", "/DATA-RB7 P2.28 P3.40 R12.2 U2.12 U5.13 U6.7", "B"}},
+     {"SDA", "bidirectional", "DATA-RB7 P2.28 P3.40 R12.2 U2.12 U5.13 U6.7", "B"}},
     {"pic_programmer/pic_programmer.kicad_pcb", "U1", "7", {"WP", "input, not connected", "", "N"}},
     {"pic_programmer/pic_programmer.kicad_pcb",
      "U1",
      "8",
-     {"VCC", "power input", "/PIC_SOCKETS/VCC_PIC C6.1 C7.1 JP1.2 P2.20 P3.11 P3.32 Q3.1 R21.2 U5.14 U6.1",
-      "P"}},
+     {"VCC", "power input", "VCC_PIC C6.1 C7.1 JP1.2 P2.20 P3.11 P3.32 Q3.1 R21.2 U5.14 U6.1", "P"}},
     {"pic_programmer/pic_programmer.kicad_pcb", "U4", "3", {"FB-", "passive, not connected", "", "N"}},
     {"pic_programmer/pic_programmer.kicad_pcb", "U4", "8", {"Vsw", "input", "D10.2 L1.1", "I"}},
     {"sonde xilinx/sonde xilinx.kicad_pcb",
@@ -246,6 +247,20 @@ TEST(ImportDemos, TwoBoardsAsTheirFilesHaveThem) {
   }
 }
 
+// The PCI connector of the video board, whose footprint is of the connectors' library, is no chip: its
+// pins are points in the connections of the chips on its nets.
+TEST(ImportDemos, AConnectorIsOutsideTheBoard) {
+  const std::string video = DEMOS + "/video/video.kicad_pcb";
+  if (!fileexists(video)) {
+    GTEST_SKIP() << "no " << video << " (Debian's kicad-demos)";
+  }
+  tempdir dir;
+  runresult r = runsigtable(dir.path, {"--import", video});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(entryof(r.out, "BUS1", ""), std::vector<std::string>());
+  EXPECT_NE(r.out.find(" BUS1.A"), std::string::npos);
+}
+
 // A small netlist of one chip, for the cases that only need a design that imports.
 const std::string SMALLNET =
     "(export (version \"E\")\n"
@@ -253,7 +268,7 @@ const std::string SMALLNET =
     "    (libsource (lib \"74xx\") (part \"74HC04\") (description \"Hex inverter\"))))\n"
     "  (nets (net (code \"1\") (name \"/A\")\n"
     "    (node (ref \"U1\") (pin \"1\") (pintype \"input\")))))\n";
-const std::string SMALLNET_STRUCTURE = "U1\n74HC04\n74HC04\nHex inverter\n1\n\ninput\n/A\nI\n$";
+const std::string SMALLNET_STRUCTURE = "U1\n74HC04\n74HC04\nHex inverter\n1\n\ninput\nA\nI\n$";
 
 // A design typed at the terminal ends at the first end-of-file key, as every reader of standard input
 // does.
@@ -472,7 +487,7 @@ TEST(ImportWarnings, ChipsThatCannotBeNamedAreLeftOut) {
             "sigtable: d.net:1: U_1: no system number that connections can name (a letter, then letters "
             "and digits): the chip is left out, and its nets carry labels\n");
   EXPECT_EQ(readfile(dir.at("s.txt")),
-            "U2\n74HC14\n\n\n1\n\ninput\nN7\nI\n2\n\noutput\n/" + std::string(159, 'D') + "\nO\n$");
+            "U2\n74HC14\n\n\n1\n\ninput\nN7\nI\n2\n\noutput\n" + std::string(160, 'D') + "\nO\n$");
   expectchecked(dir, "s.txt");
 }
 
@@ -492,6 +507,48 @@ TEST(ImportWarnings, FieldsAreCutAtACharacterAndMadeOneLine) {
   EXPECT_EQ(r.out, "U1\n100" + micro + "F " + micro + micro + micro + "\nP\na [31mb c\n1\n\ninput\n\nI\n$");
   EXPECT_EQ(r.err, "sigtable: d.net: U1: the maker's number \"100" + micro + "F " + micro + micro + micro +
                        micro + micro + "\" is cut to 9 characters\n");
+}
+
+// A long text that a KiCad 5 libpart gives every component of it is cut for each of them at a
+// character's start, after its blanks and controls are made one, and each warning shows no more than
+// its first 60 characters.
+TEST(ImportWarnings, ASharedLongTextIsCutAndShownShort) {
+  const std::string micro = "\xC2\xB5";
+  // Escaped, so that its escapes are undone as it is cut.
+  std::string text = "\\n\t\x1B" + micro;
+  for (int i = 0; i < 100000; ++i) {
+    text += micro + "\xE2\x80\xAE  ";
+  }
+  std::string net = "(export (version D)\n (components\n";
+  for (int i = 1; i <= 3; ++i) {
+    net += "  (comp (ref U" + std::to_string(i) + ") (value x) (libsource (lib L) (part P)))\n";
+  }
+  net += " )\n (libparts (libpart (lib L) (part P) (description \"" + text +
+         "\")\n   (pins (pin (num 1) (name \"" + text + "\") (type input)))))\n (nets))\n";
+  tempdir dir;
+  writefile(dir.at("d.net"), net);
+  runresult r = runsigtable(dir.path, {"--import", "d.net"});
+  EXPECT_EQ(r.status, 0);
+  // Two characters of two bytes, then a blank and one such character again and again: the function's
+  // 99 bytes end in a blank, which is no part of the cut field.
+  std::string function = micro + micro;
+  for (int i = 0; i < 31; ++i) {
+    function += " " + micro;
+  }
+  const std::string shown = function.substr(0, 2 * 2 + 29 * 3);
+  const std::string name = function.substr(0, 2 * 2 + 10 * 3);
+  std::string out;
+  std::string err;
+  for (int i = 1; i <= 3; ++i) {
+    const std::string ref = "U" + std::to_string(i);
+    out += (i > 1 ? "$" : "") + ref + "\nx\nP\n" + function + "\n1\n" + name + "\ninput\n\nI\n";
+    err +=
+        "sigtable: d.net: " + ref + ": the function \"" + shown + "\xE2\x80\xA6\" is cut to 64 characters\n";
+    err += "sigtable: d.net: " + ref + ": pin 1: the name \"" + shown +
+           "\xE2\x80\xA6\" is cut to 22 characters\n";
+  }
+  EXPECT_EQ(r.out, out + "$");
+  EXPECT_EQ(r.err, err);
 }
 
 } // namespace
@@ -535,6 +592,55 @@ TEST(ImportNetlist, LongLettersComeInNaturalOrder) {
   runresult r = runsigtable(dir.path, {"--import", "d.net"});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "U1\nx\n\n\n1\n\ninput\n/A MOUNT5.1 MOUNT5.ABCD5 MOUNT5.ABCDA1 MOUNTHOLE2.1 TEST10.1 "
+  EXPECT_EQ(r.out, "U1\nx\n\n\n1\n\ninput\nA MOUNT5.1 MOUNT5.ABCD5 MOUNT5.ABCDA1 MOUNTHOLE2.1 TEST10.1 "
                    "TESTPT3.1\nI\n$");
 }
+
+namespace {
+
+// A KiCad design given to a form that reads a structure file is refused at once, as the design it is:
+// one line, status 1, and nothing written, whatever blanks or mark stand before its first parenthesis.
+TEST(ImportRefusal, KiCadDesignsAreNoStructureFiles) {
+  const std::vector<std::vector<std::string>> forms = {
+      {"--table", "k.net"},           {"--table", "k.net", "t.txt"}, {"--check", "k.net"},
+      {"--sheet", "k.net", "s.html"}, {"--probe", "k.net"},          {"--compare", "k.net", "r.txt"},
+      {"--learn", "k.net"},           {"--learn", "k.net", "r.txt"}, {"--learn", "k.net", "r.txt", "o.txt"},
+  };
+  const std::string board = readfile(DATA + "counter.net");
+  for (const std::string &design : {board, "\xEF\xBB\xBF \r\n\t" + board, std::string("(kicad_pcb)")}) {
+    for (const std::vector<std::string> &args : forms) {
+      tempdir dir;
+      writefile(dir.at("k.net"), design);
+      writefile(dir.at("r.txt"), "U1.1 7F3A\n");
+      runresult r = runsigtable(dir.path, args);
+      EXPECT_EQ(r.err,
+                "sigtable: k.net is a KiCad design, not a structure file: draft one with sigtable --import "
+                "k.net\n")
+          << args[0] << " " << args.size();
+      EXPECT_EQ(r.out, "") << args[0];
+      EXPECT_EQ(r.status, 1) << args[0];
+      EXPECT_EQ(readfile(dir.at("k.net")), design) << args[0];
+      EXPECT_EQ(listnames(dir.path).size(), 2U) << args[0] << " " << args.size();
+    }
+  }
+}
+
+// Standard input, and a name that the shell would take for an option, are told as the import takes them.
+TEST(ImportRefusal, NamesTheDesignAsTheImportTakesIt) {
+  tempdir dir;
+  writefile(dir.at("-k.net"), SMALLNET);
+  runresult piped = runsigtable(dir.path, {"--table", "-"}, SMALLNET);
+  EXPECT_EQ(piped.err,
+            "sigtable: - is a KiCad design, not a structure file: draft one with sigtable --import -\n");
+  EXPECT_EQ(piped.status, 1);
+  runresult dashed = runsigtable(dir.path, {"--check", "--", "-k.net"});
+  EXPECT_EQ(dashed.err, "sigtable: -k.net is a KiCad design, not a structure file: draft one with sigtable "
+                        "--import ./-k.net\n");
+  EXPECT_EQ(dashed.status, 1);
+  // A structure file may begin with a blank line; only a parenthesis makes it a design.
+  writefile(dir.at("s.txt"), "\n" + SMALLNET_STRUCTURE);
+  runresult blank = runsigtable(dir.path, {"--table", "s.txt"});
+  EXPECT_EQ(blank.err.find("KiCad"), std::string::npos) << blank.err;
+}
+
+} // namespace

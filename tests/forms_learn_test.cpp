@@ -250,6 +250,36 @@ const std::vector<learncase> failurecases = {
        c.shellprefix = "ulimit -f 1";
        return c;
      }()},
+    {"NamesSwapped",
+     unchanged({"good.txt", "board.txt"},
+               "sigtable: good.txt holds no pin, and board.txt no reading but a structure file's pin lists: "
+               "the two names look swapped (usage: sigtable --learn STRUCTURE [READINGS [OUTPUT]])\n",
+               2)},
+    {"NamesSwappedWithAnOutput",
+     unchanged({"good.txt", "board.txt", "out.txt"},
+               "sigtable: good.txt holds no pin, and board.txt no reading but a structure file's pin lists: "
+               "the two names look swapped (usage: sigtable --learn STRUCTURE [READINGS [OUTPUT]])\n",
+               2)},
+    // Readings that name no pin of a file cut short are no swap when the readings file has no $ line.
+    {"ReadingsOfACutFile",
+     [] {
+       runcase c = unchanged({"cut.txt", "good.txt"},
+                             "sigtable: cut.txt: ends inside an entry; the last chip was kept as far as it "
+                             "was read\nsigtable: good.txt:1: U1.1 is not a pin of cut.txt\nsigtable: "
+                             "good.txt:2: U2.1 is not a pin of cut.txt\n",
+                             1);
+       c.files["cut.txt"] = "U1\n74LS00\n";
+       return c;
+     }()},
+    {"KiCadDesignAsStructure",
+     [] {
+       runcase c = unchanged({"d.net", "good.txt"},
+                             "sigtable: d.net is a KiCad design, not a structure file: draft one with "
+                             "sigtable --import d.net\n",
+                             1);
+       c.files["d.net"] = "(export (version \"E\"))\n";
+       return c;
+     }()},
     {"StructureAsItsOwnReadings",
      unchanged({"board.txt", "board.txt"},
                "sigtable: board.txt is the structure file; its readings are not read from it\n", 1)},
@@ -353,9 +383,13 @@ const std::vector<learncase> walkcases = {
        c.err = "sigtable: U1.1 reads 123456789, longer than a signature's 7 characters\n";
        return c;
      }()},
-    {"PinWithoutAName", walk("U1\nx\ny\nz\n1\n\nOutput\nOUT\nO\n$", "9F\n",
+    {"PinWithoutAName", walk("U1\nx\ny\nz\n1\n\nOutput\nR1.1\nO\n$", "9F\n",
                              "Probe U1.1: \nLearned 1 net (1 pin); 0 nets have no signature yet.\n",
-                             "U1\nx\ny\nz\n1\n\nOutput\nOUT\nO9F\n$")},
+                             "U1\nx\ny\nz\n1\n\nOutput\nR1.1\nO9F\n$")},
+    {"PinWithoutANameByItsNetsLabel",
+     walk("U1\nx\ny\nz\n1\n\nOutput\nR1.1\nO\n2\n\nInput\nOUT U1.1\nI\n$", "9F\n",
+          "Probe U1.1 (net OUT): \nLearned 1 net (2 pins); 0 nets have no signature yet.\n",
+          "U1\nx\ny\nz\n1\n\nOutput\nR1.1\nO9F\n2\n\nInput\nOUT U1.1\nI9F\n$")},
     {"ControlBytesOfANameShownAsQuestionMarks",
      walk("U1\nx\ny\nz\n1\n\x1b[2J\nOutput\nOUT\nO\n$", "",
           "Probe U1.1 (?[2J): \nLearned 0 nets (0 pins); 1 net has no signature yet.\n",

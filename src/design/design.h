@@ -39,8 +39,9 @@ constexpr std::uint8_t TYPE_NOCONNECTED = 0x80;
 // into its store of texts with escapes undone.
 struct designpart {
   std::string_view ref, value, name, function;
+  std::string_view footprint; // LIBRARY:NAME as the design gives it
   long line = 0;
-  bool chip = false;  // planned: one of its pins has a chip's type
+  bool chip = false;  // planned: one of its pins has a chip's type, and it is no connector
   bool named = false; // planned: its reference is a name that connections can hold
 };
 
@@ -74,6 +75,7 @@ struct design {
   std::vector<designnet> nets;
   std::vector<libpart> libparts;
   std::vector<std::string_view> partlibs, partparts; // of each part, its libsource
+  std::vector<std::string_view> sheets;              // the sheets' paths of a netlist, /NAME/
   std::deque<std::string> store;                     // texts whose escapes were undone
   // Planned: the pins that are written, one of each number, in natural order of part and number; of
   // each net, its members among them and its label.
@@ -122,6 +124,16 @@ bool plandesign(design &d, designnotes &notes, designfault *fault);
 
 // The members of each net of D and its label, once its pins are planned.
 void planlabels(design &d);
+
+// TEXT as a field holds it, kept in D's store where it changes: on one line, each run of blanks and
+// controls (C0, DEL, C1, and the controls of bidirectional text and of line breaks) one blank, none at
+// either end; no further than FIELD_KEPT characters, more than any field holds, so that a text shared
+// by many parts costs no more for each of them than a field's worth.
+constexpr std::size_t FIELD_KEPT = 101;
+std::string_view keptfield(design &d, std::string_view text);
+
+// The length of the blank or control that a field makes one blank at I in TEXT, 0 for none.
+std::size_t controllength(std::string_view text, std::size_t i);
 
 // How many chips the structure file holds, and the text of the K-th, appended to OUT.
 std::size_t chipcount(const design &d);

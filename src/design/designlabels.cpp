@@ -18,23 +18,49 @@ constexpr std::size_t LABEL_NAME_MAX = 160;
 // A code longer than this (KiCad's are numbers) is told by the net's place instead.
 constexpr std::size_t LABEL_CODE_MAX = 16;
 
+// The labels' alphabet but for ~, which a label the import writes never holds.
 bool islabelbyte(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '_' || c == '-' || c == '+' ||
-         c == '~' || c == '#';
+         c == '#';
 }
 
 bool startswith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
-// NAME as a label: in capitals, an overbar ~{X} as /X, every other character outside the labels'
-// alphabet as _. Empty for a name that KiCad made up, or one without a capital.
-std::string labelfor(std::string_view name) {
+// The most sheets a net's path is looked up through: deeper than any design has them.
+constexpr std::size_t SHEETS_DEEP = 32;
+
+// NAME without the sheet path before the net's own name: the longest of the design's sheets that it
+// begins with, or all up to its last /. KiCad 6 and later write a / of the net's own name as {slash};
+// KiCad 5 leaves it, so that its sheets tell where the path ends.
+std::string_view ownname(std::string_view name,
+                         const std::unordered_set<std::string_view, seededhash> &sheets) {
+  if (name.empty() || name[0] != '/') {
+    return name;
+  }
+  std::size_t last = name.rfind('/');
+  if (sheets.empty()) {
+    return name.substr(last + 1);
+  }
+  std::size_t end = 0;
+  std::size_t at = 0;
+  for (std::size_t n = 0; n < SHEETS_DEEP && at != std::string_view::npos; ++n, at = name.find('/', at + 1)) {
+    end = sheets.count(name.substr(0, at + 1)) != 0 ? at + 1 : end;
+  }
+  return name.substr(end == 0 ? last + 1 : end);
+}
+
+// NAME as a label: in capitals, an overbar as / before the barred text, every other character outside
+// the labels' alphabet as _. The bar is ~{X} from KiCad 6 on; in KiCad 5 (OLDBARS) a ~ switches it on
+// and off. Empty for a name that KiCad made up, or one without a capital.
+std::string labelfor(std::string_view name, bool oldbars) {
   if (name.empty() || startswith(name, "Net-(") || startswith(name, "unconnected-(")) {
     return std::string();
   }
   std::string label;
   int overbars = 0;
+  bool barred = false;
   bool capital = false;
   for (std::size_t i = 0; i < name.size() && label.size() < LABEL_NAME_MAX; ++i) {
     char c = name[i];
@@ -48,6 +74,16 @@ std::string labelfor(std::string_view name) {
       --overbars;
       continue;
     }
+    if (c == '~' && oldbars) {
+      barred = !barred;
+      label += barred ? "/" : "";
+      continue;
+    }
+    if (startswith(name.substr(i), "{slash}")) {
+      label += '/';
+      i += 6;
+      continue;
+    }
     c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     capital = capital || (c >= 'A' && c <= 'Z');
     label += islabelbyte(c) ? c : '_';
@@ -57,7 +93,7 @@ std::string labelfor(std::string_view name) {
       ++i;
     }
   }
-  return capital ? label : std::string();
+  return capital ? label.substr(0, LABEL_NAME_MAX) : std::string();
 }
 
 // The net's code as a label's part, in the labels' alphabet.
@@ -126,8 +162,9 @@ void planlabels(design &d) {
   d.labelat.assign(nets, NO_DESIGN);
   d.labels.clear();
   d.wide.assign(nets, false);
+  const std::unordered_set<std::string_view, seededhash> sheets(d.sheets.begin(), d.sheets.end());
   for (std::size_t k = 0; k < nets; ++k) {
-    std::string label = labelfor(d.nets[k].name);
+    std::string label = labelfor(ownname(d.nets[k].name, sheets), d.libpins);
     if (!label.empty()) {
       d.labelat[k] = static_cast<std::uint32_t>(d.labels.size());
       d.labels.push_back(ownlabel(used, label, codeof(d, k)));

@@ -120,6 +120,37 @@ bool ischiptype(std::uint8_t type) {
   }
 }
 
+char lowerbyte(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool startsnocase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), s.begin(),
+                                                 [](char a, char b) { return lowerbyte(a) == lowerbyte(b); });
+}
+
+// A connector's pins are points outside the board whatever their types, which its symbol may give as
+// inputs: by its reference, J12 or CON3 in any case, or by the library of its footprint, old or new.
+bool isconnector(const designpart &p) {
+  naturalparts ref = splitnatural(p.ref);
+  bool numbered = !ref.digits.empty() && ref.rest.empty();
+  std::string letters;
+  for (char c : ref.prefix) {
+    letters += lowerbyte(c);
+  }
+  if (numbered &&
+      (letters == "j" || letters == "p" || letters == "cn" || letters == "con" || letters == "jp")) {
+    return true;
+  }
+  std::size_t colon = p.footprint.find(':');
+  if (colon == std::string_view::npos) {
+    return false;
+  }
+  std::string_view lib = p.footprint.substr(0, colon);
+  return startsnocase(lib, "connector") || startsnocase(lib, "pin_header") ||
+         startsnocase(lib, "socket_strip") || startsnocase(lib, "terminalblock");
+}
+
 // Of each component its libpart's description where it has none of its own, and in a KiCad 5 netlist
 // the libpart's pins, after those that its nets give.
 void addlibparts(design &d) {
@@ -228,6 +259,7 @@ void choosechips(design &d, designnotes &notes) {
     for (std::uint32_t j = d.pinstart[i]; j < d.pinstart[i + 1]; ++j) {
       p.chip = p.chip || ischiptype(d.pins[d.pinorder[j]].type);
     }
+    p.chip = p.chip && !isconnector(p);
     bool written = p.chip && p.named && p.ref.size() <= 4;
     if (p.chip && !written) {
       addwarning(notes.leftout, notes.leftouts, notes.limit, p.line,

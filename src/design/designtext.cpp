@@ -15,32 +15,35 @@ bool isblankorcontrol(char c) {
   return u <= 0x20 || u == 0x7F;
 }
 
-// The length of the control at the start of TEXT: 1 for a blank, C0 or DEL, 2 for a C1 control in
-// UTF-8; 0 for anything else.
-std::size_t controllength(std::string_view text, std::size_t i) {
-  if (isblankorcontrol(text[i])) {
-    return 1;
-  }
-  bool c1 = static_cast<unsigned char>(text[i]) == 0xC2 && i + 1 < text.size() &&
-            static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-            static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-  return c1 ? 2 : 0;
+unsigned char byteat(std::string_view text, std::size_t i) {
+  return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
 }
 
-// Appends TEXT to OUT as one line: each run of blanks and controls one blank, none at either end.
-void appendoneline(std::string &out, std::string_view text) {
+bool isfollowing(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0U) == 0x80;
+}
+
+// Appends TEXT to OUT as one line: each run of blanks and controls one blank, none at either end; no
+// further than MOST characters.
+void appendoneline(std::string &out, std::string_view text, std::size_t most) {
   bool blank = false;
   bool begun = false;
+  std::size_t chars = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (std::size_t n = controllength(text, i)) {
       blank = begun;
       i += n - 1;
       continue;
     }
+    if (!isfollowing(text[i]) && chars + (blank ? 1 : 0) >= most) {
+      break;
+    }
     if (blank) {
       out += ' ';
       blank = false;
+      ++chars;
     }
+    chars += isfollowing(text[i]) ? 0 : 1;
     out += text[i];
     begun = true;
   }
@@ -49,9 +52,22 @@ void appendoneline(std::string &out, std::string_view text) {
 std::size_t charcount(std::string_view s) {
   std::size_t n = 0;
   for (char c : s) {
-    n += (static_cast<unsigned char>(c) & 0xC0U) != 0x80 ? 1 : 0;
+    n += isfollowing(c) ? 0 : 1;
   }
   return n;
+}
+
+// The warning shows no more of a cut text than this, and an ellipsis for the rest.
+constexpr std::size_t CUT_SHOWN = 60;
+
+std::string shownpart(std::string_view text) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!isfollowing(text[i]) && chars++ == CUT_SHOWN) {
+      return std::string(text.substr(0, i)) + "\xE2\x80\xA6";
+    }
+  }
+  return std::string(text);
 }
 
 // Who owns a field, for the warning that it was cut: a chip, or one of its pins.
@@ -65,13 +81,17 @@ struct fieldowner {
 void appendfield(std::string &out, std::string_view text, std::size_t max, const fieldowner &owner,
                  const char *what, designnotes &notes) {
   const std::size_t start = out.size();
-  appendoneline(out, text);
+  appendoneline(out, text, FIELD_KEPT);
   if (out.size() - start > max) {
     std::size_t cut = max;
-    while (cut > 0 && (static_cast<unsigned char>(out[start + cut]) & 0xC0U) == 0x80) {
+    while (cut > 0 && isfollowing(out[start + cut])) {
       --cut;
     }
-    std::string whole = out.substr(start);
+    // The field ends at a character, never at the blank before one.
+    while (cut > 0 && out[start + cut - 1] == ' ') {
+      --cut;
+    }
+    std::string whole = shownpart(std::string_view(out).substr(start));
     out.resize(start + cut);
     std::string who(owner.ref);
     who += owner.pin.empty() ? "" : ": pin " + std::string(owner.pin);
@@ -171,6 +191,47 @@ void appendconnections(std::string &out, const design &d, std::uint32_t p) {
 }
 
 } // namespace
+
+// 1 for a blank, C0 or DEL; 2 for a C1 control or U+061C; 3 for U+200E, U+200F, U+2028 to U+202E and
+// U+2066 to U+2069. A terminal takes C1 for escapes, and the others turn text around or break its line.
+std::size_t controllength(std::string_view text, std::size_t i) {
+  if (isblankorcontrol(text[i])) {
+    return 1;
+  }
+  const unsigned char c = byteat(text, i);
+  const unsigned char second = byteat(text, i + 1);
+  if ((c == 0xC2 && second >= 0x80 && second <= 0x9F) || (c == 0xD8 && second == 0x9C)) {
+    return 2;
+  }
+  if (c != 0xE2) {
+    return 0;
+  }
+  const unsigned char third = byteat(text, i + 2);
+  bool bidi = (second == 0x80 && (third == 0x8E || third == 0x8F || (third >= 0xA8 && third <= 0xAE))) ||
+              (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+  return bidi ? 3 : 0;
+}
+
+std::string_view keptfield(design &d, std::string_view text) {
+  // Most fields are short words with single blanks between them, kept as they stand.
+  bool oneline = text.size() <= FIELD_KEPT && (text.empty() || (text.front() != ' ' && text.back() != ' '));
+  for (std::size_t i = 0; oneline && i < text.size(); ++i) {
+    auto u = static_cast<unsigned char>(text[i]);
+    oneline = u > 0x20 && u < 0x7F ? true
+              : u == ' '           ? text[i + 1] != ' '
+                                   : u >= 0x80 && controllength(text, i) == 0;
+  }
+  if (oneline) {
+    return text;
+  }
+  std::string line;
+  appendoneline(line, text, FIELD_KEPT);
+  if (line == text) {
+    return text;
+  }
+  d.store.push_back(std::move(line));
+  return d.store.back();
+}
 
 std::size_t chipcount(const design &d) {
   return d.chips.size();

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -45,6 +46,7 @@ struct readstate {
   sexprreader r;
   reftable refs;
   std::unordered_map<std::string_view, std::uint32_t, seededhash> nets; // a board's nets by name
+  std::unordered_set<std::string_view, seededhash> sheets;
 };
 
 // The slot of REF (of key KEY): the one that holds it, or the empty one where it would go.
@@ -112,6 +114,49 @@ sexprtoken firstatom(readstate &s) {
 
 std::string_view keptatom(readstate &s) {
   return keep(*s.d, firstatom(s));
+}
+
+// The escaped atom T with its escapes undone as far as a field goes: up to its character past the
+// FIELD_KEPT-th that is no blank or control, which its blanks and controls, however many, cannot change.
+std::string unescapedfield(const sexprtoken &t) {
+  std::string text;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < t.text.size() && chars <= FIELD_KEPT; ++i) {
+    char c = t.text[i];
+    bool escape = c == '\\' && i + 1 < t.text.size();
+    if (escape) {
+      char e = t.text[++i];
+      // A control that an escape stands for becomes a blank in a field anyway.
+      c = e == 'n' || e == 'r' || e == 't' ? ' ' : e;
+    }
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x80) {
+      chars += u > 0x20 && u != 0x7F ? 1 : 0;
+    } else if (u >= 0xC0) {
+      // A character of several bytes is told by its bytes as they stand in the text.
+      chars += controllength(t.text, i) == 0 ? 1 : 0;
+    }
+    text += c;
+  }
+  return text;
+}
+
+// T's text as a field holds it: its escapes undone, the copy made only as far as the field goes.
+std::string_view keepfield(design &d, const sexprtoken &t) {
+  if (!t.escaped) {
+    return keptfield(d, t.text);
+  }
+  std::string whole = unescapedfield(t);
+  std::string_view line = keptfield(d, whole);
+  if (line.data() != whole.data()) {
+    return line;
+  }
+  d.store.push_back(std::move(whole));
+  return d.store.back();
+}
+
+std::string_view keptfieldatom(readstate &s) {
+  return keepfield(*s.d, firstatom(s));
 }
 
 // The part of reference REF, made when it is new; NO_DESIGN for KiCad's power symbols, which are no
@@ -197,11 +242,36 @@ void readlibsource(readstate &s, std::uint32_t k) {
     } else if (isnamed(t, "part")) {
       s.d->partparts[k] = keptatom(s);
     } else if (isnamed(t, "description")) {
-      s.d->parts[k].function = keptatom(s);
+      s.d->parts[k].function = keptfieldatom(s);
     } else {
       skiplist(s.r);
     }
   }
+}
+
+// The items of the list being read that are lists headed by HEAD, each read by READ; the rest skipped.
+template <std::size_t N, typename F> void readeach(readstate &s, const char (&head)[N], F read) {
+  sexprtoken t;
+  bool islist = false;
+  while (nextitem(s.r, &t, &islist)) {
+    if (islist && isnamed(t, head)) {
+      read(t.line);
+    } else if (islist) {
+      skiplist(s.r);
+    }
+  }
+}
+
+// A sheet's path /NAME/.../, kept once.
+void addsheet(readstate &s, std::string_view path) {
+  if (!path.empty() && s.sheets.insert(path).second) {
+    s.d->sheets.push_back(path);
+  }
+}
+
+// (sheetpath (names /NAME/) (tstamps ...))
+void readsheetpath(readstate &s) {
+  readeach(s, "names", [&](long) { addsheet(s, keptatom(s)); });
 }
 
 // (comp (ref R) (value V) (libsource ...) ...)
@@ -210,6 +280,7 @@ void readcomp(readstate &s, long line) {
   bool islist = false;
   std::string_view value;
   std::string_view function;
+  std::string_view footprint;
   std::uint32_t k = NO_DESIGN;
   bool ref = false;
   // The reference comes first in every netlist KiCad writes; what stands before it is kept until then.
@@ -223,11 +294,15 @@ void readcomp(readstate &s, long line) {
       }
       s.d->parts[k].line = line;
     } else if (islist && isnamed(t, "value")) {
-      value = keptatom(s);
+      value = keptfieldatom(s);
     } else if (islist && isnamed(t, "description")) {
-      function = keptatom(s);
+      function = keptfieldatom(s);
+    } else if (islist && isnamed(t, "footprint")) {
+      footprint = keptatom(s);
     } else if (islist && isnamed(t, "libsource") && ref) {
       readlibsource(s, k);
+    } else if (islist && isnamed(t, "sheetpath")) {
+      readsheetpath(s);
     } else if (islist) {
       skiplist(s.r);
     }
@@ -235,8 +310,9 @@ void readcomp(readstate &s, long line) {
   if (k != NO_DESIGN) {
     designpart &p = s.d->parts[k];
     p.value = value;
-    p.name = s.d->partparts[k];
+    p.name = keptfield(*s.d, s.d->partparts[k]);
     p.function = p.function.empty() ? function : p.function;
+    p.footprint = footprint;
   }
 }
 
@@ -257,7 +333,7 @@ void readnode(readstate &s, std::uint32_t net, long line) {
     } else if (isnamed(t, "pin")) {
       q.number = keptatom(s);
     } else if (isnamed(t, "pinfunction")) {
-      q.function = keptatom(s);
+      q.function = keptfieldatom(s);
     } else if (isnamed(t, "pintype")) {
       q.type = findtype(keptatom(s));
     } else {
@@ -305,7 +381,7 @@ designpin readlibpin(readstate &s, long line) {
     if (isnamed(t, "num")) {
       q.number = keptatom(s);
     } else if (isnamed(t, "name")) {
-      q.function = keptatom(s);
+      q.function = keptfieldatom(s);
     } else if (isnamed(t, "type")) {
       q.type = findtype(keptatom(s));
     } else {
@@ -313,19 +389,6 @@ designpin readlibpin(readstate &s, long line) {
     }
   }
   return q;
-}
-
-// The items of the list being read that are lists headed by HEAD, each read by READ; the rest skipped.
-template <std::size_t N, typename F> void readeach(readstate &s, const char (&head)[N], F read) {
-  sexprtoken t;
-  bool islist = false;
-  while (nextitem(s.r, &t, &islist)) {
-    if (islist && isnamed(t, head)) {
-      read(t.line);
-    } else if (islist) {
-      skiplist(s.r);
-    }
-  }
 }
 
 // (libpart (lib L) (part P) (aliases (alias A) ...) (description D) (pins (pin ...) ...))
@@ -342,7 +405,7 @@ void readlibpart(readstate &s) {
     } else if (isnamed(t, "part")) {
       l.part = keptatom(s);
     } else if (isnamed(t, "description")) {
-      l.function = keptatom(s);
+      l.function = keptfieldatom(s);
     } else if (isnamed(t, "aliases")) {
       readeach(s, "alias", [&](long) { l.aliases.push_back(keptatom(s)); });
     } else if (isnamed(t, "pins")) {
@@ -365,6 +428,8 @@ void readexport(readstate &s) {
       std::string_view v = firstatom(s).text;
       // KiCad 5 writes version D, and leaves unconnected pins out of the nets.
       s.d->libpins = v.size() == 1 && v[0] < 'E';
+    } else if (isnamed(t, "design")) {
+      readeach(s, "sheet", [&](long) { readeach(s, "name", [&](long) { addsheet(s, keptatom(s)); }); });
     } else if (isnamed(t, "components")) {
       readeach(s, "comp", [&](long line) { readcomp(s, line); });
     } else if (isnamed(t, "libparts")) {
@@ -423,7 +488,7 @@ void readpad(readstate &s, std::vector<designpin> &pads, long line) {
     if (isnamed(t, "net")) {
       q.net = readpadnet(s, t.line);
     } else if (isnamed(t, "pinfunction")) {
-      q.function = keptatom(s);
+      q.function = keptfieldatom(s);
     } else if (isnamed(t, "pintype")) {
       q.type = findtype(keptatom(s));
     } else {
@@ -447,7 +512,8 @@ void readfieldtext(readstate &s, std::string_view *kind, std::string_view *text)
     } else if (n++ == 0) {
       *kind = keep(*s.d, t);
     } else if (n == 2) {
-      *text = keep(*s.d, t);
+      // The reference is a key, whole; the rest are fields.
+      *text = *kind == "reference" || *kind == "Reference" ? keep(*s.d, t) : keepfield(*s.d, t);
     }
   }
 }
@@ -456,13 +522,18 @@ void readfootprint(readstate &s, long line) {
   std::string_view ref;
   std::string_view value;
   std::string_view function;
+  std::string_view footprint;
   std::vector<designpin> pads;
   sexprtoken t;
   bool islist = false;
+  bool first = true;
   while (nextitem(s.r, &t, &islist)) {
     if (!islist) {
+      footprint = first ? keep(*s.d, t) : footprint;
+      first = false;
       continue;
     }
+    first = false;
     if (isnamed(t, "fp_text") || isnamed(t, "property")) {
       std::string_view kind;
       std::string_view text;
@@ -484,6 +555,7 @@ void readfootprint(readstate &s, long line) {
   p.value = p.value.empty() ? value : p.value;
   p.name = p.value;
   p.function = p.function.empty() ? function : p.function;
+  p.footprint = footprint;
   for (designpin &q : pads) {
     q.part = k;
     s.d->pins.push_back(q);
@@ -497,7 +569,7 @@ void readboard(readstate &s) {
 } // namespace
 
 bool readdesign(const char *text, std::size_t size, design *d, designfault *fault) {
-  readstate s{d, openreader(text, size), {}, {}};
+  readstate s{d, openreader(text, size), {}, {}, {}};
   // No pin takes fewer bytes than this in a netlist or a board: the room is had once, and only what is
   // filled is ever touched.
   constexpr std::size_t PIN_BYTES_LEAST = 24;

@@ -111,8 +111,9 @@ int comparestructure(const char *name, const char *readingsname) {
   }
   structure root;
   board b;
-  if (!loadboard(name, root, b)) {
-    return 1;
+  int status = 1;
+  if (!loadboardof(name, readingsname, "sigtable --compare STRUCTURE READINGS", root, b, &status)) {
+    return status;
   }
   probesearch s = startsearch(b, NOWHERE_ON_BOARD);
   comparison r{readingsname, name, {}};
@@ -123,7 +124,7 @@ int comparestructure(const char *name, const char *readingsname) {
   s.start = r.first;
   std::uint32_t p = nextpin(s);
   if (p != NOWHERE_ON_BOARD) {
-    writeline("Read next: " + pinnamed(b, p) + ", expected " + pinsignature(b, p));
+    writeline("Read next: " + pinprompted(b, p) + ", expected " + pinsignature(b, p));
     return checkwritten(1);
   }
   writeverdict(s, name);

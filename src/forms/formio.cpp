@@ -217,8 +217,19 @@ void refuse(const char *name, const char *noun, const char *why) {
 
 namespace {
 
+// NAME as the shell takes it for the one name after an option.
+std::string argumentof(const char *name) {
+  return (name[0] == '-' && name[1] != '\0' ? "./" : "") + quotename(name);
+}
+
 // Tells what the reader of NAME mended and why it failed, if it did; false after a failure.
 bool tellread(const char *name, readfault fault, const readnotes &notes, bool *warned) {
+  if (fault == READ_OK && notes.list) {
+    *warned = true;
+    complain("%s is a KiCad design, not a structure file: draft one with sigtable --import %s",
+             quotename(name).c_str(), argumentof(name).c_str());
+    return false;
+  }
   warnnotes(name, notes, fault == READ_OK);
   *warned = notes.toolong > 0 || notes.endsinside;
   if (fault == READ_ERROR) {
@@ -229,25 +240,41 @@ bool tellread(const char *name, readfault fault, const readnotes &notes, bool *w
   return fault == READ_OK;
 }
 
+} // namespace
+
+chip *readheld(FILE *in, heldread *held, bigvector<std::size_t> *modes) {
+  held->notes.cutlimit = CUTS_LISTED;
+  held->notes.refuselists = true;
+  return creatstructure(nullptr, in, &held->fault, &held->notes, modes);
+}
+
+chip *readbytesheld(const char *bytes, std::size_t size, heldread *held, bigvector<std::size_t> *modes) {
+  held->notes.cutlimit = CUTS_LISTED;
+  held->notes.refuselists = true;
+  return creatstructurebytes(nullptr, bytes, size, &held->fault, &held->notes, modes);
+}
+
+bool tellread(const char *name, const heldread &held) {
+  bool warned = false;
+  return tellread(name, held.fault, held.notes, &warned);
+}
+
+namespace {
+
 bool readwarned(const char *name, FILE *in, chip **root, bool *warned,
                 bigvector<std::size_t> *modes = nullptr) {
-  readfault fault = READ_OK;
-  readnotes notes;
-  notes.cutlimit = CUTS_LISTED;
-  *root = creatstructure(nullptr, in, &fault, &notes, modes);
-  return tellread(name, fault, notes, warned);
+  heldread held;
+  *root = readheld(in, &held, modes);
+  return tellread(name, held.fault, held.notes, warned);
 }
 
 } // namespace
 
 bool readstructurebytes(const char *name, const char *bytes, std::size_t size, chip **root,
                         bigvector<std::size_t> *modes) {
-  readfault fault = READ_OK;
-  readnotes notes;
-  notes.cutlimit = CUTS_LISTED;
-  *root = creatstructurebytes(nullptr, bytes, size, &fault, &notes, modes);
-  bool warned = false;
-  return tellread(name, fault, notes, &warned);
+  heldread held;
+  *root = readbytesheld(bytes, size, &held, modes);
+  return tellread(name, held);
 }
 
 bool readstructure(const char *name, FILE *in, chip **root, bigvector<std::size_t> *modes) {

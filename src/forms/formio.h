@@ -51,6 +51,20 @@ void refuse(const char *name, const char *noun, const char *why);
 // creatstructure gives them.
 bool readstructure(const char *name, FILE *in, chip **root, bigvector<std::size_t> *modes = nullptr);
 
+// What the reader of a structure file found, held to be told once the form has looked at the list.
+struct heldread {
+  readfault fault = READ_OK;
+  readnotes notes;
+};
+
+// Reads IN as readstructure does, or the SIZE bytes at BYTES as readstructurebytes does, telling
+// nothing yet: *HELD for tellread.
+chip *readheld(FILE *in, heldread *held, bigvector<std::size_t> *modes);
+chip *readbytesheld(const char *bytes, std::size_t size, heldread *held, bigvector<std::size_t> *modes);
+
+// Tells what the reader of NAME found and held, as readstructure tells it; false after a failure.
+bool tellread(const char *name, const heldread &held);
+
 // The same for the SIZE bytes at BYTES, the file NAME already read whole; MODES as creatstructurebytes
 // gives them.
 bool readstructurebytes(const char *name, const char *bytes, std::size_t size, chip **root,

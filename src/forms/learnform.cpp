@@ -38,6 +38,8 @@ constexpr std::size_t TYPED_SIZE = 256;
 // bytes are held whole.
 struct learnfile {
   const char *name = nullptr;
+  const char *readings = nullptr; // the readings file, when they are not typed
+  bool swapped = false;           // it and the structure file look given the wrong way round
   FILE *in = nullptr;
   bool reread = false;
   struct stat st {};
@@ -106,6 +108,13 @@ bool changed(const learnfile &f) {
   return false;
 }
 
+// Tells what the reader held of F's list P, unless F's names look swapped; false after saying why.
+bool tellheld(learnfile &f, const chip *p, const heldread &held) {
+  const char *synopsis = "sigtable --learn STRUCTURE [READINGS [OUTPUT]]";
+  f.swapped = f.readings != nullptr && saidswapped(f.name, f.readings, p, held, synopsis);
+  return !f.swapped && tellread(f.name, held);
+}
+
 // Reads the structure file's list as the reader reads it, noting where each pin's mode character
 // stands: a regular file from its stream, refused when it changed while it was read, and any other
 // file from its bytes, read whole first.
@@ -118,7 +127,9 @@ bool readlist(learnfile &f, chip **p) {
     f.modes.reserve(static_cast<std::size_t>(f.st.st_size > start ? f.st.st_size - start : 0) / PIN_LINES +
                     1);
     f.named = f.st;
-    if (!readstructure(f.name, f.in, p, &f.modes)) {
+    heldread held;
+    *p = readheld(f.in, &held, &f.modes);
+    if (!tellheld(f, *p, held)) {
       return false;
     }
     return isunchanged(f.in, f.st) || changed(f);
@@ -128,7 +139,9 @@ bool readlist(learnfile &f, chip **p) {
     return false;
   }
   f.modes.reserve(f.bytes.size() / PIN_LINES + 1);
-  return readstructurebytes(f.name, f.bytes.data(), f.bytes.size(), p, &f.modes);
+  heldread held;
+  *p = readbytesheld(f.bytes.data(), f.bytes.size(), &held, &f.modes);
+  return tellheld(f, *p, held);
 }
 
 // The bytes of a regular structure file read again, a chunk at a time, and the first failure to read
@@ -359,8 +372,9 @@ int learnfromfile(const char *name, const char *readings, const char *output) {
   }
   learnfile f;
   f.name = name;
+  f.readings = readings;
   if (!loadlearnfile(f)) {
-    return 1;
+    return f.swapped ? 2 : 1;
   }
   if (output == nullptr && isstdname(name)) {
     output = "-";
@@ -391,7 +405,7 @@ std::string counted(std::size_t n, const char *one, const char *many) {
 
 // Asks for the reading of pin P until one is typed that can be taken; false at the end of input.
 bool askreading(learning &l, const learnfile &f, std::uint32_t p, std::size_t &told) {
-  std::string prompt = "Probe " + showntext(pinnamed(f.b, p)) + ": ";
+  std::string prompt = "Probe " + showntext(pinprompted(f.b, p)) + ": ";
   std::array<char, TYPED_SIZE> typed{};
   for (;;) {
     lineread got = readpromptline(typed.data(), typed.size(), prompt.c_str());

@@ -50,7 +50,7 @@ std::uint32_t findstart(const board &b, const char *start, const char *name) {
 
 // Asks for the reading of pin P until a line could be one. False at the end of the input.
 bool askreading(const board &b, std::uint32_t p, std::array<char, READING_SIZE> &reading) {
-  std::string prompt = showntext("Probe " + pinnamed(b, p) + ", expected " + pinsignature(b, p) + ": ");
+  std::string prompt = showntext("Probe " + pinprompted(b, p) + ", expected " + pinsignature(b, p) + ": ");
   for (;;) {
     lineread got = readpromptline(reading.data(), reading.size(), prompt.c_str());
     if (got == LINE_NONE) {

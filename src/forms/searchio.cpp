@@ -27,10 +27,81 @@ bool refusedoutput(const char *name, const char *noun) {
 }
 
 bool loadboard(const char *name, structure &root, board &b) {
-  chip *p = nullptr;
-  bool read = loadstructure(name, &p);
-  root.reset(p);
-  if (!read) {
+  int status = 1;
+  return loadboardof(name, nullptr, nullptr, root, b, &status);
+}
+
+namespace {
+
+// True when the regular file READINGS holds a line of $, as a structure file's pin list ends, and no
+// reading of a pin of B.
+bool readsasstructure(const char *readings, const board &b) {
+  if (isstdname(readings)) {
+    return false;
+  }
+  FILE *fp = std::fopen(readings, "r");
+  if (fp == nullptr) {
+    return false;
+  }
+  struct stat st {};
+  bool regular = fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode);
+  linereader in{fp, std::vector<char>(CHUNK_SIZE), 0, 0, {}};
+  const char *text = nullptr;
+  std::size_t len = 0;
+  std::array<word, 2> words{};
+  chipseen seen;
+  bool ends = false;
+  bool reading = false;
+  while (regular && !reading && nextline(in, &text, &len)) {
+    if (in.cut) {
+      continue;
+    }
+    ends = ends || (len > 0 && text[0] == END_OF_PINS);
+    reading = splitwords(text, len, words) == 2 && findreadpin(b, words[0], seen) != NOWHERE_ON_BOARD;
+  }
+  bool failed = std::ferror(fp) != 0;
+  std::fclose(fp);
+  return regular && ends && !reading && !failed;
+}
+
+} // namespace
+
+bool saidswapped(const char *name, const char *readings, const chip *root, const heldread &held,
+                 const char *synopsis) {
+  bool nopins = root == nullptr || (root->nextchip == nullptr && held.notes.endsinside);
+  if (readings == nullptr || held.fault != READ_OK || held.notes.list || !nopins) {
+    return false;
+  }
+  try {
+    if (!readsasstructure(readings, creatboard(root))) {
+      return false;
+    }
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  complain("%s holds no pin, and %s no reading but a structure file's pin lists: the two names look "
+           "swapped (usage: %s)",
+           quotename(name).c_str(), quotename(readings).c_str(), synopsis);
+  return true;
+}
+
+bool loadboardof(const char *name, const char *readings, const char *synopsis, structure &root, board &b,
+                 int *status) {
+  *status = 1;
+  FILE *in = openinput(name);
+  if (in == nullptr) {
+    return false;
+  }
+  heldread held;
+  root.reset(readheld(in, &held, nullptr));
+  if (in != stdin) {
+    std::fclose(in);
+  }
+  if (saidswapped(name, readings, root.get(), held, synopsis)) {
+    *status = 2;
+    return false;
+  }
+  if (!tellread(name, held)) {
     return false;
   }
   try {
@@ -40,6 +111,37 @@ bool loadboard(const char *name, structure &root, board &b) {
     return false;
   }
   return true;
+}
+
+namespace {
+
+// The first label among the items of pin Q of B, or none (empty).
+std::string firstlabel(const board &b, std::uint32_t q, std::vector<connitem> &items) {
+  readitems(b, q, items);
+  for (const connitem &item : items) {
+    if (item.kind == ITEM_LABEL) {
+      return std::string(item.text, item.len);
+    }
+  }
+  return std::string();
+}
+
+} // namespace
+
+std::string pinprompted(const board &b, std::uint32_t p) {
+  std::string named = pinnamed(b, p);
+  std::string plain = pinlabel(b, p);
+  if (named != plain) {
+    return named;
+  }
+  std::vector<connitem> items;
+  // The pin's own items first: an imported file gives the label to every pin of its net.
+  std::string label = firstlabel(b, p, items);
+  const std::uint32_t net = b.netof[p];
+  for (std::uint32_t j = b.netstart[net]; label.empty() && j < b.netstart[net + 1]; ++j) {
+    label = b.netpins[j] == p ? label : firstlabel(b, b.netpins[j], items);
+  }
+  return plain + (label.empty() ? "" : " (net " + label + ")");
 }
 
 void writeline(const std::string &line) {

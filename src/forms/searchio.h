@@ -34,6 +34,22 @@ bool refusedoutput(const char *name, const char *noun);
 // The structure file NAME read into ROOT and its nets built into B; false after saying why.
 bool loadboard(const char *name, structure &root, board &b);
 
+// True, after saying so in one line with the form's SYNOPSIS, when the structure file NAME, read into
+// ROOT with what HELD says, and the readings file READINGS look given the wrong way round: the
+// structure file holds no pin list that a $ line ends, and the readings file no reading of its pins but
+// such a line. A readings file that cannot be read twice (a pipe, a terminal) is not looked at.
+bool saidswapped(const char *name, const char *readings, const chip *root, const heldread &held,
+                 const char *synopsis);
+
+// loadboard for a form that reads the readings file READINGS too (none: null): false after saying why,
+// with *STATUS 2 when the names look swapped, else 1.
+bool loadboardof(const char *name, const char *readings, const char *synopsis, structure &root, board &b,
+                 int *status);
+
+// Pin P of B as a prompt names it: as pinnamed does, or, for a pin without a name, with its net's
+// label, U4.6 (net /RAM1), so that the net can be found on the board's drawing.
+std::string pinprompted(const board &b, std::uint32_t p);
+
 // Writes LINE and a line break on standard output, each control byte of it shown as ?.
 void writeline(const std::string &line);
 

@@ -429,6 +429,23 @@ entryend readentries(chip **tail, source &src) {
   }
 }
 
+// True when the first byte of SRC other than blanks and a byte order mark opens a list, as a KiCad
+// design does; nothing is taken, and the line stays where it was.
+bool startsaslist(source &src) {
+  static const char BOM[] = "\xEF\xBB\xBF";
+  bool bom = true;
+  for (std::size_t k = 0;; ++k) {
+    if (src.pos + k == src.len && !refill(src)) {
+      return false;
+    }
+    char c = src.buf[src.pos + k];
+    bom = bom && k < 3 && c == BOM[k];
+    if (!bom && !isblankchar(static_cast<unsigned char>(c))) {
+      return c == '(';
+    }
+  }
+}
+
 // Reads the entries of SRC after those of the list P.
 chip *readsource(chip *p, source &src, readfault *fault, readnotes *notes) {
   *fault = READ_OK;
@@ -446,7 +463,8 @@ chip *readsource(chip *p, source &src, readfault *fault, readnotes *notes) {
   try {
     src.buf.resize(CHUNK + 1 + SLACK);
     src.buf[0] = '\n';
-    end = readentries(tail, src);
+    notes->list = notes->refuselists && startsaslist(src);
+    end = notes->list ? ENTRY_DONE : readentries(tail, src);
   } catch (const std::bad_alloc &) {
     end = ENTRY_NOMEMORY;
   }
