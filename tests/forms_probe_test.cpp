@@ -149,7 +149,7 @@ const std::vector<formcase> formcases = {
      1},
     {"CompareLinesThatAreNoReadings",
      {{"bad.txt", OUTPUTS_RIGHT + "U3.1 1111 extra\nU9.1 0000\nU2.15 0000\nU3.9\n\n   # only a comment\n"
-                                  "U2.4 abcd # a pin without a signature is never wrong\n"
+                                  "U2.4 ac0f # a pin without a signature is never wrong\n"
                                   "u3.1 h3c7\n"}},
      {"--compare", "board.txt", "bad.txt"},
      "",

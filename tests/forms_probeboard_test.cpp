@@ -96,6 +96,10 @@ const std::string OUTPUTS_TAIL = "U3.9 5F8C\nU3.10 UA13\nU3.11 2C6H\nU3.12 97F5\
                                  "U3.15 1P7U\n";
 
 const std::string NO_SIGNATURE = "That is no signature; type what the probe shows, or Enter to skip.\n";
+const std::string CONTROL_SIGNATURE =
+    "That is no signature: it holds a control character; type what the probe shows, or Enter to skip.\n";
+const std::string FOREIGN_SIGNATURE =
+    "That is no signature: an analyser shows 0-9 A C F H P U; type what the probe shows, or Enter to skip.\n";
 
 const std::string EXAMPLE_OUTPUTS_RIGHT = "5f8c\nua13\n2c6h\n97f5\n4a0p\n8hc2\n1p7u\n";
 const std::string EXAMPLE_LATER_PROMPTS =
@@ -328,11 +332,53 @@ const std::vector<boardcase> boardcases = {
      "3H9A0000\n3H\0339A\n3H9A" + std::string(1, '\0') + "\n" + std::string(300, '3') + "\n 3h9a \n" +
          EXAMPLE_OUTPUTS_RIGHT,
      "Probe U3.7 (/Y7), expected 3H9A: \n" + NO_SIGNATURE + "Probe U3.7 (/Y7), expected 3H9A: \n" +
-         NO_SIGNATURE + "Probe U3.7 (/Y7), expected 3H9A: \n" + NO_SIGNATURE +
+         CONTROL_SIGNATURE + "Probe U3.7 (/Y7), expected 3H9A: \n" + NO_SIGNATURE +
          "Probe U3.7 (/Y7), expected 3H9A: \n" + NO_SIGNATURE + "Probe U3.7 (/Y7), expected 3H9A: \n" +
          EXAMPLE_LATER_PROMPTS,
      "",
      0},
+    // What no analyser shows is asked again, a control told apart; a C1 and a bidi control alike.
+    {"ProbeForeignReadingAskedAgain",
+     {{"b.txt", openboard()}},
+     {"--probe", "b.txt"},
+     "OU91\n779l\nno\n\xc2\x9b"
+     "2J\n\xe2\x80\xae"
+     "AB\n1c9p\n",
+     "Probe U9.5 (Q), expected 1C9P: \n" + FOREIGN_SIGNATURE + "Probe U9.5 (Q), expected 1C9P: \n" +
+         FOREIGN_SIGNATURE + "Probe U9.5 (Q), expected 1C9P: \n" + FOREIGN_SIGNATURE +
+         "Probe U9.5 (Q), expected 1C9P: \n" + CONTROL_SIGNATURE + "Probe U9.5 (Q), expected 1C9P: \n" +
+         CONTROL_SIGNATURE + "Probe U9.5 (Q), expected 1C9P: \nEvery output of the board reads right.\n",
+     "",
+     0},
+    {"ProbeNoGateStops",
+     {{"b.txt", openboard()}},
+     {"--probe", "b.txt"},
+     "0000\n5H2A\n----\n",
+     "Probe U9.5 (Q), expected 1C9P: \nWrong.\nNow the inputs of U9.\nProbe U9.3 (CLK), expected 5H2A: \n"
+     "Probe U9.6 (D), expected 3UF7: \nNo gate at U9.6: the analyser's start or stop does not arrive.\n"
+     "Check them, and the clock, with a logic probe.\n",
+     "",
+     1},
+    // Judged neither right nor wrong: the pin is still to be read.
+    {"CompareForeignAndControlReadingsWarned",
+     {{"b.txt", openboard()},
+      {"r.txt", "U9.5 OU91\nU9.3 5h2a\nU8.4 \xe2\x80\xae"
+                "AB\n"}},
+     {"--compare", "b.txt", "r.txt"},
+     "",
+     "Read next: U9.5 (Q), expected 1C9P\n",
+     "sigtable: r.txt:1: U9.5 reads OU91, which is no signature: an analyser shows 0-9 A C F H P U\n"
+     "sigtable: r.txt:3: U8.4 reads ?AB, which holds a control character and is no signature\n",
+     1},
+    {"CompareNoGateStops",
+     {{"b.txt", openboard()}, {"r.txt", "U9.5 0000\nU9.3 -\nU9.6 8U4F\n"}},
+     {"--compare", "b.txt", "r.txt"},
+     "",
+     "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:3: U9.6 reads 8U4F, expected 3UF7\n"
+     "No gate at U9.3: the analyser's start or stop does not arrive.\n"
+     "Check them, and the clock, with a logic probe.\n",
+     "",
+     1},
     {"ProbeStartPinInSmallLetters",
      {},
      {"--probe", "board.txt", "u1.8"},
@@ -399,8 +445,8 @@ const std::vector<boardcase> boardcases = {
      {{"b.txt", openboard("I3UF7", "Q\033[2J")}, {"r\n.txt", "U9.5 \033]0;x\a\n"}},
      {"--compare", "b.txt", "r\n.txt"},
      "",
-     "r?.txt:1: U9.5 reads ?]0;x?, expected 1C9P\nRead next: U9.3 (CLK), expected 5H2A\n",
-     "",
+     "Read next: U9.5 (Q?[2J), expected 1C9P\n",
+     "sigtable: r?.txt:1: U9.5 reads ?]0;x?, which holds a control character and is no signature\n",
      1},
     {"ControlBytesShownInProbe",
      {{"b.txt", openboard("I3UF7", "Q\033[2J\177")}},

@@ -3,6 +3,7 @@
 
 #include "board/netkeys.h"
 #include "board/nets.h"
+#include "reader/shown.h"
 
 #include <algorithm>
 #include <cstring>
@@ -69,6 +70,27 @@ std::uint32_t findfolded(const std::vector<foldedpin> &folded, std::uint64_t key
 }
 
 } // namespace
+
+readingkind readingkindof(const char *text, std::size_t len) {
+  while (len > 0 && isblankbyte(*text)) {
+    ++text;
+    --len;
+  }
+  while (len > 0 && isblankbyte(text[len - 1])) {
+    --len;
+  }
+  if (holdscontrol(text, len)) {
+    return READING_CONTROL;
+  }
+  bool dashes = len > 0;
+  bool shown = true;
+  for (std::size_t i = 0; i < len; ++i) {
+    unsigned char c = capital(text[i]);
+    dashes = dashes && c == '-';
+    shown = shown && ((c >= '0' && c <= '9') || std::strchr("ACFHPU", c) != nullptr);
+  }
+  return dashes ? READING_NOGATE : shown ? READING_SIGNATURE : READING_FOREIGN;
+}
 
 int splitwords(const char *text, std::size_t len, std::array<word, 2> &words) {
   const auto *hash = static_cast<const char *>(std::memchr(text, '#', len));

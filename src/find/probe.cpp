@@ -2,6 +2,7 @@
 #include "find/probe.h"
 
 #include "board/netkeys.h"
+#include "board/readings.h"
 #include "find/probeloop.h"
 
 #include <cctype>
@@ -460,6 +461,18 @@ std::uint32_t nextpin(probesearch &s) {
 }
 
 netstate takereadingat(probesearch &s, std::uint32_t index, const char *text, std::size_t len) {
+  readingkind kind = readingkindof(text, len);
+  // No signature anywhere says nothing of the board, but that the set-up is wrong: the search stops.
+  if (kind == READING_NOGATE) {
+    if (s.verdict == VERDICT_NONE) {
+      setverdict(s, VERDICT_NOGATE, NOWHERE_ON_BOARD, index);
+    }
+    return NET_UNREAD;
+  }
+  // What no analyser shows was no reading: the pin is still to be read.
+  if (kind != READING_SIGNATURE) {
+    return NET_UNREAD;
+  }
   if (s.pinstate[index] != NET_UNREAD) {
     return static_cast<netstate>(s.pinstate[index]);
   }
@@ -548,6 +561,10 @@ std::vector<std::string> verdictlines(const probesearch &s) {
     lines.push_back(wrongtext(s, readingpin(s, s.wrongpin)) + ", and no chip of the board drives its net.");
   } else if (s.verdict == VERDICT_LOOP) {
     explainloopverdict(s, lines);
+  } else if (s.verdict == VERDICT_NOGATE) {
+    lines.push_back("No gate at " + pinlabel(b, s.wrongpin) +
+                    ": the analyser's start or stop does not arrive.");
+    lines.emplace_back("Check them, and the clock, with a logic probe.");
   } else if (s.verdict == VERDICT_NOOUTPUT && s.start != NOWHERE_ON_BOARD) {
     lines.push_back(pinlabel(b, s.start) +
                     (s.pinstate[s.start] == NET_SKIPPED ? " was not read" : " reads right") +

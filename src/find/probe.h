@@ -42,7 +42,8 @@ probesearch startsearch(const board &b, std::uint32_t start);
 std::uint32_t nextpin(probesearch &s);
 
 // The reading of the pin that nextpin gave, LEN bytes at TEXT; only blanks or nothing is no reading.
-// Gives back what the pin now counts as.
+// Gives back what the pin now counts as. A reading of -'s alone ends the search (VERDICT_NOGATE); one
+// with a character that no analyser shows is none, and the pin stays unread.
 netstate takereading(probesearch &s, const char *text, std::size_t len);
 
 // The reading LEN bytes at TEXT taken at pin INDEX, whether asked or not; a pin's first reading stands.

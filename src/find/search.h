@@ -25,6 +25,7 @@ enum verdictkind {
   VERDICT_OPEN,     // a driver that reads right, a pin of its net that reads wrong
   VERDICT_OUTSIDE,  // a wrong net that no chip of the board drives
   VERDICT_LOOP,     // a loop of chips from which no wrong input leads out
+  VERDICT_NOGATE,   // a reading of no signature at all: the analyser's gate never opened
 };
 
 // A chip under examination: its inputs are read first, then its wrong inputs followed.

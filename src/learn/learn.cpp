@@ -4,6 +4,7 @@
 
 #include "board/netkeys.h"
 #include "board/nets.h"
+#include "board/readings.h"
 #include "reader/chipfile.h"
 
 #include <cstring>
@@ -86,16 +87,6 @@ std::string fieldsignature(const pin &q) {
     --len;
   }
   return {text, len};
-}
-
-bool holdscontrol(const char *text, std::size_t len) {
-  for (std::size_t i = 0; i < len; ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7f) {
-      return true;
-    }
-  }
-  return false;
 }
 
 // A view of BYTES, held whole.
@@ -267,8 +258,12 @@ bool takelearned(learning &l, std::uint32_t p, const char *text, std::size_t len
     l.notes.push_back({LEARN_TOOLONG, line, p, {}, std::string(text, len)});
     return false;
   }
-  if (holdscontrol(text, len)) {
-    l.notes.push_back({LEARN_CONTROL, line, p, {}, std::string(text, len)});
+  readingkind kind = readingkindof(text, len);
+  if (kind != READING_SIGNATURE) {
+    learnkind note = kind == READING_CONTROL  ? LEARN_CONTROL
+                     : kind == READING_NOGATE ? LEARN_NOGATE
+                                              : LEARN_FOREIGN;
+    l.notes.push_back({note, line, p, {}, std::string(text, len)});
     return false;
   }
   const std::uint32_t net = l.b->netof[p];

@@ -35,7 +35,9 @@ struct sigplaces {
 
 enum learnkind {
   LEARN_TOOLONG,  // a reading longer than a signature: not taken
-  LEARN_CONTROL,  // a reading that holds a control byte, which would change the line: not taken
+  LEARN_CONTROL,  // a reading that holds a control character, which would change the line: not taken
+  LEARN_NOGATE,   // a reading of -'s alone: the analyser showed no signature, not taken
+  LEARN_FOREIGN,  // a reading with a character that no analyser shows: not taken
   LEARN_CONFLICT, // a second reading of a net that differs from its first: not taken
   LEARN_NOMODE,   // a pin of a net read whose line has no mode character: left as it is
   LEARN_CHANGED,  // a pin whose signature the reading changes
@@ -44,11 +46,11 @@ enum learnkind {
 // Something to tell of a reading.
 struct learnnote {
   learnkind kind;
-  long line;         // the readings' line (TOOLONG, CONTROL, CONFLICT; 0 when typed), or the structure file's
-  std::uint32_t pin; // the pin read, or the pin of the structure file
-  std::string was;   // CONFLICT: the net's first reading; CHANGED: the pin's signature before
-  std::string now;   // the reading
-  long firstline = 0;                        // CONFLICT: the line of the net's first reading
+  long line;          // the readings' line (TOOLONG to CONFLICT; 0 when typed), or the structure file's
+  std::uint32_t pin;  // the pin read, or the pin of the structure file
+  std::string was;    // CONFLICT: the net's first reading; CHANGED: the pin's signature before
+  std::string now;    // the reading
+  long firstline = 0; // CONFLICT: the line of the net's first reading
   std::uint32_t firstpin = NOWHERE_ON_BOARD; // CONFLICT: its pin
 };
 
