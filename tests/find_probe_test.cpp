@@ -92,12 +92,33 @@ const std::vector<std::string> TWOLOOP = {
     "U1.3 O 1111 U3.1", "U2.1 I 1111 U1.3", "U2.3 O 3333 U1.1",
 };
 
+// A processor on a jig: its data pin U1.2 is cut from the bus that the memory U2 drives and U3 reads.
+const std::vector<std::string> JIG = {
+    "U1.1 O 1111 U2.1 (A0)",    "U1.2 X 0000 U2.2 U3.1 (D0, held by the jig)",
+    "U1.3 I 5555 J2.1 (clock)", "U2.1 I 1111 U1.1",
+    "U2.2 B 8U2F U1.2 U3.1",    "U3.1 I 8U2F U1.2 U2.2",
+    "U3.2 O 2222 J1.1",
+};
+
 const searchcase searchcases[] = {
     {"WrongOutputRightInputs",
      {"U1.1 I 1111 J2.1", "U1.2 I 2222 J2.2", "U1.3 O 3333 J1.1", "U1.4 P 0000 GND"},
      "",
      {{"U1.3", "0000"}},
      "U1.3 U1.1 U1.2\nSuspect: U1\nIts output 3 reads 0000, expected 3333.\nIts inputs 1, 2 read right.\n"},
+    // The memory drives the bus, not the processor's cut data pin, which is neither asked nor shorted.
+    {"CutPinIsNoDriver",
+     JIG,
+     "",
+     {{"U3.2", "0"}, {"U3.1", "0"}, {"U2.2", "0"}},
+     "U3.2 U3.1 U2.2 U2.1\nSuspect: U2\nIts output 2 reads 0, expected 8U2F.\nIts input 1 reads right.\n"
+     "Or a short on that net, with U3.1.\n"},
+    {"CutStartPinPointsAtTheSetUp",
+     JIG,
+     "U1.2",
+     {{"U1.2", "1111"}},
+     "U1.2\nSuspect: the set-up, at U1.2\n"
+     "U1.2 reads 1111, expected 0000, and the set-up cuts it from its net: check what holds it.\n"},
     {"WrongInputFollowedBackTwoChips",
      CHAIN,
      "",

@@ -178,6 +178,13 @@ const std::vector<learncase> learncases = {
              "sigtable: good.txt:4: U1.3 reads ----: the analyser showed no signature, as its gate never opened\n"
              "sigtable: good.txt:5: U2.1 reads OU91, which is no signature: an analyser shows 0-9 A C F H P U\n",
              1)},
+    // A reading at a pin the set-up cuts from its net is its own; its net's reading never reaches it.
+    {"CutPinLearnsItsOwnReadingAlone",
+     witherr(overboard(boardof({"I", "O", "X0000", "O"}), "U2.1 1111\nU1.3 0C21\nU2.1 2222\n",
+                       boardof({"I", "O0C21", "X1111", "O"})),
+             "sigtable: board.txt:23: U2.1 was 0000, now 1111\n"
+             "sigtable: good.txt:3: U2.1 reads 2222, but it read 1111 at line 1\n",
+             1)},
     {"NulByteShownInTheReading",
      witherr(overboard(DRAFTED, std::string("U1.1 7F\0" "3A\n", 11) + "U2.1 0C21\n", boardof({"I", "O0C21", "I0C21", "O"})),
              "sigtable: good.txt:1: U1.1 reads 7F?3A, which holds a control character and is no signature\n", 1)},
@@ -366,6 +373,11 @@ const std::vector<learncase> walkcases = {
        c.err = "sigtable: U1.1 reads 123456789, longer than a signature's 7 characters\n";
        return c;
      }()},
+    // The pin that the set-up cuts from its net is asked on its own, and its net without it.
+    {"CutPinAskedOnItsOwn", walk(boardof({"I", "O", "X", "O"}), "7F3A\n0C21\n0000\n88P1\n",
+                                 ASK1 + ASK3 + "Probe U2.1 (D): \n" + ASK5 +
+                                     "Learned 4 nets (4 pins); 0 nets have no signature yet.\n",
+                                 boardof({"I7F3A", "O0C21", "X0000", "O88P1"}))},
     {"PinWithoutAName", walk("U1\nx\ny\nz\n1\n\nOutput\nOUT\nO\n$", "9F\n",
                              "Probe U1.1: \nLearned 1 net (1 pin); 0 nets have no signature yet.\n",
                              "U1\nx\ny\nz\n1\n\nOutput\nOUT\nO9F\n$")},

@@ -83,7 +83,8 @@ void examinechip(probesearch &s, std::uint32_t w, std::uint32_t d) {
 // open when it reads right, else examines its chip. True when it asked for a pin.
 bool followpin(probesearch &s, std::uint32_t w) {
   std::uint32_t d = s.driver[s.b->netof[w]];
-  if (d == NOWHERE_ON_BOARD) {
+  // Only the set-up drives it.
+  if (d == NOWHERE_ON_BOARD || iscutpin(*s.b, w)) {
     setverdict(s, VERDICT_OUTSIDE, NOWHERE_ON_BOARD, w);
     return false;
   }
@@ -269,7 +270,7 @@ void explainchip(const probesearch &s, std::vector<std::string> &lines) {
   handful others;
   for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
     std::uint32_t p = b.netpins[k];
-    if (p != d && takesone(others)) {
+    if (p != d && !iscutpin(b, p) && takesone(others)) {
       others.items.push_back(pinlabel(b, p));
     }
   }
@@ -393,6 +394,10 @@ bool readsright(const pin &q, const char *text, std::size_t len) {
   return size == 0 || samesignature(text, len, expected, size);
 }
 
+bool iscutpin(const board &b, std::uint32_t index) {
+  return b.pinmodes[index] == 'X';
+}
+
 bool isboardoutput(const probesearch &s, std::uint32_t index) {
   const board &b = *s.b;
   std::uint32_t net = b.netof[index];
@@ -490,6 +495,10 @@ netstate takereadingat(probesearch &s, std::uint32_t index, const char *text, st
     keepreading(s, index, text, len);
   }
   s.pinstate[index] = st;
+  // Its signature is its own, and tells nothing of its net.
+  if (iscutpin(b, index)) {
+    return st;
+  }
   std::uint32_t net = b.netof[index];
   s.netreads[net] = static_cast<unsigned char>(s.netreads[net] | 1U << st);
   if (s.readat[net] == NOWHERE_ON_BOARD) {
@@ -508,7 +517,10 @@ netstate takereading(probesearch &s, const char *text, std::size_t len) {
 }
 
 std::uint32_t readingpin(const probesearch &s, std::uint32_t index) {
-  return s.pinstate[index] != NET_UNREAD ? index : s.readat[s.b->netof[index]];
+  if (s.pinstate[index] != NET_UNREAD) {
+    return index;
+  }
+  return iscutpin(*s.b, index) ? NOWHERE_ON_BOARD : s.readat[s.b->netof[index]];
 }
 
 std::string readingtext(const probesearch &s, std::uint32_t index) {
@@ -557,8 +569,14 @@ std::vector<std::string> verdictlines(const probesearch &s) {
         pinnamed(b, s.rightpin) + " reads right and " + pinnamed(b, s.wrongpin) +
         " reads wrong on the same net: a cracked trace, a socket or a solder joint between them.");
   } else if (s.verdict == VERDICT_OUTSIDE) {
-    lines.push_back("Suspect: outside the board, on the net of " + pinlabel(b, s.wrongpin));
-    lines.push_back(wrongtext(s, readingpin(s, s.wrongpin)) + ", and no chip of the board drives its net.");
+    if (iscutpin(b, s.wrongpin)) {
+      lines.push_back("Suspect: the set-up, at " + pinlabel(b, s.wrongpin));
+      lines.push_back(wrongtext(s, s.wrongpin) +
+                      ", and the set-up cuts it from its net: check what holds it.");
+    } else {
+      lines.push_back("Suspect: outside the board, on the net of " + pinlabel(b, s.wrongpin));
+      lines.push_back(wrongtext(s, readingpin(s, s.wrongpin)) + ", and no chip of the board drives its net.");
+    }
   } else if (s.verdict == VERDICT_LOOP) {
     explainloopverdict(s, lines);
   } else if (s.verdict == VERDICT_NOGATE) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The most characters that a signature has: what the field holds.
@@ -60,6 +61,13 @@ struct byteview {
   std::size_t size = 0;
 };
 
+// The reading of a pin of mode X, its own: where it starts in the texts, its length and line.
+struct cutreading {
+  std::uint32_t at;
+  unsigned char len;
+  long line;
+};
+
 // One learning over a board and the bytes it was read from, which both outlive it.
 struct learning {
   const board *b = nullptr;
@@ -71,11 +79,12 @@ struct learning {
   bigvector<long> readline;
   bigvector<std::uint32_t> readat;
   bigvector<unsigned char> readlen;
-  bigvector<char> texts;        // the nets' readings, one after another
-  std::vector<bool> writes;     // of each pin: its signature is written anew
-  std::vector<learnnote> notes; // what the readings so far have to tell, in their order
-  std::size_t nets = 0;         // the nets read
-  std::size_t pins = 0;         // the pins given a signature
+  bigvector<char> texts;                             // the nets' readings, one after another
+  std::vector<bool> writes;                          // of each pin: its signature is written anew
+  std::unordered_map<std::uint32_t, cutreading> cut; // of each pin of mode X read, its reading
+  std::vector<learnnote> notes;                      // what the readings so far have to tell, in their order
+  std::size_t nets = 0;                              // the nets read
+  std::size_t pins = 0;                              // the pins given a signature
 };
 
 // The line of the file that holds the mode and signature of pin INDEX.
@@ -118,7 +127,8 @@ bool putlearned(const learning &l, const learnput &put);
 std::string learnedbytes(const learning &l);
 
 // The pins to ask for one after another: of each net that holds a pin of mode O, I or B and no pin with
-// a signature, its first such pin; in file order.
+// a signature (but those of mode X), its first such pin; and each pin of mode X without a signature; in
+// file order.
 std::vector<std::uint32_t> walkorder(const board &b);
 
 #endif
