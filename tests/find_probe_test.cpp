@@ -143,8 +143,8 @@ const searchcase searchcases[] = {
     {"LoopOfTwoChipsEnteredFromAThird",
      TWOLOOP,
      "",
-     {{"U3.2", "0"}, {"U3.1", "0"}, {"U1.3", "0"}, {"U1.1", "0"}, {"U2.3", "0"}},
-     "U3.2 U3.1 U1.3 U1.1 U1.2 U2.3\nSuspect: U1, U2\n"
+     {{"U3.2", "0"}, {"U3.1", "0"}, {"U1.3", "0"}, {"U1.1", "0"}, {"U2.3", "0"}, {"U2.1", "0"}},
+     "U3.2 U3.1 U1.3 U1.1 U1.2 U2.3 U2.1\nSuspect: U1, U2\n"
      "Their wrong inputs all come from one another: the fault is inside this loop.\n"
      "Wrong inputs: U1.1 from U2.3, U2.1 from U1.3.\n"},
     {"InputDrivenFromOutside",
@@ -171,8 +171,20 @@ const searchcase searchcases[] = {
       "U2.4 I 2222 BUS", "U2.5 I 2222 BUS", "U2.6 I 2222 BUS", "U2.7 I 2222 BUS", "U2.8 I 2222 BUS",
       "U2.9 I 2222 BUS", "U2.10 I 2222 BUS", "U2.11 O 3333 J1.1"},
      "",
-     {{"U2.11", "0"}, {"U2.1", "0"}, {"U1.2", "0"}},
-     "U2.11 U2.1 U1.2 U1.1\nSuspect: U1\nIts output 2 reads 0, expected 2222.\n"
+     {{"U2.11", "0"},
+      {"U2.1", "0"},
+      {"U2.2", "0"},
+      {"U2.3", "0"},
+      {"U2.4", "0"},
+      {"U2.5", "0"},
+      {"U2.6", "0"},
+      {"U2.7", "0"},
+      {"U2.8", "0"},
+      {"U2.9", "0"},
+      {"U2.10", "0"},
+      {"U1.2", "0"}},
+     "U2.11 U2.1 U2.2 U2.3 U2.4 U2.5 U2.6 U2.7 U2.8 U2.9 U2.10 U1.2 U1.1\nSuspect: U1\nIts output 2 reads 0, "
+     "expected 2222.\n"
      "Its input 1 reads right.\n"
      "Or a short on that net, with U2.1, U2.2, U2.3, U2.4, U2.5, U2.6, U2.7, U2.8 and 2 more.\n"},
     {"BusPinDrivesAfterTheOutputs",
@@ -198,27 +210,30 @@ const searchcase searchcases[] = {
       {"U1.3", "0"},
       {"U1.1", "0"},
       {"U2.3", "0"},
+      {"U2.1", "0"},
       {"U2.2", "0"},
-      {"U4.2", "0"}},
-     "U3.2 U3.1 U1.3 U1.1 U2.3 U2.2 U4.2\nSuspect: U4\n"
+      {"U4.2", "0"},
+      {"U4.1", "0"}},
+     "U3.2 U3.1 U1.3 U1.1 U2.3 U2.1 U2.2 U4.2 U4.1\nSuspect: U4\n"
      "Its wrong inputs all come from its own outputs: the fault is inside this loop.\n"
      "Wrong inputs: U4.1 from U4.2.\n"},
     {"EveryOutputRight",
      {"U1.1 I 1111 J2.1", "U1.2 O 2222 J1.1", "U1.3 O 3333 J1.2 J1.3", "U1.4 O 4444 J1.4"},
      "",
      {{"U1.3", "3333"}, {"U1.4", "  4444\t"}},
-     "U1.2 U1.3 U1.4\nEvery output of the board reads right.\n"},
+     "U1.2 U1.3 U1.4\nEvery output reads right.\n"},
     {"UnreadOutputsNamed",
      {"U1.1 I 1111 J2.1", "U1.2 O 2222 J1.1", "U1.3 O 3333 J1.2"},
      "",
      {{"U1.2", ""}},
-     "U1.2 U1.3\nEvery output of the board reads right.\nBut U1.2 was not read.\n"},
-    {"OnlyOutputsThatLeaveTheBoardAndFeedNoInput",
+     "U1.2 U1.3\nEvery output reads right.\nBut U1.2 was not read.\n"},
+    // The set-up's power pin first, the board's outputs next, then the other outputs inside it.
+    {"OnlyOutputsThatLeaveTheBoardAndFeedNoInputFirst",
      {"U1.1 I 1111 J2.1", "U1.2 O 2222 (wired to nothing)", "U1.3 O 3333 U2.1 J1.1", "U1.4 O 4444 GND",
       "U1.5 O - J1.5", "U1.6 P 4444 J1.6", "U2.1 I 3333 U1.3", "U2.2 O 5555 J1.2"},
      "",
      {},
-     "U1.4 U2.2\nEvery output of the board reads right.\n"},
+     "U1.6 U1.4 U2.2 U1.2 U1.3\nEvery output reads right.\n"},
     {"FirstOutputOfTheNetDrivesIt",
      {"U1.1 I 1111 J2.1", "U1.2 O 2222 J1.1", "U1.3 O 2222 J1.1", "U2.1 I 3333 J1.1", "U2.2 O 4444 J1.2"},
      "",
@@ -235,7 +250,7 @@ const searchcase searchcases[] = {
      CHAIN,
      "U2.2",
      {{"U3.2", "0"}},
-     "U2.2 U3.2\nSuspect: U3\nIts output 2 reads 0, expected 4444.\nIts input 1 reads right.\n"},
+     "U2.2 U3.2 U3.1\nSuspect: U3\nIts output 2 reads 0, expected 4444.\nIts input 1 reads right.\n"},
     {"ChipWithoutInputs",
      {"U1.1 O 2222 J1.1", "U1.2 P 0000 GND"},
      "",
@@ -270,6 +285,19 @@ TEST_P(Search, AsksThesePinsAndNamesThis) {
 
 INSTANTIATE_TEST_SUITE_P(Procedure, Search, testing::ValuesIn(searchcases), casename<searchcase>);
 
+// WRONG with each reading given to every pin of its net that has none there: a board whose nets carry
+// one signal each, as a fault inside a chip leaves them.
+std::map<std::string, std::string> overnets(const board &b, std::map<std::string, std::string> wrong) {
+  std::map<std::string, std::string> spread = wrong;
+  for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
+    auto at = wrong.find(pinlabel(b, p));
+    for (std::uint32_t k = b.netstart[b.netof[p]]; at != wrong.end() && k < b.netstart[b.netof[p] + 1]; ++k) {
+      spread.emplace(pinlabel(b, b.netpins[k]), at->second);
+    }
+  }
+  return spread;
+}
+
 // The example's counter U2 at fault: its output 12 feeds its own input 1, so every wrong input leads
 // back into U2.
 TEST(Search, ExampleCounterLoopsIntoItself) {
@@ -278,12 +306,14 @@ TEST(Search, ExampleCounterLoopsIntoItself) {
   std::map<std::string, std::string> wrong = {{"U3.7", "0000"},  {"U3.1", "1111"}, {"U3.2", "2222"},
                                               {"U3.3", "3333"},  {"U3.6", "4444"}, {"U1.9", "5555"},
                                               {"U2.12", "1111"}, {"U1.8", "4444"}};
-  EXPECT_EQ(runsearch(b, "", wrong),
-            "U3.7 U3.1 U3.2 U3.3 U3.4 U3.6 U2.12 U2.2 U2.14 U1.8 U1.1 U1.2 U1.4 U1.9 U1.12\n"
-            "Suspect: U2\n"
-            "Its wrong inputs all come from its own outputs: the fault is inside this "
-            "loop.\n"
-            "Wrong inputs: U2.1 (CKB) from U2.12 (QA).\n");
+  EXPECT_EQ(
+      runsearch(b, "", overnets(b, wrong)),
+      "U1.14 U3.7 U3.1 U3.2 U3.3 U3.4 U3.5 U3.6 U2.12 U2.1 U2.2 U2.3 U2.14 U1.8 U1.1 U1.2 U1.4 U1.5 U1.9 "
+      "U1.10 U1.12 U1.13\n"
+      "Suspect: U2\n"
+      "Its wrong inputs all come from its own outputs: the fault is inside this "
+      "loop.\n"
+      "Wrong inputs: U2.1 (CKB) from U2.12 (QA).\n");
 }
 
 struct readingcase {

@@ -2,9 +2,11 @@
 #include "find/probe.h"
 
 #include "board/netkeys.h"
+#include "board/nets.h"
 #include "board/readings.h"
 #include "find/probeloop.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <new>
@@ -33,21 +35,25 @@ bool isinputmode(int mode) {
   return mode == 'I' || mode == 'B';
 }
 
-// The driver of each net: its first pin of mode O in file order, else its first of mode B.
+// The driver of each net: its first pin of mode O in file order, else its first of mode B; and the
+// nets that are buses of more than one.
 void finddrivers(probesearch &s) {
   const board &b = *s.b;
   std::size_t nets = netcount(b);
   s.driver.assign(nets, NOWHERE_ON_BOARD);
   s.hasinput.assign(nets, false);
+  s.bus.assign(nets, false);
   for (std::size_t n = 0; n < nets; ++n) {
     std::uint32_t bus = NOWHERE_ON_BOARD;
+    std::uint32_t buspins = 0;
     for (std::uint32_t k = b.netstart[n]; k < b.netstart[n + 1]; ++k) {
       std::uint32_t p = b.netpins[k];
       int mode = b.pinmodes[p];
       if (mode == 'O' && s.driver[n] == NOWHERE_ON_BOARD) {
         s.driver[n] = p;
-      } else if (mode == 'B' && bus == NOWHERE_ON_BOARD) {
-        bus = p;
+      } else if (mode == 'B') {
+        bus = bus == NOWHERE_ON_BOARD ? p : bus;
+        ++buspins;
       }
       if (isinputmode(mode)) {
         s.hasinput[n] = true;
@@ -55,6 +61,7 @@ void finddrivers(probesearch &s) {
     }
     if (s.driver[n] == NOWHERE_ON_BOARD) {
       s.driver[n] = bus;
+      s.bus[n] = buspins > 1;
     }
   }
 }
@@ -71,21 +78,50 @@ void setverdict(probesearch &s, verdictkind kind, std::uint32_t chip, std::uint3
   s.stack.clear();
 }
 
-// Begins the examination of the chip that drives the wrong pin W.
-void examinechip(probesearch &s, std::uint32_t w, std::uint32_t d) {
+// True when an output drives NET.
+bool hasoutput(const probesearch &s, std::uint32_t net) {
+  std::uint32_t d = s.driver[net];
+  return d != NOWHERE_ON_BOARD && s.b->pinmodes[d] == 'O';
+}
+
+// Begins the examination of the chip whose pin D drives the wrong pin W; INBUS when D is one of a bus's
+// drivers.
+void examinechip(probesearch &s, std::uint32_t w, std::uint32_t d, bool inbus) {
   std::uint32_t c = s.b->chipof[d];
   s.examined[c] = true;
   s.order.push_back(c);
-  s.stack.push_back(probeframe{c, w, s.b->firstpin[c]});
+  s.outs.push_back(d);
+  probeframe f{c, w, d, s.b->firstpin[c]};
+  f.inbus = inbus;
+  s.stack.push_back(f);
+}
+
+// Ends the examination on top of the stack: the one below goes on, and with none below every wrong
+// input led round a loop.
+void popframe(probesearch &s) {
+  s.stack.pop_back();
+  if (s.stack.empty()) {
+    s.verdict = VERDICT_LOOP;
+    for (std::uint32_t i : findloop(s)) {
+      s.loop.push_back(s.order[i]);
+      s.loopouts.push_back(s.outs[i]);
+    }
+  }
 }
 
 // Follows the wrong pin W back to its net's driver: asks the driver's own reading first, and finds an
-// open when it reads right, else examines its chip. True when it asked for a pin.
+// open when it reads right, else examines its chip; a bus is examined driver by driver. True when it
+// asked for a pin.
 bool followpin(probesearch &s, std::uint32_t w) {
-  std::uint32_t d = s.driver[s.b->netof[w]];
+  const std::uint32_t net = s.b->netof[w];
+  std::uint32_t d = s.driver[net];
   // Only the set-up drives it.
   if (d == NOWHERE_ON_BOARD || iscutpin(*s.b, w)) {
     setverdict(s, VERDICT_OUTSIDE, NOWHERE_ON_BOARD, w);
+    return false;
+  }
+  if (s.bus[net]) {
+    s.stack.push_back(probeframe{NOWHERE_ON_BOARD, w, NOWHERE_ON_BOARD, s.b->netstart[net]});
     return false;
   }
   unsigned char own = s.pinstate[d];
@@ -99,7 +135,72 @@ bool followpin(probesearch &s, std::uint32_t w) {
     s.rightpin = d;
     return false;
   }
-  examinechip(s, w, d);
+  examinechip(s, w, d, false);
+  return false;
+}
+
+// True when the wrong input P leads somewhere not yet looked at: to no driver, to a driver whose chip
+// was not examined, or to one that reads right, which tells of an open though its chip was examined.
+bool worthfollowing(const probesearch &s, std::uint32_t p) {
+  const board &b = *s.b;
+  const std::uint32_t net = b.netof[p];
+  std::uint32_t d = s.driver[net];
+  if (d == NOWHERE_ON_BOARD) {
+    return true;
+  }
+  if (!s.bus[net]) {
+    return !s.examined[b.chipof[d]] || s.pinstate[d] == NET_RIGHT;
+  }
+  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
+    std::uint32_t q = b.netpins[k];
+    if (isbusdriver(s, q) && (!s.examined[b.chipof[q]] || s.pinstate[q] == NET_RIGHT)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// One step of the examination of the bus on top of the stack: each driver read at its own pin, then
+// each driver's chip examined. True when it asked for a pin.
+bool examinebus(probesearch &s) {
+  const board &b = *s.b;
+  probeframe &f = s.stack.back();
+  const std::uint32_t net = b.netof[f.entry];
+  const std::uint32_t end = b.netstart[net + 1];
+  if (!f.following) {
+    for (; f.next < end; ++f.next) {
+      std::uint32_t d = b.netpins[f.next];
+      if (!isbusdriver(s, d)) {
+        continue;
+      }
+      if (s.pinstate[d] == NET_UNREAD && issigned(b, d)) {
+        ask(s, d);
+        return true;
+      }
+      if (s.pinstate[d] == NET_RIGHT) {
+        const std::uint32_t wrong = readingpin(s, f.entry);
+        setverdict(s, VERDICT_OPEN, NOWHERE_ON_BOARD, wrong);
+        s.rightpin = d;
+        return false;
+      }
+    }
+    f.following = true;
+    f.next = b.netstart[net];
+  }
+  for (; f.next < end; ++f.next) {
+    std::uint32_t d = b.netpins[f.next];
+    if (isbusdriver(s, d) && !s.examined[b.chipof[d]]) {
+      ++f.next;
+      // F may go with the push.
+      examinechip(s, f.entry, d, true);
+      return false;
+    }
+  }
+  if (!f.anywrong) {
+    setverdict(s, VERDICT_BUS, NOWHERE_ON_BOARD, f.entry);
+    return false;
+  }
+  popframe(s);
   return false;
 }
 
@@ -107,9 +208,13 @@ bool followpin(probesearch &s, std::uint32_t w) {
 bool examinetop(probesearch &s) {
   const board &b = *s.b;
   probeframe &f = s.stack.back();
+  if (f.chip == NOWHERE_ON_BOARD) {
+    return examinebus(s);
+  }
   if (!f.following) {
+    // Each input at the chip's own pin: a net read right elsewhere says nothing of an open before it.
     for (; ofchip(b, f.next, f.chip); ++f.next) {
-      if (isinputof(s, f.next) && stateat(s, f.next) == NET_UNREAD) {
+      if (isinputfor(s, f.next, f.out) && s.pinstate[f.next] == NET_UNREAD) {
         ask(s, f.next);
         return true;
       }
@@ -118,35 +223,142 @@ bool examinetop(probesearch &s) {
     f.next = b.firstpin[f.chip];
     bool anywrong = false;
     for (std::uint32_t p = f.next; ofchip(b, p, f.chip); ++p) {
-      anywrong = anywrong || (isinputof(s, p) && stateat(s, p) == NET_WRONG);
+      anywrong = anywrong || (isinputfor(s, p, f.out) && stateat(s, p) == NET_WRONG);
+    }
+    if (!anywrong && f.inbus) {
+      s.stack.pop_back();
+      return false;
     }
     if (!anywrong) {
+      const std::uint32_t out = f.out;
       setverdict(s, VERDICT_CHIP, f.chip, f.entry);
+      s.outpin = out;
       return false;
+    }
+    if (f.inbus) {
+      s.stack[s.stack.size() - 2].anywrong = true;
     }
   }
   for (; ofchip(b, f.next, f.chip); ++f.next) {
     std::uint32_t p = f.next;
-    if (!isinputof(s, p) || stateat(s, p) != NET_WRONG) {
-      continue;
-    }
-    std::uint32_t d = s.driver[b.netof[p]];
-    // A driver read right already tells of an open, though its chip was examined.
-    if (d == NOWHERE_ON_BOARD || !s.examined[b.chipof[d]] || s.pinstate[d] == NET_RIGHT) {
+    if (isinputfor(s, p, f.out) && stateat(s, p) == NET_WRONG && worthfollowing(s, p)) {
       ++f.next;
       // F may go with a push.
       return followpin(s, p);
     }
   }
-  s.stack.pop_back();
-  if (s.stack.empty()) {
-    s.verdict = VERDICT_LOOP;
-    s.loop = findloop(s);
-  }
+  popframe(s);
   return false;
 }
 
-// The board's outputs in file order, the first wrong one followed back. True when it asked for a pin.
+// True when pin P is one that the sweep reads: an output or a bus pin, with a signature.
+bool issweptpin(const board &b, std::uint32_t p) {
+  int mode = b.pinmodes[p];
+  return (mode == 'O' || mode == 'B') && issigned(b, p);
+}
+
+// True when pin P is an input of its chip as the board is wired, whether it has a signature or not.
+bool iswiredinput(const probesearch &s, std::uint32_t p) {
+  int mode = s.b->pinmodes[p];
+  return mode == 'I' || (mode == 'B' && hasoutput(s, s.b->netof[p]));
+}
+
+// True when pin P drives its net: an output, or one of its bus pins.
+bool drivesnet(const probesearch &s, std::uint32_t p) {
+  return s.b->pinmodes[p] == 'O' || isbusdriver(s, p);
+}
+
+// The chips nearest the board's inputs first: those none of whose inputs a chip drives, then those
+// they feed, and so on, in file order among equals; the chips that no such path reaches last. Each net
+// is gone through once.
+std::vector<std::uint32_t> sweepchips(const probesearch &s) {
+  const board &b = *s.b;
+  const auto chips = static_cast<std::uint32_t>(b.chips.size());
+  std::vector<bool> placed(chips, false);
+  std::vector<bool> spread(netcount(b), false);
+  std::vector<std::uint32_t> level;
+  for (std::uint32_t c = 0; c < chips; ++c) {
+    bool fed = false;
+    for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c) && !fed; ++p) {
+      fed = iswiredinput(s, p) && s.driver[b.netof[p]] != NOWHERE_ON_BOARD;
+    }
+    if (!fed) {
+      placed[c] = true;
+      level.push_back(c);
+    }
+  }
+  std::vector<std::uint32_t> order;
+  order.reserve(chips);
+  std::vector<std::uint32_t> next;
+  while (!level.empty()) {
+    order.insert(order.end(), level.begin(), level.end());
+    next.clear();
+    for (std::uint32_t c : level) {
+      for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
+        const std::uint32_t net = b.netof[p];
+        if (!drivesnet(s, p) || spread[net]) {
+          continue;
+        }
+        spread[net] = true;
+        for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
+          std::uint32_t q = b.netpins[k];
+          if (iswiredinput(s, q) && !placed[b.chipof[q]]) {
+            placed[b.chipof[q]] = true;
+            next.push_back(b.chipof[q]);
+          }
+        }
+      }
+    }
+    std::sort(next.begin(), next.end());
+    level.swap(next);
+  }
+  for (std::uint32_t c = 0; c < chips; ++c) {
+    if (!placed[c]) {
+      order.push_back(c);
+    }
+  }
+  return order;
+}
+
+// The pins that the sweep reads, chip by chip in the sweep's order.
+std::vector<std::uint32_t> sweeppins(const probesearch &s) {
+  const board &b = *s.b;
+  std::vector<std::uint32_t> pins;
+  for (std::uint32_t c : sweepchips(s)) {
+    for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
+      if (issweptpin(b, p)) {
+        pins.push_back(p);
+      }
+    }
+  }
+  return pins;
+}
+
+// The outputs and bus pins inside the board, each net read once, the first wrong one followed back.
+// True when it asked for a pin.
+bool sweepboard(probesearch &s) {
+  if (!s.sweepmade) {
+    s.sweep = sweeppins(s);
+    s.sweepmade = true;
+  }
+  for (; s.nextsweep < s.sweep.size(); ++s.nextsweep) {
+    std::uint32_t p = s.sweep[s.nextsweep];
+    unsigned char st = stateat(s, p);
+    if (st == NET_UNREAD) {
+      ask(s, p);
+      return true;
+    }
+    if (st == NET_WRONG) {
+      ++s.nextsweep;
+      return followpin(s, p);
+    }
+  }
+  s.verdict = s.sweep.empty() ? VERDICT_NOOUTPUT : VERDICT_ALLRIGHT;
+  return false;
+}
+
+// The board's outputs in file order, the first wrong one followed back; then the sweep inside the
+// board. True when it asked for a pin.
 bool readoutputs(probesearch &s) {
   for (; s.nextoutput < s.b->pins.size(); ++s.nextoutput) {
     std::uint32_t p = s.nextoutput;
@@ -163,8 +375,18 @@ bool readoutputs(probesearch &s) {
       return followpin(s, p);
     }
   }
-  s.verdict = hasboardoutput(s) ? VERDICT_ALLRIGHT : VERDICT_NOOUTPUT;
-  return false;
+  return sweepboard(s);
+}
+
+// The first pin of mode P whose signature is not all zeros, or none.
+std::uint32_t findsetuppin(const board &b) {
+  for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
+    if (b.pinmodes[p] == 'P' && issigned(b, p) &&
+        fieldtext(b.pins[p]->psig.data()).find_first_not_of('0') != std::string::npos) {
+      return p;
+    }
+  }
+  return NOWHERE_ON_BOARD;
 }
 
 // Keeps the reading LEN bytes at TEXT of pin INDEX: its length seven bits a byte, the last byte's top
@@ -236,7 +458,7 @@ void listinputs(std::vector<std::string> &lines, const handful &h, const char *o
 void explainchip(const probesearch &s, std::vector<std::string> &lines) {
   const board &b = *s.b;
   std::uint32_t net = b.netof[s.wrongpin];
-  std::uint32_t d = s.driver[net];
+  std::uint32_t d = s.outpin;
   const pin &out = *b.pins[d];
   std::string name = fieldtext(out.pname.data());
   std::string output = "Its output " + pinnumber(out) + (name.empty() ? "" : " (" + name + ")");
@@ -250,8 +472,8 @@ void explainchip(const probesearch &s, std::vector<std::string> &lines) {
   handful right;
   handful unread;
   for (std::uint32_t p = b.firstpin[s.suspect]; ofchip(b, p, s.suspect); ++p) {
-    if (isinputof(s, p)) {
-      handful &h = stateat(s, p) == NET_RIGHT ? right : unread;
+    if (isinputfor(s, p, d)) {
+      handful &h = s.pinstate[p] == NET_RIGHT ? right : unread;
       if (takesone(h)) {
         h.items.push_back(pinnumber(*b.pins[p]));
       }
@@ -285,9 +507,10 @@ void explainloop(const probesearch &s, std::vector<std::string> &lines) {
   const board &b = *s.b;
   handful inputs;
   handful opens;
-  for (std::uint32_t c : s.loop) {
+  for (std::size_t i = 0; i < s.loop.size(); ++i) {
+    const std::uint32_t c = s.loop[i];
     for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
-      if (!isinputof(s, p) || stateat(s, p) != NET_WRONG) {
+      if (!isinputfor(s, p, s.loopouts[i]) || stateat(s, p) != NET_WRONG) {
         continue;
       }
       std::uint32_t d = s.driver[b.netof[p]];
@@ -309,22 +532,69 @@ void explainallright(const probesearch &s, std::vector<std::string> &lines) {
   const board &b = *s.b;
   bool anyright = false;
   handful unread;
-  for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
-    if (isboardoutput(s, p)) {
-      anyright = anyright || stateat(s, p) == NET_RIGHT;
-      if (s.pinstate[p] == NET_SKIPPED && takesone(unread)) {
-        unread.items.push_back(pinlabel(b, p));
-      }
+  for (std::uint32_t p : s.sweep) {
+    anyright = anyright || stateat(s, p) == NET_RIGHT;
+    if (s.pinstate[p] == NET_SKIPPED && takesone(unread)) {
+      unread.items.push_back(pinlabel(b, p));
     }
   }
   if (!anyright) {
     lines.emplace_back("No output of the board was read.");
     return;
   }
-  lines.emplace_back("Every output of the board reads right.");
+  lines.emplace_back("Every output reads right.");
   if (!unread.items.empty()) {
     lines.push_back("But " + listhandful(unread) + (handfulsize(unread) == 1 ? " was" : " were") +
                     " not read.");
+  }
+}
+
+// The items of H joined as "U2, U3 or U9", and the count of the rest.
+std::string listchoice(const handful &h) {
+  std::string text;
+  for (std::size_t i = 0; i < h.items.size(); ++i) {
+    bool last = i + 1 == h.items.size() && h.more == 0;
+    text += i == 0 ? h.items[i] : (last ? " or " : ", ") + h.items[i];
+  }
+  return h.more > 0 ? text + " or " + std::to_string(h.more) + " more" : text;
+}
+
+// The first label that a pin of NET names, or nothing.
+std::string netlabel(const board &b, std::uint32_t net) {
+  std::vector<connitem> items;
+  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
+    readitems(b, b.netpins[k], items);
+    for (const connitem &item : items) {
+      if (item.kind == ITEM_LABEL) {
+        return {item.text, item.len};
+      }
+    }
+  }
+  return {};
+}
+
+// The chips that drive the wrong bus, each of whose inputs reads right, and the other pins of the bus.
+void explainbus(const probesearch &s, std::vector<std::string> &lines) {
+  const board &b = *s.b;
+  const std::uint32_t net = b.netof[s.wrongpin];
+  handful chips;
+  handful others;
+  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
+    std::uint32_t q = b.netpins[k];
+    if (isbusdriver(s, q)) {
+      if (takesone(chips)) {
+        chips.items.push_back(chiplabel(b, b.chipof[q]));
+      }
+    } else if (!iscutpin(b, q) && takesone(others)) {
+      others.items.push_back(pinlabel(b, q));
+    }
+  }
+  std::string label = netlabel(b, net);
+  lines.push_back("Suspect: " + listchoice(chips) + ", which drive " +
+                  (label.empty() ? "the net of " + pinlabel(b, s.wrongpin) : label));
+  lines.push_back(wrongtext(s, readingpin(s, s.wrongpin)) + ", and the inputs of each of them read right.");
+  if (!others.items.empty()) {
+    lines.push_back("Or a short on that net, with " + listhandful(others) + ".");
   }
 }
 
@@ -349,13 +619,15 @@ bool readsexactly(const board &b, std::uint32_t p, const char *text, std::size_t
   return len <= packed && std::memchr(text, '\0', len) == nullptr && packtext(text, len) == b.pinsigs[p];
 }
 
-// An input of its chip that the search reads: mode I or B, with a signature.
-bool isreadinput(const board &b, std::uint32_t index) {
-  return isinputmode(b.pinmodes[index]) && issigned(b, index);
+bool isinputfor(const probesearch &s, std::uint32_t index, std::uint32_t out) {
+  static_cast<void>(out); // every input counts, whichever output is wrong
+  const board &b = *s.b;
+  const int mode = b.pinmodes[index];
+  return issigned(b, index) && (mode == 'I' || (mode == 'B' && hasoutput(s, b.netof[index])));
 }
 
-bool isinputof(const probesearch &s, std::uint32_t index) {
-  return isreadinput(*s.b, index) && s.driver[s.b->netof[index]] != index;
+bool isbusdriver(const probesearch &s, std::uint32_t index) {
+  return s.b->pinmodes[index] == 'B' && !hasoutput(s, s.b->netof[index]);
 }
 
 unsigned char stateat(const probesearch &s, std::uint32_t index) {
@@ -375,7 +647,7 @@ bool ofchip(const board &b, std::uint32_t index, std::uint32_t c) {
 std::vector<std::uint32_t> unreadoutputs(const probesearch &s) {
   std::vector<std::uint32_t> unread;
   for (std::uint32_t p = 0; p < s.b->pins.size(); ++p) {
-    if (isboardoutput(s, p) && s.pinstate[p] == NET_SKIPPED) {
+    if (issweptpin(*s.b, p) && s.pinstate[p] == NET_SKIPPED) {
       unread.push_back(p);
     }
   }
@@ -404,15 +676,6 @@ bool isboardoutput(const probesearch &s, std::uint32_t index) {
   return b.pinmodes[index] == 'O' && issigned(b, index) && !s.hasinput[net] && b.netleaves[net];
 }
 
-bool hasboardoutput(const probesearch &s) {
-  for (std::uint32_t p = 0; p < s.b->pins.size(); ++p) {
-    if (isboardoutput(s, p)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 probesearch startsearch(const board &b, std::uint32_t start) {
   probesearch s;
   s.b = &b;
@@ -423,12 +686,23 @@ probesearch startsearch(const board &b, std::uint32_t start) {
   s.netreads.assign(netcount(b), 0);
   s.examined.assign(b.chips.size(), false);
   finddrivers(s);
+  s.setuppin = findsetuppin(b);
   return s;
 }
 
 std::uint32_t nextpin(probesearch &s) {
   if (s.asking != NOWHERE_ON_BOARD) {
     return s.asking;
+  }
+  if (s.verdict == VERDICT_NONE && !s.setupchecked && s.setuppin != NOWHERE_ON_BOARD) {
+    unsigned char st = s.pinstate[s.setuppin];
+    if (st == NET_UNREAD && !s.readingsgiven) {
+      return ask(s, s.setuppin);
+    }
+    s.setupchecked = true;
+    if (st == NET_WRONG) {
+      setverdict(s, VERDICT_SETUP, NOWHERE_ON_BOARD, s.setuppin);
+    }
   }
   while (s.verdict == VERDICT_NONE) {
     if (s.tracing != NOWHERE_ON_BOARD) {
@@ -579,6 +853,12 @@ std::vector<std::string> verdictlines(const probesearch &s) {
     }
   } else if (s.verdict == VERDICT_LOOP) {
     explainloopverdict(s, lines);
+  } else if (s.verdict == VERDICT_SETUP) {
+    lines.push_back("The set-up is wrong: " + wrongtext(s, s.wrongpin) + ".");
+    lines.emplace_back(
+        "Check the analyser's start, stop and clock, and the supply, before any other reading.");
+  } else if (s.verdict == VERDICT_BUS) {
+    explainbus(s, lines);
   } else if (s.verdict == VERDICT_NOGATE) {
     lines.push_back("No gate at " + pinlabel(b, s.wrongpin) +
                     ": the analyser's start or stop does not arrive.");

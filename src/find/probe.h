@@ -67,11 +67,8 @@ std::string pinsignature(const board &b, std::uint32_t index);
 std::string pinlabel(const board &b, std::uint32_t index);
 std::string pinnamed(const board &b, std::uint32_t index);
 
-// The board's outputs that were asked for and given no reading, in file order.
+// The outputs and bus pins that were asked for and given no reading, in file order.
 std::vector<std::uint32_t> unreadoutputs(const probesearch &s);
-
-// True when the board has one output at least.
-bool hasboardoutput(const probesearch &s);
 
 // The verdict line and a few lines that say why, without line breaks; for VERDICT_NOOUTPUT without a
 // pin to start at none, as only the caller knows how a search is started.

@@ -129,6 +129,7 @@ int comparestructure(const char *name, const char *readingsname) {
     return 1;
   }
   probesearch s = startsearch(b, NOWHERE_ON_BOARD);
+  s.readingsgiven = true;
   comparison r{readingsname, name, {}};
   r.lineof.assign(netcount(b), 0);
   if (!loadreadings(s, r)) {
