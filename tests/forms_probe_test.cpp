@@ -173,7 +173,7 @@ const std::vector<formcase> formcases = {
      "",
      "r.txt:10: U3.1 reads 0000, expected H3C7\nSuspect: an open between U2.12 and U3.1\n"
      "U2.12 (QA) reads right and U3.1 (A) reads wrong on the same net: a cracked trace, a socket or a "
-     "solder joint between them.\n",
+     "solder joint between them.\nU3.1 reads 0000, as GND does: stuck low, or shorted to it.\n",
      "sigtable: r.txt:10: U3.1 reads 0000, but its net read H3C7 at line 9 (U2.12)\n",
      1},
     {"CompareLinesThatAreNoReadings",
@@ -263,16 +263,17 @@ const std::vector<formcase> formcases = {
      {},
      {"--probe", "board.txt", "U1.8"},
      "u759\n0000\n7F3A\n3C8H\nP41C\nP41C\n6U28\n6U28\nU759\nU759\n",
-     SETUP_PROMPT + "Probe U1.8 (3Y), expected F0A4: \nWrong.\nNow the inputs of U1.\n"
-                    "Probe U1.1 (1A), expected 7F3A: \nProbe U1.2 (1B), expected 3C8H: \nProbe U1.4 (2A), "
-                    "expected P41C: \n"
-                    "Probe U1.5 (2B), expected P41C: \nProbe U1.9 (3A), expected 6U28: \nProbe U1.10 (3B), "
-                    "expected 6U28: \n"
-                    "Probe U1.12 (4A), expected U759: \nProbe U1.13 (4B), expected U759: \n"
-                    "Suspect: U1\nIts output 8 (3Y) reads 0000, expected F0A4.\nIts inputs 1, 2, 4, 5, 9, "
-                    "10, 12, 13 read "
-                    "right.\n"
-                    "Or a short on that net, with U3.6.\n",
+     SETUP_PROMPT +
+         "Probe U1.8 (3Y), expected F0A4: \nWrong.\nNow the inputs of U1.\n"
+         "Probe U1.1 (1A), expected 7F3A: \nProbe U1.2 (1B), expected 3C8H: \nProbe U1.4 (2A), "
+         "expected P41C: \n"
+         "Probe U1.5 (2B), expected P41C: \nProbe U1.9 (3A), expected 6U28: \nProbe U1.10 (3B), "
+         "expected 6U28: \n"
+         "Probe U1.12 (4A), expected U759: \nProbe U1.13 (4B), expected U759: \n"
+         "Suspect: U1\nIts output 8 (3Y) reads 0000, expected F0A4.\nIts inputs 1, 2, 4, 5, 9, "
+         "10, 12, 13 read "
+         "right.\n"
+         "Or a short on that net, with U3.6.\nU1.8 reads 0000, as GND does: stuck low, or shorted to it.\n",
      "",
      1},
     {"ProbeStartPinRightThenTheOutputs",

@@ -274,7 +274,8 @@ const std::vector<boardcase> boardcases = {
      "r.txt:1: U1.3 reads 0, expected 3333\nr.txt:2: U1.1 reads 0, expected 1111\n"
      "r.txt:3: U2.2 reads 0, expected 1111\nr.txt:4: U2.1 reads 0, expected 2222\n"
      "Suspect: an open between U1.2 and U2.1\nU1.2 reads right and U2.1 reads wrong on the same net: a "
-     "cracked trace, a socket or a solder joint between them.\n",
+     "cracked trace, a socket or a solder joint between them.\n"
+     "U2.1 and U1.1 read the same wrong 0: their nets may be bridged.\n",
      "sigtable: r.txt:5: U1.2 reads 2222, but its net read 0 at line 4 (U2.1)\n",
      1},
     // A reading far longer than a signature is wrong, and quoted whole wherever it is named.
@@ -354,7 +355,8 @@ const std::vector<boardcase> boardcases = {
      "",
      "r.txt:1: U2.2 reads 0, expected 6666\nr.txt:2: U2.1 reads 0, expected 5555\n"
      "r.txt:3: U1.1 reads 0, expected 5555\nSuspect: U1\nIts output 1 reads 0, expected 5555.\n"
-     "Its input 2 reads right.\nOr a short on that net, with U2.1.\n",
+     "Its input 2 reads right.\nOr a short on that net, with U2.1.\n"
+     "U2.1 and U2.2 read the same wrong 0: their nets may be bridged.\n",
      "",
      1},
     // Too long, a control byte, a NUL, longer than the line holds: the same pin is asked again.

@@ -407,6 +407,18 @@ void keepreading(probesearch &s, std::uint32_t index, const char *text, std::siz
   s.readings.append(text, len);
 }
 
+// The reading kept of pin INDEX, which must have one: LEN bytes at the place given back.
+const char *keptreading(const probesearch &s, std::uint32_t index, std::size_t *len) {
+  std::uint32_t at = s.readingat[index];
+  *len = 0;
+  unsigned shift = 0;
+  for (unsigned char byte = 0x80; (byte & 0x80U) != 0; shift += 7) {
+    byte = static_cast<unsigned char>(s.readings[at++]);
+    *len |= std::size_t{byte & 0x7FU} << shift;
+  }
+  return s.readings.data() + at;
+}
+
 std::string pinnumber(const pin &q) {
   return fieldtext(q.pnum.data());
 }
@@ -595,6 +607,55 @@ void explainbus(const probesearch &s, std::vector<std::string> &lines) {
   lines.push_back(wrongtext(s, readingpin(s, s.wrongpin)) + ", and the inputs of each of them read right.");
   if (!others.items.empty()) {
     lines.push_back("Or a short on that net, with " + listhandful(others) + ".");
+  }
+}
+
+// True when the wrong reading of pin P is the LEN bytes at TEXT, capitals and small letters alike.
+bool readswrongas(const probesearch &s, std::uint32_t p, const char *text, std::size_t len) {
+  if (p == NOWHERE_ON_BOARD || s.pinstate[p] != NET_WRONG || s.readingat[p] == NOWHERE_ON_BOARD) {
+    return false;
+  }
+  std::size_t n = 0;
+  const char *kept = keptreading(s, p, &n);
+  return samesignature(kept, n, text, len);
+}
+
+// What the wrong reading of pin AT looks like: the signature of a power pin's net, as a pin stuck at
+// it or shorted to it would read; else the same wrong reading as another net's, as two bridged nets
+// would. Nothing when it looks like neither.
+void explainlook(const probesearch &s, std::uint32_t at, std::vector<std::string> &lines) {
+  const board &b = *s.b;
+  if (at == NOWHERE_ON_BOARD || s.pinstate[at] != NET_WRONG || s.readingat[at] == NOWHERE_ON_BOARD) {
+    return;
+  }
+  std::size_t len = 0;
+  const char *text = keptreading(s, at, &len);
+  const std::string reading(text, len);
+  for (std::uint32_t q = 0; q < b.pins.size(); ++q) {
+    if (b.pinmodes[q] != 'P' || !issigned(b, q)) {
+      continue;
+    }
+    std::string sig = pinsignature(b, q);
+    if (!samesignature(sig.data(), sig.size(), text, len)) {
+      continue;
+    }
+    std::string name = netlabel(b, b.netof[q]);
+    name = name.empty() ? fieldtext(b.pins[q]->pname.data()) : name;
+    name = name.empty() ? pinlabel(b, q) : name;
+    const bool low = sig.find_first_not_of('0') == std::string::npos;
+    lines.push_back(pinlabel(b, at) + " reads " + reading + ", as " + name +
+                    " does: " + (low ? "stuck low" : "stuck high") + ", or shorted to it.");
+    return;
+  }
+  const std::uint32_t net = b.netof[at];
+  const std::uint32_t read = s.readat[net];
+  const std::uint32_t first = read != NOWHERE_ON_BOARD && s.pinstate[read] == NET_WRONG ? read : at;
+  for (std::uint32_t n = 0; n < netcount(b); ++n) {
+    if (n != net && readswrongas(s, s.readat[n], text, len)) {
+      lines.push_back(pinlabel(b, first) + " and " + pinlabel(b, s.readat[n]) + " read the same wrong " +
+                      reading + ": their nets may be bridged.");
+      return;
+    }
   }
 }
 
@@ -798,17 +859,12 @@ std::uint32_t readingpin(const probesearch &s, std::uint32_t index) {
 }
 
 std::string readingtext(const probesearch &s, std::uint32_t index) {
-  std::uint32_t at = s.readingat[index];
-  if (at == NOWHERE_ON_BOARD) {
+  if (s.readingat[index] == NOWHERE_ON_BOARD) {
     return pinsignature(*s.b, index);
   }
   std::size_t len = 0;
-  unsigned shift = 0;
-  for (unsigned char byte = 0x80; (byte & 0x80U) != 0; shift += 7) {
-    byte = static_cast<unsigned char>(s.readings[at++]);
-    len |= std::size_t{byte & 0x7FU} << shift;
-  }
-  return s.readings.substr(at, len);
+  const char *text = keptreading(s, index, &len);
+  return {text, len};
 }
 
 std::string chiplabel(const board &b, std::uint32_t chip) {
@@ -836,12 +892,14 @@ std::vector<std::string> verdictlines(const probesearch &s) {
   } else if (s.verdict == VERDICT_CHIP) {
     lines.push_back("Suspect: " + chiplabel(b, s.suspect));
     explainchip(s, lines);
+    explainlook(s, s.pinstate[s.outpin] == NET_WRONG ? s.outpin : readingpin(s, s.wrongpin), lines);
   } else if (s.verdict == VERDICT_OPEN) {
     lines.push_back("Suspect: an open between " + pinlabel(b, s.rightpin) + " and " +
                     pinlabel(b, s.wrongpin));
     lines.push_back(
         pinnamed(b, s.rightpin) + " reads right and " + pinnamed(b, s.wrongpin) +
         " reads wrong on the same net: a cracked trace, a socket or a solder joint between them.");
+    explainlook(s, s.wrongpin, lines);
   } else if (s.verdict == VERDICT_OUTSIDE) {
     if (iscutpin(b, s.wrongpin)) {
       lines.push_back("Suspect: the set-up, at " + pinlabel(b, s.wrongpin));
@@ -851,6 +909,7 @@ std::vector<std::string> verdictlines(const probesearch &s) {
       lines.push_back("Suspect: outside the board, on the net of " + pinlabel(b, s.wrongpin));
       lines.push_back(wrongtext(s, readingpin(s, s.wrongpin)) + ", and no chip of the board drives its net.");
     }
+    explainlook(s, readingpin(s, s.wrongpin), lines);
   } else if (s.verdict == VERDICT_LOOP) {
     explainloopverdict(s, lines);
   } else if (s.verdict == VERDICT_SETUP) {
@@ -859,6 +918,7 @@ std::vector<std::string> verdictlines(const probesearch &s) {
         "Check the analyser's start, stop and clock, and the supply, before any other reading.");
   } else if (s.verdict == VERDICT_BUS) {
     explainbus(s, lines);
+    explainlook(s, readingpin(s, s.wrongpin), lines);
   } else if (s.verdict == VERDICT_NOGATE) {
     lines.push_back("No gate at " + pinlabel(b, s.wrongpin) +
                     ": the analyser's start or stop does not arrive.");
