@@ -88,6 +88,7 @@ const std::vector<std::string> CHECK = {"--check", "f.txt"};
 
 const std::vector<checkcase> checkcases = {
     {"ExampleBoardClean", readfile(std::string(SIGTABLE_EXAMPLES) + "/board.txt"), CHECK, "", "", 0},
+    {"ExampleBusBoardClean", readfile(std::string(SIGTABLE_EXAMPLES) + "/busboard.txt"), CHECK, "", "", 0},
     {"EmptyFileIsNoStructureFile", "", CHECK, "", "sigtable: f.txt: holds no chip\n", 1},
     {"ExampleMistyped", mistypedexample(), CHECK,
      "f.txt:18: U1.3 names U2.14, but U2.14 does not name U1.3\n"

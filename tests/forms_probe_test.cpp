@@ -301,6 +301,35 @@ const std::vector<formcase> formcases = {
      "Check the analyser's start, stop and clock, and the supply, before any other reading.\n",
      "",
      1},
+    // The bus board in free-run: its RAM's data pin dead, a bus of two drivers and the CPU's data pins
+    // cut by the jig; then an address line stuck low, which the CPU's data pins do not hide.
+    {"CompareBusBoardNamesEachDriver",
+     {{"bus.txt", readfile(SIGTABLE_EXAMPLES "/busboard.txt")},
+      {"bus-d1.txt", readfile(SIGTABLE_EXAMPLES "/bus-d1.txt")}},
+     {"--compare", "bus.txt", "bus-d1.txt"},
+     "",
+     "bus-d1.txt:4: U6.5 reads 0000, expected 7HC0\nbus-d1.txt:6: U6.4 reads 0000, expected HA04\n"
+     "bus-d1.txt:8: U2.12 reads 0000, expected HA04\nbus-d1.txt:9: U3.12 reads 0000, expected HA04\n"
+     "Suspect: U2 or U3, which drive D1\n"
+     "U6.4 (D1) reads 0000, expected HA04, and the inputs of each of them read right.\n"
+     "Or a short on that net, with U6.4.\nU6.4 reads 0000, as GND does: stuck low, or shorted to it.\n",
+     "",
+     1},
+    {"ProbeBusBoardAddressStuckNamesTheCpu",
+     {{"bus.txt", readfile(SIGTABLE_EXAMPLES "/busboard.txt")}},
+     {"--probe", "bus.txt"},
+     "755u\n1111\n1111\n2222\n2p7c\n1111\n1111\n17a3\n0000\nc0u6\n2p7c\n0000\n6c1f\n",
+     "Probe U1.11 (+5V), expected 755U: \nProbe U6.2 (Q0), expected A51P: \nWrong.\nNow the inputs of U6.\n"
+     "Probe U6.3 (D0), expected 8U2F: \nWrong.\nProbe U6.4 (D1), expected HA04: \nWrong.\n"
+     "Probe U6.11 (CLK), expected 2P7C: \nProbe U2.11 (I/O0), expected 8U2F: \nWrong.\n"
+     "Probe U3.11 (O0), expected 8U2F: \nWrong.\nNow the inputs of U2.\nProbe U2.9 (A1), expected 17A3: \n"
+     "Probe U2.10 (A0), expected U5F2: \nWrong.\nProbe U2.20 (/CE), expected C0U6: \n"
+     "Probe U2.22 (/OE), expected 2P7C: \nProbe U1.30 (A0), expected U5F2: \nWrong.\nNow the inputs of U1.\n"
+     "Probe U1.6 (CLK), expected 6C1F: \nSuspect: U1\nIts output 30 (A0) reads 0000, expected U5F2.\n"
+     "Its input 6 reads right.\nOr a short on that net, with U2.10, U3.10.\n"
+     "U1.30 reads 0000, as GND does: stuck low, or shorted to it.\n",
+     "",
+     1},
     {"ProbeInputEndsEarly",
      {},
      {"--probe", "board.txt"},
