@@ -620,6 +620,17 @@ bool readswrongas(const probesearch &s, std::uint32_t p, const char *text, std::
   return samesignature(kept, n, text, len);
 }
 
+// "U6.35 reads 0000, as GND does: stuck low, or shorted to it." for the READING of pin AT, which is the
+// signature of the power pin Q: its net by its label, else Q by its name.
+std::string stuckline(const board &b, std::uint32_t at, const std::string &reading, std::uint32_t q) {
+  std::string name = netlabel(b, b.netof[q]);
+  name = name.empty() ? fieldtext(b.pins[q]->pname.data()) : name;
+  name = name.empty() ? pinlabel(b, q) : name;
+  const bool low = pinsignature(b, q).find_first_not_of('0') == std::string::npos;
+  return pinlabel(b, at) + " reads " + reading + ", as " + name +
+         " does: " + (low ? "stuck low" : "stuck high") + ", or shorted to it.";
+}
+
 // What the wrong reading of pin AT looks like: the signature of a power pin's net, as a pin stuck at
 // it or shorted to it would read; else the same wrong reading as another net's, as two bridged nets
 // would. Nothing when it looks like neither.
@@ -639,12 +650,7 @@ void explainlook(const probesearch &s, std::uint32_t at, std::vector<std::string
     if (!samesignature(sig.data(), sig.size(), text, len)) {
       continue;
     }
-    std::string name = netlabel(b, b.netof[q]);
-    name = name.empty() ? fieldtext(b.pins[q]->pname.data()) : name;
-    name = name.empty() ? pinlabel(b, q) : name;
-    const bool low = sig.find_first_not_of('0') == std::string::npos;
-    lines.push_back(pinlabel(b, at) + " reads " + reading + ", as " + name +
-                    " does: " + (low ? "stuck low" : "stuck high") + ", or shorted to it.");
+    lines.push_back(stuckline(b, at, reading, q));
     return;
   }
   const std::uint32_t net = b.netof[at];
