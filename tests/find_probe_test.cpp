@@ -191,6 +191,15 @@ const searchcase searchcases[] = {
      "right.\n"
      "Or a short on that net, with U2.1.\nU2.1 and U2.2 read the same wrong C2H9: their nets may be "
      "bridged.\n"},
+    // U3 drives the bus from U6's output and U6 reads the bus: that loop leads out to U2 alone, which
+    // drives the bus with right inputs.
+    {"LoopThroughABusLeadsToItsRightDriver",
+     {"U6.1 I 5555 D1", "U6.2 O 6666 U3.1", "U6.3 O 7777 J1.1", "U2.1 I 1111 J2.1", "U2.2 B 5555 D1",
+      "U3.1 I 6666 U6.2", "U3.2 B 5555 D1"},
+     "",
+     {{"U6.3", "0"}, {"U6.1", "1"}, {"U2.2", "1"}, {"U3.2", "1"}, {"U3.1", "2"}, {"U6.2", "2"}},
+     "U6.3 U6.1 U2.2 U3.2 U2.1 U3.1\nSuspect: U2\nIts output 2 reads 1, expected 5555.\n"
+     "Its input 1 reads right.\nOr a short on that net, with U6.1, U3.2.\n"},
     {"WrongInputFollowedBackTwoChips",
      CHAIN,
      "",

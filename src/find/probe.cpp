@@ -100,11 +100,28 @@ void examinechip(probesearch &s, std::uint32_t w, std::uint32_t d, bool inbus) {
 // input led round a loop.
 void popframe(probesearch &s) {
   s.stack.pop_back();
-  if (s.stack.empty()) {
-    s.verdict = VERDICT_LOOP;
-    for (std::uint32_t i : findloop(s)) {
-      s.loop.push_back(s.order[i]);
-      s.loopouts.push_back(s.outs[i]);
+  if (!s.stack.empty()) {
+    return;
+  }
+  s.verdict = VERDICT_LOOP;
+  for (std::uint32_t i : findloop(s)) {
+    s.loop.push_back(s.order[i]);
+    s.loopouts.push_back(s.outs[i]);
+  }
+  if (!s.loop.empty()) {
+    return;
+  }
+  // Every loop leads out to a bus's driver whose inputs read right: that one drives it wrong.
+  const board &b = *s.b;
+  for (std::size_t i = 0; i < s.order.size(); ++i) {
+    bool anywrong = false;
+    for (std::uint32_t p = b.firstpin[s.order[i]]; ofchip(b, p, s.order[i]); ++p) {
+      anywrong = anywrong || (isinputfor(s, p, s.outs[i]) && stateat(s, p) == NET_WRONG);
+    }
+    if (!anywrong) {
+      setverdict(s, VERDICT_CHIP, s.order[i], s.outs[i]);
+      s.outpin = s.outs[i];
+      return;
     }
   }
 }
