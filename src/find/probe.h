@@ -1,14 +1,16 @@
 // Guided fault finding: which pin of a faulty board to probe next, and which chip the readings point at.
 //
 // A reading belongs to the pin it was taken at, and is judged by that pin's signature; a pin without a
-// reading of its own takes its net's first one, so that a net is read once but at its driver. The search
-// reads the board's outputs (or a given pin first), follows a wrong one back to its net's driver, which
-// it reads too: a right driver means an open between the two, a wrong one that its chip is examined,
-// its inputs read and a wrong input followed further back, until a chip has right inputs and a wrong
-// output, a wrong signal comes from outside the board, or every wrong input leads round a loop of chips
-// already looked at. It knows nothing of where the readings come from: the caller asks nextpin, reads
-// that pin somehow, and hands the reading to takereading, until nextpin has no pin to ask; or hands it
-// readings taken beforehand with takereadingat.
+// reading of its own takes its net's first one, so that a net is read once but at its driver, and a
+// chip's inputs at the chip. The search reads the set-up's power pin first, then the board's outputs
+// (or a given pin first), then the outputs inside the board nearest its inputs first; it follows a
+// wrong one back to its net's driver, which it reads too: a right driver means an open between the
+// two, a wrong one that its chip is examined, its inputs read and a wrong input followed further back,
+// until a chip has right inputs and a wrong output, a bus's drivers all have, a wrong signal comes from
+// outside the board, or every wrong input leads round a loop of chips already looked at. It knows
+// nothing of where the readings come from: the caller asks nextpin, reads that pin somehow, and hands
+// the reading to takereading, until nextpin has no pin to ask; or hands it readings taken beforehand
+// with takereadingat.
 #ifndef SIGTABLE_PROBE_H
 #define SIGTABLE_PROBE_H
 
