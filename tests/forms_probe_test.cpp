@@ -143,6 +143,17 @@ const std::vector<formcase> formcases = {
      "Every output reads right.\n",
      "",
      0},
+    // Every output of the board right, and U1's fourth gate wrong where no output of the board sees it.
+    {"CompareHiddenFaultFoundInside",
+     {{"r.txt", OUTPUTS_RIGHT +
+                    "U1.3 A6F1\nU1.6 52UH\nU1.8 F0A4\nU1.11 1111\nU1.1 7F3A\nU1.2 3C8H\nU1.4 P41C\n"
+                    "U1.5 P41C\nU1.9 6U28\nU1.10 6U28\nU1.12 U759\nU1.13 U759\n"}},
+     {"--compare", "board.txt", "r.txt"},
+     "",
+     "r.txt:12: U1.11 reads 1111, expected 0000\nSuspect: U1\nIts output 11 (4Y) reads 1111, expected 0000.\n"
+     "Its inputs 1, 2, 4, 5, 9, 10, 12, 13 read right.\n",
+     "",
+     1},
     {"CompareReadNext",
      {{"r.txt", "U3.7 0000\n"}},
      {"--compare", "board.txt", "r.txt"},
