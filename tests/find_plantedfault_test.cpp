@@ -166,6 +166,7 @@ TEST(PlantedFault, NamedOrInTheLoopNamedOnEveryBoard) {
   std::mt19937 rng(20261224);
   int named = 0;
   int loops = 0;
+  int hidden = 0;
   for (int round = 0; round < 400; ++round) {
     std::vector<genchip> chips = randomboard(rng);
     int faulty = std::uniform_int_distribution<int>(0, static_cast<int>(chips.size()) - 1)(rng);
@@ -175,10 +176,8 @@ TEST(PlantedFault, NamedOrInTheLoopNamedOnEveryBoard) {
     probesearch s = runplanted(b, chips, wrong);
     SCOPED_TRACE("round " + std::to_string(round) + ", " + chipnumber(static_cast<std::size_t>(faulty)) +
                  " at fault");
-    if (!reachesoutput(chips, wrong)) {
-      EXPECT_EQ(s.verdict, hasboardoutput(s) ? VERDICT_ALLRIGHT : VERDICT_NOOUTPUT);
-      continue;
-    }
+    // One that shows at no output of the board is found by the sweep inside it.
+    hidden += reachesoutput(chips, wrong) ? 0 : 1;
     ++named;
     if (s.verdict == VERDICT_CHIP) {
       EXPECT_EQ(s.suspect, static_cast<std::uint32_t>(faulty));
@@ -188,8 +187,9 @@ TEST(PlantedFault, NamedOrInTheLoopNamedOnEveryBoard) {
       EXPECT_NE(std::find(s.loop.begin(), s.loop.end(), static_cast<std::uint32_t>(faulty)), s.loop.end());
     }
   }
-  // The boards must be such that the fault mostly shows at the connector.
-  EXPECT_GT(named, 200);
+  // The boards must be such that the fault mostly shows at the connector, and often only inside.
+  EXPECT_GT(named - hidden, 200);
+  EXPECT_GT(hidden, 3);
   // Both ends of the search come about.
   EXPECT_GT(loops, 20);
   EXPECT_GT(named - loops, 20);
@@ -216,8 +216,9 @@ TEST(PlantedFault, OpenNamedOnEveryBoard) {
     auto [victim, input] = fed[std::uniform_int_distribution<std::size_t>(0, fed.size() - 1)(rng)];
     std::vector<bool> wrong = spreadfault(chips, victim);
     const source &from = chips[static_cast<std::size_t>(victim)].inputs[static_cast<std::size_t>(input)];
-    // A loop back to the driver would make it wrong too: the open is then one fault among others.
-    if (wrong[static_cast<std::size_t>(from.chip)] || !reachesoutput(chips, wrong)) {
+    // A loop back to the driver would make it wrong too: the open is then one fault among others. One
+    // that shows at no output of the board is found by the sweep.
+    if (wrong[static_cast<std::size_t>(from.chip)]) {
       continue;
     }
     chiplist root = readtext(boardtext(chips));

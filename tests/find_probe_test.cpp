@@ -92,12 +92,114 @@ const std::vector<std::string> TWOLOOP = {
     "U1.3 O 1111 U3.1", "U2.1 I 1111 U1.3", "U2.3 O 3333 U1.1",
 };
 
+// A processor on a jig: its data pin U1.2 is cut from the bus that the memory U2 drives and U3 reads.
+const std::vector<std::string> JIG = {
+    "U1.1 O 1111 U2.1 (A0)",    "U1.2 X 0000 U2.2 U3.1 (D0, held by the jig)",
+    "U1.3 I 5555 J2.1 (clock)", "U2.1 I 1111 U1.1",
+    "U2.2 B 8U2F U1.2 U3.1",    "U3.1 I 8U2F U1.2 U2.2",
+    "U3.2 O 2222 J1.1",
+};
+
+// Three memories drive the data bus D5, which U4 reads; each is addressed from outside.
+const std::vector<std::string> BUS3 = {
+    "U1.1 I 1111 J2.1", "U1.2 B 5555 D5", "U2.1 I 1111 J2.1", "U2.2 B 5555 D5",
+    "U3.1 I 1111 J2.2", "U3.2 B 5555 D5", "U4.1 I 5555 D5",   "U4.2 O 6666 J1.1",
+};
+
+// U2 drives U3 alone, which lights an LED: no output of the board sees them. U1 is the board's output.
+const std::vector<std::string> HIDDEN = {
+    "U1.1 I 1111 J2.1", "U1.2 O 2222 J1.1", "U2.1 I 1111 J2.1",
+    "U2.2 O 3333 U3.1", "U3.1 I 3333 U2.2", "U3.2 O 4444 (to the LED)",
+};
+
+// In file order a ring U4, U5 that nothing from outside reaches, then U3 fed by U2, fed by U1, fed
+// from outside; a power pin whose signature is all zeros checks no set-up.
+const std::vector<std::string> LAYERS = {
+    "U4.1 I 5555 U5.2", "U4.2 O 6666 U5.1",  "U5.1 I 6666 U4.2", "U5.2 O 5555 U4.1",
+    "U3.1 I 3333 U2.2", "U3.2 O 4444 (LED)", "U2.1 I 2222 U1.2", "U2.2 O 3333 U3.1",
+    "U1.1 I 1111 J2.1", "U1.2 O 2222 U2.1",  "U1.3 P 0000 GND",
+};
+
 const searchcase searchcases[] = {
     {"WrongOutputRightInputs",
      {"U1.1 I 1111 J2.1", "U1.2 I 2222 J2.2", "U1.3 O 3333 J1.1", "U1.4 P 0000 GND"},
      "",
      {{"U1.3", "0000"}},
-     "U1.3 U1.1 U1.2\nSuspect: U1\nIts output 3 reads 0000, expected 3333.\nIts inputs 1, 2 read right.\n"},
+     "U1.3 U1.1 U1.2\nSuspect: U1\nIts output 3 reads 0000, expected 3333.\nIts inputs 1, 2 read right.\n"
+     "U1.3 reads 0000, as GND does: stuck low, or shorted to it.\n"},
+    // The memory drives the bus, not the processor's cut data pin, which is neither asked nor shorted.
+    {"CutPinIsNoDriver",
+     JIG,
+     "",
+     {{"U3.2", "1"}, {"U3.1", "0"}, {"U2.2", "0"}},
+     "U3.2 U3.1 U2.2 U2.1\nSuspect: U2\nIts output 2 reads 0, expected 8U2F.\nIts input 1 reads right.\n"
+     "Or a short on that net, with U3.1.\n"},
+    {"CutStartPinPointsAtTheSetUp",
+     JIG,
+     "U1.2",
+     {{"U1.2", "1111"}},
+     "U1.2\nSuspect: the set-up, at U1.2\n"
+     "U1.2 reads 1111, expected 0000, and the set-up cuts it from its net: check what holds it.\n"},
+    {"BusOfThreeDriversNamesThemAll",
+     BUS3,
+     "",
+     {{"U4.2", "0"}, {"U4.1", "7"}, {"U1.2", "7"}, {"U2.2", "7"}, {"U3.2", "7"}},
+     "U4.2 U4.1 U1.2 U2.2 U3.2 U1.1 U2.1 U3.1\nSuspect: U1, U2 or U3, which drive D5\n"
+     "U4.1 reads 7, expected 5555, and the inputs of each of them read right.\n"
+     "Or a short on that net, with U4.1.\n"},
+    // One of them has a wrong input: it is followed, and the others are not examined.
+    {"BusDriverWithAWrongInputFollowed",
+     BUS3,
+     "",
+     {{"U4.2", "0"}, {"U4.1", "7"}, {"U1.2", "7"}, {"U2.2", "7"}, {"U3.2", "7"}, {"U1.1", "9"}},
+     "U4.2 U4.1 U1.2 U2.2 U3.2 U1.1\nSuspect: outside the board, on the net of U1.1\n"
+     "U1.1 reads 9, expected 1111, and no chip of the board drives its net.\n"},
+    // A driver of the bus that reads right where the bus reads wrong tells of an open.
+    {"BusDriverReadingRightIsAnOpen",
+     BUS3,
+     "",
+     {{"U4.2", "0"}, {"U4.1", "7"}, {"U1.2", "7"}},
+     "U4.2 U4.1 U1.2 U2.2\nSuspect: an open between U2.2 and U4.1\n"
+     "U2.2 reads right and U4.1 reads wrong on the same net: a cracked trace, a socket or a solder joint "
+     "between them.\n"},
+    // The board's output reads right: the sweep inside the board finds U2.
+    {"HiddenFaultFoundByTheSweep",
+     HIDDEN,
+     "",
+     {{"U2.2", "7"}, {"U3.1", "7"}, {"U3.2", "8"}},
+     "U1.2 U2.2 U2.1\nSuspect: U2\nIts output 2 reads 7, expected 3333.\nIts input 1 reads right.\n"
+     "Or a short on that net, with U3.1.\n"},
+    {"SweepNearestTheInputsFirstLoopsLast",
+     LAYERS,
+     "",
+     {},
+     "U1.2 U2.2 U3.2 U4.2 U5.2\nEvery output reads right.\n"},
+    // A wrong reading that is a power net's: stuck at it, high for a net whose signature is not zeros.
+    {"WrongReadingOfAPowerNetIsStuck",
+     {"U1.1 I 1111 J2.1", "U1.2 O 2222 J1.1", "U1.3 P 755U VCC", "U1.4 P 0000 GND"},
+     "",
+     {{"U1.3", "755u"}, {"U1.2", "755U"}},
+     "U1.3 U1.2 U1.1\nSuspect: U1\nIts output 2 reads 755U, expected 2222.\nIts input 1 reads right.\n"
+     "U1.2 reads 755U, as VCC does: stuck high, or shorted to it.\n"},
+    // U1's two outputs, bridged, read alike at U2's inputs.
+    {"SameWrongReadingOnTwoNetsIsABridge",
+     {"U1.1 I 1111 J2.1", "U1.2 O 2222 U2.1", "U1.3 O 3333 U2.2", "U2.1 I 2222 U1.2", "U2.2 I 3333 U1.3",
+      "U2.3 O 4444 J1.1"},
+     "",
+     {{"U2.3", "0"}, {"U2.1", "C2H9"}, {"U2.2", "C2H9"}, {"U1.2", "C2H9"}},
+     "U2.3 U2.1 U2.2 U1.2 U1.1\nSuspect: U1\nIts output 2 reads C2H9, expected 2222.\nIts input 1 reads "
+     "right.\n"
+     "Or a short on that net, with U2.1.\nU2.1 and U2.2 read the same wrong C2H9: their nets may be "
+     "bridged.\n"},
+    // U3 drives the bus from U6's output and U6 reads the bus: that loop leads out to U2 alone, which
+    // drives the bus with right inputs.
+    {"LoopThroughABusLeadsToItsRightDriver",
+     {"U6.1 I 5555 D1", "U6.2 O 6666 U3.1", "U6.3 O 7777 J1.1", "U2.1 I 1111 J2.1", "U2.2 B 5555 D1",
+      "U3.1 I 6666 U6.2", "U3.2 B 5555 D1"},
+     "",
+     {{"U6.3", "0"}, {"U6.1", "1"}, {"U2.2", "1"}, {"U3.2", "1"}, {"U3.1", "2"}, {"U6.2", "2"}},
+     "U6.3 U6.1 U2.2 U3.2 U2.1 U3.1\nSuspect: U2\nIts output 2 reads 1, expected 5555.\n"
+     "Its input 1 reads right.\nOr a short on that net, with U6.1, U3.2.\n"},
     {"WrongInputFollowedBackTwoChips",
      CHAIN,
      "",
@@ -108,7 +210,7 @@ const searchcase searchcases[] = {
     {"DriverRightIsAnOpen",
      CHAIN,
      "",
-     {{"U3.2", "0"}, {"U3.1", "0"}},
+     {{"U3.2", "7"}, {"U3.1", "0"}},
      "U3.2 U3.1 U2.2\nSuspect: an open between U2.2 and U3.1\n"
      "U2.2 reads right and U3.1 reads wrong on the same net: a cracked trace, a socket or a solder joint "
      "between them.\n"},
@@ -116,14 +218,14 @@ const searchcase searchcases[] = {
     {"DriverSkippedExaminesItsChip",
      CHAIN,
      "",
-     {{"U3.2", "0"}, {"U3.1", "0"}, {"U2.2", ""}},
+     {{"U3.2", "7"}, {"U3.1", "0"}, {"U2.2", ""}},
      "U3.2 U3.1 U2.2 U2.1\nSuspect: U2\nIts output 2 was not read: U3.1 reads 0, expected 3333.\n"
      "Its input 1 reads right.\nOr an open between U2.2 and U3.1.\nOr a short on that net, with U3.1.\n"},
     {"LoopOfTwoChipsEnteredFromAThird",
      TWOLOOP,
      "",
-     {{"U3.2", "0"}, {"U3.1", "0"}, {"U1.3", "0"}, {"U1.1", "0"}, {"U2.3", "0"}},
-     "U3.2 U3.1 U1.3 U1.1 U1.2 U2.3\nSuspect: U1, U2\n"
+     {{"U3.2", "0"}, {"U3.1", "0"}, {"U1.3", "0"}, {"U1.1", "0"}, {"U2.3", "0"}, {"U2.1", "0"}},
+     "U3.2 U3.1 U1.3 U1.1 U1.2 U2.3 U2.1\nSuspect: U1, U2\n"
      "Their wrong inputs all come from one another: the fault is inside this loop.\n"
      "Wrong inputs: U1.1 from U2.3, U2.1 from U1.3.\n"},
     {"InputDrivenFromOutside",
@@ -150,22 +252,34 @@ const searchcase searchcases[] = {
       "U2.4 I 2222 BUS", "U2.5 I 2222 BUS", "U2.6 I 2222 BUS", "U2.7 I 2222 BUS", "U2.8 I 2222 BUS",
       "U2.9 I 2222 BUS", "U2.10 I 2222 BUS", "U2.11 O 3333 J1.1"},
      "",
-     {{"U2.11", "0"}, {"U2.1", "0"}, {"U1.2", "0"}},
-     "U2.11 U2.1 U1.2 U1.1\nSuspect: U1\nIts output 2 reads 0, expected 2222.\n"
+     {{"U2.11", "7"},
+      {"U2.1", "0"},
+      {"U2.2", "0"},
+      {"U2.3", "0"},
+      {"U2.4", "0"},
+      {"U2.5", "0"},
+      {"U2.6", "0"},
+      {"U2.7", "0"},
+      {"U2.8", "0"},
+      {"U2.9", "0"},
+      {"U2.10", "0"},
+      {"U1.2", "0"}},
+     "U2.11 U2.1 U2.2 U2.3 U2.4 U2.5 U2.6 U2.7 U2.8 U2.9 U2.10 U1.2 U1.1\nSuspect: U1\nIts output 2 reads 0, "
+     "expected 2222.\n"
      "Its input 1 reads right.\n"
      "Or a short on that net, with U2.1, U2.2, U2.3, U2.4, U2.5, U2.6, U2.7, U2.8 and 2 more.\n"},
     {"BusPinDrivesAfterTheOutputs",
      {"U1.1 B 5555 U2.2 U3.1", "U1.2 O 7777 J1.1", "U2.1 I 1111 J2.1", "U2.2 O 5555 U1.1 U3.1",
       "U3.1 I 5555 U1.1 U2.2", "U3.2 O 6666 J1.2"},
      "",
-     {{"U1.2", "0"}, {"U1.1", "0"}, {"U2.2", "0"}},
+     {{"U1.2", "7"}, {"U1.1", "0"}, {"U2.2", "0"}},
      "U1.2 U1.1 U2.2 U2.1\nSuspect: U2\nIts output 2 reads 0, expected 5555.\n"
      "Its input 1 reads right.\nOr a short on that net, with U1.1, U3.1.\n"},
     // The bus pin that drives its net is no input of its own chip: not asked, not followed.
     {"BusPinIsNotItsOwnWrongInput",
      {"U1.1 B 5555 U2.1", "U1.2 I 1111 J2.1", "U2.1 I 5555 U1.1", "U2.2 O 6666 J1.1"},
      "",
-     {{"U2.2", "0"}, {"U2.1", "0"}, {"U1.1", "0"}},
+     {{"U2.2", "7"}, {"U2.1", "0"}, {"U1.1", "0"}},
      "U2.2 U2.1 U1.1 U1.2\nSuspect: U1\nIts output 1 reads 0, expected 5555.\nIts input 2 reads right.\n"
      "Or a short on that net, with U2.1.\n"},
     {"LoopThatLeadsOutIsNotNamed",
@@ -177,31 +291,34 @@ const searchcase searchcases[] = {
       {"U1.3", "0"},
       {"U1.1", "0"},
       {"U2.3", "0"},
+      {"U2.1", "0"},
       {"U2.2", "0"},
-      {"U4.2", "0"}},
-     "U3.2 U3.1 U1.3 U1.1 U2.3 U2.2 U4.2\nSuspect: U4\n"
+      {"U4.2", "0"},
+      {"U4.1", "0"}},
+     "U3.2 U3.1 U1.3 U1.1 U2.3 U2.1 U2.2 U4.2 U4.1\nSuspect: U4\n"
      "Its wrong inputs all come from its own outputs: the fault is inside this loop.\n"
      "Wrong inputs: U4.1 from U4.2.\n"},
     {"EveryOutputRight",
      {"U1.1 I 1111 J2.1", "U1.2 O 2222 J1.1", "U1.3 O 3333 J1.2 J1.3", "U1.4 O 4444 J1.4"},
      "",
      {{"U1.3", "3333"}, {"U1.4", "  4444\t"}},
-     "U1.2 U1.3 U1.4\nEvery output of the board reads right.\n"},
+     "U1.2 U1.3 U1.4\nEvery output reads right.\n"},
     {"UnreadOutputsNamed",
      {"U1.1 I 1111 J2.1", "U1.2 O 2222 J1.1", "U1.3 O 3333 J1.2"},
      "",
      {{"U1.2", ""}},
-     "U1.2 U1.3\nEvery output of the board reads right.\nBut U1.2 was not read.\n"},
-    {"OnlyOutputsThatLeaveTheBoardAndFeedNoInput",
+     "U1.2 U1.3\nEvery output reads right.\nBut U1.2 was not read.\n"},
+    // The set-up's power pin first, the board's outputs next, then the other outputs inside it.
+    {"OnlyOutputsThatLeaveTheBoardAndFeedNoInputFirst",
      {"U1.1 I 1111 J2.1", "U1.2 O 2222 (wired to nothing)", "U1.3 O 3333 U2.1 J1.1", "U1.4 O 4444 GND",
       "U1.5 O - J1.5", "U1.6 P 4444 J1.6", "U2.1 I 3333 U1.3", "U2.2 O 5555 J1.2"},
      "",
      {},
-     "U1.4 U2.2\nEvery output of the board reads right.\n"},
+     "U1.6 U1.4 U2.2 U1.2 U1.3\nEvery output reads right.\n"},
     {"FirstOutputOfTheNetDrivesIt",
      {"U1.1 I 1111 J2.1", "U1.2 O 2222 J1.1", "U1.3 O 2222 J1.1", "U2.1 I 3333 J1.1", "U2.2 O 4444 J1.2"},
      "",
-     {{"U2.2", "0"}, {"U2.1", "0"}, {"U1.2", "0"}},
+     {{"U2.2", "7"}, {"U2.1", "0"}, {"U1.2", "0"}},
      "U2.2 U2.1 U1.2 U1.1\nSuspect: U1\nIts output 2 reads 0, expected 2222.\n"
      "Its input 1 reads right.\nOr a short on that net, with U1.3, U2.1.\n"},
     {"StartPinWrongIsTracedFirst",
@@ -214,7 +331,7 @@ const searchcase searchcases[] = {
      CHAIN,
      "U2.2",
      {{"U3.2", "0"}},
-     "U2.2 U3.2\nSuspect: U3\nIts output 2 reads 0, expected 4444.\nIts input 1 reads right.\n"},
+     "U2.2 U3.2 U3.1\nSuspect: U3\nIts output 2 reads 0, expected 4444.\nIts input 1 reads right.\n"},
     {"ChipWithoutInputs",
      {"U1.1 O 2222 J1.1", "U1.2 P 0000 GND"},
      "",
@@ -249,6 +366,19 @@ TEST_P(Search, AsksThesePinsAndNamesThis) {
 
 INSTANTIATE_TEST_SUITE_P(Procedure, Search, testing::ValuesIn(searchcases), casename<searchcase>);
 
+// WRONG with each reading given to every pin of its net that has none there: a board whose nets carry
+// one signal each, as a fault inside a chip leaves them.
+std::map<std::string, std::string> overnets(const board &b, std::map<std::string, std::string> wrong) {
+  std::map<std::string, std::string> spread = wrong;
+  for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
+    auto at = wrong.find(pinlabel(b, p));
+    for (std::uint32_t k = b.netstart[b.netof[p]]; at != wrong.end() && k < b.netstart[b.netof[p] + 1]; ++k) {
+      spread.emplace(pinlabel(b, b.netpins[k]), at->second);
+    }
+  }
+  return spread;
+}
+
 // The example's counter U2 at fault: its output 12 feeds its own input 1, so every wrong input leads
 // back into U2.
 TEST(Search, ExampleCounterLoopsIntoItself) {
@@ -257,12 +387,14 @@ TEST(Search, ExampleCounterLoopsIntoItself) {
   std::map<std::string, std::string> wrong = {{"U3.7", "0000"},  {"U3.1", "1111"}, {"U3.2", "2222"},
                                               {"U3.3", "3333"},  {"U3.6", "4444"}, {"U1.9", "5555"},
                                               {"U2.12", "1111"}, {"U1.8", "4444"}};
-  EXPECT_EQ(runsearch(b, "", wrong),
-            "U3.7 U3.1 U3.2 U3.3 U3.4 U3.6 U2.12 U2.2 U2.14 U1.8 U1.1 U1.2 U1.4 U1.9 U1.12\n"
-            "Suspect: U2\n"
-            "Its wrong inputs all come from its own outputs: the fault is inside this "
-            "loop.\n"
-            "Wrong inputs: U2.1 (CKB) from U2.12 (QA).\n");
+  EXPECT_EQ(
+      runsearch(b, "", overnets(b, wrong)),
+      "U1.14 U3.7 U3.1 U3.2 U3.3 U3.4 U3.5 U3.6 U2.12 U2.1 U2.2 U2.3 U2.14 U1.8 U1.1 U1.2 U1.4 U1.5 U1.9 "
+      "U1.10 U1.12 U1.13\n"
+      "Suspect: U2\n"
+      "Its wrong inputs all come from its own outputs: the fault is inside this "
+      "loop.\n"
+      "Wrong inputs: U2.1 (CKB) from U2.12 (QA).\n");
 }
 
 struct readingcase {

@@ -88,6 +88,7 @@ const std::vector<std::string> CHECK = {"--check", "f.txt"};
 
 const std::vector<checkcase> checkcases = {
     {"ExampleBoardClean", readfile(std::string(SIGTABLE_EXAMPLES) + "/board.txt"), CHECK, "", "", 0},
+    {"ExampleBusBoardClean", readfile(std::string(SIGTABLE_EXAMPLES) + "/busboard.txt"), CHECK, "", "", 0},
     {"EmptyFileIsNoStructureFile", "", CHECK, "", "sigtable: f.txt: holds no chip\n", 1},
     {"ExampleMistyped", mistypedexample(), CHECK,
      "f.txt:18: U1.3 names U2.14, but U2.14 does not name U1.3\n"
@@ -124,6 +125,20 @@ const std::vector<checkcase> checkcases = {
      "f.txt:24: U1.4 has no signature, but its net has 0000 (U1.1)\n"
      "f.txt:29: U1.5 has no signature, but its net has 0000 (U1.1)\n",
      "", 1},
+    // The jig holds U1's data pins: their signatures are their own, counted for no finding of the net,
+    // even when they are most of it; the other pins of the net still agree among themselves.
+    {"CutPinsCountForNothingOfTheirNet",
+     C("U1",
+       P("1", "D0", "X0000") + P("2", "D0", "x0000") + P("3", "D0", "X0000") + P("4", "U3.1 U3.2", "X0000")) +
+         C("U2", P("1", "D0", "B8U2F") + P("2", "D0", "I8U2F") + P("3", "D0", "I8U2C")) +
+         C("U3", P("1", "U1.4", "I1111") + P("2", "U1.4", "I1111")),
+     CHECK,
+     "f.txt:43: U2.3 has signature 8U2C, but its net has 8U2F (U2.1)\n"
+     "f.txt:52: U3.1 is an input that no output drives, and its net does not leave the board\n",
+     "", 1},
+    // A net of one input and a cut pin has one pin for its findings.
+    {"CutPinLeavesAnInputAlone", C("U1", P("1", "D0", "X0000")) + C("U2", P("1", "D0", "I1111")), CHECK, "",
+     "", 0},
     {"TieToTheFirstInTheFile",
      C("U1", P("1", "CLK", "IC") + P("2", "CLK", "IA") + P("3", "CLK", "IA") + P("4", "CLK", "IC")), CHECK,
      "f.txt:14: U1.2 has signature A, but its net has C (U1.1)\n"

@@ -165,6 +165,26 @@ const std::vector<learncase> learncases = {
              "sigtable: good.txt:1: U1.1 reads 7F3A?, which holds a control character and is no signature\n"
              "sigtable: good.txt:2: U2.1 reads 0C?21, which holds a control character and is no signature\n",
              1)},
+    // A C1 control as its character or as the byte an 8-bit terminal takes for one, a bidi control, no
+    // gate and a character no analyser shows: none is learned.
+    {"ReadingsNoAnalyserShowsAreNotLearned",
+     witherr(overboard(DRAFTED,
+                       "U1.1 \xc2\x9b" "2J\nU1.1 \x9b" "2J\nU1.3 \xe2\x80\xae" "AB\nU1.3 ----\nU2.1 OU91\n"
+                       "U1.1 7F3A\n",
+                       boardof({"I7F3A", "O", "I", "O"})),
+             "sigtable: good.txt:1: U1.1 reads ?2J, which holds a control character and is no signature\n"
+             "sigtable: good.txt:2: U1.1 reads ?2J, which holds a control character and is no signature\n"
+             "sigtable: good.txt:3: U1.3 reads ?AB, which holds a control character and is no signature\n"
+             "sigtable: good.txt:4: U1.3 reads ----: the analyser showed no signature, as its gate never opened\n"
+             "sigtable: good.txt:5: U2.1 reads OU91, which is no signature: an analyser shows 0-9 A C F H P U\n",
+             1)},
+    // A reading at a pin the set-up cuts from its net is its own; its net's reading never reaches it.
+    {"CutPinLearnsItsOwnReadingAlone",
+     witherr(overboard(boardof({"I", "O", "X0000", "O"}), "U2.1 1111\nU1.3 0C21\nU2.1 2222\n",
+                       boardof({"I", "O0C21", "X1111", "O"})),
+             "sigtable: board.txt:23: U2.1 was 0000, now 1111\n"
+             "sigtable: good.txt:3: U2.1 reads 2222, but it read 1111 at line 1\n",
+             1)},
     {"NulByteShownInTheReading",
      witherr(overboard(DRAFTED, std::string("U1.1 7F\0" "3A\n", 11) + "U2.1 0C21\n", boardof({"I", "O0C21", "I0C21", "O"})),
              "sigtable: good.txt:1: U1.1 reads 7F?3A, which holds a control character and is no signature\n", 1)},
@@ -383,6 +403,11 @@ const std::vector<learncase> walkcases = {
        c.err = "sigtable: U1.1 reads 123456789, longer than a signature's 7 characters\n";
        return c;
      }()},
+    // The pin that the set-up cuts from its net is asked on its own, and its net without it.
+    {"CutPinAskedOnItsOwn", walk(boardof({"I", "O", "X", "O"}), "7F3A\n0C21\n0000\n88P1\n",
+                                 ASK1 + ASK3 + "Probe U2.1 (D): \n" + ASK5 +
+                                     "Learned 4 nets (4 pins); 0 nets have no signature yet.\n",
+                                 boardof({"I7F3A", "O0C21", "X0000", "O88P1"}))},
     {"PinWithoutAName", walk("U1\nx\ny\nz\n1\n\nOutput\nR1.1\nO\n$", "9F\n",
                              "Probe U1.1: \nLearned 1 net (1 pin); 0 nets have no signature yet.\n",
                              "U1\nx\ny\nz\n1\n\nOutput\nR1.1\nO9F\n$")},
@@ -611,6 +636,14 @@ TEST(LearnRereadLarge, ManyChunksAsWhenHeld) {
     std::snprintf(t, sizeof t, "%X", n);
     return std::string(t);
   };
+  // The same digits in the analyser's own sixteen.
+  auto sig = [&hex](int n) {
+    std::string t = hex(n);
+    for (char &d : t) {
+      d = "0123456789ACFHPU"[std::stoi(std::string(1, d), nullptr, 16)];
+    }
+    return t;
+  };
   for (int c = 1; c <= chips; ++c) {
     bool read1 = c % 7 == 0;
     bool read2 = (c + 1) % 7 == 0 && c + 1 <= chips;
@@ -618,9 +651,9 @@ TEST(LearnRereadLarge, ManyChunksAsWhenHeld) {
                        std::to_string(c) + "\r\n";
     std::string mid = "2\r\nB\r\nOutput\r\nL" + std::to_string(c + 1) + "\r\n";
     before += head + "I\r\n" + mid + "O\r\n";
-    after += head + (read1 ? "I" + hex(c) : "I") + "\r\n" + mid + (read2 ? "O" + hex(c + 1) : "O") + "\r\n";
+    after += head + (read1 ? "I" + sig(c) : "I") + "\r\n" + mid + (read2 ? "O" + sig(c + 1) : "O") + "\r\n";
     if (read1) {
-      readings += hex(c) + ".1 " + hex(c) + "\n";
+      readings += hex(c) + ".1 " + sig(c) + "\n";
     }
   }
   before += "$";

@@ -16,15 +16,30 @@ namespace {
 // readings file.
 const std::string U2_READINGS = readfile(SIGTABLE_EXAMPLES "/u2.txt");
 
-const std::string U2_LISTING = "u2.txt:2: U3.7 reads 0000, expected 3H9A\n"
-                               "u2.txt:3: U3.9 reads 0000, expected 5F8C\n"
-                               "u2.txt:4: U3.1 reads 1111, expected H3C7\n"
-                               "u2.txt:5: U3.2 reads 2222, expected 0AP6\n"
-                               "u2.txt:6: U3.3 reads 3333, expected C91F\n"
-                               "u2.txt:8: U3.6 reads 4444, expected F0A4\n"
-                               "u2.txt:9: U2.12 reads 1111, expected H3C7\n"
-                               "u2.txt:12: U1.8 reads 4444, expected F0A4\n"
-                               "u2.txt:16: U1.9 reads 5555, expected 6U28\n";
+const std::string U2_WRONG = "2: U3.7 reads 0000, expected 3H9A\n"
+                             "3: U3.9 reads 0000, expected 5F8C\n"
+                             "4: U3.1 reads 1111, expected H3C7\n"
+                             "5: U3.2 reads 2222, expected 0AP6\n"
+                             "6: U3.3 reads 3333, expected C91F\n"
+                             "9: U3.6 reads 4444, expected F0A4\n"
+                             "10: U2.12 reads 1111, expected H3C7\n"
+                             "11: U2.1 reads 1111, expected H3C7\n"
+                             "15: U1.8 reads 4444, expected F0A4\n"
+                             "20: U1.9 reads 5555, expected 6U28\n"
+                             "21: U1.10 reads 5555, expected 6U28\n";
+
+// The wrong readings of the walkthrough as listed from the file NAME.
+std::string listing(const std::string &name) {
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t end = U2_WRONG.find('\n'); end != std::string::npos; end = U2_WRONG.find('\n', at)) {
+    out += name + ":" + U2_WRONG.substr(at, end + 1 - at);
+    at = end + 1;
+  }
+  return out;
+}
+
+const std::string U2_LISTING = listing("u2.txt");
 
 const std::string U2_VERDICT =
     "Suspect: U2\n"
@@ -33,29 +48,48 @@ const std::string U2_VERDICT =
 
 const std::string OUTPUTS_RIGHT = "U3.7 3H9A\nU3.9 5F8C\nU3.10 UA13\nU3.11 2C6H\nU3.12 97F5\nU3.13 4A0P\n"
                                   "U3.14 8HC2\nU3.15 1P7U\n";
+// And the outputs inside the board.
+const std::string INSIDE_RIGHT =
+    "U1.3 A6F1\nU1.6 52UH\nU1.8 F0A4\nU1.11 0000\nU2.8 C91F\nU2.9 0AP6\nU2.11 6U28\nU2.12 H3C7\n";
 
 // The same readings typed at the prompts, one a line.
 const std::string U2_TYPED =
-    "0000\n1111\n2222\n3333\n0000\n4444\n1111\n52uh\n A6F1 \n4444\n7f3a\n3c8h\np41c\n5555\nu759\n";
+    "u759\n0000\n1111\n2222\n3333\n0000\n0000\n4444\n1111\n1111\n52uh\n52uh\n A6F1 \n"
+    "4444\n7f3a\n3c8h\np41c\np41c\n5555\n5555\nu759\nu759\n";
 
-const std::string U2_SESSION = "Probe U3.7 (/Y7), expected 3H9A: \nWrong.\n"
-                               "Now the inputs of U3.\n"
-                               "Probe U3.1 (A), expected H3C7: \nWrong.\n"
-                               "Probe U3.2 (B), expected 0AP6: \nWrong.\n"
-                               "Probe U3.3 (C), expected C91F: \nWrong.\n"
-                               "Probe U3.4 (/G2A), expected 0000: \n"
-                               "Probe U3.6 (G1), expected F0A4: \nWrong.\n"
-                               "Probe U2.12 (QA), expected H3C7: \nWrong.\n"
-                               "Now the inputs of U2.\n"
-                               "Probe U2.2 (R0(1)), expected 52UH: \n"
-                               "Probe U2.14 (CKA), expected A6F1: \n"
-                               "Probe U1.8 (3Y), expected F0A4: \nWrong.\n"
-                               "Now the inputs of U1.\n"
-                               "Probe U1.1 (1A), expected 7F3A: \n"
-                               "Probe U1.2 (1B), expected 3C8H: \n"
-                               "Probe U1.4 (2A), expected P41C: \n"
-                               "Probe U1.9 (3A), expected 6U28: \nWrong.\n"
-                               "Probe U1.12 (4A), expected U759: \n";
+// The set-up checked first: the +5 V pin, as the analyser's own start, stop and clock see it.
+const std::string SETUP_PROMPT = "Probe U1.14 (VCC), expected U759: \n";
+
+const std::string U2_SESSION = SETUP_PROMPT + "Probe U3.7 (/Y7), expected 3H9A: \nWrong.\n"
+                                              "Now the inputs of U3.\n"
+                                              "Probe U3.1 (A), expected H3C7: \nWrong.\n"
+                                              "Probe U3.2 (B), expected 0AP6: \nWrong.\n"
+                                              "Probe U3.3 (C), expected C91F: \nWrong.\n"
+                                              "Probe U3.4 (/G2A), expected 0000: \n"
+                                              "Probe U3.5 (/G2B), expected 0000: \n"
+                                              "Probe U3.6 (G1), expected F0A4: \nWrong.\n"
+                                              "Probe U2.12 (QA), expected H3C7: \nWrong.\n"
+                                              "Now the inputs of U2.\n"
+                                              "Probe U2.1 (CKB), expected H3C7: \nWrong.\n"
+                                              "Probe U2.2 (R0(1)), expected 52UH: \n"
+                                              "Probe U2.3 (R0(2)), expected 52UH: \n"
+                                              "Probe U2.14 (CKA), expected A6F1: \n"
+                                              "Probe U1.8 (3Y), expected F0A4: \nWrong.\n"
+                                              "Now the inputs of U1.\n"
+                                              "Probe U1.1 (1A), expected 7F3A: \n"
+                                              "Probe U1.2 (1B), expected 3C8H: \n"
+                                              "Probe U1.4 (2A), expected P41C: \n"
+                                              "Probe U1.5 (2B), expected P41C: \n"
+                                              "Probe U1.9 (3A), expected 6U28: \nWrong.\n"
+                                              "Probe U1.10 (3B), expected 6U28: \nWrong.\n"
+                                              "Probe U1.12 (4A), expected U759: \n"
+                                              "Probe U1.13 (4B), expected U759: \n";
+
+const std::string INSIDE_TYPED = "a6f1\n52uh\nf0a4\n0000\nc91f\n0ap6\n6u28\nh3c7\n";
+const std::string INSIDE_PROMPTS =
+    "Probe U1.3 (1Y), expected A6F1: \nProbe U1.6 (2Y), expected 52UH: \nProbe U1.8 (3Y), expected F0A4: \n"
+    "Probe U1.11 (4Y), expected 0000: \nProbe U2.8 (QC), expected C91F: \nProbe U2.9 (QB), expected 0AP6: \n"
+    "Probe U2.11 (QD), expected 6U28: \nProbe U2.12 (QA), expected H3C7: \n";
 
 const std::string OUTPUT_PROMPTS = "Probe U3.7 (/Y7), expected 3H9A: \nProbe U3.9 (/Y6), expected 5F8C: \n"
                                    "Probe U3.10 (/Y5), expected UA13: \nProbe U3.11 (/Y4), expected 2C6H: \n"
@@ -99,21 +133,27 @@ const std::vector<formcase> formcases = {
      {},
      {"--compare", "board.txt", "-"},
      U2_READINGS,
-     "-:2: U3.7 reads 0000, expected 3H9A\n-:3: U3.9 reads 0000, expected 5F8C\n"
-     "-:4: U3.1 reads 1111, expected H3C7\n-:5: U3.2 reads 2222, expected 0AP6\n"
-     "-:6: U3.3 reads 3333, expected C91F\n-:8: U3.6 reads 4444, expected F0A4\n"
-     "-:9: U2.12 reads 1111, expected H3C7\n-:12: U1.8 reads 4444, expected F0A4\n"
-     "-:16: U1.9 reads 5555, expected 6U28\n" +
-         U2_VERDICT,
+     listing("-") + U2_VERDICT,
      "",
      1},
     {"CompareEveryOutputRight",
-     {{"ok.txt", OUTPUTS_RIGHT}},
+     {{"ok.txt", OUTPUTS_RIGHT + INSIDE_RIGHT}},
      {"--compare", "board.txt", "ok.txt"},
      "",
-     "Every output of the board reads right.\n",
+     "Every output reads right.\n",
      "",
      0},
+    // Every output of the board right, and U1's fourth gate wrong where no output of the board sees it.
+    {"CompareHiddenFaultFoundInside",
+     {{"r.txt", OUTPUTS_RIGHT +
+                    "U1.3 A6F1\nU1.6 52UH\nU1.8 F0A4\nU1.11 1111\nU1.1 7F3A\nU1.2 3C8H\nU1.4 P41C\n"
+                    "U1.5 P41C\nU1.9 6U28\nU1.10 6U28\nU1.12 U759\nU1.13 U759\n"}},
+     {"--compare", "board.txt", "r.txt"},
+     "",
+     "r.txt:12: U1.11 reads 1111, expected 0000\nSuspect: U1\nIts output 11 (4Y) reads 1111, expected 0000.\n"
+     "Its inputs 1, 2, 4, 5, 9, 10, 12, 13 read right.\n",
+     "",
+     1},
     {"CompareReadNext",
      {{"r.txt", "U3.7 0000\n"}},
      {"--compare", "board.txt", "r.txt"},
@@ -144,16 +184,16 @@ const std::vector<formcase> formcases = {
      "",
      "r.txt:10: U3.1 reads 0000, expected H3C7\nSuspect: an open between U2.12 and U3.1\n"
      "U2.12 (QA) reads right and U3.1 (A) reads wrong on the same net: a cracked trace, a socket or a "
-     "solder joint between them.\n",
+     "solder joint between them.\nU3.1 reads 0000, as GND does: stuck low, or shorted to it.\n",
      "sigtable: r.txt:10: U3.1 reads 0000, but its net read H3C7 at line 9 (U2.12)\n",
      1},
     {"CompareLinesThatAreNoReadings",
      {{"bad.txt", OUTPUTS_RIGHT + "U3.1 1111 extra\nU9.1 0000\nU2.15 0000\nU3.9\n\n   # only a comment\n"
-                                  "U2.4 abcd # a pin without a signature is never wrong\n"
+                                  "U2.4 ac0f # a pin without a signature is never wrong\n"
                                   "u3.1 h3c7\n"}},
      {"--compare", "board.txt", "bad.txt"},
      "",
-     "Every output of the board reads right.\n",
+     "Read next: U1.3 (1Y), expected A6F1\n",
      "sigtable: bad.txt:9: not a reading of the form PIN SIGNATURE\n"
      "sigtable: bad.txt:10: U9.1 is not a pin of board.txt\n"
      "sigtable: bad.txt:11: U2.15 is not a pin of board.txt\n"
@@ -218,42 +258,95 @@ const std::vector<formcase> formcases = {
     {"ProbeEveryOutputRight",
      {},
      {"--probe", "board.txt"},
-     "3h9a\n5f8c\nua13\n2c6h\n97f5\n4a0p\n8hc2\n1p7u\n",
-     OUTPUT_PROMPTS + "Every output of the board reads right.\n",
+     "u759\n3h9a\n5f8c\nua13\n2c6h\n97f5\n4a0p\n8hc2\n1p7u\n" + INSIDE_TYPED,
+     SETUP_PROMPT + OUTPUT_PROMPTS + INSIDE_PROMPTS + "Every output reads right.\n",
      "",
      0},
     {"ProbeOutputsNotRead",
      {},
      {"--probe", "board.txt"},
-     "3h9a\n\n\n2c6h\n97f5\n4a0p\n8hc2\n1p7u\n",
-     OUTPUT_PROMPTS + "Every output of the board reads right.\nBut U3.9, U3.10 were not read.\n",
+     "u759\n3h9a\n\n\n2c6h\n97f5\n4a0p\n8hc2\n1p7u\n" + INSIDE_TYPED,
+     SETUP_PROMPT + OUTPUT_PROMPTS + INSIDE_PROMPTS +
+         "Every output reads right.\nBut U3.9, U3.10 were not read.\n",
      "",
      1},
     {"ProbeStartPinWrong",
      {},
      {"--probe", "board.txt", "U1.8"},
-     "0000\n7F3A\n3C8H\nP41C\n6U28\nU759\n",
-     "Probe U1.8 (3Y), expected F0A4: \nWrong.\nNow the inputs of U1.\n"
-     "Probe U1.1 (1A), expected 7F3A: \nProbe U1.2 (1B), expected 3C8H: \nProbe U1.4 (2A), expected P41C: \n"
-     "Probe U1.9 (3A), expected 6U28: \nProbe U1.12 (4A), expected U759: \n"
-     "Suspect: U1\nIts output 8 (3Y) reads 0000, expected F0A4.\nIts inputs 1, 2, 4, 5, 9, 10, 12, 13 read "
-     "right.\n"
-     "Or a short on that net, with U3.6.\n",
+     "u759\n0000\n7F3A\n3C8H\nP41C\nP41C\n6U28\n6U28\nU759\nU759\n",
+     SETUP_PROMPT +
+         "Probe U1.8 (3Y), expected F0A4: \nWrong.\nNow the inputs of U1.\n"
+         "Probe U1.1 (1A), expected 7F3A: \nProbe U1.2 (1B), expected 3C8H: \nProbe U1.4 (2A), "
+         "expected P41C: \n"
+         "Probe U1.5 (2B), expected P41C: \nProbe U1.9 (3A), expected 6U28: \nProbe U1.10 (3B), "
+         "expected 6U28: \n"
+         "Probe U1.12 (4A), expected U759: \nProbe U1.13 (4B), expected U759: \n"
+         "Suspect: U1\nIts output 8 (3Y) reads 0000, expected F0A4.\nIts inputs 1, 2, 4, 5, 9, "
+         "10, 12, 13 read "
+         "right.\n"
+         "Or a short on that net, with U3.6.\nU1.8 reads 0000, as GND does: stuck low, or shorted to it.\n",
      "",
      1},
     {"ProbeStartPinRightThenTheOutputs",
      {},
      {"--probe", "board.txt", "U3.7"},
-     "3h9a\n5f8c\nua13\n2c6h\n97f5\n4a0p\n8hc2\n1p7u\n",
-     OUTPUT_PROMPTS + "Every output of the board reads right.\n",
+     "u759\n3h9a\n5f8c\nua13\n2c6h\n97f5\n4a0p\n8hc2\n1p7u\n" + INSIDE_TYPED,
+     SETUP_PROMPT + OUTPUT_PROMPTS + INSIDE_PROMPTS + "Every output reads right.\n",
      "",
      0},
-    {"ProbeInputEndsEarly",
+    // A wrong set-up makes every reading wrong: the search goes no further.
+    {"ProbeSetUpWrongStops",
      {},
      {"--probe", "board.txt"},
      "0000\n",
-     "Probe U3.7 (/Y7), expected 3H9A: \nWrong.\nNow the inputs of U3.\nProbe U3.1 (A), expected H3C7: \n"
-     "The readings ended before a verdict.\n",
+     SETUP_PROMPT + "Wrong.\nThe set-up is wrong: U1.14 (VCC) reads 0000, expected U759.\n"
+                    "Check the analyser's start, stop and clock, and the supply, before any other reading.\n",
+     "",
+     1},
+    {"CompareSetUpWrongStops",
+     {{"r.txt", "U3.7 0000\nU1.14 755U\n"}},
+     {"--compare", "board.txt", "r.txt"},
+     "",
+     "r.txt:1: U3.7 reads 0000, expected 3H9A\nr.txt:2: U1.14 reads 755U, expected U759\n"
+     "The set-up is wrong: U1.14 (VCC) reads 755U, expected U759.\n"
+     "Check the analyser's start, stop and clock, and the supply, before any other reading.\n",
+     "",
+     1},
+    // The bus board in free-run: its RAM's data pin dead, a bus of two drivers and the CPU's data pins
+    // cut by the jig; then an address line stuck low, which the CPU's data pins do not hide.
+    {"CompareBusBoardNamesEachDriver",
+     {{"bus.txt", readfile(SIGTABLE_EXAMPLES "/busboard.txt")},
+      {"bus-d1.txt", readfile(SIGTABLE_EXAMPLES "/bus-d1.txt")}},
+     {"--compare", "bus.txt", "bus-d1.txt"},
+     "",
+     "bus-d1.txt:4: U6.5 reads 0000, expected 7HC0\nbus-d1.txt:6: U6.4 reads 0000, expected HA04\n"
+     "bus-d1.txt:8: U2.12 reads 0000, expected HA04\nbus-d1.txt:9: U3.12 reads 0000, expected HA04\n"
+     "Suspect: U2 or U3, which drive D1\n"
+     "U6.4 (D1) reads 0000, expected HA04, and the inputs of each of them read right.\n"
+     "Or a short on that net, with U6.4.\nU6.4 reads 0000, as GND does: stuck low, or shorted to it.\n",
+     "",
+     1},
+    {"ProbeBusBoardAddressStuckNamesTheCpu",
+     {{"bus.txt", readfile(SIGTABLE_EXAMPLES "/busboard.txt")}},
+     {"--probe", "bus.txt"},
+     "755u\n1111\n1111\n2222\n2p7c\n1111\n1111\n17a3\n0000\nc0u6\n2p7c\n0000\n6c1f\n",
+     "Probe U1.11 (+5V), expected 755U: \nProbe U6.2 (Q0), expected A51P: \nWrong.\nNow the inputs of U6.\n"
+     "Probe U6.3 (D0), expected 8U2F: \nWrong.\nProbe U6.4 (D1), expected HA04: \nWrong.\n"
+     "Probe U6.11 (CLK), expected 2P7C: \nProbe U2.11 (I/O0), expected 8U2F: \nWrong.\n"
+     "Probe U3.11 (O0), expected 8U2F: \nWrong.\nNow the inputs of U2.\nProbe U2.9 (A1), expected 17A3: \n"
+     "Probe U2.10 (A0), expected U5F2: \nWrong.\nProbe U2.20 (/CE), expected C0U6: \n"
+     "Probe U2.22 (/OE), expected 2P7C: \nProbe U1.30 (A0), expected U5F2: \nWrong.\nNow the inputs of U1.\n"
+     "Probe U1.6 (CLK), expected 6C1F: \nSuspect: U1\nIts output 30 (A0) reads 0000, expected U5F2.\n"
+     "Its input 6 reads right.\nOr a short on that net, with U2.10, U3.10.\n"
+     "U1.30 reads 0000, as GND does: stuck low, or shorted to it.\n",
+     "",
+     1},
+    {"ProbeInputEndsEarly",
+     {},
+     {"--probe", "board.txt"},
+     "u759\n0000\n",
+     SETUP_PROMPT + "Probe U3.7 (/Y7), expected 3H9A: \nWrong.\nNow the inputs of U3.\n"
+                    "Probe U3.1 (A), expected H3C7: \nThe readings ended before a verdict.\n",
      "",
      1},
     {"ProbeNotAPin",

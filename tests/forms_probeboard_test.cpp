@@ -52,6 +52,11 @@ const std::string BUSBOARD = "U1\nMfg\nTransceiver\nFunction\n" + pinfile("1", "
                              pinfile("2", "", "J2.1", "I1111") + "$U2\nMfg\nGate\nFunction\n" +
                              pinfile("1", "", "U1.1", "I5555") + pinfile("2", "", "J1.1", "O6666") + "$";
 
+// A chip whose one output has no signature: nothing to read but its input.
+const std::string NOOUTPUTBOARD = "U9\n74LS74\nD flip-flop\nSyncs the count\n" +
+                                  pinfile("3", "CLK", "J2.1", "I5H2A") + pinfile("5", "Q", "(spare)", "O") +
+                                  "$";
+
 // U1 and U2 feed each other; U1.3 leaves the board.
 const std::string RINGBOARD = "U1\nMfg\nGate\nFunction\n" + pinfile("1", "", "U2.2", "I1111") +
                               pinfile("2", "", "U2.1", "O2222") + pinfile("3", "", "J1.1", "O3333") +
@@ -95,14 +100,30 @@ const std::string CASEBOARD =
 const std::string OUTPUTS_TAIL = "U3.9 5F8C\nU3.10 UA13\nU3.11 2C6H\nU3.12 97F5\nU3.13 4A0P\nU3.14 8HC2\n"
                                  "U3.15 1P7U\n";
 
-const std::string NO_SIGNATURE = "That is no signature; type what the probe shows, or Enter to skip.\n";
+// The outputs inside the example, right.
+const std::string INSIDE_READINGS =
+    "U1.3 A6F1\nU1.6 52UH\nU1.8 F0A4\nU1.11 0000\nU2.8 C91F\nU2.9 0AP6\nU2.11 6U28\nU2.12 H3C7\n";
 
+const std::string NO_SIGNATURE = "That is no signature; type what the probe shows, or Enter to skip.\n";
+const std::string CONTROL_SIGNATURE =
+    "That is no signature: it holds a control character; type what the probe shows, or Enter to skip.\n";
+const std::string FOREIGN_SIGNATURE =
+    "That is no signature: an analyser shows 0-9 A C F H P U; type what the probe shows, or Enter to skip.\n";
+
+// The example's set-up check, its outputs after the first, and the sweep inside it, all read right.
+const std::string SETUP_RIGHT = "u759\n";
+const std::string SETUP_PROMPT = "Probe U1.14 (VCC), expected U759: \n";
 const std::string EXAMPLE_OUTPUTS_RIGHT = "5f8c\nua13\n2c6h\n97f5\n4a0p\n8hc2\n1p7u\n";
 const std::string EXAMPLE_LATER_PROMPTS =
     "Probe U3.9 (/Y6), expected 5F8C: \nProbe U3.10 (/Y5), expected UA13: \n"
     "Probe U3.11 (/Y4), expected 2C6H: \nProbe U3.12 (/Y3), expected 97F5: \n"
     "Probe U3.13 (/Y2), expected 4A0P: \nProbe U3.14 (/Y1), expected 8HC2: \n"
-    "Probe U3.15 (/Y0), expected 1P7U: \nEvery output of the board reads right.\n";
+    "Probe U3.15 (/Y0), expected 1P7U: \n";
+const std::string EXAMPLE_INSIDE_RIGHT = "a6f1\n52uh\nf0a4\n0000\nc91f\n0ap6\n6u28\nh3c7\n";
+const std::string EXAMPLE_INSIDE_PROMPTS =
+    "Probe U1.3 (1Y), expected A6F1: \nProbe U1.6 (2Y), expected 52UH: \nProbe U1.8 (3Y), expected F0A4: \n"
+    "Probe U1.11 (4Y), expected 0000: \nProbe U2.8 (QC), expected C91F: \nProbe U2.9 (QB), expected 0AP6: \n"
+    "Probe U2.11 (QD), expected 6U28: \nProbe U2.12 (QA), expected H3C7: \nEvery output reads right.\n";
 
 struct boardcase {
   const char *name;
@@ -130,8 +151,9 @@ const std::vector<boardcase> boardcases = {
     {"ProbeDriverWrongNamesItsChip",
      {{"b.txt", openboard()}},
      {"--probe", "b.txt"},
-     "0000\n5H2A\n8U4F\n8U4F\n",
-     OPEN_PROMPTS + "Wrong.\nSuspect: U8\nIts output 9 (4Q) reads 8U4F, expected 3UF7.\n"
+     "0000\n5H2A\n8U4F\n8U4F\n5H2A\n",
+     OPEN_PROMPTS + "Wrong.\nNow the inputs of U8.\nProbe U8.4 (CLK), expected 5H2A: \nSuspect: U8\nIts "
+                    "output 9 (4Q) reads 8U4F, expected 3UF7.\n"
                     "Its input 4 reads right.\nOr a short on that net, with U9.6.\n",
      "",
      1},
@@ -139,25 +161,30 @@ const std::vector<boardcase> boardcases = {
     {"ProbeDriverSkippedLeavesTheOpenNamed",
      {{"b.txt", openboard()}},
      {"--probe", "b.txt"},
-     "0000\n5H2A\n8U4F\n\n",
-     OPEN_PROMPTS +
+     "0000\n5H2A\n8U4F\n\n5H2A\n",
+     OPEN_PROMPTS + "Now the inputs of U8.\nProbe U8.4 (CLK), expected 5H2A: \n" +
          "Suspect: U8\nIts output 9 (4Q) was not read: U9.6 (D) reads 8U4F, expected 3UF7.\n"
          "Its input 4 reads right.\nOr an open between U8.9 and U9.6.\nOr a short on that net, with U9.6.\n",
      "",
      1},
-    // U2.1 takes U3.1's wrong reading and comes from U2.12, given none: the loop of U2 on itself may as
-    // well be an open between U2.12 and U3.1.
+    // U2.1 reads wrong at its own pin and comes from U2.12, given none: the loop of U2 on itself may as
+    // well be an open between U2.12 and U2.1.
     {"ProbeLoopThroughADriverSkippedNamesTheOpen",
      {},
      {"--probe", "board.txt"},
-     "0000\n1111\n0AP6\nC91F\n0000\nF0A4\n\n52UH\nA6F1\n",
-     "Probe U3.7 (/Y7), expected 3H9A: \nWrong.\nNow the inputs of U3.\nProbe U3.1 (A), expected H3C7: "
-     "\nWrong.\n"
-     "Probe U3.2 (B), expected 0AP6: \nProbe U3.3 (C), expected C91F: \nProbe U3.4 (/G2A), expected 0000: \n"
-     "Probe U3.6 (G1), expected F0A4: \nProbe U2.12 (QA), expected H3C7: \nNow the inputs of U2.\n"
-     "Probe U2.2 (R0(1)), expected 52UH: \nProbe U2.14 (CKA), expected A6F1: \nSuspect: U2\n"
-     "Its wrong inputs all come from its own outputs: the fault is inside this loop.\n"
-     "Wrong inputs: U2.1 (CKB) from U2.12 (QA).\nOr an open between U2.12 and U3.1.\n",
+     "u759\n0000\n1111\n0AP6\nC91F\n0000\n0000\nF0A4\n\n1111\n52UH\n52UH\nA6F1\n",
+     SETUP_PROMPT +
+         "Probe U3.7 (/Y7), expected 3H9A: \nWrong.\nNow the inputs of U3.\nProbe U3.1 (A), expected H3C7: "
+         "\nWrong.\n"
+         "Probe U3.2 (B), expected 0AP6: \nProbe U3.3 (C), expected C91F: \nProbe U3.4 (/G2A), expected "
+         "0000: \n"
+         "Probe U3.5 (/G2B), expected 0000: \nProbe U3.6 (G1), expected F0A4: \nProbe U2.12 (QA), expected "
+         "H3C7: \n"
+         "Now the inputs of U2.\nProbe U2.1 (CKB), expected H3C7: \nWrong.\n"
+         "Probe U2.2 (R0(1)), expected 52UH: \nProbe U2.3 (R0(2)), expected 52UH: \n"
+         "Probe U2.14 (CKA), expected A6F1: \nSuspect: U2\n"
+         "Its wrong inputs all come from its own outputs: the fault is inside this loop.\n"
+         "Wrong inputs: U2.1 (CKB) from U2.12 (QA).\nOr an open between U2.12 and U2.1.\n",
      "",
      1},
     {"CompareOpen",
@@ -220,23 +247,23 @@ const std::vector<boardcase> boardcases = {
      "Read next: U8.9 (4Q), expected 3UF7\n",
      "",
      1},
-    // U9.6 expects another signature than its driver: the driver's reading is right where it was taken,
-    // and so is the input that has none of its own.
+    // U9.6 expects another signature than its driver: each reading is right where it was taken.
     {"CompareReadingJudgedAtItsPin",
-     {{"b.txt", openboard("I3UF8")}, {"r.txt", "U9.5 0000\nU9.3 5H2A\nU8.9 3UF7\n"}},
+     {{"b.txt", openboard("I3UF8")}, {"r.txt", "U9.5 0000\nU9.3 5H2A\nU8.9 3UF7\nU9.6 3UF8\n"}},
      {"--compare", "b.txt", "r.txt"},
      "",
      "r.txt:1: U9.5 reads 0000, expected 1C9P\nSuspect: U9\nIts output 5 (Q) reads 0000, expected 1C9P.\n"
      "Its inputs 3, 6 read right.\n",
-     "",
+     "sigtable: r.txt:4: U9.6 reads 3UF8, but its net read 3UF7 at line 3 (U8.9)\n",
      1},
+    // Before its chip is blamed, an input is read at its own pin: its net's reading at the driver is not
+    // taken for it.
     {"CompareWrongReadingNamesItsPin",
      {{"b.txt", openboard("I3UF8")}, {"r.txt", "U9.5 0000\nU9.3 5H2A\nU8.9 3UF8\n"}},
      {"--compare", "b.txt", "r.txt"},
      "",
-     "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:3: U8.9 reads 3UF8, expected 3UF7\nSuspect: U8\n"
-     "Its output 9 (4Q) reads 3UF8, expected 3UF7.\nIts input 4 reads right.\nOr a short on that net, with "
-     "U9.6.\n",
+     "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:3: U8.9 reads 3UF8, expected 3UF7\n"
+     "Read next: U9.6 (D), expected 3UF8\n",
      "",
      1},
     // U1 is examined already when U2's wrong input leads back to it, but its driver read right.
@@ -247,7 +274,8 @@ const std::vector<boardcase> boardcases = {
      "r.txt:1: U1.3 reads 0, expected 3333\nr.txt:2: U1.1 reads 0, expected 1111\n"
      "r.txt:3: U2.2 reads 0, expected 1111\nr.txt:4: U2.1 reads 0, expected 2222\n"
      "Suspect: an open between U1.2 and U2.1\nU1.2 reads right and U2.1 reads wrong on the same net: a "
-     "cracked trace, a socket or a solder joint between them.\n",
+     "cracked trace, a socket or a solder joint between them.\n"
+     "U2.1 and U1.1 read the same wrong 0: their nets may be bridged.\n",
      "sigtable: r.txt:5: U1.2 reads 2222, but its net read 0 at line 4 (U2.1)\n",
      1},
     // A reading far longer than a signature is wrong, and quoted whole wherever it is named.
@@ -260,8 +288,16 @@ const std::vector<boardcase> boardcases = {
          ", expected 1C9P.\nIts inputs 3, 6 read right.\n",
      "",
      1},
-    {"ProbeNoOutputKnown",
+    // With no output of the board, the outputs inside it are read.
+    {"ProbeOutputsInsideReadWithoutOutputsOfTheBoard",
      {{"b.txt", openboard("I3UF7", "Q", "(spare)")}},
+     {"--probe", "b.txt"},
+     "3uf7\n1c9p\n",
+     "Probe U8.9 (4Q), expected 3UF7: \nProbe U9.5 (Q), expected 1C9P: \nEvery output reads right.\n",
+     "",
+     0},
+    {"ProbeNoOutputKnown",
+     {{"b.txt", NOOUTPUTBOARD}},
      {"--probe", "b.txt"},
      "",
      "No output of the board is known: give the pin to start at, as sigtable --probe b.txt PIN.\n",
@@ -275,22 +311,23 @@ const std::vector<boardcase> boardcases = {
      "",
      1},
     {"ProbeNoOutputAfterTheStartPin",
-     {{"b.txt", openboard("I3UF7", "Q", "(spare)")}},
-     {"--probe", "b.txt", "U9.5"},
-     "1c9p\n",
-     "Probe U9.5 (Q), expected 1C9P: \nU9.5 reads right, and no output of the board is known to read next.\n",
+     {{"b.txt", NOOUTPUTBOARD}},
+     {"--probe", "b.txt", "U9.3"},
+     "5h2a\n",
+     "Probe U9.3 (CLK), expected 5H2A: \nU9.3 reads right, and no output of the board is known to read "
+     "next.\n",
      "",
      1},
     {"ProbeStartPinSkippedIsNotRight",
-     {{"b.txt", openboard("I3UF7", "Q", "(spare)")}},
-     {"--probe", "b.txt", "U9.5"},
+     {{"b.txt", NOOUTPUTBOARD}},
+     {"--probe", "b.txt", "U9.3"},
      "\n",
-     "Probe U9.5 (Q), expected 1C9P: \nU9.5 was not read, and no output of the board is known to read "
+     "Probe U9.3 (CLK), expected 5H2A: \nU9.3 was not read, and no output of the board is known to read "
      "next.\n",
      "",
      1},
     {"CompareNoOutputKnown",
-     {{"b.txt", openboard("I3UF7", "Q", "(spare)")}, {"r.txt", "U9.3 5H2A\nU9.5 1C9P\n"}},
+     {{"b.txt", NOOUTPUTBOARD}, {"r.txt", "U9.3 5H2A\nU9.5 1C9P\n"}},
      {"--compare", "b.txt", "r.txt"},
      "",
      "No output of the board is known: give the pin to start at, as sigtable --probe b.txt PIN.\n",
@@ -307,8 +344,8 @@ const std::vector<boardcase> boardcases = {
     {"EveryOutputSkipped",
      {{"b.txt", openboard()}},
      {"--probe", "b.txt"},
-     "\n",
-     "Probe U9.5 (Q), expected 1C9P: \nNo output of the board was read.\n",
+     "\n\n",
+     "Probe U9.5 (Q), expected 1C9P: \nProbe U8.9 (4Q), expected 3UF7: \nNo output of the board was read.\n",
      "",
      1},
     // The bus pin drives its own net: U1 is the suspect, not a loop of itself.
@@ -318,26 +355,77 @@ const std::vector<boardcase> boardcases = {
      "",
      "r.txt:1: U2.2 reads 0, expected 6666\nr.txt:2: U2.1 reads 0, expected 5555\n"
      "r.txt:3: U1.1 reads 0, expected 5555\nSuspect: U1\nIts output 1 reads 0, expected 5555.\n"
-     "Its input 2 reads right.\nOr a short on that net, with U2.1.\n",
+     "Its input 2 reads right.\nOr a short on that net, with U2.1.\n"
+     "U2.1 and U2.2 read the same wrong 0: their nets may be bridged.\n",
      "",
      1},
     // Too long, a control byte, a NUL, longer than the line holds: the same pin is asked again.
     {"ProbeNoSignatureAskedAgain",
      {},
      {"--probe", "board.txt"},
-     "3H9A0000\n3H\0339A\n3H9A" + std::string(1, '\0') + "\n" + std::string(300, '3') + "\n 3h9a \n" +
-         EXAMPLE_OUTPUTS_RIGHT,
-     "Probe U3.7 (/Y7), expected 3H9A: \n" + NO_SIGNATURE + "Probe U3.7 (/Y7), expected 3H9A: \n" +
+     SETUP_RIGHT + "3H9A0000\n3H\0339A\n3H9A" + std::string(1, '\0') + "\n" + std::string(300, '3') +
+         "\n 3h9a \n" + EXAMPLE_OUTPUTS_RIGHT + EXAMPLE_INSIDE_RIGHT,
+     SETUP_PROMPT + "Probe U3.7 (/Y7), expected 3H9A: \n" + NO_SIGNATURE +
+         "Probe U3.7 (/Y7), expected 3H9A: \n" + CONTROL_SIGNATURE + "Probe U3.7 (/Y7), expected 3H9A: \n" +
          NO_SIGNATURE + "Probe U3.7 (/Y7), expected 3H9A: \n" + NO_SIGNATURE +
-         "Probe U3.7 (/Y7), expected 3H9A: \n" + NO_SIGNATURE + "Probe U3.7 (/Y7), expected 3H9A: \n" +
-         EXAMPLE_LATER_PROMPTS,
+         "Probe U3.7 (/Y7), expected 3H9A: \n" + EXAMPLE_LATER_PROMPTS + EXAMPLE_INSIDE_PROMPTS,
      "",
      0},
+    // What no analyser shows is asked again, a control told apart; a C1 and a bidi control alike.
+    {"ProbeForeignReadingAskedAgain",
+     {{"b.txt", openboard()}},
+     {"--probe", "b.txt"},
+     "OU91\n779l\nno\n\xc2\x9b"
+     "2J\n\xe2\x80\xae"
+     "AB\n1c9p\n3uf7\n",
+     "Probe U9.5 (Q), expected 1C9P: \n" + FOREIGN_SIGNATURE + "Probe U9.5 (Q), expected 1C9P: \n" +
+         FOREIGN_SIGNATURE + "Probe U9.5 (Q), expected 1C9P: \n" + FOREIGN_SIGNATURE +
+         "Probe U9.5 (Q), expected 1C9P: \n" + CONTROL_SIGNATURE + "Probe U9.5 (Q), expected 1C9P: \n" +
+         CONTROL_SIGNATURE +
+         "Probe U9.5 (Q), expected 1C9P: \nProbe U8.9 (4Q), expected 3UF7: \n"
+         "Every output reads right.\n",
+     "",
+     0},
+    {"ProbeNoGateStops",
+     {{"b.txt", openboard()}},
+     {"--probe", "b.txt"},
+     "0000\n5H2A\n----\n",
+     "Probe U9.5 (Q), expected 1C9P: \nWrong.\nNow the inputs of U9.\nProbe U9.3 (CLK), expected 5H2A: \n"
+     "Probe U9.6 (D), expected 3UF7: \nNo gate at U9.6: the analyser's start or stop does not arrive.\n"
+     "Check them, and the clock, with a logic probe.\n",
+     "",
+     1},
+    // Judged neither right nor wrong: the pin is still to be read.
+    {"CompareForeignAndControlReadingsWarned",
+     {{"b.txt", openboard()},
+      {"r.txt", "U9.5 OU91\nU9.3 5h2a\nU8.4 \xe2\x80\xae"
+                "AB\n"}},
+     {"--compare", "b.txt", "r.txt"},
+     "",
+     "Read next: U9.5 (Q), expected 1C9P\n",
+     "sigtable: r.txt:1: U9.5 reads OU91, which is no signature: an analyser shows 0-9 A C F H P U\n"
+     "sigtable: r.txt:3: U8.4 reads ?AB, which holds a control character and is no signature\n",
+     1},
+    {"CompareNoGateStops",
+     {{"b.txt", openboard()}, {"r.txt", "U9.5 0000\nU9.3 -\nU9.6 8U4F\n"}},
+     {"--compare", "b.txt", "r.txt"},
+     "",
+     "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:3: U9.6 reads 8U4F, expected 3UF7\n"
+     "No gate at U9.3: the analyser's start or stop does not arrive.\n"
+     "Check them, and the clock, with a logic probe.\n",
+     "",
+     1},
     {"ProbeStartPinInSmallLetters",
      {},
      {"--probe", "board.txt", "u1.8"},
-     "f0a4\n3h9a\n" + EXAMPLE_OUTPUTS_RIGHT,
-     "Probe U1.8 (3Y), expected F0A4: \nProbe U3.7 (/Y7), expected 3H9A: \n" + EXAMPLE_LATER_PROMPTS,
+     SETUP_RIGHT + "f0a4\n3h9a\n" + EXAMPLE_OUTPUTS_RIGHT + "a6f1\n52uh\n0000\nc91f\n0ap6\n6u28\nh3c7\n",
+     SETUP_PROMPT + "Probe U1.8 (3Y), expected F0A4: \nProbe U3.7 (/Y7), expected 3H9A: \n" +
+         EXAMPLE_LATER_PROMPTS +
+         "Probe U1.3 (1Y), expected A6F1: \nProbe U1.6 (2Y), expected 52UH: \nProbe U1.11 (4Y), expected "
+         "0000: \n"
+         "Probe U2.8 (QC), expected C91F: \nProbe U2.9 (QB), expected 0AP6: \nProbe U2.11 (QD), expected "
+         "6U28: \n"
+         "Probe U2.12 (QA), expected H3C7: \nEvery output reads right.\n",
      "",
      0},
     {"CompareReadingsInSmallLetters",
@@ -366,7 +454,7 @@ const std::vector<boardcase> boardcases = {
      {{"b.txt", CASEBOARD}},
      {"--probe", "b.txt", "U1.A"},
      "2222\n1111\n",
-     "Probe U1.A, expected 2222: \nProbe U1.a, expected 1111: \nEvery output of the board reads right.\n",
+     "Probe U1.A, expected 2222: \nProbe U1.a, expected 1111: \nEvery output reads right.\n",
      "",
      0},
     {"CompareRefusesToWriteOnTheReadings",
@@ -399,8 +487,8 @@ const std::vector<boardcase> boardcases = {
      {{"b.txt", openboard("I3UF7", "Q\033[2J")}, {"r\n.txt", "U9.5 \033]0;x\a\n"}},
      {"--compare", "b.txt", "r\n.txt"},
      "",
-     "r?.txt:1: U9.5 reads ?]0;x?, expected 1C9P\nRead next: U9.3 (CLK), expected 5H2A\n",
-     "",
+     "Read next: U9.5 (Q?[2J), expected 1C9P\n",
+     "sigtable: r?.txt:1: U9.5 reads ?]0;x?, which holds a control character and is no signature\n",
      1},
     {"ControlBytesShownInProbe",
      {{"b.txt", openboard("I3UF7", "Q\033[2J\177")}},
@@ -414,31 +502,31 @@ const std::vector<boardcase> boardcases = {
      1},
     // The command to type again names the file as a shell takes it.
     {"NoOutputKnownNamesTheFileForTheShell",
-     {{"b\n.txt", openboard("I3UF7", "Q", "(spare)")}},
+     {{"b\n.txt", NOOUTPUTBOARD}},
      {"--probe", "b\n.txt"},
      "",
      "No output of the board is known: give the pin to start at, as sigtable --probe 'b'$'\\n''.txt' PIN.\n",
      "",
      1},
     {"NoOutputKnownQuotesWhatTheShellWouldTake",
-     {{"a&b($HOME).txt", openboard("I3UF7", "Q", "(spare)")}},
+     {{"a&b($HOME).txt", NOOUTPUTBOARD}},
      {"--probe", "a&b($HOME).txt"},
      "",
      "No output of the board is known: give the pin to start at, as sigtable --probe 'a&b($HOME).txt' PIN.\n",
      "",
      1},
     {"NoOutputKnownKeepsANameThatLooksLikeAnOption",
-     {{"-b.txt", openboard("I3UF7", "Q", "(spare)")}},
+     {{"-b.txt", NOOUTPUTBOARD}},
      {"--probe", "--", "-b.txt"},
      "",
      "No output of the board is known: give the pin to start at, as sigtable --probe -- -b.txt PIN.\n",
      "",
      1},
     {"CompareLaterWrongReadingOfAPinStartsNothing",
-     {{"r.txt", "U3.7 3H9A\nU3.7 0000\n" + OUTPUTS_TAIL}},
+     {{"r.txt", "U3.7 3H9A\nU3.7 0000\n" + OUTPUTS_TAIL + INSIDE_READINGS}},
      {"--compare", "board.txt", "r.txt"},
      "",
-     "r.txt:2: U3.7 reads 0000, expected 3H9A\nEvery output of the board reads right.\n",
+     "r.txt:2: U3.7 reads 0000, expected 3H9A\nEvery output reads right.\n",
      "sigtable: r.txt:2: U3.7 reads 0000, but its net read 3H9A at line 1 (U3.7)\n",
      1},
 };

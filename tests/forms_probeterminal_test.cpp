@@ -70,16 +70,21 @@ TEST_F(ProbeTerminal, SessionEditedOnThePromptLine) {
   GTEST_SKIP() << "built without GNU Readline";
 #endif
   start({"--probe", "board.txt", "U1.8"});
-  std::size_t at = answer("Probe U1.8 (3Y), expected F0A4: ", "0001" + BACKSPACE + "0\r", 0);
+  std::size_t at = answer("Probe U1.14 (VCC), expected U759: ", "u759\r", 0);
+  at = answer("Probe U1.8 (3Y), expected F0A4: ", "0001" + BACKSPACE + "0\r", at);
   at = answer("Probe U1.1 (1A), expected 7F3A: ", "7f3a\r", at);
   at = answer("Probe U1.2 (1B), expected 3C8H: ", "3C8H\t\r", at);
   at = answer("Probe U1.4 (2A), expected P41C: ", "\r", at);
+  at = answer("Probe U1.5 (2B), expected P41C: ", "\r", at);
   at = answer("Probe U1.9 (3A), expected 6U28: ", "6U28\r", at);
-  answer("Probe U1.12 (4A), expected U759: ", "U759\r", at);
+  at = answer("Probe U1.10 (3B), expected 6U28: ", "6U28\r", at);
+  at = answer("Probe U1.12 (4A), expected U759: ", "U759\r", at);
+  answer("Probe U1.13 (4B), expected U759: ", "U759\r", at);
   EXPECT_EQ(finishrun(run), "exit 1") << testing::PrintToString(run.term);
-  expectshown({"Probe U1.8 (3Y), expected F0A4: 000", "\r\nWrong.\r\nNow the inputs of U1.\r\n",
-               "Probe U1.1 (1A), expected 7F3A: 7f3a\r\n", "Probe U1.2 (1B), expected 3C8H: 3C8H",
-               "Probe U1.4 (2A), expected P41C: \r\n", "Probe U1.12 (4A), expected U759: U759\r\n",
+  expectshown({"Probe U1.14 (VCC), expected U759: u759\r\n", "Probe U1.8 (3Y), expected F0A4: 000",
+               "\r\nWrong.\r\nNow the inputs of U1.\r\n", "Probe U1.1 (1A), expected 7F3A: 7f3a\r\n",
+               "Probe U1.2 (1B), expected 3C8H: 3C8H", "Probe U1.4 (2A), expected P41C: \r\n",
+               "Probe U1.12 (4A), expected U759: U759\r\n",
                "Suspect: U1\r\nIts output 8 (3Y) reads 0000, expected F0A4.\r\n"
                "Its inputs 1, 2, 9, 10, 12, 13 read right.\r\nIts inputs 4, 5 were not read.\r\n"
                "Or a short on that net, with U3.6.\r\n"});
@@ -93,9 +98,9 @@ TEST_F(ProbeTerminal, CtrlDEndsWithoutAVerdict) {
   GTEST_SKIP() << "built without GNU Readline";
 #endif
   start({"--probe", "board.txt"});
-  answer("Probe U3.7 (/Y7), expected 3H9A: ", "\x04", 0);
+  answer("Probe U1.14 (VCC), expected U759: ", "\x04", 0);
   EXPECT_EQ(finishrun(run), "exit 1");
-  expectshown({"Probe U3.7 (/Y7), expected 3H9A: \r\nThe readings ended before a verdict.\r\n"});
+  expectshown({"Probe U1.14 (VCC), expected U759: \r\nThe readings ended before a verdict.\r\n"});
   EXPECT_EQ(run.err, "");
   expectrestored(run);
 }
@@ -107,7 +112,8 @@ TEST_F(ProbeTerminal, StopAndContinueShowsThePromptAgain) {
 #endif
   start({"--probe", "board.txt", "U1.8"}, true);
   const std::string prompt = "Probe U1.8 (3Y), expected F0A4: ";
-  std::size_t at = answer(prompt, "F0", 0);
+  std::size_t at = answer("Probe U1.14 (VCC), expected U759: ", "u759\r", 0);
+  at = answer(prompt, "F0", at);
   // Ctrl-Z empties the terminal's input, so it comes once Readline has shown the keys before it.
   ASSERT_NE(waitfortext(run, run.term, "F0", at), std::string::npos);
   typekeys(run, "\x1a");

@@ -18,6 +18,8 @@ share/doc/sigtable/board-good.txt
 share/doc/sigtable/board-sheet.html
 share/doc/sigtable/board-table.txt
 share/doc/sigtable/board.txt
+share/doc/sigtable/bus-d1.txt
+share/doc/sigtable/busboard.txt
 share/doc/sigtable/doc/sheet-u1.png
 share/doc/sigtable/u2.txt
 share/man/man1/sigtable.1'
@@ -35,6 +37,7 @@ cmp -s "$source/examples/board-good.txt" "$prefix/share/doc/sigtable/board-good.
 cmp -s "$source/examples/board-sheet.html" "$prefix/share/doc/sigtable/board-sheet.html" ||
   bad "board-sheet.html differs"
 cmp -s "$source/examples/u2.txt" "$prefix/share/doc/sigtable/u2.txt" || bad "u2.txt differs"
+cmp -s "$source/examples/busboard.txt" "$prefix/share/doc/sigtable/busboard.txt" || bad "busboard.txt differs"
 
 cmp -s "$source/doc/sheet-u1.png" "$prefix/share/doc/sigtable/doc/sheet-u1.png" || bad "sheet-u1.png differs"
 

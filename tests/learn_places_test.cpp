@@ -121,7 +121,7 @@ void expectlearned(const std::string &bytes) {
   readfile before(bytes);
   learning l = startlearning(before.b, {bytes.data(), bytes.size()});
   for (std::uint32_t n = 0; n < netcount(before.b); ++n) {
-    std::string reading = "K" + std::to_string(n % 1000000);
+    std::string reading = "U" + std::to_string(n % 1000000);
     ASSERT_TRUE(takelearned(l, before.b.netpins[before.b.netstart[n]], reading.data(), reading.size(), 1));
   }
   std::string out = learnedbytes(l);
@@ -144,7 +144,7 @@ void expectlearned(const std::string &bytes) {
     EXPECT_EQ(std::string(now.pconn.data()), std::string(was.pconn.data()));
     EXPECT_EQ(std::string(now.pnum.data()), std::string(was.pnum.data()));
     if (l.places.from[p] != NO_MODE) {
-      EXPECT_EQ(std::string(now.psig.data()), "K" + std::to_string(before.b.netof[p] % 1000000));
+      EXPECT_EQ(std::string(now.psig.data()), "U" + std::to_string(before.b.netof[p] % 1000000));
     } else {
       EXPECT_EQ(std::string(now.psig.data()), std::string(was.psig.data()));
     }

@@ -27,7 +27,8 @@ dpkg-deb -x "$deb" "$root"
 for f in usr/bin/sigtable usr/share/man/man1/sigtable.1 usr/share/doc/sigtable/README.md \
   usr/share/doc/sigtable/board.txt usr/share/doc/sigtable/board-table.txt \
   usr/share/doc/sigtable/board-sheet.html usr/share/doc/sigtable/board-good.txt \
-  usr/share/doc/sigtable/doc/sheet-u1.png usr/share/doc/sigtable/u2.txt; do
+  usr/share/doc/sigtable/doc/sheet-u1.png usr/share/doc/sigtable/u2.txt usr/share/doc/sigtable/busboard.txt \
+  usr/share/doc/sigtable/bus-d1.txt; do
   [ -f "$root/$f" ] || bad "package lacks $f"
 done
 # The manual page names the package's doc folder, and no other.

@@ -481,7 +481,10 @@ struct legendcase {
 const legendcase legendcases[] = {
     {"Every", {'N', 'P', 'B', 'O', 'I'}, "Modes: I input, O output, B both, P power, N not connected."},
     {"OnlyThoseUsed", {'O', 'I', 'O'}, "Modes: I input, O output."},
-    {"OthersAsTheyAre", {'X', 'I', 0xB0, 'x'}, "Modes: I input, X x \xE2\x96\x91 as the file gives them."},
+    {"OthersAsTheyAre", {'Q', 'I', 0xB0, 'x'}, "Modes: I input, Q x \xE2\x96\x91 as the file gives them."},
+    {"CutBySetUp",
+     {'X', 'B', 'x'},
+     "Modes: B both, X cut from its net by the set-up, x as the file gives them."},
     {"OnlyOthers", {'?'}, "Modes: ? as the file gives them."},
     {"NoneForNoMode", {'\n', '\n'}, ""},
 };

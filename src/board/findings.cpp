@@ -45,6 +45,16 @@ void emptycounts(sigcounts &t) {
   t.used.clear();
 }
 
+// True when the set-up cuts pin P from its net (mode X): what it carries is its own.
+bool iscut(const board &b, std::uint32_t p) {
+  return b.pinmodes[p] == 'X';
+}
+
+// The signature that pin P gives its net: none for a pin that the set-up cuts from it.
+std::uint64_t netsig(const board &b, std::uint32_t p) {
+  return iscut(b, p) ? 0 : b.pinsigs[p];
+}
+
 // Of each net, the first pin that carries the signature most of its pins carry, the first such in the
 // file on a tie; NOWHERE_ON_BOARD for a lone pin's net and for one without signatures.
 bigvector<std::uint32_t> findnetsigs(const board &b) {
@@ -64,11 +74,11 @@ bigvector<std::uint32_t> findnetsigs(const board &b) {
     }
     // Most nets carry one signature only, and need no counting: it is the first pin's that has one.
     const std::uint32_t *carrier = first;
-    while (carrier != last && b.pinsigs[*carrier] == 0) {
+    while (carrier != last && netsig(b, *carrier) == 0) {
       ++carrier;
     }
     const std::uint32_t *other = carrier;
-    while (other != last && (b.pinsigs[*other] == 0 || b.pinsigs[*other] == b.pinsigs[*carrier])) {
+    while (other != last && (netsig(b, *other) == 0 || netsig(b, *other) == b.pinsigs[*carrier])) {
       ++other;
     }
     if (other == last) {
@@ -81,13 +91,13 @@ bigvector<std::uint32_t> findnetsigs(const board &b) {
       t.counts.assign(size, 0);
     }
     for (const std::uint32_t *i = first; i != last; ++i) {
-      if (std::uint64_t key = b.pinsigs[*i]) {
+      if (std::uint64_t key = netsig(b, *i)) {
         ++countof(t, key);
       }
     }
     std::uint32_t most = 0;
     for (const std::uint32_t *i = first; i != last; ++i) {
-      std::uint64_t key = b.pinsigs[*i];
+      std::uint64_t key = netsig(b, *i);
       if (key != 0 && countof(t, key) > most) {
         most = countof(t, key);
         sigs[k] = *i;
@@ -98,8 +108,8 @@ bigvector<std::uint32_t> findnetsigs(const board &b) {
   return sigs;
 }
 
-// Of each net whose pins, two or more, are all inputs or not connected and none of which leaves the
-// board, its first input; NOWHERE_ON_BOARD for every other net. Nothing drives such a net.
+// Of each net whose pins, two or more but those of mode X, are all inputs or not connected and none of which
+// leaves the board, its first input; NOWHERE_ON_BOARD for every other net. Nothing drives such a net.
 bigvector<std::uint32_t> findundriven(const board &b) {
   const std::size_t nets = netcount(b);
   bigvector<std::uint32_t> undriven(nets, NOWHERE_ON_BOARD);
@@ -110,11 +120,13 @@ bigvector<std::uint32_t> findundriven(const board &b) {
       continue;
     }
     std::uint32_t input = NOWHERE_ON_BOARD;
+    std::uint32_t counted = 0;
     const std::uint32_t *i = first;
-    for (; i != last && (b.pinmodes[*i] == 'I' || b.pinmodes[*i] == 'N'); ++i) {
+    for (; i != last && (b.pinmodes[*i] == 'I' || b.pinmodes[*i] == 'N' || iscut(b, *i)); ++i) {
       input = input == NOWHERE_ON_BOARD && b.pinmodes[*i] == 'I' ? *i : input;
+      counted += iscut(b, *i) ? 0 : 1;
     }
-    undriven[k] = i == last ? input : NOWHERE_ON_BOARD;
+    undriven[k] = i == last && counted >= 2 ? input : NOWHERE_ON_BOARD;
   }
   return undriven;
 }
@@ -285,7 +297,7 @@ long writesigfindings(findingsink &sink, const board &b, std::uint32_t p,
   std::uint32_t carrier = netsigs[b.netof[p]];
   const bool shown = isanalysersignature(b.pinsigs[p]);
   const bool undriveninput = undriven[b.netof[p]] == p;
-  const bool othersig = carrier != NOWHERE_ON_BOARD && b.pinsigs[p] != b.pinsigs[carrier];
+  const bool othersig = carrier != NOWHERE_ON_BOARD && !iscut(b, p) && b.pinsigs[p] != b.pinsigs[carrier];
   if (shown && !undriveninput && !othersig) {
     return 0;
   }

@@ -3,8 +3,10 @@
 
 #include "board/netkeys.h"
 #include "board/nets.h"
+#include "reader/shown.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -69,6 +71,55 @@ std::uint32_t findfolded(const std::vector<foldedpin> &folded, std::uint64_t key
 }
 
 } // namespace
+
+namespace {
+
+// What each byte is in a reading: shown by an analyser, a dash, a control of one byte, a byte of a
+// longer UTF-8 character, or anything else.
+enum : unsigned char { BYTE_OTHER, BYTE_SHOWN, BYTE_DASH, BYTE_CONTROL, BYTE_HIGH };
+
+constexpr std::array<unsigned char, 256> makebytekinds() {
+  std::array<unsigned char, 256> kinds{};
+  for (std::size_t c = 0; c < 0x20; ++c) {
+    kinds[c] = BYTE_CONTROL;
+  }
+  kinds[0x7f] = BYTE_CONTROL;
+  for (std::size_t c = 0x80; c < 0x100; ++c) {
+    kinds[c] = BYTE_HIGH;
+  }
+  for (const char *c = "0123456789ACFHPUacfhpu"; *c != '\0'; ++c) {
+    kinds[static_cast<unsigned char>(*c)] = BYTE_SHOWN;
+  }
+  kinds['-'] = BYTE_DASH;
+  return kinds;
+}
+
+constexpr std::array<unsigned char, 256> BYTE_KINDS = makebytekinds();
+
+} // namespace
+
+readingkind readingkindof(const char *text, std::size_t len) {
+  while (len > 0 && isblankbyte(*text)) {
+    ++text;
+    --len;
+  }
+  while (len > 0 && isblankbyte(text[len - 1])) {
+    --len;
+  }
+  // Each kind of byte that the reading holds, as a bit.
+  unsigned seen = 0;
+  for (std::size_t i = 0; i < len; ++i) {
+    seen |= 1U << BYTE_KINDS[static_cast<unsigned char>(text[i])];
+  }
+  // Bytes above 127 are a control only as whole characters, which the shown text tells.
+  if ((seen & (1U << BYTE_CONTROL)) != 0 || ((seen & (1U << BYTE_HIGH)) != 0 && holdscontrol(text, len))) {
+    return READING_CONTROL;
+  }
+  if (seen == 1U << BYTE_DASH) {
+    return READING_NOGATE;
+  }
+  return (seen & ~(1U << BYTE_SHOWN)) == 0 ? READING_SIGNATURE : READING_FOREIGN;
+}
 
 int splitwords(const char *text, std::size_t len, std::array<word, 2> &words) {
   const auto *hash = static_cast<const char *>(std::memchr(text, '#', len));

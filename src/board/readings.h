@@ -20,6 +20,17 @@ struct word {
 // and how many there are, counted up to three.
 int splitwords(const char *text, std::size_t len, std::array<word, 2> &words);
 
+// What the text of a reading is, before it is judged against any pin.
+enum readingkind {
+  READING_SIGNATURE, // only what an analyser shows: 0-9 A C F H P U, small letters alike; or nothing
+  READING_NOGATE,    // all -: the analyser showed no signature, its gate never opened
+  READING_CONTROL,   // it holds a control character
+  READING_FOREIGN,   // a character that no analyser shows
+};
+
+// What the LEN bytes at TEXT, without the blanks around them, are as a reading.
+readingkind readingkindof(const char *text, std::size_t len);
+
 // A pin by its system and pin number in capitals, packed in one number, and by the bytes as they are.
 struct foldedpin {
   std::uint64_t folded;

@@ -1,14 +1,16 @@
 // Guided fault finding: which pin of a faulty board to probe next, and which chip the readings point at.
 //
 // A reading belongs to the pin it was taken at, and is judged by that pin's signature; a pin without a
-// reading of its own takes its net's first one, so that a net is read once but at its driver. The search
-// reads the board's outputs (or a given pin first), follows a wrong one back to its net's driver, which
-// it reads too: a right driver means an open between the two, a wrong one that its chip is examined,
-// its inputs read and a wrong input followed further back, until a chip has right inputs and a wrong
-// output, a wrong signal comes from outside the board, or every wrong input leads round a loop of chips
-// already looked at. It knows nothing of where the readings come from: the caller asks nextpin, reads
-// that pin somehow, and hands the reading to takereading, until nextpin has no pin to ask; or hands it
-// readings taken beforehand with takereadingat.
+// reading of its own takes its net's first one, so that a net is read once but at its driver, and a
+// chip's inputs at the chip. The search reads the set-up's power pin first, then the board's outputs
+// (or a given pin first), then the outputs inside the board nearest its inputs first; it follows a
+// wrong one back to its net's driver, which it reads too: a right driver means an open between the
+// two, a wrong one that its chip is examined, its inputs read and a wrong input followed further back,
+// until a chip has right inputs and a wrong output, a bus's drivers all have, a wrong signal comes from
+// outside the board, or every wrong input leads round a loop of chips already looked at. It knows
+// nothing of where the readings come from: the caller asks nextpin, reads that pin somehow, and hands
+// the reading to takereading, until nextpin has no pin to ask; or hands it readings taken beforehand
+// with takereadingat.
 #ifndef SIGTABLE_PROBE_H
 #define SIGTABLE_PROBE_H
 
@@ -30,6 +32,9 @@ bool readsright(const pin &q, const char *text, std::size_t len);
 // from the board's packed signatures, without a look at the pin's record.
 bool readsexactly(const board &b, std::uint32_t index, const char *text, std::size_t len);
 
+// True when pin INDEX is of mode X: the set-up cuts it from its net, and its signature is its own.
+bool iscutpin(const board &b, std::uint32_t index);
+
 // True when pin INDEX is one of the board's outputs: mode O, with a signature, on a net that leaves the
 // board and that no input or bus pin reads.
 bool isboardoutput(const probesearch &s, std::uint32_t index);
@@ -42,7 +47,8 @@ probesearch startsearch(const board &b, std::uint32_t start);
 std::uint32_t nextpin(probesearch &s);
 
 // The reading of the pin that nextpin gave, LEN bytes at TEXT; only blanks or nothing is no reading.
-// Gives back what the pin now counts as.
+// Gives back what the pin now counts as. A reading of -'s alone ends the search (VERDICT_NOGATE); one
+// with a character that no analyser shows is none, and the pin stays unread.
 netstate takereading(probesearch &s, const char *text, std::size_t len);
 
 // The reading LEN bytes at TEXT taken at pin INDEX, whether asked or not; a pin's first reading stands.
@@ -63,11 +69,8 @@ std::string pinsignature(const board &b, std::uint32_t index);
 std::string pinlabel(const board &b, std::uint32_t index);
 std::string pinnamed(const board &b, std::uint32_t index);
 
-// The board's outputs that were asked for and given no reading, in file order.
+// The outputs and bus pins that were asked for and given no reading, in file order.
 std::vector<std::uint32_t> unreadoutputs(const probesearch &s);
-
-// True when the board has one output at least.
-bool hasboardoutput(const probesearch &s);
 
 // The verdict line and a few lines that say why, without line breaks; for VERDICT_NOOUTPUT without a
 // pin to start at none, as only the caller knows how a search is started.

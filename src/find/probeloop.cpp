@@ -19,13 +19,22 @@ std::vector<std::vector<std::uint32_t>> wrongsteps(const probesearch &s) {
   for (std::uint32_t i = 0; i < s.order.size(); ++i) {
     std::uint32_t c = s.order[i];
     for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
-      if (!isinputof(s, p) || stateat(s, p) != NET_WRONG) {
+      if (!isinputfor(s, p, s.outs[i]) || stateat(s, p) != NET_WRONG) {
         continue;
       }
-      std::uint32_t d = s.driver[b.netof[p]];
+      const std::uint32_t net = b.netof[p];
+      std::uint32_t d = s.driver[net];
       auto to = d == NOWHERE_ON_BOARD ? place.end() : place.find(b.chipof[d]);
       if (to != place.end()) {
         steps[i].push_back(to->second);
+      }
+      // A wrong bus may come from any of its drivers.
+      for (std::uint32_t k = b.netstart[net]; s.bus[net] && k < b.netstart[net + 1]; ++k) {
+        std::uint32_t q = b.netpins[k];
+        auto from = q == d || !isbusdriver(s, q) ? place.end() : place.find(b.chipof[q]);
+        if (from != place.end()) {
+          steps[i].push_back(from->second);
+        }
       }
     }
   }
@@ -34,8 +43,8 @@ std::vector<std::vector<std::uint32_t>> wrongsteps(const probesearch &s) {
 
 } // namespace
 
-// The chips of S.order that lie on a loop no step leads out of: the strongly connected parts of the
-// steps that step nowhere else and hold a step. Tarjan's walk, on a stack of its own.
+// The places in S.order of the chips that lie on a loop no step leads out of: the strongly connected parts of
+// the steps that step nowhere else and hold a step. Tarjan's walk, on a stack of its own.
 std::vector<std::uint32_t> findloop(const probesearch &s) {
   std::vector<std::vector<std::uint32_t>> steps = wrongsteps(s);
   std::size_t n = steps.size();
@@ -105,7 +114,7 @@ std::vector<std::uint32_t> findloop(const probesearch &s) {
   std::vector<std::uint32_t> loop;
   for (std::uint32_t v = 0; v < n; ++v) {
     if (partloops[part[v]] && !partleaves[part[v]]) {
-      loop.push_back(s.order[v]);
+      loop.push_back(v);
     }
   }
   return loop;

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <vector>
 
-// An input of its chip that the search reads: mode I or B, with a signature.
-bool isreadinput(const board &b, std::uint32_t index);
+// True when pin INDEX counts as an input of its chip, the chip examined for its wrong output OUT: a
+// pin with a signature of mode I, or of mode B on a net that an output drives. Every examination, loop
+// and why line asks this one question.
+bool isinputfor(const probesearch &s, std::uint32_t index, std::uint32_t out);
 
-// An input of its chip for the search: a read input that is not the bus pin driving its own net.
-bool isinputof(const probesearch &s, std::uint32_t index);
+// True when pin INDEX is a bus pin that drives its net with the others: one of a net without an output.
+bool isbusdriver(const probesearch &s, std::uint32_t index);
 
 // What is known of pin INDEX, a netstate: by its own reading, else by its net's first, unless the
 // net read right at one pin and wrong at another.
@@ -21,7 +23,8 @@ unsigned char stateat(const probesearch &s, std::uint32_t index);
 // True when INDEX is a pin of chip C.
 bool ofchip(const board &b, std::uint32_t index, std::uint32_t c);
 
-// The chips of S.order that lie on a loop no wrong input leads out of, in the order they were examined.
+// The places in S.order of the chips that lie on a loop no wrong input leads out of, in the order they
+// were examined.
 std::vector<std::uint32_t> findloop(const probesearch &s);
 
 #endif

@@ -25,14 +25,21 @@ enum verdictkind {
   VERDICT_OPEN,     // a driver that reads right, a pin of its net that reads wrong
   VERDICT_OUTSIDE,  // a wrong net that no chip of the board drives
   VERDICT_LOOP,     // a loop of chips from which no wrong input leads out
+  VERDICT_NOGATE,   // a reading of no signature at all: the analyser's gate never opened
+  VERDICT_BUS,      // a wrong bus whose drivers' chips all read right at their inputs
+  VERDICT_SETUP,    // the power pin that checks the set-up reads wrong
 };
 
-// A chip under examination: its inputs are read first, then its wrong inputs followed.
+// A chip under examination: its inputs are read first, then its wrong inputs followed. Or a bus under
+// examination: its drivers are read, then their chips examined one after another.
 struct probeframe {
-  std::uint32_t chip;
+  std::uint32_t chip;     // NOWHERE_ON_BOARD for a bus
   std::uint32_t entry;    // the wrong pin whose net this chip drives
-  std::uint32_t next;     // the pin of the chip to look at next
-  bool following = false; // its inputs are all read
+  std::uint32_t out;      // the chip's pin that drives that net
+  std::uint32_t next;     // the pin of the chip to look at next; of a bus, the place in its net's pins
+  bool following = false; // its inputs are all read; of a bus, its drivers are
+  bool inbus = false;     // one of a bus's drivers: right inputs send the search back to the bus
+  bool anywrong = false;  // of a bus: one of its drivers' chips has a wrong input
 };
 
 struct probesearch {
@@ -49,18 +56,32 @@ struct probesearch {
   std::string readings;             // the other readings taken, each its length's bytes and then its own
   bigvector<std::uint32_t> driver;  // of each net, its driving pin or none
   std::vector<bool> hasinput;       // of each net: it holds a pin of mode I or B
+  std::vector<bool> bus;            // of each net: no output, and two bus pins or more, each a driver
   std::vector<bool> examined;       // of each chip
   std::vector<std::uint32_t> order; // the chips examined, in that order
+  std::vector<std::uint32_t> outs;  // of each chip in ORDER, the output it was examined for
   std::vector<probeframe> stack;    // the chips being examined, the latest on top
+  // The first power pin whose signature is not all zeros, read before any other: the analyser's check
+  // of its own start, stop and clock. None when the board has none.
+  std::uint32_t setuppin = NOWHERE_ON_BOARD;
+  bool setupchecked = false;
+  bool readingsgiven = false; // the readings were all taken beforehand: the set-up counts only if read
   bool started = false;
   std::uint32_t nextoutput = 0; // the pin to look at next among the board's outputs
+  // The outputs and bus pins of every chip, nearest the board's inputs first: made when the board's
+  // outputs read right, and read on from NEXTSWEEP.
+  std::vector<std::uint32_t> sweep;
+  bool sweepmade = false;
+  std::uint32_t nextsweep = 0;
   verdictkind verdict = VERDICT_NONE;
   std::uint32_t suspect = NOWHERE_ON_BOARD;  // VERDICT_CHIP: the chip
+  std::uint32_t outpin = NOWHERE_ON_BOARD;   // VERDICT_CHIP: its output that drives the wrong net
   std::uint32_t rightpin = NOWHERE_ON_BOARD; // VERDICT_OPEN: the driver that reads right
-  // VERDICT_CHIP: the wrong pin it drives; VERDICT_OUTSIDE: the pin; VERDICT_OPEN: the wrong reading's
-  // pin.
+  // VERDICT_CHIP: the wrong pin it drives; VERDICT_OUTSIDE, VERDICT_NOGATE: the pin; VERDICT_OPEN: the
+  // wrong reading's pin; VERDICT_BUS: the wrong pin on the bus.
   std::uint32_t wrongpin = NOWHERE_ON_BOARD;
-  std::vector<std::uint32_t> loop; // VERDICT_LOOP: the chips, in the order examined
+  std::vector<std::uint32_t> loop;     // VERDICT_LOOP: the chips, in the order examined
+  std::vector<std::uint32_t> loopouts; // and the output each was examined for
 };
 
 #endif

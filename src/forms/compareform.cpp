@@ -55,6 +55,20 @@ void checknet(const probesearch &s, comparison &r, long number, std::uint32_t p,
 // Takes the reading TEXT of pin P from line NUMBER into the search, and lists it when it is wrong.
 void takeline(probesearch &s, comparison &r, long number, std::uint32_t p, word text) {
   const board &b = *s.b;
+  readingkind kind = readingkindof(text.text, text.len);
+  if (kind == READING_CONTROL || kind == READING_FOREIGN) {
+    complain(kind == READING_CONTROL
+                 ? "%s:%ld: %s reads %s, which holds a control character and is no signature"
+                 : "%s:%ld: %s reads %s, which is no signature: an analyser shows 0-9 A C F H P U",
+             r.name, number, pinlabel(b, p).c_str(), showntext(text.text, text.len).c_str());
+    r.warned = true;
+    return;
+  }
+  // The search stops at it, with nothing judged.
+  if (kind == READING_NOGATE) {
+    takereadingat(s, p, text.text, text.len);
+    return;
+  }
   checknet(s, r, number, p, text);
   std::uint32_t net = b.netof[p];
   if (s.readat[net] == NOWHERE_ON_BOARD) {
@@ -116,6 +130,7 @@ int comparestructure(const char *name, const char *readingsname) {
     return status;
   }
   probesearch s = startsearch(b, NOWHERE_ON_BOARD);
+  s.readingsgiven = true;
   comparison r{readingsname, name, {}};
   r.lineof.assign(netcount(b), 0);
   if (!loadreadings(s, r)) {

@@ -233,7 +233,21 @@ void tellnotes(learning &l, const learnfile &f, const char *readings, std::size_
       complain("%s%s reads %s, which holds a control character and is no signature", where.c_str(),
                pinlabel(b, n.pin).c_str(), textof(n.now).c_str());
       break;
+    case LEARN_NOGATE:
+      complain("%s%s reads %s: the analyser showed no signature, as its gate never opened", where.c_str(),
+               pinlabel(b, n.pin).c_str(), textof(n.now).c_str());
+      break;
+    case LEARN_FOREIGN:
+      complain("%s%s reads %s, which is no signature: an analyser shows 0-9 A C F H P U", where.c_str(),
+               pinlabel(b, n.pin).c_str(), textof(n.now).c_str());
+      break;
     case LEARN_CONFLICT:
+      // A pin of mode X has a reading of its own, not its net's.
+      if (n.firstpin == n.pin) {
+        complain("%s%s reads %s, but it read %s at line %ld", where.c_str(), pinlabel(b, n.pin).c_str(),
+                 textof(n.now).c_str(), textof(n.was).c_str(), n.firstline);
+        break;
+      }
       complain("%s%s reads %s, but its net read %s at line %ld (%s)", where.c_str(),
                pinlabel(b, n.pin).c_str(), textof(n.now).c_str(), textof(n.was).c_str(), n.firstline,
                pinlabel(b, n.firstpin).c_str());

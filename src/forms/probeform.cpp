@@ -22,9 +22,18 @@ constexpr std::size_t READING_SIZE = 256;
 // The longest signature a pin holds.
 constexpr std::size_t SIGNATURE_SIZE = 7;
 
-// True when the LEN bytes at TEXT, without the blanks around them, could be what a probe shows: short
-// enough, and without a control byte.
-bool isreading(const char *text, std::size_t len) {
+// Nothing when the LEN bytes at TEXT, without the blanks around them, could be what a probe shows;
+// else why they cannot.
+const char *notreading(const char *text, std::size_t len) {
+  readingkind kind = readingkindof(text, len);
+  if (kind == READING_CONTROL) {
+    return "That is no signature: it holds a control character; type what the probe shows, or Enter to "
+           "skip.";
+  }
+  if (kind == READING_FOREIGN) {
+    return "That is no signature: an analyser shows 0-9 A C F H P U; type what the probe shows, or Enter "
+           "to skip.";
+  }
   while (len > 0 && isblankbyte(*text)) {
     ++text;
     --len;
@@ -32,7 +41,8 @@ bool isreading(const char *text, std::size_t len) {
   while (len > 0 && isblankbyte(text[len - 1])) {
     --len;
   }
-  return len <= SIGNATURE_SIZE && showntext(text, len) == std::string(text, len);
+  return len <= SIGNATURE_SIZE ? nullptr
+                               : "That is no signature; type what the probe shows, or Enter to skip.";
 }
 
 // The pin START of B, or NOWHERE_ON_BOARD after saying why it is none to start at.
@@ -56,10 +66,13 @@ bool askreading(const board &b, std::uint32_t p, std::array<char, READING_SIZE> 
     if (got == LINE_NONE) {
       return false;
     }
-    if (got == LINE_WHOLE && isreading(reading.data(), std::strlen(reading.data()))) {
+    const char *why = got == LINE_WHOLE
+                          ? notreading(reading.data(), std::strlen(reading.data()))
+                          : "That is no signature; type what the probe shows, or Enter to skip.";
+    if (why == nullptr) {
       return true;
     }
-    std::puts("That is no signature; type what the probe shows, or Enter to skip.");
+    std::puts(why);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "board/netkeys.h"
 #include "board/nets.h"
+#include "board/readings.h"
 #include "reader/chipfile.h"
 
 #include <cstring>
@@ -88,16 +89,6 @@ std::string fieldsignature(const pin &q) {
   return {text, len};
 }
 
-bool holdscontrol(const char *text, std::size_t len) {
-  for (std::size_t i = 0; i < len; ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7f) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // A view of BYTES, held whole.
 learnview wholeview(byteview bytes) {
   return [bytes](std::size_t at, const char **data) {
@@ -173,8 +164,30 @@ std::string readingof(const learning &l, std::uint32_t net) {
   return {l.texts.data() + l.readat[net], l.readlen[net]};
 }
 
-// Gives every pin of NET its reading, the LEN bytes at TEXT, telling of those that cannot take it or
-// change. Texts are made only for what is told.
+// Gives pin Q the reading LEN bytes at TEXT, packed as PACKED, telling when it cannot take it or
+// changes. Texts are made only for what is told.
+void learnpin(learning &l, std::uint32_t q, const char *text, std::size_t len, std::uint64_t packed) {
+  const board &b = *l.b;
+  if (l.places.from[q] == NO_MODE) {
+    l.notes.push_back({LEARN_NOMODE, sigline(b, q), q, {}, {}});
+    return;
+  }
+  // A pin without a signature is told by the board, without a look at its record.
+  if (issigned(b, q)) {
+    if (b.pinsigs[q] == packed) {
+      return;
+    }
+    std::string was = fieldsignature(*b.pins[q]);
+    if (samesignature(was.data(), was.size(), text, len)) {
+      return;
+    }
+    l.notes.push_back({LEARN_CHANGED, sigline(b, q), q, was, std::string(text, len)});
+  }
+  l.writes[q] = true;
+  ++l.pins;
+}
+
+// Gives every pin of NET but those the set-up cuts from it its reading, the LEN bytes at TEXT.
 void learnnet(learning &l, std::uint32_t net, const char *text, std::size_t len) {
   const board &b = *l.b;
   // Packed as the board packs signatures: a pin that already has these very bytes is told so without a
@@ -182,24 +195,30 @@ void learnnet(learning &l, std::uint32_t net, const char *text, std::size_t len)
   const std::uint64_t packed = packtext(text, len);
   for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
     std::uint32_t q = b.netpins[k];
-    if (l.places.from[q] == NO_MODE) {
-      l.notes.push_back({LEARN_NOMODE, sigline(b, q), q, {}, {}});
-      continue;
+    if (b.pinmodes[q] != 'X') {
+      learnpin(l, q, text, len, packed);
     }
-    // A pin without a signature is told by the board, without a look at its record.
-    if (issigned(b, q)) {
-      if (b.pinsigs[q] == packed) {
-        continue;
-      }
-      std::string was = fieldsignature(*b.pins[q]);
-      if (samesignature(was.data(), was.size(), text, len)) {
-        continue;
-      }
-      l.notes.push_back({LEARN_CHANGED, sigline(b, q), q, was, std::string(text, len)});
-    }
-    l.writes[q] = true;
-    ++l.pins;
   }
+}
+
+// Takes the reading LEN bytes at TEXT, from line LINE, of pin P of mode X, into that pin alone.
+bool learncut(learning &l, std::uint32_t p, const char *text, std::size_t len, long line) {
+  auto found = l.cut.find(p);
+  if (found != l.cut.end()) {
+    const cutreading &first = found->second;
+    if (samesignature(l.texts.data() + first.at, first.len, text, len)) {
+      return true;
+    }
+    l.notes.push_back({LEARN_CONFLICT, line, p, std::string(l.texts.data() + first.at, first.len),
+                       std::string(text, len), first.line, p});
+    return false;
+  }
+  l.cut.emplace(
+      p, cutreading{static_cast<std::uint32_t>(l.texts.size()), static_cast<unsigned char>(len), line});
+  l.texts.insert(l.texts.end(), text, text + len);
+  ++l.nets;
+  learnpin(l, p, text, len, packtext(text, len));
+  return true;
 }
 
 } // namespace
@@ -267,9 +286,16 @@ bool takelearned(learning &l, std::uint32_t p, const char *text, std::size_t len
     l.notes.push_back({LEARN_TOOLONG, line, p, {}, std::string(text, len)});
     return false;
   }
-  if (holdscontrol(text, len)) {
-    l.notes.push_back({LEARN_CONTROL, line, p, {}, std::string(text, len)});
+  readingkind kind = readingkindof(text, len);
+  if (kind != READING_SIGNATURE) {
+    learnkind note = kind == READING_CONTROL  ? LEARN_CONTROL
+                     : kind == READING_NOGATE ? LEARN_NOGATE
+                                              : LEARN_FOREIGN;
+    l.notes.push_back({note, line, p, {}, std::string(text, len)});
     return false;
+  }
+  if (l.b->pinmodes[p] == 'X') {
+    return learncut(l, p, text, len, line);
   }
   const std::uint32_t net = l.b->netof[p];
   if (l.readpin[net] != NOWHERE_ON_BOARD) {
@@ -324,7 +350,15 @@ bool putlearned(const learning &l, const learnview &view, const learnput &put) {
     }
     const std::size_t from = l.places.from[q];
     const std::uint32_t net = l.b->netof[q];
-    if (!copyupto(v, kept, from, gather) || !gather(l.texts.data() + l.readat[net], l.readlen[net])) {
+    std::size_t at = l.readat[net];
+    std::size_t len = l.readlen[net];
+    // A pin of mode X has its own.
+    if (l.b->pinmodes[q] == 'X') {
+      const cutreading &own = l.cut.at(q);
+      at = own.at;
+      len = own.len;
+    }
+    if (!copyupto(v, kept, from, gather) || !gather(l.texts.data() + at, len)) {
       return false;
     }
     kept = signatureend(v, from);
@@ -346,14 +380,17 @@ std::vector<std::uint32_t> walkorder(const board &b) {
   const std::size_t nets = netcount(b);
   std::vector<bool> signedorasked(nets, false);
   for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
-    if (issigned(b, p)) {
+    if (issigned(b, p) && b.pinmodes[p] != 'X') {
       signedorasked[b.netof[p]] = true;
     }
   }
   std::vector<std::uint32_t> order;
   for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
     const unsigned char mode = b.pinmodes[p];
-    if ((mode == 'O' || mode == 'I' || mode == 'B') && !signedorasked[b.netof[p]]) {
+    // A pin that the set-up cuts from its net is read on its own.
+    if (mode == 'X' && !issigned(b, p)) {
+      order.push_back(p);
+    } else if ((mode == 'O' || mode == 'I' || mode == 'B') && !signedorasked[b.netof[p]]) {
       signedorasked[b.netof[p]] = true;
       order.push_back(p);
     }

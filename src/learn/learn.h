@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The most characters that a signature has: what the field holds.
@@ -35,7 +36,9 @@ struct sigplaces {
 
 enum learnkind {
   LEARN_TOOLONG,  // a reading longer than a signature: not taken
-  LEARN_CONTROL,  // a reading that holds a control byte, which would change the line: not taken
+  LEARN_CONTROL,  // a reading that holds a control character, which would change the line: not taken
+  LEARN_NOGATE,   // a reading of -'s alone: the analyser showed no signature, not taken
+  LEARN_FOREIGN,  // a reading with a character that no analyser shows: not taken
   LEARN_CONFLICT, // a second reading of a net that differs from its first: not taken
   LEARN_NOMODE,   // a pin of a net read whose line has no mode character: left as it is
   LEARN_CHANGED,  // a pin whose signature the reading changes
@@ -44,11 +47,11 @@ enum learnkind {
 // Something to tell of a reading.
 struct learnnote {
   learnkind kind;
-  long line;         // the readings' line (TOOLONG, CONTROL, CONFLICT; 0 when typed), or the structure file's
-  std::uint32_t pin; // the pin read, or the pin of the structure file
-  std::string was;   // CONFLICT: the net's first reading; CHANGED: the pin's signature before
-  std::string now;   // the reading
-  long firstline = 0;                        // CONFLICT: the line of the net's first reading
+  long line;          // the readings' line (TOOLONG to CONFLICT; 0 when typed), or the structure file's
+  std::uint32_t pin;  // the pin read, or the pin of the structure file
+  std::string was;    // CONFLICT: the net's first reading; CHANGED: the pin's signature before
+  std::string now;    // the reading
+  long firstline = 0; // CONFLICT: the line of the net's first reading
   std::uint32_t firstpin = NOWHERE_ON_BOARD; // CONFLICT: its pin
 };
 
@@ -56,6 +59,13 @@ struct learnnote {
 struct byteview {
   const char *data = nullptr;
   std::size_t size = 0;
+};
+
+// The reading of a pin of mode X, its own: where it starts in the texts, its length and line.
+struct cutreading {
+  std::uint32_t at;
+  unsigned char len;
+  long line;
 };
 
 // One learning over a board and the bytes it was read from, which both outlive it.
@@ -69,11 +79,12 @@ struct learning {
   bigvector<long> readline;
   bigvector<std::uint32_t> readat;
   bigvector<unsigned char> readlen;
-  bigvector<char> texts;        // the nets' readings, one after another
-  std::vector<bool> writes;     // of each pin: its signature is written anew
-  std::vector<learnnote> notes; // what the readings so far have to tell, in their order
-  std::size_t nets = 0;         // the nets read
-  std::size_t pins = 0;         // the pins given a signature
+  bigvector<char> texts;                             // the nets' readings, one after another
+  std::vector<bool> writes;                          // of each pin: its signature is written anew
+  std::unordered_map<std::uint32_t, cutreading> cut; // of each pin of mode X read, its reading
+  std::vector<learnnote> notes;                      // what the readings so far have to tell, in their order
+  std::size_t nets = 0;                              // the nets read
+  std::size_t pins = 0;                              // the pins given a signature
 };
 
 // The line of the file that holds the mode and signature of pin INDEX.
@@ -116,7 +127,8 @@ bool putlearned(const learning &l, const learnput &put);
 std::string learnedbytes(const learning &l);
 
 // The pins to ask for one after another: of each net that holds a pin of mode O, I or B and no pin with
-// a signature, its first such pin; in file order.
+// a signature (but those of mode X), its first such pin; and each pin of mode X without a signature; in
+// file order.
 std::vector<std::uint32_t> walkorder(const board &b);
 
 #endif

@@ -68,6 +68,24 @@ void appendshown(std::string &out, const char *text, std::size_t len) {
   }
 }
 
+bool holdscontrol(const char *text, std::size_t len) {
+  const auto *u = reinterpret_cast<const unsigned char *>(text);
+  std::size_t i = 0;
+  while (i < len) {
+    unsigned char c = u[i];
+    if (c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f)) {
+      return true;
+    }
+    std::uint32_t code = 0;
+    std::size_t n = c >= 0x80 ? decode(u + i, len - i, &code) : 0;
+    if (n != 0 && iscontrolcode(code)) {
+      return true;
+    }
+    i += n == 0 ? 1 : n;
+  }
+  return false;
+}
+
 std::string showntext(const char *text, std::size_t len) {
   std::string out;
   out.reserve(len);

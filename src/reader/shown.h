@@ -11,6 +11,10 @@
 // terminal that reads them one by one may take 0x9B for an escape).
 void appendshown(std::string &out, const char *text, std::size_t len);
 
+// True when the LEN bytes at TEXT hold a control: C0, DEL, C1 (as its UTF-8 character, or as a byte
+// that an 8-bit terminal takes for it) or one of UTF-8's bidirectional controls.
+bool holdscontrol(const char *text, std::size_t len);
+
 // The same, as a string of its own.
 std::string showntext(const char *text, std::size_t len);
 std::string showntext(const std::string &text);

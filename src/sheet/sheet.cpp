@@ -76,12 +76,13 @@ struct modename {
   const char *meaning;
 };
 
-const std::array<modename, 5> MODES = {{
+const std::array<modename, 6> MODES = {{
     {'I', "input"},
     {'O', "output"},
     {'B', "both"},
     {'P', "power"},
     {'N', "not connected"},
+    {'X', "cut from its net by the set-up"},
 }};
 
 void putname(const char *name, codepage &cp, FILE *fp) {
