@@ -2,6 +2,7 @@
 #include "find/probe.h"
 
 #include "board/netkeys.h"
+#include "find/probegates.h"
 #include "find/probeloop.h"
 
 #include <cctype>
@@ -75,7 +76,9 @@ void examinechip(probesearch &s, std::uint32_t w, std::uint32_t d) {
   std::uint32_t c = s.b->chipof[d];
   s.examined[c] = true;
   s.order.push_back(c);
-  s.stack.push_back(probeframe{c, w, s.b->firstpin[c]});
+  lookpart(s, c);
+  markgate(s, c, d);
+  s.stack.push_back(probeframe{c, w, s.b->firstpin[c], false, d});
 }
 
 // Follows the wrong pin W back to its net's driver: asks the driver's own reading first, and finds an
@@ -107,7 +110,7 @@ bool examinetop(probesearch &s) {
   probeframe &f = s.stack.back();
   if (!f.following) {
     for (; ofchip(b, f.next, f.chip); ++f.next) {
-      if (isinputof(s, f.next) && stateat(s, f.next) == NET_UNREAD) {
+      if (countsfor(s, f.next, f.output) && stateat(s, f.next) == NET_UNREAD) {
         ask(s, f.next);
         return true;
       }
@@ -116,7 +119,7 @@ bool examinetop(probesearch &s) {
     f.next = b.firstpin[f.chip];
     bool anywrong = false;
     for (std::uint32_t p = f.next; ofchip(b, p, f.chip); ++p) {
-      anywrong = anywrong || (isinputof(s, p) && stateat(s, p) == NET_WRONG);
+      anywrong = anywrong || (countsfor(s, p, f.output) && stateat(s, p) == NET_WRONG);
     }
     if (!anywrong) {
       setverdict(s, VERDICT_CHIP, f.chip, f.entry);
@@ -125,12 +128,12 @@ bool examinetop(probesearch &s) {
   }
   for (; ofchip(b, f.next, f.chip); ++f.next) {
     std::uint32_t p = f.next;
-    if (!isinputof(s, p) || stateat(s, p) != NET_WRONG) {
+    if (!countsfor(s, p, f.output) || stateat(s, p) != NET_WRONG) {
       continue;
     }
     std::uint32_t d = s.driver[b.netof[p]];
-    // A driver read right already tells of an open, though its chip was examined.
-    if (d == NOWHERE_ON_BOARD || !s.examined[b.chipof[d]] || s.pinstate[d] == NET_RIGHT) {
+    // A driver read right already tells of an open, though its gate was examined.
+    if (d == NOWHERE_ON_BOARD || !gateexamined(s, d) || s.pinstate[d] == NET_RIGHT) {
       ++f.next;
       // F may go with a push.
       return followpin(s, p);
@@ -139,7 +142,8 @@ bool examinetop(probesearch &s) {
   s.stack.pop_back();
   if (s.stack.empty()) {
     s.verdict = VERDICT_LOOP;
-    s.loop = findloop(s);
+    s.loopat = findloop(s);
+    s.loop = loopchips(s);
   }
   return false;
 }
@@ -222,11 +226,14 @@ std::string wrongtext(const probesearch &s, std::uint32_t at) {
   return pinnamed(*s.b, at) + " reads " + readingtext(s, at) + ", expected " + pinsignature(*s.b, at);
 }
 
-// The line of the chip's inputs in H, as "Its inputs 1, 2 read right.".
-void listinputs(std::vector<std::string> &lines, const handful &h, const char *one, const char *many) {
+// The line of the chip's inputs in H, as "Its inputs 1, 2 read right.", with where its gate came from
+// on the first such line.
+void listinputs(std::vector<std::string> &lines, const handful &h, const char *one, const char *many,
+                std::string &source) {
   if (!h.items.empty()) {
     lines.push_back((handfulsize(h) == 1 ? "Its input " : "Its inputs ") + listhandful(h) +
-                    (handfulsize(h) == 1 ? one : many));
+                    (handfulsize(h) == 1 ? one : many) + source + ".");
+    source.clear();
   }
 }
 
@@ -248,18 +255,19 @@ void explainchip(const probesearch &s, std::vector<std::string> &lines) {
   handful right;
   handful unread;
   for (std::uint32_t p = b.firstpin[s.suspect]; ofchip(b, p, s.suspect); ++p) {
-    if (isinputof(s, p)) {
+    if (countsfor(s, p, d)) {
       handful &h = stateat(s, p) == NET_RIGHT ? right : unread;
       if (takesone(h)) {
         h.items.push_back(pinnumber(*b.pins[p]));
       }
     }
   }
+  std::string source = gatesource(s, d);
   if (right.items.empty() && unread.items.empty()) {
-    lines.emplace_back("It has no inputs to read.");
+    lines.push_back("It has no inputs to read" + source + ".");
   }
-  listinputs(lines, right, " reads right.", " read right.");
-  listinputs(lines, unread, " was not read.", " were not read.");
+  listinputs(lines, right, " reads right", " read right", source);
+  listinputs(lines, unread, " was not read", " were not read", source);
   // An output not read may well be right, and the fault lie between it and the wrong reading.
   if (!outputread) {
     lines.push_back("Or an open between " + pinlabel(b, d) + " and " +
@@ -283,11 +291,14 @@ void explainloop(const probesearch &s, std::vector<std::string> &lines) {
   const board &b = *s.b;
   handful inputs;
   handful opens;
-  for (std::uint32_t c : s.loop) {
+  std::vector<bool> listed(b.pins.size(), false);
+  for (std::uint32_t i : s.loopat) {
+    std::uint32_t c = s.order[i];
     for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
-      if (!isinputof(s, p) || stateat(s, p) != NET_WRONG) {
+      if (listed[p] || !countsfor(s, p, s.examinedfor[i]) || stateat(s, p) != NET_WRONG) {
         continue;
       }
+      listed[p] = true;
       std::uint32_t d = s.driver[b.netof[p]];
       if (takesone(inputs)) {
         inputs.items.push_back(pinnamed(b, p) + " from " + pinnamed(b, d));

@@ -2,28 +2,34 @@
 // itself is left to probe.
 #include "find/probeloop.h"
 
+#include "find/probegates.h"
+
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
 
 namespace {
 
-// Each examined chip with the chips that drive its wrong inputs, as indexes into S.order.
+// Each examined gate (a whole chip, without a part) with the gates that drive its wrong inputs, as
+// indexes into S.order.
 std::vector<std::vector<std::uint32_t>> wrongsteps(const probesearch &s) {
   const board &b = *s.b;
-  std::unordered_map<std::uint32_t, std::uint32_t> place;
+  std::unordered_map<std::uint64_t, std::uint32_t> place;
   for (std::uint32_t i = 0; i < s.order.size(); ++i) {
-    place[s.order[i]] = i;
+    place.emplace(gatekey(s, s.examinedfor[i]), i);
   }
   std::vector<std::vector<std::uint32_t>> steps(s.order.size());
   for (std::uint32_t i = 0; i < s.order.size(); ++i) {
     std::uint32_t c = s.order[i];
     for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
-      if (!isinputof(s, p) || stateat(s, p) != NET_WRONG) {
+      if (!countsfor(s, p, s.examinedfor[i]) || stateat(s, p) != NET_WRONG) {
         continue;
       }
       std::uint32_t d = s.driver[b.netof[p]];
-      auto to = d == NOWHERE_ON_BOARD ? place.end() : place.find(b.chipof[d]);
+      auto to = d == NOWHERE_ON_BOARD ? place.end() : place.find(gatekey(s, d));
+      if (to == place.end() && d != NOWHERE_ON_BOARD) {
+        to = place.find(std::uint64_t{b.chipof[d]} << 32U);
+      }
       if (to != place.end()) {
         steps[i].push_back(to->second);
       }
@@ -34,7 +40,7 @@ std::vector<std::vector<std::uint32_t>> wrongsteps(const probesearch &s) {
 
 } // namespace
 
-// The chips of S.order that lie on a loop no step leads out of: the strongly connected parts of the
+// The places in S.order of the gates that lie on a loop no step leads out of: the strongly connected parts of the
 // steps that step nowhere else and hold a step. Tarjan's walk, on a stack of its own.
 std::vector<std::uint32_t> findloop(const probesearch &s) {
   std::vector<std::vector<std::uint32_t>> steps = wrongsteps(s);
@@ -105,7 +111,7 @@ std::vector<std::uint32_t> findloop(const probesearch &s) {
   std::vector<std::uint32_t> loop;
   for (std::uint32_t v = 0; v < n; ++v) {
     if (partloops[part[v]] && !partleaves[part[v]]) {
-      loop.push_back(s.order[v]);
+      loop.push_back(v);
     }
   }
   return loop;

@@ -4,9 +4,11 @@
 #define SIGTABLE_SEARCH_H
 
 #include "board/board.h"
+#include "parts/parts.h"
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // What a reading says, and so what is known of a pin.
@@ -33,6 +35,7 @@ struct probeframe {
   std::uint32_t entry;    // the wrong pin whose net this chip drives
   std::uint32_t next;     // the pin of the chip to look at next
   bool following = false; // its inputs are all read
+  std::uint32_t output = NOWHERE_ON_BOARD; // its pin on that net: the gate whose inputs are read
 };
 
 struct probesearch {
@@ -51,6 +54,14 @@ struct probesearch {
   std::vector<bool> hasinput;       // of each net: it holds a pin of mode I or B
   std::vector<bool> examined;       // of each chip
   std::vector<std::uint32_t> order; // the chips examined, in that order
+  // The parts of KiCad's libraries, or none; of each chip, its part once looked up, when it was first
+  // examined; of each entry of ORDER, the output it was examined for; the gates examined of chips with
+  // a part, as chip and unit.
+  partbook *parts = nullptr;
+  std::vector<const part *> partof;
+  std::vector<bool> partlooked;
+  std::vector<std::uint32_t> examinedfor;
+  std::unordered_set<std::uint64_t> gates;
   std::vector<probeframe> stack;    // the chips being examined, the latest on top
   bool started = false;
   std::uint32_t nextoutput = 0; // the pin to look at next among the board's outputs
@@ -60,7 +71,8 @@ struct probesearch {
   // VERDICT_CHIP: the wrong pin it drives; VERDICT_OUTSIDE: the pin; VERDICT_OPEN: the wrong reading's
   // pin.
   std::uint32_t wrongpin = NOWHERE_ON_BOARD;
-  std::vector<std::uint32_t> loop; // VERDICT_LOOP: the chips, in the order examined
+  std::vector<std::uint32_t> loop;   // VERDICT_LOOP: the chips, in the order examined
+  std::vector<std::uint32_t> loopat; // VERDICT_LOOP: their gates, as places in ORDER
 };
 
 #endif

@@ -1,0 +1,106 @@
+// Finds the folder of KiCad's symbol libraries and reads its files for the book of parts.
+#include "forms/partsio.h"
+
+#include "forms/formio.h"
+#include "forms/searchio.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+struct dircloser {
+  void operator()(DIR *d) const { closedir(d); }
+};
+
+bool isfolder(const std::string &path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool islibraryname(const std::string &name) {
+  constexpr std::string_view SUFFIX = ".kicad_sym";
+  return name.size() > SUFFIX.size() && name.compare(name.size() - SUFFIX.size(), SUFFIX.size(), SUFFIX) == 0;
+}
+
+// The whole of the file PATH into TEXT; false, with errno, when it cannot be read.
+bool readwhole(const std::string &path, std::string &text) {
+  FILE *fp = std::fopen(path.c_str(), "rb");
+  if (fp == nullptr) {
+    return false;
+  }
+  std::unique_ptr<FILE, int (*)(FILE *)> closer(fp, std::fclose);
+  text.clear();
+  std::array<char, 65536> chunk{};
+  for (std::size_t n = 0; (n = std::fread(chunk.data(), 1, chunk.size(), fp)) > 0;) {
+    text.append(chunk.data(), n);
+  }
+  return std::ferror(fp) == 0;
+}
+
+} // namespace
+
+bool ispartsfolder(const char *dir) {
+  std::unique_ptr<DIR, dircloser> d(opendir(dir));
+  if (d == nullptr) {
+    complain("--parts %s: %s", quotename(dir).c_str(),
+             errno == ENOENT ? "no such folder" : errno == ENOTDIR ? "not a folder" : std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+std::string partsfolder(const char *given) {
+  if (given != nullptr) {
+    return given;
+  }
+  for (const char *name : {"KICAD9_SYMBOL_DIR", "KICAD8_SYMBOL_DIR", "KICAD7_SYMBOL_DIR", "KICAD6_SYMBOL_DIR"}) {
+    const char *dir = std::getenv(name);
+    if (dir != nullptr && dir[0] != '\0' && isfolder(dir)) {
+      return dir;
+    }
+  }
+  return isfolder("/usr/share/kicad/symbols") ? "/usr/share/kicad/symbols" : "";
+}
+
+void openparts(partbook &book, const std::string &folder, bool console) {
+  book = partbook();
+  std::unique_ptr<DIR, dircloser> d(folder.empty() ? nullptr : opendir(folder.c_str()));
+  if (d == nullptr) {
+    return;
+  }
+  std::vector<std::string> files;
+  while (const dirent *e = readdir(d.get())) {
+    std::string name = e->d_name;
+    if (islibraryname(name) && !isfolder(folder + "/" + name)) {
+      files.push_back(name);
+    }
+  }
+  std::sort(files.begin(), files.end());
+  std::string prefix = folder.back() == '/' ? folder : folder + "/";
+  for (const std::string &name : files) {
+    book.names.push_back(prefix + name);
+  }
+  book.warn = [console](const std::string &name, long line, const std::string &text) {
+    std::string where = line > 0 ? quotename(name.c_str()) + ":" + std::to_string(line) : quotename(name.c_str());
+    if (console) {
+      writeline(where + ": " + text);
+    } else {
+      complain("%s: %s", where.c_str(), text.c_str());
+    }
+  };
+  book.load = [names = book.names, warn = book.warn](std::uint32_t k, std::string &text) {
+    if (readwhole(names[k], text)) {
+      return true;
+    }
+    warn(names[k], 0, std::strerror(errno));
+    return false;
+  };
+}
