@@ -13,9 +13,24 @@ bool iscomparedmode(char mode) {
 
 // TYPE in words with its article: "an output", "a power input".
 std::string typephrase(std::uint8_t type) {
-  std::string words = typewords(type);
-  bool vowel = !words.empty() && std::string("aeiou").find(words[0]) != std::string::npos;
-  return (vowel ? "an " : "a ") + words;
+  switch (type & ~TYPE_NOCONNECTED) {
+  case TYPE_INPUT:
+    return "an input";
+  case TYPE_OUTPUT:
+    return "an output";
+  case TYPE_BIDIRECTIONAL:
+    return "a bidirectional pin";
+  case TYPE_TRISTATE:
+    return "a tri-state output";
+  case TYPE_OPENCOLLECTOR:
+    return "an open-collector output";
+  case TYPE_OPENEMITTER:
+    return "an open-emitter output";
+  case TYPE_POWEROUT:
+    return "a power output";
+  default:
+    return "a power input";
+  }
 }
 
 } // namespace
@@ -35,9 +50,9 @@ void partfindings(const board &b, std::uint32_t index, const part &p, std::vecto
     }
     return;
   }
-  // A pin cut from its net by the set-up is of any type on the board.
+  // A pin left unconnected, or cut from its net by the set-up, is of any type on the board.
   const char expected = typemode(first->type);
-  if (mode == 'X' || !iscomparedmode(static_cast<char>(mode)) || !iscomparedmode(expected) ||
+  if (mode == 'N' || !iscomparedmode(static_cast<char>(mode)) || !iscomparedmode(expected) ||
       expected == mode) {
     return;
   }

@@ -30,16 +30,22 @@ bool islibraryname(const std::string &name) {
   return name.size() > SUFFIX.size() && name.compare(name.size() - SUFFIX.size(), SUFFIX.size(), SUFFIX) == 0;
 }
 
-// The whole of the file PATH into TEXT; false, with errno, when it cannot be read.
+// The whole of the file PATH into TEXT, in room it had already where it can; false, with errno, when it
+// cannot be read.
 bool readwhole(const std::string &path, std::string &text) {
   FILE *fp = std::fopen(path.c_str(), "rb");
   if (fp == nullptr) {
     return false;
   }
   std::unique_ptr<FILE, int (*)(FILE *)> closer(fp, std::fclose);
-  text.clear();
+  struct stat st {};
+  std::size_t size = fstat(fileno(fp), &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  text.resize(size);
+  std::size_t got = size == 0 ? 0 : std::fread(&text[0], 1, size, fp);
+  text.resize(got);
+  // A file that grew since, or one whose size is not told, is read on to its end.
   std::array<char, 65536> chunk{};
-  for (std::size_t n = 0; (n = std::fread(chunk.data(), 1, chunk.size(), fp)) > 0;) {
+  for (std::size_t n = 0; got == size && (n = std::fread(chunk.data(), 1, chunk.size(), fp)) > 0;) {
     text.append(chunk.data(), n);
   }
   return std::ferror(fp) == 0;

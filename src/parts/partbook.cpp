@@ -100,12 +100,15 @@ void indexbook(partbook &book) {
   }
   book.indexed = true;
   book.texts.resize(book.names.size());
-  // Only the libraries whose symbols are read are held; the others are read once, for their names.
+  // Only the libraries whose symbols are read are held; the others are read once, for their names, into
+  // room that each takes over from the one before.
+  std::string room;
   for (std::uint32_t k = 0; k < book.names.size(); ++k) {
-    if (book.load(k, book.texts[k])) {
+    if (book.load(k, room)) {
+      book.texts[k].swap(room);
       indexlibrary(book, k);
+      book.texts[k].swap(room);
     }
-    std::string().swap(book.texts[k]);
   }
 }
 
