@@ -102,11 +102,5 @@ void openparts(partbook &book, const std::string &folder, bool console) {
       complain("%s: %s", where.c_str(), text.c_str());
     }
   };
-  book.load = [names = book.names, warn = book.warn](std::uint32_t k, std::string &text) {
-    if (readwhole(names[k], text)) {
-      return true;
-    }
-    warn(names[k], 0, std::strerror(errno));
-    return false;
-  };
+  book.load = [names = book.names](std::uint32_t k, std::string &text) { return readwhole(names[k], text); };
 }

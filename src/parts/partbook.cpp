@@ -5,7 +5,11 @@
 #include "parts/parts.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <new>
+#include <thread>
 
 namespace {
 
@@ -61,12 +65,18 @@ bool islibrary(const std::string &text) {
   return text.compare(at, 17, "(kicad_symbol_lib") == 0;
 }
 
-// The top-level symbols of library K by name and type number. Only their heads are looked for, so that
-// a library costs one pass of memmem: a unit's drawing is told from a symbol by its name.
-void indexlibrary(partbook &book, std::uint32_t k) {
-  const std::string &text = book.texts[k];
+// What one library's text says of its symbols: the names and places of its top-level ones, or why it
+// says nothing.
+struct libnames {
+  std::vector<std::pair<std::string, std::size_t>> tops;
+  std::string fault;
+};
+
+// The top-level symbols of TEXT. Only their heads are looked for, so that a library costs one pass of
+// memmem: a unit's drawing is told from a symbol by its name.
+void findtops(const std::string &text, libnames &found) {
   if (!islibrary(text)) {
-    book.warn(book.names[k], 0, "not a KiCad symbol library (kicad_symbol_lib ...)");
+    found.fault = "not a KiCad symbol library (kicad_symbol_lib ...)";
     return;
   }
   std::string top;
@@ -80,41 +90,81 @@ void indexlibrary(partbook &book, std::uint32_t k) {
     std::size_t head = static_cast<std::size_t>(static_cast<const char *>(hit) - base);
     at = head + SYMBOL_HEAD.size();
     std::string name = quotedname(text, at);
-    if (isunitname(name, top)) {
-      continue;
-    }
-    top = name;
-    symbolplace place{k, head};
-    book.byname.emplace(capitals(name), place);
-    std::string number;
-    std::string type;
-    if (seriesnumber(name, &number, &type)) {
-      book.bytype[type].push_back(place);
+    if (!isunitname(name, top)) {
+      top = name;
+      found.tops.emplace_back(std::move(name), head);
     }
   }
 }
 
+// Reads the libraries from the one NEXT gives on, each into FOUND, in room that each takes over from
+// the one before.
+void readnames(const partbook &book, std::atomic<std::uint32_t> &next, std::vector<libnames> &found) {
+  std::string room;
+  for (std::uint32_t k = next++; k < book.names.size(); k = next++) {
+    if (book.load(k, room)) {
+      findtops(room, found[k]);
+    } else {
+      found[k].fault = std::strerror(errno);
+    }
+  }
+}
+
+// The names of every library, each read once and none held. A folder of them is read by a few threads
+// at once, as most of the time is the reading; what they found is taken in the libraries' order, so
+// that the first library's symbol of a name is the one found, and the warnings come in that order.
 void indexbook(partbook &book) {
   if (book.indexed) {
     return;
   }
   book.indexed = true;
   book.texts.resize(book.names.size());
-  // Only the libraries whose symbols are read are held; the others are read once, for their names, into
-  // room that each takes over from the one before.
-  std::string room;
-  for (std::uint32_t k = 0; k < book.names.size(); ++k) {
-    if (book.load(k, room)) {
-      book.texts[k].swap(room);
-      indexlibrary(book, k);
-      book.texts[k].swap(room);
+  std::vector<libnames> found(book.names.size());
+  std::atomic<std::uint32_t> next{0};
+  std::atomic<bool> nomemory{false};
+  auto work = [&] {
+    try {
+      readnames(book, next, found);
+    } catch (const std::bad_alloc &) {
+      nomemory = true;
+      next = static_cast<std::uint32_t>(book.names.size());
+    }
+  };
+  std::size_t threads = std::min<std::size_t>({std::thread::hardware_concurrency(), 8, book.names.size() / 8});
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < threads; ++t) {
+    helpers.emplace_back(work);
+  }
+  work();
+  for (std::thread &t : helpers) {
+    t.join();
+  }
+  if (nomemory) {
+    throw std::bad_alloc();
+  }
+  for (std::uint32_t k = 0; k < found.size(); ++k) {
+    if (!found[k].fault.empty()) {
+      book.warn(book.names[k], 0, found[k].fault);
+    }
+    for (auto &[name, head] : found[k].tops) {
+      symbolplace place{k, head};
+      std::string number;
+      std::string type;
+      if (seriesnumber(name, &number, &type)) {
+        book.bytype[type].push_back(place);
+      }
+      book.byname.emplace(capitals(name), place);
     }
   }
 }
 
 // The text of library K, read again when a symbol of it is first read; false when it cannot be.
 bool holdtext(partbook &book, std::uint32_t k) {
-  return !book.texts[k].empty() || book.load(k, book.texts[k]);
+  if (!book.texts[k].empty() || book.load(k, book.texts[k])) {
+    return true;
+  }
+  book.warn(book.names[k], 0, std::strerror(errno));
+  return false;
 }
 
 // The first atom of the list being read, after its head; the rest of the list is skipped.

@@ -39,8 +39,8 @@ struct symbolplace {
 };
 
 // The symbols of the libraries NAMES, read as the lookups need them. LOAD fills the text of library K
-// and gives false when it cannot be read; WARN is given a library's name, a line (0 for none) and what
-// is wrong, once for each fault.
+// and gives false, with errno, when it cannot be read; it may be called from several threads at once.
+// WARN is given a library's name, a line (0 for none) and what is wrong, once for each fault.
 struct partbook {
   std::vector<std::string> names;
   std::function<bool(std::uint32_t, std::string &)> load;
