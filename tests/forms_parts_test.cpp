@@ -19,7 +19,8 @@ const std::string LIB = std::string(SIGTABLE_DATA) + "/parts/lib";
 const std::string BROKEN = std::string(SIGTABLE_DATA) + "/parts/broken";
 const std::string INSTALLED = "/usr/share/kicad/symbols";
 // The variables that name the libraries, none of them set: the installed folder is the one found.
-const std::string NOVARIABLES = "unset KICAD9_SYMBOL_DIR KICAD8_SYMBOL_DIR KICAD7_SYMBOL_DIR KICAD6_SYMBOL_DIR";
+const std::string NOVARIABLES =
+    "unset KICAD9_SYMBOL_DIR KICAD8_SYMBOL_DIR KICAD7_SYMBOL_DIR KICAD6_SYMBOL_DIR";
 
 std::string pinfile(const std::string &number, const std::string &name, const std::string &conn,
                     const std::string &modesig) {
@@ -45,24 +46,28 @@ const std::string GATEBOARD = "U1\nSN74LS00N\nQuad NAND gate\nGates\n" + pinfile
                               pinfile("14", "VCC", "VCC", "PU759") + "$";
 
 // Gates 1 and 2 cross-coupled, a latch.
-const std::string LATCHBOARD = "U1\n74LS00\nQuad NAND gate\nLatch\n" + pinfile("1", "1A", "J1.1", "I1111") +
-                               pinfile("2", "1B", "U1.6", "I6666") + pinfile("3", "1Y", "U1.4 J2.1", "O3333") +
-                               pinfile("4", "2A", "U1.3 J2.1", "I3333") + pinfile("5", "2B", "J1.2", "I5555") +
-                               pinfile("6", "2Y", "U1.2", "O6666") + "$";
+const std::string LATCHBOARD =
+    "U1\n74LS00\nQuad NAND gate\nLatch\n" + pinfile("1", "1A", "J1.1", "I1111") +
+    pinfile("2", "1B", "U1.6", "I6666") + pinfile("3", "1Y", "U1.4 J2.1", "O3333") +
+    pinfile("4", "2A", "U1.3 J2.1", "I3333") + pinfile("5", "2B", "J1.2", "I5555") +
+    pinfile("6", "2Y", "U1.2", "O6666") + "$";
 
 // Two buffers with one enable, drawn in unit 0.
 const std::string SHAREDBOARD = "U5\n74LS999\nDual buffer\nBuffers\n" + pinfile("1", "G", "J1.1", "I1111") +
                                 pinfile("2", "A1", "J1.2", "I2222") + pinfile("3", "Y1", "J2.1", "O3333") +
-                                pinfile("6", "A2", "J1.3", "I6666") + pinfile("9", "Y2", "J2.2", "B9999") + "$";
+                                pinfile("6", "A2", "J1.3", "I6666") + pinfile("9", "Y2", "J2.2", "B9999") +
+                                "$";
 
 // The example's gate 3 of U1 dead: its output 8, which enables the decoder, reads wrong.
-const std::string DEADGATE = "U3.7 0000\nU3.1 H3C7\nU3.2 0AP6\nU3.3 C91F\nU3.4 0000\nU3.6 4444\nU1.8 4444\nU1.9 6U28\n";
+const std::string DEADGATE =
+    "U3.7 0000\nU3.1 H3C7\nU3.2 0AP6\nU3.3 C91F\nU3.4 0000\nU3.6 4444\nU1.8 4444\nU1.9 6U28\n";
 const std::string DEADGATE_LISTED = "r.txt:1: U3.7 reads 0000, expected 3H9A\n"
                                     "r.txt:6: U3.6 reads 4444, expected F0A4\n"
                                     "r.txt:7: U1.8 reads 4444, expected F0A4\n";
-const std::string DEADGATE_VERDICT = "Suspect: U1\nIts output 8 (3Y) reads 4444, expected F0A4.\n"
-                                     "Its inputs 9, 10 read right (gate 3 of the 74LS00 in KiCad's library).\n"
-                                     "Or a short on that net, with U3.6.\n";
+const std::string DEADGATE_VERDICT =
+    "Suspect: U1\nIts output 8 (3Y) reads 4444, expected F0A4.\n"
+    "Its inputs 9, 10 read right (gate 3 of the 74LS00 in KiCad's library).\n"
+    "Or a short on that net, with U3.6.\n";
 
 struct partscase {
   const char *name;
@@ -157,8 +162,8 @@ const std::vector<partscase> partscases = {
      {"--parts", BROKEN, "--check", "board.txt"},
      "",
      "",
-     "sigtable: " + BROKEN + "/a.kicad_sym: not a KiCad symbol library (kicad_symbol_lib ...)\n" + "sigtable: " +
-         BROKEN + "/b.kicad_sym:12: an unbalanced parenthesis: the '(' here is never closed\n",
+     "sigtable: " + BROKEN + "/a.kicad_sym: not a KiCad symbol library (kicad_symbol_lib ...)\n" +
+         "sigtable: " + BROKEN + "/b.kicad_sym:12: an unbalanced parenthesis: the '(' here is never closed\n",
      0},
     {"CompareReadsOneGate",
      {{"r.txt", DEADGATE}},
@@ -197,7 +202,8 @@ const std::vector<partscase> partscases = {
      {{"p.txt", examplewith("4\nNC\nNot connected\n", "I")}},
      {"--parts", LIB, "--probe", "p.txt", "U1.8"},
      "",
-     "Parts from " + LIB + ": 2 of 3 chips.\nProbe U1.8 (3Y), expected F0A4: \nThe readings ended before a verdict.\n",
+     "Parts from " + LIB +
+         ": 2 of 3 chips.\nProbe U1.8 (3Y), expected F0A4: \nThe readings ended before a verdict.\n",
      "",
      1},
     {"ProbeWarnsAtTheConsole",
@@ -213,7 +219,8 @@ const std::vector<partscase> partscases = {
      {},
      {"--probe", "board.txt", "U1.8"},
      "",
-     "Parts from " + LIB + ": 3 of 3 chips.\nProbe U1.8 (3Y), expected F0A4: \nThe readings ended before a verdict.\n",
+     "Parts from " + LIB +
+         ": 3 of 3 chips.\nProbe U1.8 (3Y), expected F0A4: \nThe readings ended before a verdict.\n",
      "",
      1,
      "unset KICAD9_SYMBOL_DIR && export KICAD8_SYMBOL_DIR=/nonexistent KICAD7_SYMBOL_DIR=" + LIB +
@@ -299,7 +306,8 @@ TEST(PartsTerminal, TheCountBeforeTheFirstPrompt) {
   waitfortext(run, run.term, "Probe U3.7 (/Y7), expected 3H9A: ");
   typekeys(run, "\x04");
   EXPECT_EQ(finishrun(run), "exit 1");
-  EXPECT_EQ(run.term.rfind("Parts from " + LIB + ": 3 of 3 chips.\r\nProbe U3.7 (/Y7), expected 3H9A: ", 0), 0U)
+  EXPECT_EQ(run.term.rfind("Parts from " + LIB + ": 3 of 3 chips.\r\nProbe U3.7 (/Y7), expected 3H9A: ", 0),
+            0U)
       << run.term;
 }
 
@@ -320,7 +328,8 @@ TEST(InstalledParts, TheExampleChecksCleanAgainstThem) {
   EXPECT_EQ(r.status, 0);
   writefile(dir.at("m.txt"), examplewith("7\n/Y7\nStrobe 7\n", "I3H9A"));
   r = runbinary(dir.path, "", 30.0, {SIGTABLE_BIN, "--check", "m.txt"}, NOVARIABLES);
-  EXPECT_EQ(r.out, "m.txt:187: U3.7 is an output (/Y7) of the 74LS138 in KiCad's library, but its mode is I\n");
+  EXPECT_EQ(r.out,
+            "m.txt:187: U3.7 is an output (/Y7) of the 74LS138 in KiCad's library, but its mode is I\n");
   EXPECT_EQ(r.status, 1);
 }
 

@@ -53,19 +53,19 @@ struct namecase {
 
 const namecase NAMECASES[] = {
     {"74LS00", "", "74LS00@0"},
-    {"74ls00", "", "74LS00@0"},                 // capitals and small letters alike
-    {"Quad NAND gate", "74HC00", "74HC00@0"},   // the maker's number after the name
-    {"74LS138", "74HC00", "74LS138@0"},         // the name first
+    {"74ls00", "", "74LS00@0"},                  // capitals and small letters alike
+    {"Quad NAND gate", "74HC00", "74HC00@0"},    // the maker's number after the name
+    {"74LS138", "74HC00", "74LS138@0"},          // the name first
     {"Quad NAND gate", "SN74LS00N", "74LS00@0"}, // prefix and package suffix taken off
     {"", "MC74HC00AN", "74HC00@0"},
-    {"", "DM74LS00J", "DM74LS00J@1"},           // a symbol of that very name before the series number
-    {"", "74ALS00", "74LS00@0"},                // another family of the same type number: the first
+    {"", "DM74LS00J", "DM74LS00J@1"}, // a symbol of that very name before the series number
+    {"", "74ALS00", "74LS00@0"},      // another family of the same type number: the first
     {"", "SN74ALS138N", "74LS138@0"},
     {"", "54LS93J", "74LS93@0"},
-    {"", "74LS01", ""},                          // no symbol of that type number
+    {"", "74LS01", ""}, // no symbol of that type number
     {"NE555", "", ""},
-    {"", "74LVC1G00", ""},                       // no series number: a type number of one digit
-    {"", "74LS00N3", ""},                        // nor with a package suffix of digits
+    {"", "74LVC1G00", ""}, // no series number: a type number of one digit
+    {"", "74LS00N3", ""},  // nor with a package suffix of digits
     {"", "", ""},
 };
 
@@ -157,7 +157,8 @@ struct testchip {
   chip c{};
   std::vector<pin> pins;
 
-  testchip(const char *name, const std::vector<std::pair<const char *, char>> &numbers) : pins(numbers.size()) {
+  testchip(const char *name, const std::vector<std::pair<const char *, char>> &numbers)
+      : pins(numbers.size()) {
     std::strncpy(c.cname.data(), name, c.cname.size() - 1);
     for (std::size_t k = 0; k < numbers.size(); ++k) {
       pins[k] = pin{};

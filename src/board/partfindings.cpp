@@ -39,8 +39,8 @@ void partfindings(const board &b, std::uint32_t index, const part &p, std::vecto
   const pin &q = *b.pins[index];
   const int mode = b.pinmodes[index];
   std::string_view number = fieldview(q.pnum.data(), q.pnum.size());
-  std::string label = std::string(fieldview(b.chips[b.chipof[index]]->cnumsys.data(), 5)) + "." +
-                      std::string(number);
+  std::string label =
+      std::string(fieldview(b.chips[b.chipof[index]]->cnumsys.data(), 5)) + "." + std::string(number);
   const std::string where = "the " + p.name + " in KiCad's library";
   auto [first, last] = pinsnumbered(p, number);
   if (first == last) {
@@ -59,8 +59,8 @@ void partfindings(const board &b, std::uint32_t index, const part &p, std::vecto
   std::string name(fieldview(q.pname.data(), q.pname.size()));
   name = name.empty() && first->name != "~" ? first->name : name;
   std::string named = name.empty() ? "" : " (" + name + ")";
-  std::string is = (first->type & ~TYPE_NOCONNECTED) == TYPE_NOCONNECT ? "is not connected" + named + " in "
-                                                                        : "is " + typephrase(first->type) +
-                                                                              named + " of ";
+  std::string is = (first->type & ~TYPE_NOCONNECTED) == TYPE_NOCONNECT
+                       ? "is not connected" + named + " in "
+                       : "is " + typephrase(first->type) + named + " of ";
   out.push_back(label + " " + is + where + ", but its mode is " + static_cast<char>(mode));
 }

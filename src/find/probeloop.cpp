@@ -40,8 +40,8 @@ std::vector<std::vector<std::uint32_t>> wrongsteps(const probesearch &s) {
 
 } // namespace
 
-// The places in S.order of the gates that lie on a loop no step leads out of: the strongly connected parts of the
-// steps that step nowhere else and hold a step. Tarjan's walk, on a stack of its own.
+// The places in S.order of the gates that lie on a loop no step leads out of: the strongly connected parts of
+// the steps that step nowhere else and hold a step. Tarjan's walk, on a stack of its own.
 std::vector<std::uint32_t> findloop(const probesearch &s) {
   std::vector<std::vector<std::uint32_t>> steps = wrongsteps(s);
   std::size_t n = steps.size();

@@ -32,9 +32,9 @@ enum verdictkind {
 // A chip under examination: its inputs are read first, then its wrong inputs followed.
 struct probeframe {
   std::uint32_t chip;
-  std::uint32_t entry;    // the wrong pin whose net this chip drives
-  std::uint32_t next;     // the pin of the chip to look at next
-  bool following = false; // its inputs are all read
+  std::uint32_t entry;                     // the wrong pin whose net this chip drives
+  std::uint32_t next;                      // the pin of the chip to look at next
+  bool following = false;                  // its inputs are all read
   std::uint32_t output = NOWHERE_ON_BOARD; // its pin on that net: the gate whose inputs are read
 };
 
@@ -62,7 +62,7 @@ struct probesearch {
   std::vector<bool> partlooked;
   std::vector<std::uint32_t> examinedfor;
   std::unordered_set<std::uint64_t> gates;
-  std::vector<probeframe> stack;    // the chips being examined, the latest on top
+  std::vector<probeframe> stack; // the chips being examined, the latest on top
   bool started = false;
   std::uint32_t nextoutput = 0; // the pin to look at next among the board's outputs
   verdictkind verdict = VERDICT_NONE;

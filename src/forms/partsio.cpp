@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -57,7 +58,9 @@ bool ispartsfolder(const char *dir) {
   std::unique_ptr<DIR, dircloser> d(opendir(dir));
   if (d == nullptr) {
     complain("--parts %s: %s", quotename(dir).c_str(),
-             errno == ENOENT ? "no such folder" : errno == ENOTDIR ? "not a folder" : std::strerror(errno));
+             errno == ENOENT    ? "no such folder"
+             : errno == ENOTDIR ? "not a folder"
+                                : std::strerror(errno));
     return false;
   }
   return true;
@@ -67,7 +70,8 @@ std::string partsfolder(const char *given) {
   if (given != nullptr) {
     return given;
   }
-  for (const char *name : {"KICAD9_SYMBOL_DIR", "KICAD8_SYMBOL_DIR", "KICAD7_SYMBOL_DIR", "KICAD6_SYMBOL_DIR"}) {
+  for (const char *name :
+       {"KICAD9_SYMBOL_DIR", "KICAD8_SYMBOL_DIR", "KICAD7_SYMBOL_DIR", "KICAD6_SYMBOL_DIR"}) {
     const char *dir = std::getenv(name);
     if (dir != nullptr && dir[0] != '\0' && isfolder(dir)) {
       return dir;
@@ -82,20 +86,17 @@ void openparts(partbook &book, const std::string &folder, bool console) {
   if (d == nullptr) {
     return;
   }
-  std::vector<std::string> files;
+  const std::string prefix = folder.back() == '/' ? folder : folder + "/";
   while (const dirent *e = readdir(d.get())) {
-    std::string name = e->d_name;
-    if (islibraryname(name) && !isfolder(folder + "/" + name)) {
-      files.push_back(name);
+    std::string path = prefix + e->d_name;
+    if (islibraryname(path) && !isfolder(path)) {
+      book.names.push_back(std::move(path));
     }
   }
-  std::sort(files.begin(), files.end());
-  std::string prefix = folder.back() == '/' ? folder : folder + "/";
-  for (const std::string &name : files) {
-    book.names.push_back(prefix + name);
-  }
+  std::sort(book.names.begin(), book.names.end());
   book.warn = [console](const std::string &name, long line, const std::string &text) {
-    std::string where = line > 0 ? quotename(name.c_str()) + ":" + std::to_string(line) : quotename(name.c_str());
+    std::string where =
+        line > 0 ? quotename(name.c_str()) + ":" + std::to_string(line) : quotename(name.c_str());
     if (console) {
       writeline(where + ": " + text);
     } else {

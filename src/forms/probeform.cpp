@@ -127,5 +127,6 @@ int runprobe(int count, char **names, const char *parts) {
     std::fputs("Usage: sigtable --probe STRUCTURE [PIN]\n", stderr);
     return 2;
   }
-  return runsearch(names[0], [&] { return probestructure(names[0], count == 2 ? names[1] : nullptr, parts); });
+  return runsearch(names[0],
+                   [&] { return probestructure(names[0], count == 2 ? names[1] : nullptr, parts); });
 }

@@ -130,7 +130,8 @@ void indexbook(partbook &book) {
       next = static_cast<std::uint32_t>(book.names.size());
     }
   };
-  std::size_t threads = std::min<std::size_t>({std::thread::hardware_concurrency(), 8, book.names.size() / 8});
+  std::size_t threads =
+      std::min<std::size_t>({std::thread::hardware_concurrency(), 8, book.names.size() / 8});
   std::vector<std::thread> helpers;
   for (std::size_t t = 1; t < threads; ++t) {
     helpers.emplace_back(work);
@@ -211,8 +212,8 @@ void readpin(sexprreader &r, part &p, std::uint32_t unit) {
 // The unit that a drawing's name NAME_UNIT_STYLE gives; 0, every unit's, for a name of no such form.
 std::uint32_t unitnumber(std::string_view name) {
   std::size_t style = name.rfind('_');
-  std::size_t unit = style == std::string_view::npos || style == 0 ? std::string_view::npos
-                                                                    : name.rfind('_', style - 1);
+  std::size_t unit =
+      style == std::string_view::npos || style == 0 ? std::string_view::npos : name.rfind('_', style - 1);
   if (unit == std::string_view::npos) {
     return 0;
   }
@@ -385,7 +386,8 @@ bool seriesnumber(std::string_view text, std::string *number, std::string *type)
   while (suffix < text.size() && isdigitbyte(text[suffix])) {
     ++suffix;
   }
-  if (suffix - digits < 2 || !std::all_of(text.begin() + static_cast<long>(suffix), text.end(), isletterbyte)) {
+  if (suffix - digits < 2 ||
+      !std::all_of(text.begin() + static_cast<long>(suffix), text.end(), isletterbyte)) {
     return false;
   }
   *number = capitals(text.substr(at, suffix - at));

@@ -27,9 +27,9 @@ struct partpin {
 
 // A symbol whose pins are known; a symbol that extends another has its parent's pins.
 struct part {
-  std::string name;           // as the library has it
-  std::uint32_t library = 0;  // its library
-  std::vector<partpin> pins;  // sorted by number, then unit
+  std::string name;          // as the library has it
+  std::uint32_t library = 0; // its library
+  std::vector<partpin> pins; // sorted by number, then unit
 };
 
 // Where a symbol's list stands: its library and the offset of its '('.
