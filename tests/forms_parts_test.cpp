@@ -165,6 +165,15 @@ const std::vector<partscase> partscases = {
      "sigtable: " + BROKEN + "/a.kicad_sym: not a KiCad symbol library (kicad_symbol_lib ...)\n" +
          "sigtable: " + BROKEN + "/b.kicad_sym:12: an unbalanced parenthesis: the '(' here is never closed\n",
      0},
+    // No chip is examined, so no library is read: the broken ones are never warned of.
+    {"CompareThatExaminesNoChipReadsNoLibrary",
+     {{"r.txt", "U3.7 3H9A\nU3.9 5F8C\nU3.10 UA13\nU3.11 2C6H\nU3.12 97F5\nU3.13 4A0P\nU3.14 8HC2\n"
+                "U3.15 1P7U\n"}},
+     {"--parts", BROKEN, "--compare", "board.txt", "r.txt"},
+     "",
+     "Every output of the board reads right.\n",
+     "",
+     0},
     {"CompareReadsOneGate",
      {{"r.txt", DEADGATE}},
      {"--parts", LIB, "--compare", "board.txt", "r.txt"},
