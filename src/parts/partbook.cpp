@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -133,8 +134,13 @@ void indexbook(partbook &book) {
   std::size_t threads =
       std::min<std::size_t>({std::thread::hardware_concurrency(), 8, book.names.size() / 8});
   std::vector<std::thread> helpers;
-  for (std::size_t t = 1; t < threads; ++t) {
-    helpers.emplace_back(work);
+  helpers.reserve(threads);
+  // A thread that cannot be had leaves its share to the others.
+  try {
+    for (std::size_t t = 1; t < threads; ++t) {
+      helpers.emplace_back(work);
+    }
+  } catch (const std::system_error &) {
   }
   work();
   for (std::thread &t : helpers) {
