@@ -78,6 +78,7 @@ struct partscase {
   std::string err;
   int status;
   std::string shellprefix = "";
+  std::string setup = "";
 };
 
 void PrintTo(const partscase &c, std::ostream *os) {
@@ -157,6 +158,18 @@ const std::vector<partscase> partscases = {
      "s.txt:34: U5.8 is a power input (VCC) of the 74LS999 in KiCad's library, but its mode is I\n",
      "",
      1},
+    // A pipe or a device of a library's name would never end: only regular files are read.
+    {"OnlyRegularFilesAreLibraries",
+     {},
+     {"--parts", "lib", "--check", "board.txt"},
+     "",
+     "",
+     "",
+     0,
+     "",
+     "mkdir lib lib/dir.kicad_sym && cp " + LIB +
+         "/logic.kicad_sym lib && mkfifo lib/pipe.kicad_sym && "
+         "ln -s /dev/zero lib/zero.kicad_sym"},
     {"CheckWarnsOfABrokenLibrary",
      {},
      {"--parts", BROKEN, "--check", "board.txt"},
@@ -296,6 +309,7 @@ TEST_P(Parts, Run) {
   runcase run{c.files, c.args, c.input, c.out, c.err, c.status};
   run.files.emplace("board.txt", readfile(SIGTABLE_EXAMPLES "/board.txt"));
   run.shellprefix = c.shellprefix;
+  run.setup = c.setup;
   tempdir dir;
   checkrun(dir, run);
 }

@@ -26,6 +26,12 @@ bool isfolder(const std::string &path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Only a regular file is a library: a pipe or a device of that name would never end.
+bool isregular(const std::string &path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool islibraryname(const std::string &name) {
   constexpr std::string_view SUFFIX = ".kicad_sym";
   return name.size() > SUFFIX.size() && name.compare(name.size() - SUFFIX.size(), SUFFIX.size(), SUFFIX) == 0;
@@ -89,7 +95,7 @@ void openparts(partbook &book, const std::string &folder, bool console) {
   const std::string prefix = folder.back() == '/' ? folder : folder + "/";
   while (const dirent *e = readdir(d.get())) {
     std::string path = prefix + e->d_name;
-    if (islibraryname(path) && !isfolder(path)) {
+    if (islibraryname(path) && isregular(path)) {
       book.names.push_back(std::move(path));
     }
   }
