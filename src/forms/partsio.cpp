@@ -88,8 +88,22 @@ std::string partsfolder(const char *given) {
 
 void openparts(partbook &book, const std::string &folder, bool console) {
   book = partbook();
-  std::unique_ptr<DIR, dircloser> d(folder.empty() ? nullptr : opendir(folder.c_str()));
+  book.warn = [console](const std::string &name, long line, const std::string &text) {
+    std::string where =
+        line > 0 ? quotename(name.c_str()) + ":" + std::to_string(line) : quotename(name.c_str());
+    if (console) {
+      writeline(where + ": " + text);
+    } else {
+      complain("%s: %s", where.c_str(), text.c_str());
+    }
+  };
+  if (folder.empty()) {
+    return;
+  }
+  std::unique_ptr<DIR, dircloser> d(opendir(folder.c_str()));
   if (d == nullptr) {
+    // A folder named by a variable, or KiCad's own, that cannot be read leaves no parts, but is told.
+    book.warn(folder, 0, std::strerror(errno));
     return;
   }
   const std::string prefix = folder.back() == '/' ? folder : folder + "/";
@@ -100,14 +114,5 @@ void openparts(partbook &book, const std::string &folder, bool console) {
     }
   }
   std::sort(book.names.begin(), book.names.end());
-  book.warn = [console](const std::string &name, long line, const std::string &text) {
-    std::string where =
-        line > 0 ? quotename(name.c_str()) + ":" + std::to_string(line) : quotename(name.c_str());
-    if (console) {
-      writeline(where + ": " + text);
-    } else {
-      complain("%s: %s", where.c_str(), text.c_str());
-    }
-  };
   book.load = [names = book.names](std::uint32_t k, std::string &text) { return readwhole(names[k], text); };
 }
