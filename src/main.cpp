@@ -3,6 +3,7 @@
 #include "dialogue/dialogue.h"
 #include "forms/formio.h"
 #include "forms/forms.h"
+#include "forms/partsio.h"
 #include "forms/usage.h"
 #include "reader/stdstreams.h"
 
@@ -56,7 +57,7 @@ const option *findoption(const char *arg) {
   return nullptr;
 }
 
-int runform(form chosen, std::vector<char *> &names) {
+int runform(form chosen, std::vector<char *> &names, const char *parts) {
   int count = static_cast<int>(names.size());
   switch (chosen) {
   case FORM_HELP:
@@ -70,11 +71,11 @@ int runform(form chosen, std::vector<char *> &names) {
   case FORM_SHEET:
     return runsheet(count, names.data());
   case FORM_CHECK:
-    return runcheck(count, names.data());
+    return runcheck(count, names.data(), parts);
   case FORM_PROBE:
-    return runprobe(count, names.data());
+    return runprobe(count, names.data(), parts);
   case FORM_COMPARE:
-    return runcompare(count, names.data());
+    return runcompare(count, names.data(), parts);
   case FORM_IMPORT:
     return runimport(count, names.data());
   case FORM_LEARN:
@@ -104,10 +105,20 @@ int main(int argc, char **argv) {
   bool twoforms = false;
   bool options = true;
   std::vector<char *> names;
+  // The folder of KiCad's symbol libraries, which takes the word after it wherever it stands.
+  const char *parts = nullptr;
+  bool twoparts = false;
   for (int i = 1; i < argc; ++i) {
     const char *arg = argv[i];
     if (options && std::strcmp(arg, "--") == 0) {
       options = false;
+    } else if (options && std::strcmp(arg, "--parts") == 0) {
+      if (i + 1 == argc) {
+        complain("--parts needs the folder of KiCad's symbol libraries");
+        return usageerror();
+      }
+      twoparts = twoparts || parts != nullptr;
+      parts = argv[++i];
     } else if (options && arg[0] == '-' && arg[1] != '\0') {
       const option *o = findoption(arg);
       if (o == nullptr) {
@@ -125,12 +136,25 @@ int main(int argc, char **argv) {
     }
   }
   if (shown != FORM_DIALOGUE) {
-    return runform(shown, names);
+    return runform(shown, names, nullptr);
   }
   if (twoforms) {
     // Whose names the words after the second would be cannot be told.
     complain("only one form can be run at a time");
     return usageerror();
   }
-  return runform(chosen, names);
+  if (parts != nullptr) {
+    if (twoparts) {
+      complain("--parts can be given once");
+      return usageerror();
+    }
+    if (chosen != FORM_PROBE && chosen != FORM_COMPARE && chosen != FORM_CHECK && chosen != FORM_SHEET) {
+      complain("--parts goes with --probe, --compare, --check or --sheet");
+      return usageerror();
+    }
+    if (!ispartsfolder(parts)) {
+      return usageerror();
+    }
+  }
+  return runform(chosen, names, parts);
 }

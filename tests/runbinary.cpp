@@ -17,6 +17,9 @@
 
 namespace {
 
+// Every run finds no parts unless its test gives them: a machine's own KiCad libraries change nothing.
+[[maybe_unused]] const bool NOPARTS = setenv("KICAD9_SYMBOL_DIR", SIGTABLE_DATA "/parts/nolibrary", 1) == 0;
+
 [[noreturn]] void child(const std::string &dir, int in, int out, int err, std::vector<std::string> args,
                         const std::string &shellprefix) {
   dup2(in, 0);

@@ -3,6 +3,7 @@
 #include "board/findings.h"
 
 #include "board/netkeys.h"
+#include "board/partfindings.h"
 #include "reader/chipfile.h"
 #include "reader/shown.h"
 
@@ -332,6 +333,17 @@ long writesigfindings(findingsink &sink, const board &b, std::uint32_t p,
   return found;
 }
 
+// The findings of pin P's mode-and-signature line against its chip's part.
+long writepartfindings(findingsink &sink, const board &b, std::uint32_t p, const part &chipspart,
+                       std::vector<std::string> &texts) {
+  texts.clear();
+  partfindings(b, p, chipspart, texts);
+  for (const std::string &text : texts) {
+    writefinding(sink, pinline(b, p) + 4, "%s", text.c_str());
+  }
+  return static_cast<long>(texts.size());
+}
+
 long writepinfindings(findingsink &sink, const board &b, std::uint32_t p,
                       const bigvector<std::uint32_t> &netsigs, const bigvector<std::uint32_t> &undriven,
                       std::vector<connitem> &items) {
@@ -361,16 +373,24 @@ long writechipfindings(findingsink &sink, const board &b, std::uint32_t c) {
 
 } // namespace
 
-long writefindings(const char *name, const board &b, FILE *out) {
+long writefindings(const char *name, const board &b, FILE *out, partbook *parts) {
   bigvector<std::uint32_t> netsigs = findnetsigs(b);
   bigvector<std::uint32_t> undriven = findundriven(b);
   findingsink sink{out, showntext(name, std::strlen(name)), std::string()};
   std::vector<connitem> items;
   long found = 0;
+  std::vector<std::string> texts;
   for (std::uint32_t c = 0; c < b.chips.size(); ++c) {
     found += writechipfindings(sink, b, c);
+    const chip &ch = *b.chips[c];
+    const part *chipspart = parts == nullptr ? nullptr
+                                             : findpart(*parts, fieldview(ch.cname.data(), ch.cname.size()),
+                                                        fieldview(ch.cnummfg.data(), ch.cnummfg.size()));
     for (std::uint32_t p = b.firstpin[c]; p < b.firstpin[c + 1]; ++p) {
       found += writepinfindings(sink, b, p, netsigs, undriven, items);
+      if (chipspart != nullptr) {
+        found += writepartfindings(sink, b, p, *chipspart, texts);
+      }
     }
   }
   return found;

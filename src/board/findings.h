@@ -4,11 +4,13 @@
 #define SIGTABLE_FINDINGS_H
 
 #include "board/nets.h"
+#include "parts/parts.h"
 
 #include <cstdio>
 
 // Writes every finding of the board B, read from the file NAME, to OUT in the order of its lines;
-// gives back how many there were.
-long writefindings(const char *name, const board &b, FILE *out);
+// gives back how many there were. With PARTS, each chip's pins are checked against the part that its
+// name finds there too.
+long writefindings(const char *name, const board &b, FILE *out, partbook *parts = nullptr);
 
 #endif

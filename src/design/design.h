@@ -35,6 +35,14 @@ enum pintype : std::uint8_t {
 };
 constexpr std::uint8_t TYPE_NOCONNECTED = 0x80;
 
+// The type that KiCad's word T names (input, power_in, ...), +no_connect and all; TYPE_UNKNOWN for a
+// word of a newer KiCad.
+std::uint8_t findtype(std::string_view t);
+
+// A type in words ("power input"), and the mode character that the structure file gives a pin of it.
+const char *typewords(std::uint8_t type);
+char typemode(std::uint8_t type);
+
 // One part: a component of a netlist or a footprint of a board. Texts point into the design's text or
 // into its store of texts with escapes undone.
 struct designpart {

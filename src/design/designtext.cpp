@@ -102,7 +102,8 @@ void appendfield(std::string &out, std::string_view text, std::size_t max, const
   out += '\n';
 }
 
-// The pin type in words, and its mode character.
+} // namespace
+
 const char *typewords(std::uint8_t type) {
   switch (type & ~TYPE_NOCONNECTED) {
   case TYPE_INPUT:
@@ -157,6 +158,8 @@ char typemode(std::uint8_t type) {
     return '-';
   }
 }
+
+namespace {
 
 void appendfunction(std::string &out, std::uint8_t type) {
   std::string_view words = typewords(type);

@@ -187,6 +187,8 @@ std::uint32_t findpart(readstate &s, std::string_view ref, long line) {
   return k;
 }
 
+} // namespace
+
 std::uint8_t findtype(std::string_view t) {
   constexpr std::string_view SUFFIX = "+no_connect";
   std::uint8_t flag = 0;
@@ -228,6 +230,8 @@ std::uint8_t findtype(std::string_view t) {
   }
   return static_cast<std::uint8_t>(TYPE_UNKNOWN | flag);
 }
+
+namespace {
 
 // (libsource (lib L) (part P) (description D))
 void readlibsource(readstate &s, std::uint32_t k) {

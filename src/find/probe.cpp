@@ -4,6 +4,7 @@
 #include "board/netkeys.h"
 #include "board/nets.h"
 #include "board/readings.h"
+#include "find/probegates.h"
 #include "find/probeloop.h"
 
 #include <algorithm>
@@ -91,6 +92,8 @@ void examinechip(probesearch &s, std::uint32_t w, std::uint32_t d, bool inbus) {
   s.examined[c] = true;
   s.order.push_back(c);
   s.outs.push_back(d);
+  lookpart(s, c);
+  markgate(s, c, d);
   probeframe f{c, w, d, s.b->firstpin[c]};
   f.inbus = inbus;
   s.stack.push_back(f);
@@ -104,10 +107,8 @@ void popframe(probesearch &s) {
     return;
   }
   s.verdict = VERDICT_LOOP;
-  for (std::uint32_t i : findloop(s)) {
-    s.loop.push_back(s.order[i]);
-    s.loopouts.push_back(s.outs[i]);
-  }
+  s.loopat = findloop(s);
+  s.loop = loopchips(s);
   if (!s.loop.empty()) {
     return;
   }
@@ -156,8 +157,8 @@ bool followpin(probesearch &s, std::uint32_t w) {
   return false;
 }
 
-// True when the wrong input P leads somewhere not yet looked at: to no driver, to a driver whose chip
-// was not examined, or to one that reads right, which tells of an open though its chip was examined.
+// True when the wrong input P leads somewhere not yet looked at: to no driver, to a driver whose gate
+// was not examined, or to one that reads right, which tells of an open though its gate was examined.
 bool worthfollowing(const probesearch &s, std::uint32_t p) {
   const board &b = *s.b;
   const std::uint32_t net = b.netof[p];
@@ -166,11 +167,11 @@ bool worthfollowing(const probesearch &s, std::uint32_t p) {
     return true;
   }
   if (!s.bus[net]) {
-    return !s.examined[b.chipof[d]] || s.pinstate[d] == NET_RIGHT;
+    return !gateexamined(s, d) || s.pinstate[d] == NET_RIGHT;
   }
   for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
     std::uint32_t q = b.netpins[k];
-    if (isbusdriver(s, q) && (!s.examined[b.chipof[q]] || s.pinstate[q] == NET_RIGHT)) {
+    if (isbusdriver(s, q) && (!gateexamined(s, q) || s.pinstate[q] == NET_RIGHT)) {
       return true;
     }
   }
@@ -206,7 +207,7 @@ bool examinebus(probesearch &s) {
   }
   for (; f.next < end; ++f.next) {
     std::uint32_t d = b.netpins[f.next];
-    if (isbusdriver(s, d) && !s.examined[b.chipof[d]]) {
+    if (isbusdriver(s, d) && !gateexamined(s, d)) {
       ++f.next;
       // F may go with the push.
       examinechip(s, f.entry, d, true);
@@ -475,11 +476,14 @@ std::string wrongtext(const probesearch &s, std::uint32_t at) {
   return pinnamed(*s.b, at) + " reads " + readingtext(s, at) + ", expected " + pinsignature(*s.b, at);
 }
 
-// The line of the chip's inputs in H, as "Its inputs 1, 2 read right.".
-void listinputs(std::vector<std::string> &lines, const handful &h, const char *one, const char *many) {
+// The line of the chip's inputs in H, as "Its inputs 1, 2 read right.", with where its gate came from
+// on the first such line.
+void listinputs(std::vector<std::string> &lines, const handful &h, const char *one, const char *many,
+                std::string &source) {
   if (!h.items.empty()) {
     lines.push_back((handfulsize(h) == 1 ? "Its input " : "Its inputs ") + listhandful(h) +
-                    (handfulsize(h) == 1 ? one : many));
+                    (handfulsize(h) == 1 ? one : many) + source + ".");
+    source.clear();
   }
 }
 
@@ -508,11 +512,12 @@ void explainchip(const probesearch &s, std::vector<std::string> &lines) {
       }
     }
   }
+  std::string source = gatesource(s, d);
   if (right.items.empty() && unread.items.empty()) {
-    lines.emplace_back("It has no inputs to read.");
+    lines.push_back("It has no inputs to read" + source + ".");
   }
-  listinputs(lines, right, " reads right.", " read right.");
-  listinputs(lines, unread, " was not read.", " were not read.");
+  listinputs(lines, right, " reads right", " read right", source);
+  listinputs(lines, unread, " was not read", " were not read", source);
   // An output not read may well be right, and the fault lie between it and the wrong reading.
   if (!outputread) {
     lines.push_back("Or an open between " + pinlabel(b, d) + " and " +
@@ -536,12 +541,15 @@ void explainloop(const probesearch &s, std::vector<std::string> &lines) {
   const board &b = *s.b;
   handful inputs;
   handful opens;
-  for (std::size_t i = 0; i < s.loop.size(); ++i) {
-    const std::uint32_t c = s.loop[i];
+  // A chip met through two of its gates lists an input of both once.
+  std::vector<bool> listed(b.pins.size(), false);
+  for (std::uint32_t i : s.loopat) {
+    const std::uint32_t c = s.order[i];
     for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
-      if (!isinputfor(s, p, s.loopouts[i]) || stateat(s, p) != NET_WRONG) {
+      if (listed[p] || !isinputfor(s, p, s.outs[i]) || stateat(s, p) != NET_WRONG) {
         continue;
       }
+      listed[p] = true;
       std::uint32_t d = s.driver[b.netof[p]];
       if (takesone(inputs)) {
         inputs.items.push_back(pinnamed(b, p) + " from " + pinnamed(b, d));
@@ -704,10 +712,10 @@ bool readsexactly(const board &b, std::uint32_t p, const char *text, std::size_t
 }
 
 bool isinputfor(const probesearch &s, std::uint32_t index, std::uint32_t out) {
-  static_cast<void>(out); // every input counts, whichever output is wrong
   const board &b = *s.b;
   const int mode = b.pinmodes[index];
-  return issigned(b, index) && (mode == 'I' || (mode == 'B' && hasoutput(s, b.netof[index])));
+  return issigned(b, index) && (mode == 'I' || (mode == 'B' && hasoutput(s, b.netof[index]))) &&
+         ingateof(s, index, out);
 }
 
 bool isbusdriver(const probesearch &s, std::uint32_t index) {

@@ -2,18 +2,33 @@
 // itself is left to probe.
 #include "find/probeloop.h"
 
+#include "find/probegates.h"
+
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
 
 namespace {
 
-// Each examined chip with the chips that drive its wrong inputs, as indexes into S.order.
+using gateplaces = std::unordered_map<std::uint64_t, std::uint32_t>;
+
+// The place in S.order of the gate that drives with pin D: its own gate's, else its chip's examined
+// whole; none when neither was examined.
+gateplaces::const_iterator placeof(const gateplaces &place, const probesearch &s, std::uint32_t d) {
+  if (d == NOWHERE_ON_BOARD) {
+    return place.end();
+  }
+  auto at = place.find(gatekey(s, d));
+  return at != place.end() ? at : place.find(std::uint64_t{s.b->chipof[d]} << 32U);
+}
+
+// Each examined gate (a whole chip, without a part) with the gates that drive its wrong inputs, as
+// indexes into S.order.
 std::vector<std::vector<std::uint32_t>> wrongsteps(const probesearch &s) {
   const board &b = *s.b;
-  std::unordered_map<std::uint32_t, std::uint32_t> place;
+  gateplaces place;
   for (std::uint32_t i = 0; i < s.order.size(); ++i) {
-    place[s.order[i]] = i;
+    place.emplace(gatekey(s, s.outs[i]), i);
   }
   std::vector<std::vector<std::uint32_t>> steps(s.order.size());
   for (std::uint32_t i = 0; i < s.order.size(); ++i) {
@@ -24,14 +39,14 @@ std::vector<std::vector<std::uint32_t>> wrongsteps(const probesearch &s) {
       }
       const std::uint32_t net = b.netof[p];
       std::uint32_t d = s.driver[net];
-      auto to = d == NOWHERE_ON_BOARD ? place.end() : place.find(b.chipof[d]);
+      auto to = placeof(place, s, d);
       if (to != place.end()) {
         steps[i].push_back(to->second);
       }
       // A wrong bus may come from any of its drivers.
       for (std::uint32_t k = b.netstart[net]; s.bus[net] && k < b.netstart[net + 1]; ++k) {
         std::uint32_t q = b.netpins[k];
-        auto from = q == d || !isbusdriver(s, q) ? place.end() : place.find(b.chipof[q]);
+        auto from = q == d || !isbusdriver(s, q) ? place.end() : placeof(place, s, q);
         if (from != place.end()) {
           steps[i].push_back(from->second);
         }
@@ -43,7 +58,7 @@ std::vector<std::vector<std::uint32_t>> wrongsteps(const probesearch &s) {
 
 } // namespace
 
-// The places in S.order of the chips that lie on a loop no step leads out of: the strongly connected parts of
+// The places in S.order of the gates that lie on a loop no step leads out of: the strongly connected parts of
 // the steps that step nowhere else and hold a step. Tarjan's walk, on a stack of its own.
 std::vector<std::uint32_t> findloop(const probesearch &s) {
   std::vector<std::vector<std::uint32_t>> steps = wrongsteps(s);

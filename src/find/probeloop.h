@@ -23,8 +23,8 @@ unsigned char stateat(const probesearch &s, std::uint32_t index);
 // True when INDEX is a pin of chip C.
 bool ofchip(const board &b, std::uint32_t index, std::uint32_t c);
 
-// The places in S.order of the chips that lie on a loop no wrong input leads out of, in the order they
-// were examined.
+// The places in S.order of the gates (whole chips, for chips without a part) that lie on a loop no
+// wrong input leads out of, in the order they were examined.
 std::vector<std::uint32_t> findloop(const probesearch &s);
 
 #endif

@@ -4,9 +4,11 @@
 #define SIGTABLE_SEARCH_H
 
 #include "board/board.h"
+#include "parts/parts.h"
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // What a reading says, and so what is known of a pin.
@@ -60,7 +62,13 @@ struct probesearch {
   std::vector<bool> examined;       // of each chip
   std::vector<std::uint32_t> order; // the chips examined, in that order
   std::vector<std::uint32_t> outs;  // of each chip in ORDER, the output it was examined for
-  std::vector<probeframe> stack;    // the chips being examined, the latest on top
+  // The parts of KiCad's libraries, or none; of each chip, its part once looked up, when it was first
+  // examined; the gates examined of chips with a part, as chip and unit.
+  partbook *parts = nullptr;
+  std::vector<const part *> partof;
+  std::vector<bool> partlooked;
+  std::unordered_set<std::uint64_t> gates;
+  std::vector<probeframe> stack; // the chips being examined, the latest on top
   // The first power pin whose signature is not all zeros, read before any other: the analyser's check
   // of its own start, stop and clock. None when the board has none.
   std::uint32_t setuppin = NOWHERE_ON_BOARD;
@@ -80,8 +88,8 @@ struct probesearch {
   // VERDICT_CHIP: the wrong pin it drives; VERDICT_OUTSIDE, VERDICT_NOGATE: the pin; VERDICT_OPEN: the
   // wrong reading's pin; VERDICT_BUS: the wrong pin on the bus.
   std::uint32_t wrongpin = NOWHERE_ON_BOARD;
-  std::vector<std::uint32_t> loop;     // VERDICT_LOOP: the chips, in the order examined
-  std::vector<std::uint32_t> loopouts; // and the output each was examined for
+  std::vector<std::uint32_t> loop;   // VERDICT_LOOP: the chips, in the order examined, each once
+  std::vector<std::uint32_t> loopat; // VERDICT_LOOP: their gates, as places in ORDER
 };
 
 #endif

@@ -3,13 +3,14 @@
 #include "board/findings.h"
 #include "forms/formio.h"
 #include "forms/forms.h"
+#include "forms/partsio.h"
 
 #include <cstdio>
 #include <new>
 
 namespace {
 
-int checkstructure(const char *name) {
+int checkstructure(const char *name, const char *parts) {
   chip *root = nullptr;
   bool warned = false;
   if (!loadstructureout(name, "findings", &root, &warned)) {
@@ -22,8 +23,10 @@ int checkstructure(const char *name) {
       complain("%s: holds no chip", name);
     }
     long found = 0;
+    partbook book;
+    openparts(book, partsfolder(parts), false);
     if (writeoutput("-", nullptr, "findings", [&](FILE *out) {
-          found = writefindings(name, b, out);
+          found = writefindings(name, b, out, &book);
           return std::ferror(out) == 0;
         })) {
       // A file without a chip, or one the reader had to mend, is no structure file to pass.
@@ -38,10 +41,10 @@ int checkstructure(const char *name) {
 
 } // namespace
 
-int runcheck(int count, char **names) {
+int runcheck(int count, char **names, const char *parts) {
   if (count != 1) {
     std::fputs("Usage: sigtable --check STRUCTURE\n", stderr);
     return 2;
   }
-  return checkstructure(names[0]);
+  return checkstructure(names[0], parts);
 }

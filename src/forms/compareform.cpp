@@ -4,6 +4,7 @@
 #include "board/readings.h"
 #include "find/probe.h"
 #include "forms/forms.h"
+#include "forms/partsio.h"
 #include "forms/searchio.h"
 #include "reader/shown.h"
 
@@ -115,7 +116,7 @@ bool loadreadings(probesearch &s, comparison &r) {
   return read;
 }
 
-int comparestructure(const char *name, const char *readingsname) {
+int comparestructure(const char *name, const char *readingsname, const char *parts) {
   if (isstdname(name) && isstdname(readingsname)) {
     complain("the structure file and the readings cannot both be standard input");
     return 2;
@@ -129,8 +130,11 @@ int comparestructure(const char *name, const char *readingsname) {
   if (!loadboardof(name, readingsname, "sigtable --compare STRUCTURE READINGS", root, b, &status)) {
     return status;
   }
+  partbook book;
+  openparts(book, partsfolder(parts), false);
   probesearch s = startsearch(b, NOWHERE_ON_BOARD);
   s.readingsgiven = true;
+  s.parts = &book;
   comparison r{readingsname, name, {}};
   r.lineof.assign(netcount(b), 0);
   if (!loadreadings(s, r)) {
@@ -148,10 +152,10 @@ int comparestructure(const char *name, const char *readingsname) {
 
 } // namespace
 
-int runcompare(int count, char **names) {
+int runcompare(int count, char **names, const char *parts) {
   if (count != 2) {
     std::fputs("Usage: sigtable --compare STRUCTURE READINGS\n", stderr);
     return 2;
   }
-  return runsearch(names[0], [&] { return comparestructure(names[0], names[1]); });
+  return runsearch(names[0], [&] { return comparestructure(names[0], names[1], parts); });
 }

@@ -8,14 +8,15 @@
 int runtable(int count, char **names);
 int runsheet(int count, char **names);
 
-// --check STRUCTURE: 0 no finding, 1 one or more findings or a failure.
-int runcheck(int count, char **names);
+// --check STRUCTURE: 0 no finding, 1 one or more findings or a failure. PARTS is the folder given with
+// --parts, or null to look for KiCad's symbol libraries where KiCad has them; so for the searches.
+int runcheck(int count, char **names, const char *parts);
 
 // --probe STRUCTURE [PIN] asks for each reading on the console; --compare STRUCTURE READINGS takes them
 // from a file of `PIN SIGNATURE` lines. 0 every output reads right, 1 a suspect named, no verdict, or a
 // failure.
-int runprobe(int count, char **names);
-int runcompare(int count, char **names);
+int runprobe(int count, char **names, const char *parts);
+int runcompare(int count, char **names, const char *parts);
 
 // --import DESIGN [STRUCTURE]: a structure file drafted from a KiCad netlist or board; 0 written,
 // warnings and all.

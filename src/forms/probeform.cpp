@@ -5,6 +5,7 @@
 #include "dialogue/console.h"
 #include "find/probe.h"
 #include "forms/forms.h"
+#include "forms/partsio.h"
 #include "forms/searchio.h"
 #include "reader/shown.h"
 
@@ -76,7 +77,20 @@ bool askreading(const board &b, std::uint32_t p, std::array<char, READING_SIZE> 
   }
 }
 
-int probestructure(const char *name, const char *start) {
+// Says how many of the chips of B have a part in BOOK, from FOLDER; nothing when it holds no library.
+void tellparts(const board &b, partbook &book, const std::string &folder) {
+  if (!hasparts(book)) {
+    return;
+  }
+  std::size_t found = 0;
+  for (const chip *c : b.chips) {
+    found += chippart(book, *c) != nullptr ? 1 : 0;
+  }
+  writeline("Parts from " + folder + ": " + std::to_string(found) + " of " + std::to_string(b.chips.size()) +
+            (b.chips.size() == 1 ? " chip." : " chips."));
+}
+
+int probestructure(const char *name, const char *start, const char *parts) {
   if (isstdname(name)) {
     complain("the structure file cannot be standard input: the readings are typed there");
     return 2;
@@ -93,7 +107,12 @@ int probestructure(const char *name, const char *start) {
   if (start != nullptr && (first = findstart(b, start, name)) == NOWHERE_ON_BOARD) {
     return 1;
   }
+  std::string folder = partsfolder(parts);
+  partbook book;
+  openparts(book, folder, true);
+  tellparts(b, book, folder);
   probesearch s = startsearch(b, first);
+  s.parts = &book;
   std::array<char, READING_SIZE> reading{};
   std::size_t examined = 0;
   for (std::uint32_t p = nextpin(s); p != NOWHERE_ON_BOARD; p = nextpin(s)) {
@@ -116,10 +135,11 @@ int probestructure(const char *name, const char *start) {
 
 } // namespace
 
-int runprobe(int count, char **names) {
+int runprobe(int count, char **names, const char *parts) {
   if (count < 1 || count > 2) {
     std::fputs("Usage: sigtable --probe STRUCTURE [PIN]\n", stderr);
     return 2;
   }
-  return runsearch(names[0], [&] { return probestructure(names[0], count == 2 ? names[1] : nullptr); });
+  return runsearch(names[0],
+                   [&] { return probestructure(names[0], count == 2 ? names[1] : nullptr, parts); });
 }

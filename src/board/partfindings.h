@@ -1,0 +1,17 @@
+// What a chip's pins say against the part of KiCad's libraries that its name finds: a pin of a mode
+// the part must draw that it does not, and a mode that the pin's type does not give. The findings'
+// lines and their order are left to findings.
+#ifndef SIGTABLE_PARTFINDINGS_H
+#define SIGTABLE_PARTFINDINGS_H
+
+#include "board/board.h"
+#include "parts/parts.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The findings of pin INDEX of B against its chip's part P, each a text appended to OUT.
+void partfindings(const board &b, std::uint32_t index, const part &p, std::vector<std::string> &out);
+
+#endif

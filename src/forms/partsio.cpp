@@ -1,0 +1,118 @@
+// Finds the folder of KiCad's symbol libraries and reads its files for the book of parts.
+#include "forms/partsio.h"
+
+#include "forms/formio.h"
+#include "forms/searchio.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+#include <utility>
+
+namespace {
+
+struct dircloser {
+  void operator()(DIR *d) const { closedir(d); }
+};
+
+bool isfolder(const std::string &path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Only a regular file is a library: a pipe or a device of that name would never end.
+bool isregular(const std::string &path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool islibraryname(const std::string &name) {
+  constexpr std::string_view SUFFIX = ".kicad_sym";
+  return name.size() > SUFFIX.size() && name.compare(name.size() - SUFFIX.size(), SUFFIX.size(), SUFFIX) == 0;
+}
+
+// The whole of the file PATH into TEXT, in room it had already where it can; false, with errno, when it
+// cannot be read.
+bool readwhole(const std::string &path, std::string &text) {
+  FILE *fp = std::fopen(path.c_str(), "rb");
+  if (fp == nullptr) {
+    return false;
+  }
+  std::unique_ptr<FILE, int (*)(FILE *)> closer(fp, std::fclose);
+  struct stat st {};
+  std::size_t size = fstat(fileno(fp), &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  text.resize(size);
+  std::size_t got = size == 0 ? 0 : std::fread(&text[0], 1, size, fp);
+  text.resize(got);
+  // A file that grew since, or one whose size is not told, is read on to its end.
+  std::array<char, 65536> chunk{};
+  for (std::size_t n = 0; got == size && (n = std::fread(chunk.data(), 1, chunk.size(), fp)) > 0;) {
+    text.append(chunk.data(), n);
+  }
+  return std::ferror(fp) == 0;
+}
+
+} // namespace
+
+bool ispartsfolder(const char *dir) {
+  std::unique_ptr<DIR, dircloser> d(opendir(dir));
+  if (d == nullptr) {
+    complain("--parts %s: %s", quotename(dir).c_str(),
+             errno == ENOENT    ? "no such folder"
+             : errno == ENOTDIR ? "not a folder"
+                                : std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+std::string partsfolder(const char *given) {
+  if (given != nullptr) {
+    return given;
+  }
+  for (const char *name :
+       {"KICAD9_SYMBOL_DIR", "KICAD8_SYMBOL_DIR", "KICAD7_SYMBOL_DIR", "KICAD6_SYMBOL_DIR"}) {
+    const char *dir = std::getenv(name);
+    if (dir != nullptr && dir[0] != '\0' && isfolder(dir)) {
+      return dir;
+    }
+  }
+  return isfolder("/usr/share/kicad/symbols") ? "/usr/share/kicad/symbols" : "";
+}
+
+void openparts(partbook &book, const std::string &folder, bool console) {
+  book = partbook();
+  book.warn = [console](const std::string &name, long line, const std::string &text) {
+    std::string where =
+        line > 0 ? quotename(name.c_str()) + ":" + std::to_string(line) : quotename(name.c_str());
+    if (console) {
+      writeline(where + ": " + text);
+    } else {
+      complain("%s: %s", where.c_str(), text.c_str());
+    }
+  };
+  if (folder.empty()) {
+    return;
+  }
+  std::unique_ptr<DIR, dircloser> d(opendir(folder.c_str()));
+  if (d == nullptr) {
+    // A folder named by a variable, or KiCad's own, that cannot be read leaves no parts, but is told.
+    book.warn(folder, 0, std::strerror(errno));
+    return;
+  }
+  const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+  while (const dirent *e = readdir(d.get())) {
+    std::string path = prefix + e->d_name;
+    if (islibraryname(path) && isregular(path)) {
+      book.names.push_back(std::move(path));
+    }
+  }
+  std::sort(book.names.begin(), book.names.end());
+  book.load = [names = book.names](std::uint32_t k, std::string &text) { return readwhole(names[k], text); };
+}

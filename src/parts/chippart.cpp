@@ -1,0 +1,45 @@
+// A chip's part kept only when its pins agree with it, and which of its pins share a gate.
+#include "parts/parts.h"
+
+namespace {
+
+int capitalmode(const pin &q) {
+  int m = q.pmode;
+  return m >= 'a' && m <= 'z' ? m - 'a' + 'A' : m;
+}
+
+} // namespace
+
+const part *chippart(partbook &book, const chip &c) {
+  const part *p = findpart(book, fieldview(c.cname.data(), c.cname.size()),
+                           fieldview(c.cnummfg.data(), c.cnummfg.size()));
+  for (const pin *q = c.firstpin; p != nullptr && q != nullptr; q = q->nextpin) {
+    auto [first, last] = pinsnumbered(*p, fieldview(q->pnum.data(), q->pnum.size()));
+    if (isgatemode(capitalmode(*q)) && first == last) {
+      return nullptr;
+    }
+  }
+  return p;
+}
+
+bool sameunit(const part &p, std::string_view a, std::string_view b) {
+  auto [afirst, alast] = pinsnumbered(p, a);
+  auto [bfirst, blast] = pinsnumbered(p, b);
+  // A pin the part does not draw is told nothing of: it counts as a whole chip's would.
+  if (afirst == alast || bfirst == blast || afirst->unit == 0 || bfirst->unit == 0) {
+    return true;
+  }
+  for (const partpin *x = afirst; x != alast; ++x) {
+    for (const partpin *y = bfirst; y != blast; ++y) {
+      if (x->unit == y->unit) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::uint32_t unitof(const part &p, std::string_view number) {
+  auto [first, last] = pinsnumbered(p, number);
+  return first == last ? 0 : first->unit;
+}

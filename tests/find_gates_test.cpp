@@ -1,0 +1,92 @@
+// Which inputs the search counts for a chip's wrong output: the one predicate that the examination, its
+// verdict and the loop rule share, on the example with the fixtures' parts and without them.
+#include "board/nets.h"
+#include "chiplists.h"
+#include "find/probe.h"
+#include "find/probegates.h"
+#include "find/probeloop.h"
+#include "runbinary.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+const std::string LIB = std::string(SIGTABLE_DATA) + "/parts/lib/logic.kicad_sym";
+
+struct gatecase {
+  const char *input;
+  const char *output;
+  bool counted;
+};
+
+const gatecase GATECASES[] = {
+    {"U1.9", "U1.8", true},                             // the inputs of gate 3
+    {"U1.10", "U1.8", true},  {"U1.1", "U1.8", false},  // gate 1's
+    {"U1.13", "U1.11", true},                           // gate 4's
+    {"U1.4", "U1.3", false},  {"U1.7", "U1.8", false},  // power: no input at all
+    {"U3.1", "U3.7", true},                             // a part of one gate: every input
+    {"U3.6", "U3.15", true},  {"U2.14", "U2.12", true}, // the counter, one unit
+};
+
+std::uint32_t pinat(const board &b, const char *name) {
+  std::uint32_t p = findpin(b, name, std::strlen(name));
+  EXPECT_NE(p, NOWHERE_ON_BOARD) << name;
+  return p;
+}
+
+class Gates : public testing::Test {
+protected:
+  chiplist root = readtext(readfile(SIGTABLE_EXAMPLES "/board.txt"));
+  board b = creatboard(root.get());
+  partbook book;
+
+  void SetUp() override {
+    book.names = {LIB};
+    book.load = [](std::uint32_t, std::string &text) {
+      text = readfile(LIB);
+      return true;
+    };
+    book.warn = [](const std::string &, long, const std::string &text) { ADD_FAILURE() << text; };
+  }
+
+  // A search whose chips have had their parts looked up, as an examination does.
+  probesearch withparts() {
+    probesearch s = startsearch(b, NOWHERE_ON_BOARD);
+    s.parts = &book;
+    for (std::uint32_t c = 0; c < b.chips.size(); ++c) {
+      lookpart(s, c);
+    }
+    return s;
+  }
+};
+
+TEST_F(Gates, TheInputsOfTheGatesThatHoldTheOutput) {
+  probesearch s = withparts();
+  for (const gatecase &c : GATECASES) {
+    EXPECT_EQ(isinputfor(s, pinat(b, c.input), pinat(b, c.output)), c.counted)
+        << c.input << " for " << c.output;
+  }
+}
+
+TEST_F(Gates, WithoutPartsEveryInput) {
+  probesearch s = startsearch(b, NOWHERE_ON_BOARD);
+  for (const gatecase &c : GATECASES) {
+    bool input = std::string(c.input) != "U1.7";
+    EXPECT_EQ(isinputfor(s, pinat(b, c.input), pinat(b, c.output)), input) << c.input << " for " << c.output;
+  }
+  EXPECT_EQ(gatesource(s, pinat(b, "U1.8")), "");
+}
+
+TEST_F(Gates, WhereTheGateCameFrom) {
+  probesearch s = withparts();
+  EXPECT_EQ(gatesource(s, pinat(b, "U1.8")), " (gate 3 of the 74LS00 in KiCad's library)");
+  EXPECT_EQ(gatesource(s, pinat(b, "U3.7")), "");
+  EXPECT_NE(gatekey(s, pinat(b, "U1.8")), gatekey(s, pinat(b, "U1.3")));
+  EXPECT_EQ(gatekey(s, pinat(b, "U1.8")), gatekey(s, pinat(b, "U1.9")));
+  EXPECT_EQ(gatekey(s, pinat(b, "U3.7")), gatekey(s, pinat(b, "U3.9")));
+}
+
+} // namespace

@@ -1,0 +1,221 @@
+// The parts of symbol libraries: a chip's part by the name rules, its units and unit 0, extends, the
+// pin rule, the warnings, and that no library is read before a part is looked up.
+#include "parts/parts.h"
+#include "runbinary.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string LIBS = std::string(SIGTABLE_DATA) + "/parts/";
+
+struct warning {
+  std::string name;
+  long line;
+  std::string text;
+};
+
+// A book over the fixture libraries FILES of FOLDER, counting its reads and keeping its warnings.
+struct fixturebook {
+  partbook book;
+  int reads = 0;
+  std::vector<warning> warnings;
+
+  fixturebook(const std::string &folder, const std::vector<std::string> &files) {
+    for (const std::string &f : files) {
+      book.names.push_back(LIBS + folder + "/" + f);
+    }
+    book.load = [this](std::uint32_t k, std::string &text) {
+      ++reads;
+      text = readfile(book.names[k]);
+      return true;
+    };
+    book.warn = [this](const std::string &name, long line, const std::string &text) {
+      warnings.push_back(warning{name.substr(name.rfind('/') + 1), line, text});
+    };
+  }
+};
+
+std::string partname(partbook &book, const char *name, const char *maker) {
+  const part *p = findpart(book, name, maker);
+  return p == nullptr ? "" : p->name + "@" + std::to_string(p->library);
+}
+
+struct namecase {
+  const char *name;
+  const char *maker;
+  const char *found; // the symbol and its library, empty for none
+};
+
+const namecase NAMECASES[] = {
+    {"74LS00", "", "74LS00@0"},
+    {"74ls00", "", "74LS00@0"},                  // capitals and small letters alike
+    {"Quad NAND gate", "74HC00", "74HC00@0"},    // the maker's number after the name
+    {"74LS138", "74HC00", "74LS138@0"},          // the name first
+    {"Quad NAND gate", "SN74LS00N", "74LS00@0"}, // prefix and package suffix taken off
+    {"", "MC74HC00AN", "74HC00@0"},
+    {"", "DM74LS00J", "DM74LS00J@1"}, // a symbol of that very name before the series number
+    {"", "74ALS00", "74LS00@0"},      // another family of the same type number: the first
+    {"", "SN74ALS138N", "74LS138@0"},
+    {"", "54LS93J", "74LS93@0"},
+    {"", "74LS01", ""}, // no symbol of that type number
+    {"NE555", "", ""},
+    {"", "74LVC1G00", ""}, // no series number: a type number of one digit
+    {"", "74LS00N3", ""},  // nor with a package suffix of digits
+    {"", "", ""},
+};
+
+TEST(PartNames, FoundByTheRulesInTheirOrder) {
+  fixturebook f("lib", {"logic.kicad_sym", "other.kicad_sym"});
+  for (const namecase &c : NAMECASES) {
+    EXPECT_EQ(partname(f.book, c.name, c.maker), c.found) << c.name << " / " << c.maker;
+  }
+  EXPECT_TRUE(f.warnings.empty());
+}
+
+TEST(PartNames, SeriesNumbers) {
+  std::string number;
+  std::string type;
+  ASSERT_TRUE(seriesnumber("sn74ls00n", &number, &type));
+  EXPECT_EQ(number + " " + type, "74LS00 00");
+  ASSERT_TRUE(seriesnumber("7400", &number, &type));
+  EXPECT_EQ(number + " " + type, "7400 00");
+  ASSERT_TRUE(seriesnumber("CD74HC4051E", &number, &type));
+  EXPECT_EQ(number + " " + type, "74HC4051 4051");
+  EXPECT_FALSE(seriesnumber("LS00", &number, &type));
+  EXPECT_FALSE(seriesnumber("4001", &number, &type));
+  EXPECT_FALSE(seriesnumber("1N4148", &number, &type));
+}
+
+TEST(PartNames, NoLibraryIsReadBeforeAPartIsLookedUp) {
+  fixturebook f("lib", {"logic.kicad_sym", "other.kicad_sym"});
+  EXPECT_EQ(f.reads, 0);
+  ASSERT_NE(findpart(f.book, "74LS00", ""), nullptr);
+  // Each library for its names, then the one whose symbol is read.
+  EXPECT_EQ(f.reads, 3);
+  ASSERT_NE(findpart(f.book, "74LS138", ""), nullptr);
+  ASSERT_NE(findpart(f.book, "74LS00", ""), nullptr);
+  EXPECT_EQ(f.reads, 3);
+}
+
+TEST(PartNames, AnEmptyBookHasNoPart) {
+  partbook book;
+  EXPECT_FALSE(hasparts(book));
+  EXPECT_EQ(findpart(book, "74LS00", "SN74LS00N"), nullptr);
+}
+
+// The units of a part as "number:unit" for each of its pins.
+std::string unitsof(const part &p) {
+  std::string s;
+  for (const partpin &q : p.pins) {
+    s += (s.empty() ? "" : " ") + q.number + ":" + std::to_string(q.unit);
+  }
+  return s;
+}
+
+TEST(PartUnits, EachGateOnceWhateverItsBodyStyles) {
+  fixturebook f("lib", {"logic.kicad_sym"});
+  const part *p = findpart(f.book, "74LS00", "");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(unitsof(*p), "1:1 10:3 11:4 12:4 13:4 14:5 2:1 3:1 4:2 5:2 6:2 7:5 8:3 9:3");
+  EXPECT_EQ(unitof(*p, "8"), 3U);
+  EXPECT_EQ(unitof(*p, "99"), 0U);
+  EXPECT_TRUE(sameunit(*p, "9", "8"));
+  EXPECT_TRUE(sameunit(*p, "10", "8"));
+  EXPECT_FALSE(sameunit(*p, "1", "8"));
+  EXPECT_FALSE(sameunit(*p, "14", "8"));
+}
+
+TEST(PartUnits, ASymbolThatExtendsAnotherHasItsPins) {
+  fixturebook f("lib", {"logic.kicad_sym"});
+  const part *child = findpart(f.book, "74HC00", "");
+  const part *parent = findpart(f.book, "74LS00", "");
+  ASSERT_NE(child, nullptr);
+  ASSERT_NE(parent, nullptr);
+  EXPECT_EQ(child->name, "74HC00");
+  EXPECT_EQ(unitsof(*child), unitsof(*parent));
+}
+
+TEST(PartUnits, UnitZeroBelongsToEveryUnit) {
+  fixturebook f("lib", {"logic.kicad_sym"});
+  const part *p = findpart(f.book, "74LS999", "");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(unitof(*p, "1"), 0U);
+  EXPECT_EQ(unitof(*p, "6"), 2U);
+  EXPECT_TRUE(sameunit(*p, "1", "3"));
+  EXPECT_TRUE(sameunit(*p, "1", "9"));
+  EXPECT_TRUE(sameunit(*p, "2", "3"));
+  EXPECT_FALSE(sameunit(*p, "2", "9"));
+}
+
+// A chip of the fixture's kind, its pins given as number and mode.
+struct testchip {
+  chip c{};
+  std::vector<pin> pins;
+
+  testchip(const char *name, const std::vector<std::pair<const char *, char>> &numbers)
+      : pins(numbers.size()) {
+    std::strncpy(c.cname.data(), name, c.cname.size() - 1);
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+      pins[k] = pin{};
+      std::strncpy(pins[k].pnum.data(), numbers[k].first, pins[k].pnum.size() - 1);
+      pins[k].pmode = numbers[k].second;
+      pins[k].nextpin = k + 1 < numbers.size() ? &pins[k + 1] : nullptr;
+    }
+    c.firstpin = pins.empty() ? nullptr : pins.data();
+  }
+};
+
+struct pinrulecase {
+  const char *what;
+  std::vector<std::pair<const char *, char>> pins;
+  bool haspart;
+};
+
+const pinrulecase PINRULECASES[] = {
+    {"every pin the part's", {{"1", 'I'}, {"3", 'O'}, {"7", 'P'}}, true},
+    {"an input it lacks", {{"1", 'I'}, {"15", 'I'}}, false},
+    {"an output it lacks", {{"15", 'O'}}, false},
+    {"a bus pin it lacks", {{"15", 'B'}}, false},
+    {"a pin cut by the set-up it lacks", {{"15", 'x'}}, false},
+    {"a small letter's mode", {{"15", 'i'}}, false},
+    {"a pin not connected that it lacks", {{"1", 'I'}, {"15", 'N'}}, true},
+    {"a power pin that it lacks", {{"16", 'P'}}, true},
+    {"no pins", {}, true},
+};
+
+TEST(PartPins, APartIsUsedOnlyWhenItHasEveryPinOfTheChip) {
+  fixturebook f("lib", {"logic.kicad_sym"});
+  for (const pinrulecase &c : PINRULECASES) {
+    testchip t("74LS00", c.pins);
+    EXPECT_EQ(chippart(f.book, t.c) != nullptr, c.haspart) << c.what;
+  }
+}
+
+TEST(PartWarnings, ABrokenLibraryIsToldAndLeftOut) {
+  fixturebook f("broken", {"a.kicad_sym", "b.kicad_sym"});
+  EXPECT_EQ(findpart(f.book, "74LS00", ""), nullptr);
+  ASSERT_EQ(f.warnings.size(), 2U);
+  EXPECT_EQ(f.warnings[0].name, "a.kicad_sym");
+  EXPECT_EQ(f.warnings[0].line, 0);
+  EXPECT_EQ(f.warnings[0].text, "not a KiCad symbol library (kicad_symbol_lib ...)");
+  EXPECT_EQ(f.warnings[1].name, "b.kicad_sym");
+  EXPECT_GT(f.warnings[1].line, 1);
+  // Told once: the symbol is not read again.
+  EXPECT_EQ(findpart(f.book, "", "SN74LS00N"), nullptr);
+  EXPECT_EQ(f.warnings.size(), 2U);
+}
+
+TEST(PartWarnings, AParentTheLibraryLacks) {
+  fixturebook f("lib", {"logic.kicad_sym", "other.kicad_sym"});
+  EXPECT_EQ(findpart(f.book, "54F00", ""), nullptr);
+  ASSERT_EQ(f.warnings.size(), 1U);
+  EXPECT_EQ(f.warnings[0].name, "other.kicad_sym");
+  EXPECT_EQ(f.warnings[0].text, "symbol 54F00 extends NOSUCH, which its library does not hold");
+}
+
+} // namespace
