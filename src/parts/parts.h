@@ -5,6 +5,7 @@
 #ifndef SIGTABLE_PARTS_H
 #define SIGTABLE_PARTS_H
 
+#include "board/netkeys.h"
 #include "reader/chipfile.h"
 
 #include <cstddef>
@@ -47,11 +48,11 @@ struct partbook {
   std::function<void(const std::string &, long, const std::string &)> warn;
   std::vector<std::string> texts;
   bool indexed = false;
-  std::unordered_map<std::string, symbolplace> byname; // in capitals; the first library's symbol
+  std::unordered_map<std::string, symbolplace, seededhash> byname; // in capitals; the first library's symbol
   // Of each 74- or 54-series type number ("00" of 74LS00), its symbols in library order.
-  std::unordered_map<std::string, std::vector<symbolplace>> bytype;
-  std::unordered_map<std::string, const part *> found;  // of each chip's name and maker's number
-  std::unordered_map<std::uint64_t, const part *> read; // of each symbol read, by its place
+  std::unordered_map<std::string, std::vector<symbolplace>, seededhash> bytype;
+  std::unordered_map<std::string, const part *, seededhash> found; // of each chip's name and maker's number
+  std::unordered_map<std::uint64_t, const part *> read;            // of each symbol read, by its place
   std::deque<part> parts;
 };
 
