@@ -309,7 +309,7 @@ TEST(Check, AppendedToItsInputRefused) {
 TEST(Check, NamedInTheHelp) {
   runresult r = runbinary(".", "", 10.0, {SIGTABLE_BIN, "--help"});
   EXPECT_NE(r.out.find("\n       sigtable --check STRUCTURE\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\n  --check STRUCTURE\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n  --check      "), std::string::npos) << r.out;
   EXPECT_EQ(r.status, 0);
 }
 
