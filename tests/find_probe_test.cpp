@@ -421,7 +421,7 @@ TEST(Reading, ModeIgnoresCase) {
                                         {'P', 'P'}, {'n', 'N'}, {'x', 'X'}};
   for (const auto &[written, read] : modes) {
     pin q{};
-    q.pmode = written;
+    q.pmode = static_cast<unsigned char>(written);
     EXPECT_EQ(pinmode(q), read) << written;
   }
 }

@@ -163,7 +163,7 @@ struct testchip {
     for (std::size_t k = 0; k < numbers.size(); ++k) {
       pins[k] = pin{};
       std::strncpy(pins[k].pnum.data(), numbers[k].first, pins[k].pnum.size() - 1);
-      pins[k].pmode = numbers[k].second;
+      pins[k].pmode = static_cast<unsigned char>(numbers[k].second);
       pins[k].nextpin = k + 1 < numbers.size() ? &pins[k + 1] : nullptr;
     }
     c.firstpin = pins.empty() ? nullptr : pins.data();

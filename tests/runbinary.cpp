@@ -38,6 +38,7 @@ namespace {
     args.insert(args.begin(), {"/bin/sh", "-c", script});
   }
   std::vector<char *> argv;
+  argv.reserve(args.size() + 1);
   for (auto &a : args) {
     argv.push_back(a.data());
   }
