@@ -27,7 +27,9 @@ struct fixturebook {
 
   fixturebook(const std::string &folder, const std::vector<std::string> &files) {
     for (const std::string &f : files) {
-      book.names.push_back(LIBS + folder + "/" + f);
+      std::string path = LIBS + folder;
+      path.append("/").append(f);
+      book.names.push_back(path);
     }
     book.load = [this](std::uint32_t k, std::string &text) {
       ++reads;

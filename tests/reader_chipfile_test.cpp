@@ -439,7 +439,7 @@ ssize_t failingread(void *cookie, char *buf, std::size_t size) {
     return -1;
   }
   std::size_t n = std::min(size, src->bytes.size() - src->pos);
-  std::memcpy(buf, src->bytes.data() + src->pos, n);
+  std::copy_n(src->bytes.data() + src->pos, n, buf);
   src->pos += n;
   return static_cast<ssize_t>(n);
 }

@@ -176,9 +176,11 @@ std::set<std::string> listnames(const std::string &dir) {
 std::map<std::string, std::string> listfiles(const std::string &dir) {
   std::map<std::string, std::string> files;
   for (const std::string &name : listnames(dir)) {
+    std::string path = dir + '/';
+    path += name;
     struct stat st {};
-    if (lstat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      files[name] = readfile(dir + "/" + name);
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      files[name] = readfile(path);
     }
   }
   return files;
