@@ -75,8 +75,8 @@ const std::set<std::string> LINES = {
     "\aInvalid option. Enter 'y' or 'n'.",
     "Check filename. Check the drive.",
     "Write the signature table to a file?",
-    "The structure file ends inside an entry; the last chip was kept as far as "
-    "it was read."};
+    ("The structure file ends inside an entry; the last chip was kept as far as "
+     "it was read.")};
 
 // Texts that end in the name that was typed.
 const std::vector<std::string> NAMED = {
@@ -98,6 +98,7 @@ int below(rng &r, int n) {
 
 std::vector<std::string> structurenames() {
   std::vector<std::string> names;
+  names.reserve(STRUCTURES.size());
   for (const auto &s : STRUCTURES) {
     names.push_back(s.first);
   }

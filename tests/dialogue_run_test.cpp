@@ -585,7 +585,7 @@ const std::string TO_TABLE = ENTER + QUESTION + OPTION + ENTER;
 
 // The dialogue writes the table in place: a limit of 8 blocks of 512 bytes (sh's ulimit) lets its
 // first 4096 bytes through.
-const std::string CUTTABLE = manytable().substr(0, 8 * 512);
+const std::string CUTTABLE = manytable().substr(0, std::size_t{8} * 512);
 
 const redirected redirectedcases[] = {
     {"StdoutAppendedToAFileGetsTheTableAfterIt",

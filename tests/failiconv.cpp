@@ -7,5 +7,5 @@
 
 iconv_t iconv_open(const char * /*tocode*/, const char * /*fromcode*/) {
   errno = EINVAL;
-  return reinterpret_cast<iconv_t>(std::intptr_t{-1});
+  return reinterpret_cast<iconv_t>(std::intptr_t{-1}); // NOLINT(performance-no-int-to-ptr): its failure
 }

@@ -36,10 +36,11 @@ std::string pinentry(int number, const std::string &conn, char mode) {
 // A system number of four characters at most for chip C, starting with a letter.
 std::string chipnumber(std::size_t c) {
   const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  std::string n(1, static_cast<char>('A' + c / (36 * 36 * 36)));
-  n += digits[c / (36 * 36) % 36];
-  n += digits[c / 36 % 36];
-  n += digits[c % 36];
+  const std::size_t base = 36;
+  std::string n(1, static_cast<char>('A' + c / (base * base * base)));
+  n += digits[c / (base * base) % base];
+  n += digits[c / base % base];
+  n += digits[c % base];
   return n;
 }
 

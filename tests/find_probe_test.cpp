@@ -37,7 +37,8 @@ std::string boardtext(const std::vector<std::string> &pins) {
       text += (current.empty() ? "" : "$") + chipnumber + "\nMfg\nName\nFunction\n";
       current = chipnumber;
     }
-    text += where.substr(dot + 1) + "\n\nFunction\n" + conn + "\n" + mode + (sig == "-" ? "" : sig) + "\n";
+    text.append(where, dot + 1).append("\n\nFunction\n").append(conn).append("\n").append(mode);
+    text.append(sig == "-" ? "" : sig).append("\n");
   }
   return text + "$";
 }
@@ -421,7 +422,7 @@ TEST(Reading, ModeIgnoresCase) {
                                         {'P', 'P'}, {'n', 'N'}, {'x', 'X'}};
   for (const auto &[written, read] : modes) {
     pin q{};
-    q.pmode = written;
+    q.pmode = static_cast<unsigned char>(written);
     EXPECT_EQ(pinmode(q), read) << written;
   }
 }

@@ -622,6 +622,7 @@ std::vector<std::string> errorwrites(const std::string &dir, const std::vector<s
   std::vector<std::string> argv{SIGTABLE_BIN};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char *> cargv;
+  cargv.reserve(argv.size() + 1);
   for (std::string &a : argv) {
     cargv.push_back(a.data());
   }

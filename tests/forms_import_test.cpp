@@ -121,7 +121,9 @@ std::vector<std::string> demoboards() {
     while (const dirent *f = sub != nullptr ? readdir(sub) : nullptr) {
       std::string name = f->d_name;
       if (name.size() > 10 && name.substr(name.size() - 10) == ".kicad_pcb") {
-        boards.push_back(folder + "/" + name);
+        std::string path = folder + '/';
+        path += name;
+        boards.push_back(path);
       }
     }
     if (sub != nullptr) {
@@ -449,8 +451,8 @@ TEST(ImportWarnings, CutFieldsAreListedThenCounted) {
   for (int i = 1; i <= 150; ++i) {
     std::string ref = "U" + std::to_string(i);
     net += "  (comp (ref \"" + ref + "\") (value \"A-VALUE-LONGER-THAN-FOURTEEN\"))\n";
-    nets += "  (net (code \"" + std::to_string(i) + "\") (name \"Net-(" + ref + ")\") (node (ref \"" + ref +
-            "\") (pin \"1\") (pintype \"input\")))\n";
+    nets.append("  (net (code \"").append(std::to_string(i)).append("\") (name \"Net-(").append(ref);
+    nets.append(")\") (node (ref \"").append(ref).append("\") (pin \"1\") (pintype \"input\")))\n");
   }
   tempdir dir;
   writefile(dir.at("d.net"), net + ")" + nets + "))\n");
@@ -541,11 +543,12 @@ TEST(ImportWarnings, ASharedLongTextIsCutAndShownShort) {
   std::string err;
   for (int i = 1; i <= 3; ++i) {
     const std::string ref = "U" + std::to_string(i);
-    out += (i > 1 ? "$" : "") + ref + "\nx\nP\n" + function + "\n1\n" + name + "\ninput\n\nI\n";
-    err +=
-        "sigtable: d.net: " + ref + ": the function \"" + shown + "\xE2\x80\xA6\" is cut to 64 characters\n";
-    err += "sigtable: d.net: " + ref + ": pin 1: the name \"" + shown +
-           "\xE2\x80\xA6\" is cut to 22 characters\n";
+    out.append(i > 1 ? "$" : "").append(ref).append("\nx\nP\n").append(function).append("\n1\n").append(name);
+    out.append("\ninput\n\nI\n");
+    err.append("sigtable: d.net: ").append(ref).append(": the function \"").append(shown);
+    err.append("\xE2\x80\xA6\" is cut to 64 characters\n");
+    err.append("sigtable: d.net: ").append(ref).append(": pin 1: the name \"").append(shown);
+    err.append("\xE2\x80\xA6\" is cut to 22 characters\n");
   }
   EXPECT_EQ(r.out, out + "$");
   EXPECT_EQ(r.err, err);

@@ -650,8 +650,9 @@ TEST(LearnRereadLarge, ManyChunksAsWhenHeld) {
     std::string head = (c > 1 ? "$" : "") + hex(c) + "\r\n74LS00\r\ngate\r\nfunc\r\n1\r\nA\r\nInput\r\nL" +
                        std::to_string(c) + "\r\n";
     std::string mid = "2\r\nB\r\nOutput\r\nL" + std::to_string(c + 1) + "\r\n";
-    before += head + "I\r\n" + mid + "O\r\n";
-    after += head + (read1 ? "I" + sig(c) : "I") + "\r\n" + mid + (read2 ? "O" + sig(c + 1) : "O") + "\r\n";
+    before.append(head).append("I\r\n").append(mid).append("O\r\n");
+    after.append(head).append("I").append(read1 ? sig(c) : "").append("\r\n");
+    after.append(mid).append("O").append(read2 ? sig(c + 1) : "").append("\r\n");
     if (read1) {
       readings += hex(c) + ".1 " + sig(c) + "\n";
     }

@@ -571,8 +571,8 @@ TEST(Bounded, LoopOfManyChipsNamesAHandful) {
   for (int k = 0; k < 8; ++k) {
     std::string c = std::to_string(chips - 1 - k);
     std::string from = std::to_string(chips - 2 - k);
-    suspects += (k == 0 ? "L" : ", L") + c;
-    inputs += (k == 0 ? "L" : ", L") + c + ".1 from L" + from + ".2";
+    suspects.append(k == 0 ? "L" : ", L").append(c);
+    inputs.append(k == 0 ? "L" : ", L").append(c).append(".1 from L").append(from).append(".2");
   }
   out += "Suspect: " + suspects + " and " + std::to_string(chips - 8) + " more\n" +
          "Their wrong inputs all come from one another: the fault is inside this loop.\n" +

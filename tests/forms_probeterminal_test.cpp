@@ -85,9 +85,9 @@ TEST_F(ProbeTerminal, SessionEditedOnThePromptLine) {
                "\r\nWrong.\r\nNow the inputs of U1.\r\n", "Probe U1.1 (1A), expected 7F3A: 7f3a\r\n",
                "Probe U1.2 (1B), expected 3C8H: 3C8H", "Probe U1.4 (2A), expected P41C: \r\n",
                "Probe U1.12 (4A), expected U759: U759\r\n",
-               "Suspect: U1\r\nIts output 8 (3Y) reads 0000, expected F0A4.\r\n"
-               "Its inputs 1, 2, 9, 10, 12, 13 read right.\r\nIts inputs 4, 5 were not read.\r\n"
-               "Or a short on that net, with U3.6.\r\n"});
+               ("Suspect: U1\r\nIts output 8 (3Y) reads 0000, expected F0A4.\r\n"
+                "Its inputs 1, 2, 9, 10, 12, 13 read right.\r\nIts inputs 4, 5 were not read.\r\n"
+                "Or a short on that net, with U3.6.\r\n")});
   EXPECT_EQ(run.term.find("3H9A.txt"), std::string::npos);
   EXPECT_EQ(run.err, "");
   expectrestored(run);
@@ -124,7 +124,7 @@ TEST_F(ProbeTerminal, StopAndContinueShowsThePromptAgain) {
   ASSERT_NE(waitfortext(run, run.term, prompt + "F0", at), std::string::npos);
   ASSERT_TRUE(waitrawmode(run));
   typekeys(run, "a4\r");
-  at = answer("Probe U3.7 (/Y7), expected 3H9A: ", "\x04", at);
+  answer("Probe U3.7 (/Y7), expected 3H9A: ", "\x04", at);
   EXPECT_EQ(finishrun(run), "exit 1") << testing::PrintToString(run.term);
   EXPECT_EQ(run.term.find("Wrong."), std::string::npos) << testing::PrintToString(run.term);
   EXPECT_EQ(run.err, "");

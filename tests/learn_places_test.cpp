@@ -184,7 +184,7 @@ const std::vector<oddfile> oddfiles = {
     {"BlanksBetweenChips", CHIP + "1\n1A\nIn\nX\nI7F3A  \n$\n\n  \nU2\n1\n2\n3\n4\na\nb\nc\nd\nO9\n$\n\n"},
     {"DollarAfterCrs", CHIP + "1\n1A\nIn\nX\nI7F3A\n\r\r$U2\nb\nc\nd\n2\n\n\n\nI1\n$"},
     {"NulBytes",
-     CHIP + std::string("1\n1\0A\nIn\nX\nI7\0F3A\n", 19) + "2\n\n\n\n" + std::string("\0", 1) + "99\n$"},
+     CHIP + std::string("1\n1\0A\nIn\nX\nI7\0F3A\n\0", 19) + "2\n\n\n\n" + std::string("\0", 1) + "99\n$"},
     {"LongPinNumber", CHIP + "12345\n1A\nIn\nX\nI7F3A\n3\nb\nc\nd\nO1\n$"},
     {"ChipWithoutPins", "U1\na\nb\nc\n$U2\na\nb\nc\n1\n2\n3\n4\nO1\n$"},
     {"Empty", ""},

@@ -27,7 +27,9 @@ struct fixturebook {
 
   fixturebook(const std::string &folder, const std::vector<std::string> &files) {
     for (const std::string &f : files) {
-      book.names.push_back(LIBS + folder + "/" + f);
+      std::string path = LIBS + folder;
+      path.append("/").append(f);
+      book.names.push_back(path);
     }
     book.load = [this](std::uint32_t k, std::string &text) {
       ++reads;
@@ -163,7 +165,7 @@ struct testchip {
     for (std::size_t k = 0; k < numbers.size(); ++k) {
       pins[k] = pin{};
       std::strncpy(pins[k].pnum.data(), numbers[k].first, pins[k].pnum.size() - 1);
-      pins[k].pmode = numbers[k].second;
+      pins[k].pmode = static_cast<unsigned char>(numbers[k].second);
       pins[k].nextpin = k + 1 < numbers.size() ? &pins[k + 1] : nullptr;
     }
     c.firstpin = pins.empty() ? nullptr : pins.data();

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -55,6 +56,7 @@ std::vector<std::string> childenvironment(const std::vector<std::string> &overri
 
 std::vector<char *> pointers(std::vector<std::string> &texts) {
   std::vector<char *> p;
+  p.reserve(texts.size() + 1);
   for (auto &t : texts) {
     p.push_back(t.data());
   }
@@ -170,12 +172,19 @@ bool waitsforinput(const ptyrun &run) {
   if (fp == nullptr) {
     return true; // not to be seen here: the switch alone has to do
   }
-  long call = -1;
-  unsigned long fd = 0;
-  int got = std::fscanf(fp, "%ld %lx", &call, &fd);
+  char line[256] = {};
+  bool got = std::fgets(line, sizeof line, fp) != nullptr;
   std::fclose(fp);
-  if (got != 2) {
+  // The call's number, then its arguments in hexadecimal, the first of them the descriptor.
+  char *end = nullptr;
+  long call = got ? std::strtol(line, &end, 10) : 0;
+  if (!got || end == line || *end != ' ') {
     return false; // "running"
+  }
+  char *fdend = nullptr;
+  unsigned long fd = std::strtoul(end + 1, &fdend, 16);
+  if (fdend == end + 1) {
+    return false;
   }
   if (call == SYS_read) {
     return fd == STDIN_FILENO;

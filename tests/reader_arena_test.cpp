@@ -78,7 +78,9 @@ std::size_t firstunmarked(const std::vector<void *> &records) {
 bool mapped(const void *p) {
   static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   unsigned char in = 0;
-  return mincore(reinterpret_cast<void *>(address(p) & ~(page - 1)), 1, &in) == 0 || errno != ENOMEM;
+  // The start of P's page, reached from P itself.
+  const char *start = static_cast<const char *>(p) - (address(p) & (page - 1));
+  return mincore(const_cast<char *>(start), 1, &in) == 0 || errno != ENOMEM;
 }
 
 #ifdef SIGTABLE_ARENA_ASAN

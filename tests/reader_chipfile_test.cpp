@@ -261,7 +261,8 @@ std::vector<readcase> longlinecases() {
       for (const std::string &l : lines) {
         input += l + "\n";
       }
-      int mode = field == 8 ? fields[8][0] : 'I';
+      // As the reader keeps it: a byte, never negative.
+      int mode = field == 8 ? static_cast<unsigned char>(fields[8][0]) : 'I';
       std::string sig = field == 8 ? fields[8].substr(1) : "7F3A";
       cases.push_back({std::string(names[field]) + (extra == 1 ? "OneTooLong" : "FarTooLong"), input + tail,
                        C(fields[0], fields[1], fields[2], fields[3]) +
@@ -438,7 +439,7 @@ ssize_t failingread(void *cookie, char *buf, std::size_t size) {
     return -1;
   }
   std::size_t n = std::min(size, src->bytes.size() - src->pos);
-  std::memcpy(buf, src->bytes.data() + src->pos, n);
+  std::copy_n(src->bytes.data() + src->pos, n, buf);
   src->pos += n;
   return static_cast<ssize_t>(n);
 }
@@ -507,7 +508,7 @@ TEST(Reader, RecordsPastTheMemoryCapGiveNoList) {
 
 // The two long files: read, written and released on a thread with a 256 KB stack, where one level of
 // recursion per chip or pin would overflow long before the end.
-constexpr std::size_t SMALL_STACK = 256 * 1024;
+constexpr std::size_t SMALL_STACK = std::size_t{256} * 1024;
 
 struct longjob {
   std::string structure;

@@ -28,8 +28,8 @@ longfile makelongfile(long chips, long pins) {
     for (long p = 0; p < pins; ++p) {
       std::string pnum = std::to_string(10 + p % 90);
       std::string sig = std::to_string(1000 + (c + p) % 9000);
-      f.structure += pnum + "\r\nQA\r\nOutput\r\nU12.3 U45.7\r\nO" + sig + "\r\n";
-      f.table += pnum + "                  " + sig + "\n";
+      f.structure.append(pnum).append("\r\nQA\r\nOutput\r\nU12.3 U45.7\r\nO").append(sig).append("\r\n");
+      f.table.append(pnum).append("                  ").append(sig).append("\n");
     }
     f.structure += "$";
     f.table += "\n";

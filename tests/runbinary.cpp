@@ -38,6 +38,7 @@ namespace {
     args.insert(args.begin(), {"/bin/sh", "-c", script});
   }
   std::vector<char *> argv;
+  argv.reserve(args.size() + 1);
   for (auto &a : args) {
     argv.push_back(a.data());
   }
@@ -175,9 +176,11 @@ std::set<std::string> listnames(const std::string &dir) {
 std::map<std::string, std::string> listfiles(const std::string &dir) {
   std::map<std::string, std::string> files;
   for (const std::string &name : listnames(dir)) {
+    std::string path = dir + '/';
+    path += name;
     struct stat st {};
-    if (lstat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      files[name] = readfile(dir + "/" + name);
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      files[name] = readfile(path);
     }
   }
   return files;

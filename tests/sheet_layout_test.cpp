@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -95,8 +97,20 @@ std::string xpath(const std::string &page, const std::string &expr) {
   return r.out;
 }
 
+// The whole number that TEXT holds, with SUFFIX after it; anything else fails the test and gives -1, so
+// that an answer which is no number cannot pass for a count of 0.
+int wholenumber(const std::string &text, const char *suffix = "") {
+  char *end = nullptr;
+  long n = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || std::strcmp(end, suffix) != 0 || n < 0 || n > INT_MAX) {
+    ADD_FAILURE() << "not a number: " << text;
+    return -1;
+  }
+  return static_cast<int>(n);
+}
+
 int countnodes(const std::string &page, const std::string &path) {
-  return std::atoi(xpath(page, "count(" + path + ")").c_str());
+  return wholenumber(xpath(page, "count(" + path + ")"));
 }
 
 // The text of each node of PATH, or the value of each attribute, in document order.
@@ -126,7 +140,7 @@ std::vector<std::string> nodestrings(const std::string &page, const std::string 
 std::vector<int> nodenumbers(const std::string &page, const std::string &path) {
   std::vector<int> found;
   for (const std::string &v : nodevalues(page, path)) {
-    found.push_back(std::atoi(v.c_str()));
+    found.push_back(wholenumber(v));
   }
   return found;
 }
@@ -598,7 +612,7 @@ TEST_P(Width, StaysWithinThePrintedPage) {
   std::vector<std::string> styles = nodevalues(page, "//figure/@style");
   ASSERT_EQ(styles.size(), 1U);
   ASSERT_EQ(styles[0].rfind("width: ", 0), 0U) << styles[0];
-  int figurewidth = std::atoi(styles[0].c_str() + 7);
+  int figurewidth = wholenumber(styles[0].substr(7), "px");
   EXPECT_LE(figurewidth, PRINT_WIDTH);
   EXPECT_GE(figurewidth, drawings[0]);
   EXPECT_EQ(countnodes(page, "//svg//*[@lengthAdjust='spacingAndGlyphs']"), GetParam().squeezed);
@@ -941,7 +955,7 @@ TEST(Sheet, HostileFileThroughTheProgram) {
     high.push_back(static_cast<char>(c));
   }
   const std::string structure = "U1\n<script>\n" + high.substr(0, 34) + "\n" + controls + "&\"'\n" +
-                                "1\n<b>\n" + std::string("in\0<script>hidden", 18) + "\n" +
+                                "1\n<b>\n" + std::string("in\0<script>hidden\0", 18) + "\n" +
                                 high.substr(64, 99) + "\nI<&>\n" + "A1\n" + controls + "\nF\nC\nP\xB0\xB1\n$";
   tempdir tmp;
   const std::string &dir = tmp.path;

@@ -144,10 +144,20 @@ struct printedpage {
   std::vector<printedword> head;  // in it: the running head
 };
 
-// The number after NAME=" in TAG.
+// The number after NAME=" in TAG, -1 where there is none; one not closed by its quote fails the test.
 double attribute(const std::string &tag, const char *name) {
   std::size_t at = tag.find(std::string(" ") + name + "=\"");
-  return at == std::string::npos ? -1 : std::atof(tag.c_str() + at + std::strlen(name) + 3);
+  if (at == std::string::npos) {
+    return -1;
+  }
+  const char *start = tag.c_str() + at + std::strlen(name) + 3;
+  char *end = nullptr;
+  double n = std::strtod(start, &end);
+  if (end == start || *end != '"') {
+    ADD_FAILURE() << "not a number: " << name << " in " << tag;
+    return -1;
+  }
+  return n;
 }
 
 // The pages and words of pdftotext's -bbox output.
@@ -625,6 +635,7 @@ bool holdsinturn(const std::vector<std::string> &line, const std::vector<std::st
 
 std::vector<std::string> texts(const std::vector<printedword> &line) {
   std::vector<std::string> found;
+  found.reserve(line.size());
   for (const printedword &w : line) {
     found.push_back(w.text);
   }
