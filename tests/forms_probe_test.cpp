@@ -326,6 +326,19 @@ const std::vector<formcase> formcases = {
      "Or a short on that net, with U6.4.\nU6.4 reads 0000, as GND does: stuck low, or shorted to it.\n",
      "",
      1},
+    // A cut pin's own reading, before or after its net's, is no second reading of that net.
+    {"CompareCutPinReadingIsItsOwn",
+     {{"bus.txt", readfile(SIGTABLE_EXAMPLES "/busboard.txt")},
+      {"bus-d1.txt", "U1.15 0000\n" + readfile(SIGTABLE_EXAMPLES "/bus-d1.txt") + "U1.14 0000\n"}},
+     {"--compare", "bus.txt", "bus-d1.txt"},
+     "",
+     "bus-d1.txt:5: U6.5 reads 0000, expected 7HC0\nbus-d1.txt:7: U6.4 reads 0000, expected HA04\n"
+     "bus-d1.txt:9: U2.12 reads 0000, expected HA04\nbus-d1.txt:10: U3.12 reads 0000, expected HA04\n"
+     "Suspect: U2 or U3, which drive D1\n"
+     "U6.4 (D1) reads 0000, expected HA04, and the inputs of each of them read right.\n"
+     "Or a short on that net, with U6.4.\nU6.4 reads 0000, as GND does: stuck low, or shorted to it.\n",
+     "",
+     1},
     {"ProbeBusBoardAddressStuckNamesTheCpu",
      {{"bus.txt", readfile(SIGTABLE_EXAMPLES "/busboard.txt")}},
      {"--probe", "bus.txt"},

@@ -39,9 +39,13 @@ bool isfirstexactly(const probesearch &s, std::uint32_t at, word text) {
   return s.readingat[at] == NOWHERE_ON_BOARD && readsexactly(*s.b, at, text.text, text.len);
 }
 
-// Warns when the reading TEXT of pin P, on line NUMBER, differs from the first reading of its net.
+// Warns when the reading TEXT of pin P, on line NUMBER, differs from the first reading of its net. A
+// pin that the set-up cuts from its net has a signature of its own.
 void checknet(const probesearch &s, comparison &r, long number, std::uint32_t p, word text) {
   const board &b = *s.b;
+  if (iscutpin(b, p)) {
+    return;
+  }
   std::uint32_t net = b.netof[p];
   std::uint32_t at = s.readat[net];
   if (at == NOWHERE_ON_BOARD || isfirstexactly(s, at, text) || samereading(readingtext(s, at), text)) {
@@ -72,7 +76,7 @@ void takeline(probesearch &s, comparison &r, long number, std::uint32_t p, word 
   }
   checknet(s, r, number, p, text);
   std::uint32_t net = b.netof[p];
-  if (s.readat[net] == NOWHERE_ON_BOARD) {
+  if (s.readat[net] == NOWHERE_ON_BOARD && !iscutpin(b, p)) {
     r.lineof[net] = number;
   }
   bool fresh = s.pinstate[p] == NET_UNREAD;
