@@ -165,18 +165,19 @@ const std::vector<learncase> learncases = {
              "sigtable: good.txt:1: U1.1 reads 7F3A?, which holds a control character and is no signature\n"
              "sigtable: good.txt:2: U2.1 reads 0C?21, which holds a control character and is no signature\n",
              1)},
-    // A C1 control as its character or as the byte an 8-bit terminal takes for one, a bidi control, no
-    // gate and a character no analyser shows: none is learned.
+    // A C1 control as its character or as the byte an 8-bit terminal takes for one, a bidi control, a
+    // line separator, no gate and a character no analyser shows: none is learned.
     {"ReadingsNoAnalyserShowsAreNotLearned",
      witherr(overboard(DRAFTED,
                        "U1.1 \xc2\x9b" "2J\nU1.1 \x9b" "2J\nU1.3 \xe2\x80\xae" "AB\nU1.3 ----\nU2.1 OU91\n"
-                       "U1.1 7F3A\n",
+                       "U2.1 0C\xe2\x80\xa8" "21\nU1.1 7F3A\n",
                        boardof({"I7F3A", "O", "I", "O"})),
              "sigtable: good.txt:1: U1.1 reads ?2J, which holds a control character and is no signature\n"
              "sigtable: good.txt:2: U1.1 reads ?2J, which holds a control character and is no signature\n"
              "sigtable: good.txt:3: U1.3 reads ?AB, which holds a control character and is no signature\n"
              "sigtable: good.txt:4: U1.3 reads ----: the analyser showed no signature, as its gate never opened\n"
-             "sigtable: good.txt:5: U2.1 reads OU91, which is no signature: an analyser shows 0-9 A C F H P U\n",
+             "sigtable: good.txt:5: U2.1 reads OU91, which is no signature: an analyser shows 0-9 A C F H P U\n"
+             "sigtable: good.txt:6: U2.1 reads 0C?21, which holds a control character and is no signature\n",
              1)},
     // A reading at a pin the set-up cuts from its net is its own; its net's reading never reaches it.
     {"CutPinLearnsItsOwnReadingAlone",

@@ -2,6 +2,8 @@
 // capacity, and told where it had to be cut. Where the text goes is left to the form.
 #include "design/design.h"
 
+#include "reader/shown.h"
+
 namespace {
 
 // The capacities of the fields the import fills, as the reader has them.
@@ -9,15 +11,6 @@ constexpr std::size_t MAKER_MAX = 14;
 constexpr std::size_t NAME_MAX = 34;
 constexpr std::size_t FUNCTION_MAX = 99;
 constexpr std::size_t PIN_NAME_MAX = 34;
-
-bool isblankorcontrol(char c) {
-  auto u = static_cast<unsigned char>(c);
-  return u <= 0x20 || u == 0x7F;
-}
-
-unsigned char byteat(std::string_view text, std::size_t i) {
-  return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
-}
 
 bool isfollowing(char c) {
   return (static_cast<unsigned char>(c) & 0xC0U) == 0x80;
@@ -195,24 +188,10 @@ void appendconnections(std::string &out, const design &d, std::uint32_t p) {
 
 } // namespace
 
-// 1 for a blank, C0 or DEL; 2 for a C1 control or U+061C; 3 for U+200E, U+200F, U+2028 to U+202E and
-// U+2066 to U+2069. A terminal takes C1 for escapes, and the others turn text around or break its line.
+// 1 for a blank, else the length of a control as every form tells one. A terminal takes C1 for
+// escapes, and the others turn text around or break its line.
 std::size_t controllength(std::string_view text, std::size_t i) {
-  if (isblankorcontrol(text[i])) {
-    return 1;
-  }
-  const unsigned char c = byteat(text, i);
-  const unsigned char second = byteat(text, i + 1);
-  if ((c == 0xC2 && second >= 0x80 && second <= 0x9F) || (c == 0xD8 && second == 0x9C)) {
-    return 2;
-  }
-  if (c != 0xE2) {
-    return 0;
-  }
-  const unsigned char third = byteat(text, i + 2);
-  bool bidi = (second == 0x80 && (third == 0x8E || third == 0x8F || (third >= 0xA8 && third <= 0xAE))) ||
-              (second == 0x81 && third >= 0xA6 && third <= 0xA9);
-  return bidi ? 3 : 0;
+  return text[i] == ' ' ? 1 : controlat(text.data(), text.size(), i);
 }
 
 std::string_view keptfield(design &d, std::string_view text) {

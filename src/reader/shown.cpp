@@ -38,10 +38,11 @@ std::size_t decode(const unsigned char *text, std::size_t n, std::uint32_t *code
   return *code < min || *code > 0x10ffff || surrogate ? 0 : len;
 }
 
-// The controls that a UTF-8 character can be: C1, and those that turn the direction of a line.
+// The controls that a UTF-8 character can be: C1, those that turn the direction of a line, and the
+// line and paragraph separators, which break it.
 bool iscontrolcode(std::uint32_t code) {
   return (code >= 0x80 && code <= 0x9f) || code == 0x61c || code == 0x200e || code == 0x200f ||
-         (code >= 0x202a && code <= 0x202e) || (code >= 0x2066 && code <= 0x2069);
+         (code >= 0x2028 && code <= 0x202e) || (code >= 0x2066 && code <= 0x2069);
 }
 
 } // namespace
@@ -68,20 +69,23 @@ void appendshown(std::string &out, const char *text, std::size_t len) {
   }
 }
 
-bool holdscontrol(const char *text, std::size_t len) {
+std::size_t controlat(const char *text, std::size_t len, std::size_t i) {
   const auto *u = reinterpret_cast<const unsigned char *>(text);
-  std::size_t i = 0;
-  while (i < len) {
-    unsigned char c = u[i];
-    if (c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f)) {
+  unsigned char c = u[i];
+  if (c < 0x20 || c == 0x7f) {
+    return 1;
+  }
+  std::uint32_t code = 0;
+  std::size_t n = c >= 0x80 ? decode(u + i, len - i, &code) : 0;
+  return n != 0 && iscontrolcode(code) ? n : 0;
+}
+
+bool holdscontrol(const char *text, std::size_t len) {
+  for (std::size_t i = 0; i < len; ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if ((c >= 0x80 && c <= 0x9f) || controlat(text, len, i) != 0) {
       return true;
     }
-    std::uint32_t code = 0;
-    std::size_t n = c >= 0x80 ? decode(u + i, len - i, &code) : 0;
-    if (n != 0 && iscontrolcode(code)) {
-      return true;
-    }
-    i += n == 0 ? 1 : n;
   }
   return false;
 }

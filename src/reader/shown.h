@@ -11,8 +11,13 @@
 // terminal that reads them one by one may take 0x9B for an escape).
 void appendshown(std::string &out, const char *text, std::size_t len);
 
+// The length of the control character that starts at byte I of the LEN at TEXT: 1 for C0 or DEL, that
+// of its UTF-8 character for C1, a bidirectional control or the line or paragraph separator; 0 for
+// none.
+std::size_t controlat(const char *text, std::size_t len, std::size_t i);
+
 // True when the LEN bytes at TEXT hold a control: C0, DEL, C1 (as its UTF-8 character, or as a byte
-// that an 8-bit terminal takes for it) or one of UTF-8's bidirectional controls.
+// that an 8-bit terminal takes for it) or one of the UTF-8 characters that controlat tells.
 bool holdscontrol(const char *text, std::size_t len);
 
 // The same, as a string of its own.
