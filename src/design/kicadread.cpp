@@ -1,6 +1,6 @@
 // The reading of a KiCad netlist or board into the design's parts, pins and nets; what becomes of them
 // is left to the planner.
-#include "board/netkeys.h"
+#include "reader/seededhash.h"
 #include "design/design.h"
 #include "design/sexpr.h"
 

@@ -5,7 +5,7 @@
 #ifndef SIGTABLE_PARTS_H
 #define SIGTABLE_PARTS_H
 
-#include "board/netkeys.h"
+#include "reader/seededhash.h"
 #include "reader/chipfile.h"
 
 #include <cstddef>
