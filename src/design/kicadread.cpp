@@ -1,8 +1,8 @@
 // The reading of a KiCad netlist or board into the design's parts, pins and nets; what becomes of them
 // is left to the planner.
-#include "reader/seededhash.h"
 #include "design/design.h"
 #include "design/sexpr.h"
+#include "reader/seededhash.h"
 
 #include <cstring>
 #include <unordered_map>
