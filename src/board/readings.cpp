@@ -99,13 +99,7 @@ constexpr std::array<unsigned char, 256> BYTE_KINDS = makebytekinds();
 } // namespace
 
 readingkind readingkindof(const char *text, std::size_t len) {
-  while (len > 0 && isblankbyte(*text)) {
-    ++text;
-    --len;
-  }
-  while (len > 0 && isblankbyte(text[len - 1])) {
-    --len;
-  }
+  trimblanks(text, len);
   // Each kind of byte that the reading holds, as a bit.
   unsigned seen = 0;
   for (std::size_t i = 0; i < len; ++i) {

@@ -37,8 +37,8 @@ void keepreading(probesearch &s, std::uint32_t index, const char *text, std::siz
 }
 
 bool readsexactly(const board &b, std::uint32_t p, const char *text, std::size_t len) {
-  constexpr std::size_t packed = 7;
-  return len <= packed && std::memchr(text, '\0', len) == nullptr && packtext(text, len) == b.pinsigs[p];
+  return len <= SIGNATURE_LENGTH && std::memchr(text, '\0', len) == nullptr &&
+         packtext(text, len) == b.pinsigs[p];
 }
 
 bool readsright(const pin &q, const char *text, std::size_t len) {

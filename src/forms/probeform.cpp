@@ -20,9 +20,6 @@ namespace {
 // A reading at the console: as long as any signature, and room to spare for a slip of the hand.
 constexpr std::size_t READING_SIZE = 256;
 
-// The longest signature a pin holds.
-constexpr std::size_t SIGNATURE_SIZE = 7;
-
 // Nothing when the LEN bytes at TEXT, without the blanks around them, could be what a probe shows;
 // else why they cannot.
 const char *notreading(const char *text, std::size_t len) {
@@ -35,15 +32,9 @@ const char *notreading(const char *text, std::size_t len) {
     return "That is no signature: an analyser shows 0-9 A C F H P U; type what the probe shows, or Enter "
            "to skip.";
   }
-  while (len > 0 && isblankbyte(*text)) {
-    ++text;
-    --len;
-  }
-  while (len > 0 && isblankbyte(text[len - 1])) {
-    --len;
-  }
-  return len <= SIGNATURE_SIZE ? nullptr
-                               : "That is no signature; type what the probe shows, or Enter to skip.";
+  trimblanks(text, len);
+  return len <= SIGNATURE_LENGTH ? nullptr
+                                 : "That is no signature; type what the probe shows, or Enter to skip.";
 }
 
 // The pin START of B, or NOWHERE_ON_BOARD after saying why it is none to start at.

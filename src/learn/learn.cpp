@@ -79,13 +79,7 @@ std::size_t modeon(byteview bytes, std::size_t at, std::size_t end) {
 std::string fieldsignature(const pin &q) {
   const char *text = q.psig.data();
   std::size_t len = fieldlength(q.psig);
-  while (len > 0 && isblankbyte(*text)) {
-    ++text;
-    --len;
-  }
-  while (len > 0 && isblankbyte(text[len - 1])) {
-    --len;
-  }
+  trimblanks(text, len);
   return {text, len};
 }
 

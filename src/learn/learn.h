@@ -13,9 +13,6 @@
 #include <unordered_map>
 #include <vector>
 
-// The most characters that a signature has: what the field holds.
-constexpr std::size_t SIGNATURE_LENGTH = 7;
-
 // Where a pin's mode and signature stand in the file's bytes.
 struct sigplace {
   std::size_t from; // the byte after the mode character

@@ -30,6 +30,10 @@ struct chip {
   pin *firstpin;
 };
 
+// The most characters that a signature, and so a reading judged by it, has: what its field holds
+// before the terminator.
+constexpr std::size_t SIGNATURE_LENGTH = std::tuple_size<decltype(pin::psig)>::value - 1;
+
 // The text of a record's FIELD: up to its terminator, or all of it when it has none.
 template <std::size_t N> std::size_t fieldlength(const std::array<char, N> &field) {
   return strnlen(field.data(), N);
