@@ -61,22 +61,6 @@ struct learnfile {
   }
 };
 
-// Every byte of IN, a stream that cannot be read again (a regular file is); false after a read error,
-// with errno. Its room grows as it is filled, for its size is not known.
-bool readbytes(FILE *in, bigbuffer<char> &bytes) {
-  std::size_t room = std::size_t{1} << 16;
-  for (;;) {
-    const std::size_t had = bytes.size();
-    bytes.resize(had + room);
-    std::size_t got = std::fread(bytes.data() + had, 1, room, in);
-    bytes.resize(had + got);
-    if (got < room) {
-      return std::ferror(in) == 0;
-    }
-    room = bytes.size();
-  }
-}
-
 // True when NOW is the file that ST describes, as it was.
 bool isasbefore(const struct stat &now, const struct stat &st) {
   return samefile(now, st) && now.st_size == st.st_size && now.st_mtim.tv_sec == st.st_mtim.tv_sec &&
@@ -134,7 +118,7 @@ bool readlist(learnfile &f, chip **p) {
     }
     return isunchanged(f.in, f.st) || changed(f);
   }
-  if (!readbytes(f.in, f.bytes)) {
+  if (!readwhole(f.in, f.bytes)) {
     complain("cannot read %s: %s", quotename(f.name).c_str(), std::strerror(errno));
     return false;
   }
