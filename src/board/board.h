@@ -82,22 +82,6 @@ inline bool issigned(const board &b, std::uint32_t p) {
   return b.pinsigs[p] != 0;
 }
 
-// A blank or a tab: what may stand around a signature, a reading or an item.
-inline bool isblankbyte(char c) {
-  return c == ' ' || c == '\t';
-}
-
-// The LEN bytes at TEXT without the blanks around them.
-inline void trimblanks(const char *&text, std::size_t &len) {
-  while (len > 0 && isblankbyte(text[0])) {
-    ++text;
-    --len;
-  }
-  while (len > 0 && isblankbyte(text[len - 1])) {
-    --len;
-  }
-}
-
 // In capitals, as the C locale has them: only the small letters change.
 inline unsigned char capital(char c) {
   auto u = static_cast<unsigned char>(c);

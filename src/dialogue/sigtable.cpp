@@ -100,9 +100,9 @@ bool writesigtable(const chip *p, FILE *fp) {
   // A failed write stays failed, so one look per chip stops a long table early.
   for (; p != nullptr && std::ferror(fp) == 0; p = p->nextchip) {
     putliteral(b, "System chip number:  ");
-    putbytes(b, p->cnumsys.data(), strnlen(p->cnumsys.data(), p->cnumsys.size()));
+    putbytes(b, p->cnumsys.data(), fieldlength(p->cnumsys));
     putliteral(b, "\nChip name:           ");
-    putbytes(b, p->cname.data(), strnlen(p->cname.data(), p->cname.size()));
+    putbytes(b, p->cname.data(), fieldlength(p->cname));
     putliteral(b, "\n\nPin number          Signature\n");
     putrows(b, p->firstpin);
   }

@@ -43,7 +43,7 @@ bool readsexactly(const board &b, std::uint32_t p, const char *text, std::size_t
 
 bool readsright(const pin &q, const char *text, std::size_t len) {
   const char *expected = q.psig.data();
-  std::size_t size = strnlen(expected, q.psig.size());
+  std::size_t size = fieldlength(q.psig);
   trimblanks(expected, size);
   trimblanks(text, len);
   return size == 0 || samesignature(text, len, expected, size);

@@ -13,16 +13,8 @@
 
 namespace {
 
-// The text of FIELD without the blanks around it.
-std::string fieldtext(const char *field) {
-  const char *text = field;
-  std::size_t len = std::strlen(field);
-  trimblanks(text, len);
-  return {text, len};
-}
-
 std::string pinnumber(const pin &q) {
-  return fieldtext(q.pnum.data());
+  return std::string(fieldview(q.pnum));
 }
 
 // A handful of items is enough to look at; the rest are only counted.
@@ -77,7 +69,7 @@ void explainchip(const probesearch &s, std::vector<std::string> &lines) {
   std::uint32_t net = b.netof[s.wrongpin];
   std::uint32_t d = s.outpin;
   const pin &out = *b.pins[d];
-  std::string name = fieldtext(out.pname.data());
+  std::string name = std::string(fieldview(out.pname));
   std::string output = "Its output " + pinnumber(out) + (name.empty() ? "" : " (" + name + ")");
   const bool outputread = s.pinstate[d] == NET_WRONG;
   if (outputread) {
@@ -233,7 +225,7 @@ bool readswrongas(const probesearch &s, std::uint32_t p, const char *text, std::
 // signature of the power pin Q: its net by its label, else Q by its name.
 std::string stuckline(const board &b, std::uint32_t at, const std::string &reading, std::uint32_t q) {
   std::string name = netlabel(b, b.netof[q]);
-  name = name.empty() ? fieldtext(b.pins[q]->pname.data()) : name;
+  name = name.empty() ? std::string(fieldview(b.pins[q]->pname)) : name;
   name = name.empty() ? pinlabel(b, q) : name;
   const bool low = pinsignature(b, q).find_first_not_of('0') == std::string::npos;
   return pinlabel(b, at) + " reads " + reading + ", as " + name +
@@ -291,11 +283,11 @@ void explainloopverdict(const probesearch &s, std::vector<std::string> &lines) {
 } // namespace
 
 std::string chiplabel(const board &b, std::uint32_t chip) {
-  return fieldtext(b.chips[chip]->cnumsys.data());
+  return std::string(fieldview(b.chips[chip]->cnumsys));
 }
 
 std::string pinsignature(const board &b, std::uint32_t index) {
-  return fieldtext(b.pins[index]->psig.data());
+  return std::string(fieldview(b.pins[index]->psig));
 }
 
 std::string pinlabel(const board &b, std::uint32_t index) {
@@ -303,7 +295,7 @@ std::string pinlabel(const board &b, std::uint32_t index) {
 }
 
 std::string pinnamed(const board &b, std::uint32_t index) {
-  std::string name = fieldtext(b.pins[index]->pname.data());
+  std::string name = std::string(fieldview(b.pins[index]->pname));
   return pinlabel(b, index) + (name.empty() ? "" : " (" + name + ")");
 }
 

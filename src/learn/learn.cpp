@@ -77,10 +77,7 @@ std::size_t modeon(byteview bytes, std::size_t at, std::size_t end) {
 
 // A signature as it stands in a field, without the blanks around it.
 std::string fieldsignature(const pin &q) {
-  const char *text = q.psig.data();
-  std::size_t len = fieldlength(q.psig);
-  trimblanks(text, len);
-  return {text, len};
+  return std::string(fieldview(q.psig));
 }
 
 // A view of BYTES, held whole.

@@ -90,7 +90,4 @@ bool sameunit(const part &p, std::string_view a, std::string_view b);
 // a chip without gates is one whole.
 std::uint32_t unitof(const part &p, std::string_view number);
 
-// The text of a field without the blanks around it.
-std::string_view fieldview(const char *field, std::size_t size);
-
 #endif
