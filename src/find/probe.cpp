@@ -11,7 +11,6 @@
 #include "find/probesweep.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <new>
 
@@ -344,10 +343,6 @@ std::vector<std::uint32_t> unreadoutputs(const probesearch &s) {
     }
   }
   return unread;
-}
-
-int pinmode(const pin &q) {
-  return std::toupper(static_cast<unsigned char>(q.pmode));
 }
 
 bool iscutpin(const board &b, std::uint32_t index) {

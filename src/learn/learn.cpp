@@ -357,16 +357,6 @@ bool putlearned(const learning &l, const learnview &view, const learnput &put) {
   return copyupto(v, kept, NO_MODE, gather) && (used == 0 || put(block.data(), used));
 }
 
-std::string learnedbytes(const learning &l) {
-  std::string out;
-  out.reserve(l.bytes.size + l.pins * SIGNATURE_LENGTH);
-  putlearned(l, [&](const char *text, std::size_t len) {
-    out.append(text, len);
-    return true;
-  });
-  return out;
-}
-
 std::vector<std::uint32_t> walkorder(const board &b) {
   const std::size_t nets = netcount(b);
   std::vector<bool> signedorasked(nets, false);

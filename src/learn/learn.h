@@ -120,9 +120,6 @@ bool putlearned(const learning &l, const learnview &view, const learnput &put);
 // The same over the bytes that L holds.
 bool putlearned(const learning &l, const learnput &put);
 
-// The same bytes as one text.
-std::string learnedbytes(const learning &l);
-
 // The pins to ask for one after another: of each net that holds a pin of mode O, I or B and no pin with
 // a signature (but those of mode X), its first such pin; and each pin of mode X without a signature; in
 // file order.
