@@ -38,7 +38,7 @@ inline linespan scanline(const char *p, const char *end) {
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
   int crs = 0;
-  for (std::size_t k = 0;; k += SLACK) {
+  for (std::size_t k = 0;; k += SOURCE_SLACK) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
     auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
     auto crbits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
@@ -61,10 +61,10 @@ inline linespan scanline(const char *p, const char *end) {
 }
 
 // Copies N bytes from P to the field S of capacity CAP; N is below CAP. Short copies go as one block
-// of fixed size, which the scan's SLACK makes readable.
+// of fixed size, which the scan's SOURCE_SLACK makes readable.
 template <std::size_t CAP> inline void copyfield(char *s, const char *p, std::size_t n) {
-  constexpr std::size_t block = CAP > SLACK ? SLACK : CAP > 8 ? 8 : 4;
-  static_assert(block <= SLACK && block <= CAP, "a block stays inside the field and the slack");
+  constexpr std::size_t block = CAP > SOURCE_SLACK ? SOURCE_SLACK : CAP > 8 ? 8 : 4;
+  static_assert(block <= SOURCE_SLACK && block <= CAP, "a block stays inside the field and the slack");
   if (n <= block) {
     std::memcpy(s, p, block);
   } else {
@@ -316,7 +316,7 @@ chip *readsource(chip *p, chipsource &src, readfault *fault, readnotes *notes) {
   }
   entryend end = ENTRY_DONE;
   try {
-    src.buf.resize(CHUNK + 1 + SLACK);
+    src.buf.resize(SOURCE_CHUNK + 1 + SOURCE_SLACK);
     src.buf[0] = '\n';
     notes->list = notes->refuselists && startsaslist(src);
     end = notes->list ? ENTRY_DONE : readentries(tail, src);

@@ -89,7 +89,8 @@ bool refill(chipsource &src) {
     forecastrecords(src);
   }
   if (src.pos > 0) {
-    src.nonblank = src.nonblank >= src.pos && src.nonblank < src.len ? src.nonblank - src.pos : NOWHERE;
+    src.nonblank =
+        src.nonblank >= src.pos && src.nonblank < src.len ? src.nonblank - src.pos : NOWHERE_IN_SOURCE;
     std::memmove(src.buf.data(), src.buf.data() + src.pos, src.len - src.pos);
     src.bufstart += src.pos;
     src.len -= src.pos;
@@ -97,13 +98,13 @@ bool refill(chipsource &src) {
   }
   // The bytes not yet taken stay whole: the buffer is larger than a chunk only while a look ahead at
   // blanks has not found their end.
-  if (src.buf.size() - src.len < CHUNK + 1 + SLACK) {
-    src.buf.resize(src.len + CHUNK + 1 + SLACK);
+  if (src.buf.size() - src.len < SOURCE_CHUNK + 1 + SOURCE_SLACK) {
+    src.buf.resize(src.len + SOURCE_CHUNK + 1 + SOURCE_SLACK);
   }
   std::size_t got = 0;
   while (!src.ended && got == 0) {
     char *from = src.buf.data() + src.len;
-    got = takebytes(src, from, src.buf.size() - src.len - 1 - SLACK);
+    got = takebytes(src, from, src.buf.size() - src.len - 1 - SOURCE_SLACK);
     src.readbytes += got;
     if (got == 0) {
       src.ended = true;

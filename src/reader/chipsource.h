@@ -10,11 +10,12 @@
 #include <cstdio>
 #include <vector>
 
-inline constexpr std::size_t CHUNK = std::size_t{1} << 16;
-inline constexpr std::size_t NOWHERE = ~std::size_t{0};
+// The bytes read at a time; a place in the buffer that is none.
+inline constexpr std::size_t SOURCE_CHUNK = std::size_t{1} << 16;
+inline constexpr std::size_t NOWHERE_IN_SOURCE = ~std::size_t{0};
 // Readable bytes after the data and its closing line break: a line is scanned and a field copied in
 // whole blocks of this size, never byte by byte.
-inline constexpr std::size_t SLACK = 16;
+inline constexpr std::size_t SOURCE_SLACK = 16;
 
 // The structure file through a buffer of our own: a call into stdio per character cost more than all
 // the rest of the reading. The buffer holds the file's bytes as they are, CR bytes included; each line
@@ -30,14 +31,14 @@ struct chipsource {
   std::size_t bufstart = 0;
   bigvector<std::size_t> *modes = nullptr;
   // Bytes [pos, len) are read and not yet taken; buf[len] is a line break that is not the file's, so
-  // that a scan for a line's end needs no bound; SLACK bytes follow it.
+  // that a scan for a line's end needs no bound; SOURCE_SLACK bytes follow it.
   std::vector<char> buf;
   std::size_t pos = 0;
   std::size_t len = 0;
   // The end of the contents, or a read error, was met: no more bytes come.
   bool ended = false;
   // Where a look ahead last found something other than a blank, so that blanks are looked at once.
-  std::size_t nonblank = NOWHERE;
+  std::size_t nonblank = NOWHERE_IN_SOURCE;
   long line = 1;
   readnotes *notes = nullptr;
   // Where the records of the list live; made with its first chip.
