@@ -25,9 +25,6 @@ namespace {
 
 const char LEARN_USAGE[] = "Usage: sigtable --learn STRUCTURE [READINGS [OUTPUT]]\n";
 
-// A typed reading: as long as any signature, and room to spare for a slip of the hand.
-constexpr std::size_t TYPED_SIZE = 256;
-
 int learnfromfile(const char *name, const char *readings, const char *output) {
   if (isstdname(name) && isstdname(readings)) {
     complain("the structure file and the readings cannot both be standard input");
@@ -69,7 +66,7 @@ std::string counted(std::size_t n, const char *one, const char *many) {
 // Asks for the reading of pin P until one is typed that can be taken; false at the end of input.
 bool askreading(learning &l, const learnfile &f, std::uint32_t p, std::size_t &told) {
   std::string prompt = "Probe " + showntext(pinprompted(f.b, p)) + ": ";
-  std::array<char, TYPED_SIZE> typed{};
+  std::array<char, TYPED_READING_SIZE> typed{};
   for (;;) {
     lineread got = readpromptline(typed.data(), typed.size(), prompt.c_str());
     if (got == LINE_NONE) {
