@@ -1,4 +1,5 @@
 // Writes a structure file of the given size with field lengths like a real board's, for the benchmark.
+#include "board/netkeys.h"
 #include "reader/chipfile.h"
 
 #include <algorithm>
@@ -62,15 +63,6 @@ std::string sigtext(unsigned v) {
     s[k] = shown[v & 15U];
   }
   return s;
-}
-
-// The room that the program's tables give N keys: a power of two with room for them at half load.
-std::uint64_t tablesize(std::size_t n) {
-  std::uint64_t size = 16;
-  while (size < 2 * n) {
-    size *= 2;
-  }
-  return size;
 }
 
 // The program's mixer of keys before it was seeded for each run.

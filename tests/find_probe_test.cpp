@@ -417,13 +417,20 @@ TEST(Reading, RightWhenItIsTheSignatureBlanksAndCaseAside) {
   }
 }
 
+// As the board holds a pin's mode, which is what the search reads.
 TEST(Reading, ModeIgnoresCase) {
   const std::pair<char, int> modes[] = {{'o', 'O'}, {'i', 'I'}, {'b', 'B'},
                                         {'P', 'P'}, {'n', 'N'}, {'x', 'X'}};
   for (const auto &[written, read] : modes) {
     pin q{};
+    setfield(q.pnum, "1");
     q.pmode = static_cast<unsigned char>(written);
-    EXPECT_EQ(pinmode(q), read) << written;
+    chip c{};
+    setfield(c.cnumsys, "U1");
+    c.firstpin = &q;
+    board b = creatboard(&c);
+    ASSERT_EQ(b.pins.size(), 1U);
+    EXPECT_EQ(b.pinmodes[0], read) << written;
   }
 }
 

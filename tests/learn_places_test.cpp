@@ -14,6 +14,16 @@
 
 namespace {
 
+// The bytes that L learned, as one text.
+std::string learnedbytes(const learning &l) {
+  std::string out;
+  putlearned(l, [&](const char *text, std::size_t len) {
+    out.append(text, len);
+    return true;
+  });
+  return out;
+}
+
 // The list and board of BYTES as the reader reads them.
 struct readfile {
   chip *root = nullptr;

@@ -82,11 +82,6 @@ inline bool issigned(const board &b, std::uint32_t p) {
   return b.pinsigs[p] != 0;
 }
 
-// A blank or a tab: what may stand around a signature, a reading or an item.
-inline bool isblankbyte(char c) {
-  return c == ' ' || c == '\t';
-}
-
 // In capitals, as the C locale has them: only the small letters change.
 inline unsigned char capital(char c) {
   auto u = static_cast<unsigned char>(c);

@@ -241,14 +241,9 @@ bool repeatsnumber(const board &b, std::uint32_t p) {
 // The signature of pin Q without the blanks around it, as LEN bytes at the place it gives back.
 const char *signatureof(const pin *q, int *len) {
   const char *first = q->psig.data();
-  const char *end = first + fieldlength(q->psig);
-  while (first != end && isblankbyte(*first)) {
-    ++first;
-  }
-  while (end != first && isblankbyte(end[-1])) {
-    --end;
-  }
-  *len = static_cast<int>(end - first);
+  std::size_t size = fieldlength(q->psig);
+  trimblanks(first, size);
+  *len = static_cast<int>(size);
   return first;
 }
 
@@ -269,7 +264,7 @@ constexpr std::array<bool, 256> ANALYSER_SHOWS = makeshown();
 // often out of the cache, is not read, and no byte is a branch.
 bool isanalysersignature(std::uint64_t key) {
   bool shown = true;
-  for (unsigned i = 0; i < 7; ++i) {
+  for (std::size_t i = 0; i < SIGNATURE_LENGTH; ++i) {
     shown = shown & ANALYSER_SHOWS[(key >> (8 * i)) & 0xFFU];
   }
   return shown;
@@ -383,9 +378,8 @@ long writefindings(const char *name, const board &b, FILE *out, partbook *parts)
   for (std::uint32_t c = 0; c < b.chips.size(); ++c) {
     found += writechipfindings(sink, b, c);
     const chip &ch = *b.chips[c];
-    const part *chipspart = parts == nullptr ? nullptr
-                                             : findpart(*parts, fieldview(ch.cname.data(), ch.cname.size()),
-                                                        fieldview(ch.cnummfg.data(), ch.cnummfg.size()));
+    const part *chipspart =
+        parts == nullptr ? nullptr : findpart(*parts, fieldview(ch.cname), fieldview(ch.cnummfg));
     for (std::uint32_t p = b.firstpin[c]; p < b.firstpin[c + 1]; ++p) {
       found += writepinfindings(sink, b, p, netsigs, undriven, items);
       if (chipspart != nullptr) {

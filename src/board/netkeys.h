@@ -4,6 +4,7 @@
 #define SIGTABLE_NETKEYS_H
 
 #include "board/board.h"
+#include "reader/seededhash.h"
 
 #include <array>
 #include <cstddef>
@@ -13,25 +14,6 @@
 
 // A power of two with room for N keys at half load.
 std::size_t tablesize(std::size_t n);
-
-// Up to eight bytes, none of them zero, as one number: distinct texts give distinct numbers, and only
-// the empty text gives zero.
-std::uint64_t packtext(const char *text, std::size_t len);
-
-// Spreads keys that differ in a few bits over the whole of a table, under a seed drawn for the run, so
-// that no choice of keys makes them cluster.
-std::uint64_t mixkey(std::uint64_t k);
-
-// The LEN bytes at TEXT as a hash under the run's seed, through every step, so that no choice of texts
-// gives them one hash, nor one slot of a table, but by chance.
-std::uint64_t hashtext(const char *text, std::size_t len);
-
-// hashtext for the standard library's tables of texts from a file.
-struct seededhash {
-  std::size_t operator()(std::string_view s) const noexcept {
-    return static_cast<std::size_t>(hashtext(s.data(), s.size()));
-  }
-};
 
 // A system or pin number of up to four bytes as its key; zero when it cannot be one (too long, or
 // holding a NUL byte, which no field holds).

@@ -152,8 +152,8 @@ void fetchahead(const pin *q) {
 
 // The signature's bytes without the blanks around it, as one number; 0 when it holds only blanks.
 // Blanks stand around few signatures, and only those are packed again.
-std::uint64_t packsignature(const std::array<char, 8> &field) {
-  std::uint64_t k = packfield(field, 7);
+std::uint64_t packsignature(const decltype(pin::psig) &field) {
+  std::uint64_t k = packfield(field, SIGNATURE_LENGTH);
   if (k == 0) {
     return 0;
   }
@@ -161,14 +161,9 @@ std::uint64_t packsignature(const std::array<char, 8> &field) {
   if (!isblankbyte(field[0]) && !isblankbyte(field[len - 1])) {
     return k;
   }
-  std::size_t first = 0;
-  while (first < len && isblankbyte(field[first])) {
-    ++first;
-  }
-  while (len > first && isblankbyte(field[len - 1])) {
-    --len;
-  }
-  return packtext(field.data() + first, len - first);
+  const char *text = field.data();
+  trimblanks(text, len);
+  return packtext(text, len);
 }
 
 // Notes pin Q, of chip C, as pin I: its chip, number, signature and mode, and what its items name.

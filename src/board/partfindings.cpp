@@ -38,9 +38,8 @@ std::string typephrase(std::uint8_t type) {
 void partfindings(const board &b, std::uint32_t index, const part &p, std::vector<std::string> &out) {
   const pin &q = *b.pins[index];
   const int mode = b.pinmodes[index];
-  std::string_view number = fieldview(q.pnum.data(), q.pnum.size());
-  std::string label =
-      std::string(fieldview(b.chips[b.chipof[index]]->cnumsys.data(), 5)) + "." + std::string(number);
+  std::string_view number = fieldview(q.pnum);
+  std::string label = std::string(fieldview(b.chips[b.chipof[index]]->cnumsys)) + "." + std::string(number);
   const std::string where = "the " + p.name + " in KiCad's library";
   auto [first, last] = pinsnumbered(p, number);
   if (first == last) {
@@ -56,7 +55,7 @@ void partfindings(const board &b, std::uint32_t index, const part &p, std::vecto
       expected == mode) {
     return;
   }
-  std::string name(fieldview(q.pname.data(), q.pname.size()));
+  std::string name(fieldview(q.pname));
   name = name.empty() && first->name != "~" ? first->name : name;
   std::string named = name.empty() ? "" : " (" + name + ")";
   std::string is = (first->type & ~TYPE_NOCONNECTED) == TYPE_NOCONNECT

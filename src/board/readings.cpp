@@ -39,8 +39,8 @@ std::vector<foldedpin> foldpins(const board &b) {
   for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
     const chip &c = *b.chips[b.chipof[p]];
     const pin &q = *b.pins[p];
-    std::size_t namelen = strnlen(c.cnumsys.data(), c.cnumsys.size());
-    std::size_t numberlen = strnlen(q.pnum.data(), q.pnum.size());
+    std::size_t namelen = fieldlength(c.cnumsys);
+    std::size_t numberlen = fieldlength(q.pnum);
     std::uint64_t exact = packnumbers(c.cnumsys.data(), namelen, q.pnum.data(), numberlen, false);
     if (exact != 0) {
       folded.push_back(
@@ -99,13 +99,7 @@ constexpr std::array<unsigned char, 256> BYTE_KINDS = makebytekinds();
 } // namespace
 
 readingkind readingkindof(const char *text, std::size_t len) {
-  while (len > 0 && isblankbyte(*text)) {
-    ++text;
-    --len;
-  }
-  while (len > 0 && isblankbyte(text[len - 1])) {
-    --len;
-  }
+  trimblanks(text, len);
   // Each kind of byte that the reading holds, as a bit.
   unsigned seen = 0;
   for (std::size_t i = 0; i < len; ++i) {

@@ -1,14 +1,44 @@
 // The run with the dialogue: the structure file asked for and read, the reader's notices told, the table
-// offered. The steps themselves are left to the dialogue's routines and the table's writer.
+// offered and written where the user says. The steps themselves are left to the dialogue's routines and
+// the table's writer.
 #include "dialogue/dialogue.h"
 
 #include "dialogue/function.h"
 #include "dialogue/sigtable.h"
 #include "reader/stdstreams.h"
+#include "reader/textfile.h"
 
 #include <array>
 
 namespace {
+
+// Offers to write the table of the list P and writes it where the user says, never over the
+// structure file that SOURCE has open. 0, or 1 when the user gave up after a failure: the table is then
+// not written.
+int creatsigtable(chip *p, FILE *source) {
+  std::puts("Write the signature table to a file?");
+  if (getoption() != 'y') {
+    return 0;
+  }
+  std::array<char, FILENAME_SIZE> filename{};
+  // Once something has failed, giving up anywhere after it leaves the table unwritten.
+  int status = 0;
+  for (;;) {
+    bool failed = false;
+    FILE *fp = openfile(filename.data(), NAME_LIMIT, "w", source, &failed);
+    if (fp == nullptr) {
+      return failed ? 1 : status;
+    }
+    if (writewhole(
+            fp, [p](FILE *out) { return writesigtable(p, out); }, false) == 0) {
+      return 0;
+    }
+    status = 1;
+    if (askretry("Error: cannot write file - ", filename.data(), CHECK_DRIVE) == 'n') {
+      return status;
+    }
+  }
+}
 
 void tellcutlines(const readnotes &notes, FILE *fp) {
   for (const cutline &c : notes.cut) {

@@ -1,38 +1,9 @@
-// The signature table: asks whether to write it and writes one block per chip. Opening the output is
-// left to the dialogue's routines.
+// The signature table: one block per chip, written to a stream that is opened elsewhere.
 #include "dialogue/sigtable.h"
-
-#include "dialogue/function.h"
-#include "reader/textfile.h"
 
 #include <array>
 #include <cstdint>
 #include <cstring>
-
-int creatsigtable(chip *p, FILE *source) {
-  std::puts("Write the signature table to a file?");
-  if (getoption() != 'y') {
-    return 0;
-  }
-  std::array<char, FILENAME_SIZE> filename{};
-  // Once something has failed, giving up anywhere after it leaves the table unwritten.
-  int status = 0;
-  for (;;) {
-    bool failed = false;
-    FILE *fp = openfile(filename.data(), NAME_LIMIT, "w", source, &failed);
-    if (fp == nullptr) {
-      return failed ? 1 : status;
-    }
-    if (writewhole(
-            fp, [p](FILE *out) { return writesigtable(p, out); }, false) == 0) {
-      return 0;
-    }
-    status = 1;
-    if (askretry("Error: cannot write file - ", filename.data(), CHECK_DRIVE) == 'n') {
-      return status;
-    }
-  }
-}
 
 namespace {
 
@@ -129,20 +100,12 @@ bool writesigtable(const chip *p, FILE *fp) {
   // A failed write stays failed, so one look per chip stops a long table early.
   for (; p != nullptr && std::ferror(fp) == 0; p = p->nextchip) {
     putliteral(b, "System chip number:  ");
-    putbytes(b, p->cnumsys.data(), strnlen(p->cnumsys.data(), p->cnumsys.size()));
+    putbytes(b, p->cnumsys.data(), fieldlength(p->cnumsys));
     putliteral(b, "\nChip name:           ");
-    putbytes(b, p->cname.data(), strnlen(p->cname.data(), p->cname.size()));
+    putbytes(b, p->cname.data(), fieldlength(p->cname));
     putliteral(b, "\n\nPin number          Signature\n");
     putrows(b, p->firstpin);
   }
   flushrows(b);
   return std::ferror(fp) == 0;
-}
-
-void printpin(const pin *p, FILE *fp) {
-  static rowbuffer b;
-  b.at = b.bytes.data();
-  b.fp = fp;
-  putrows(b, p);
-  flushrows(b);
 }

@@ -21,9 +21,6 @@
 #include <string>
 #include <vector>
 
-// The mode character of pin Q in capitals: O, I, B, P, N, or whatever else stands there.
-int pinmode(const pin &q);
-
 // True when the LEN bytes at TEXT, without blanks around them, are Q's signature, capitals and small
 // letters alike. A pin without a signature reads right whatever it reads.
 bool readsright(const pin &q, const char *text, std::size_t len);

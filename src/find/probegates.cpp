@@ -6,7 +6,7 @@
 namespace {
 
 std::string_view pinnumber(const board &b, std::uint32_t p) {
-  return fieldview(b.pins[p]->pnum.data(), b.pins[p]->pnum.size());
+  return fieldview(b.pins[p]->pnum);
 }
 
 const part *partofpin(const probesearch &s, std::uint32_t p) {

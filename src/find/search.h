@@ -1,5 +1,5 @@
-// The record of one search for a faulty chip, shared by the search and its loop verdict. How the
-// search goes is left to probe, the loop to probeloop.
+// The record of one search for a faulty chip, shared by the search, its sweep, its readings and its
+// verdict. How the search goes is left to probe, the loop to probeloop.
 #ifndef SIGTABLE_SEARCH_H
 #define SIGTABLE_SEARCH_H
 

@@ -282,19 +282,6 @@ bool readstructure(const char *name, FILE *in, chip **root, bigvector<std::size_
   return readwarned(name, in, root, &warned, modes);
 }
 
-bool loadstructure(const char *name, chip **root) {
-  *root = nullptr;
-  FILE *in = openinput(name);
-  if (in == nullptr) {
-    return false;
-  }
-  bool read = readstructure(name, in, root);
-  if (in != stdin) {
-    std::fclose(in);
-  }
-  return read;
-}
-
 bool loadstructureout(const char *name, const char *noun, chip **root, bool *warned) {
   *root = nullptr;
   *warned = false;

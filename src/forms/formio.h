@@ -70,13 +70,10 @@ bool tellread(const char *name, const heldread &held);
 bool readstructurebytes(const char *name, const char *bytes, std::size_t size, chip **root,
                         bigvector<std::size_t> *modes);
 
-// Opens the structure file NAME ("-": standard input) and reads it as readstructure does; false, after
-// saying why, when it cannot be opened or read. Release *ROOT with releasestructure.
-bool loadstructure(const char *name, chip **root);
-
-// Reads the structure file NAME ("-": standard input) as loadstructure does, for a form that writes its
-// NOUN on standard output: refused first when standard output is that file. *WARNED tells whether the
-// reader warned of cut lines or of a file cut short.
+// Opens the structure file NAME ("-": standard input) and reads it as readstructure does, for a form
+// that writes its NOUN on standard output: refused first when standard output is that file; false,
+// after saying why, when it cannot be opened or read. *WARNED tells whether the reader warned of cut
+// lines or of a file cut short. Release *ROOT with releasestructure.
 bool loadstructureout(const char *name, const char *noun, chip **root, bool *warned);
 
 // Writes the output NAME ("-": standard output) through WRITE, never over the file that IN reads, and

@@ -12,58 +12,12 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
-// The bytes of a design, read whole, in room that is left unfilled until read and had in huge pages,
-// so that a large design's pages are written once and cost few faults.
-struct designbytes {
-  char *bytes = nullptr;
-  std::size_t size = 0;
-  std::size_t room = 0;
-
-  designbytes() = default;
-  ~designbytes() {
-    if (bytes != nullptr) {
-      giveroom(bytes, room);
-    }
-  }
-  designbytes(const designbytes &) = delete;
-  designbytes &operator=(const designbytes &) = delete;
-};
-
-// Room for at least one more byte after the SIZE read.
-void growbytes(designbytes *text, std::size_t room) {
-  auto *bytes = static_cast<char *>(takeroom(room));
-  if (text->size > 0) {
-    std::memcpy(bytes, text->bytes, text->size);
-  }
-  if (text->bytes != nullptr) {
-    giveroom(text->bytes, text->room);
-  }
-  text->bytes = bytes;
-  text->room = room;
-}
-
-// The whole of IN into *TEXT; false, after saying why, when it cannot be read.
-bool readwhole(const char *name, FILE *in, designbytes *text) {
-  struct stat st {};
-  if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    growbytes(text, static_cast<std::size_t>(st.st_size) + 1);
-  }
-  for (;;) {
-    if (text->size == text->room) {
-      growbytes(text, text->room < (1U << 20U) ? 1U << 20U : 2 * text->room);
-    }
-    std::size_t got = std::fread(text->bytes + text->size, 1, text->room - text->size, in);
-    text->size += got;
-    // A terminal gives more after its end-of-file key: the first one ends the design.
-    if (got == 0 || std::feof(in) != 0) {
-      break;
-    }
-  }
-  if (std::ferror(in) != 0) {
+// The whole of IN into TEXT; false, after saying why, when it cannot be read.
+bool readdesignbytes(const char *name, FILE *in, bigbuffer<char> &text) {
+  if (!readwhole(in, text)) {
     complain("cannot read %s: %s", quotename(name).c_str(), std::strerror(errno));
     return false;
   }
@@ -98,12 +52,12 @@ bool writestructure(const design &d, designnotes &notes, FILE *out) {
 }
 
 // Reads and plans the design NAME, open as IN; false, after saying why, when it gives no structure file.
-bool importdesign(const char *name, FILE *in, designbytes &text, design &d, designnotes &notes) {
-  if (!readwhole(name, in, &text)) {
+bool importdesign(const char *name, FILE *in, bigbuffer<char> &text, design &d, designnotes &notes) {
+  if (!readdesignbytes(name, in, text)) {
     return false;
   }
   designfault fault;
-  if (readdesign(text.bytes, text.size, &d, &fault) && plandesign(d, notes, &fault)) {
+  if (readdesign(text.data(), text.size(), &d, &fault) && plandesign(d, notes, &fault)) {
     return true;
   }
   std::string why = showntext(fault.text);
@@ -120,7 +74,8 @@ int importto(const char *name, const char *output, FILE *in) {
     complain("%s is the design; the structure file is not written over it", quotename(output).c_str());
     return 1;
   }
-  designbytes text;
+  // Left unfilled until read, and had in huge pages: a large design's pages are written once.
+  bigbuffer<char> text;
   design d;
   designnotes notes;
   notes.limit = CUTS_LISTED;

@@ -1,383 +1,29 @@
 // sigtable --learn STRUCTURE [READINGS [OUTPUT]]: signatures learned from a known-good board, from a
 // file of readings or typed at the console, and written into the structure file. What is written where
-// is left to learn/, the readings' words to the readings, the typed line to the console.
+// is left to learn/, the files to learnio, the readings' words to the readings, the typed line to the
+// console.
 #include "board/nets.h"
 #include "board/readings.h"
 #include "dialogue/console.h"
 #include "find/probe.h"
 #include "forms/forms.h"
+#include "forms/learnio.h"
 #include "forms/searchio.h"
 #include "learn/learn.h"
 #include "reader/shown.h"
 #include "reader/stdstreams.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <memory>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
 namespace {
 
 const char LEARN_USAGE[] = "Usage: sigtable --learn STRUCTURE [READINGS [OUTPUT]]\n";
-
-// A typed reading: as long as any signature, and room to spare for a slip of the hand.
-constexpr std::size_t TYPED_SIZE = 256;
-
-// The structure file as the learning needs it: its board, and the stream it came by, open to the end so
-// that no output is written over it by another name. A regular file's bytes are read again from it as
-// the learned file is written, and its state is kept to tell that they are the same; any other file's
-// bytes are held whole.
-struct learnfile {
-  const char *name = nullptr;
-  const char *readings = nullptr; // the readings file, when they are not typed
-  bool swapped = false;           // it and the structure file look given the wrong way round
-  FILE *in = nullptr;
-  bool reread = false;
-  struct stat st {};
-  off_t start = 0; // where reading began in a regular file
-  // What the structure file's name names: the file as read, then as this run last wrote it over it.
-  struct stat named {};
-  bool written = false;
-  bigbuffer<char> bytes;
-  bigvector<std::size_t> modes; // of each pin, where the reader found its mode character, from START
-  structure root;
-  board b;
-  learnfile() = default;
-  learnfile(const learnfile &) = delete;
-  learnfile &operator=(const learnfile &) = delete;
-  ~learnfile() {
-    if (in != nullptr && in != stdin) {
-      std::fclose(in);
-    }
-  }
-};
-
-// Every byte of IN, a stream that cannot be read again (a regular file is); false after a read error,
-// with errno. Its room grows as it is filled, for its size is not known.
-bool readbytes(FILE *in, bigbuffer<char> &bytes) {
-  std::size_t room = std::size_t{1} << 16;
-  for (;;) {
-    const std::size_t had = bytes.size();
-    bytes.resize(had + room);
-    std::size_t got = std::fread(bytes.data() + had, 1, room, in);
-    bytes.resize(had + got);
-    if (got < room) {
-      return std::ferror(in) == 0;
-    }
-    room = bytes.size();
-  }
-}
-
-// True when NOW is the file that ST describes, as it was.
-bool isasbefore(const struct stat &now, const struct stat &st) {
-  return samefile(now, st) && now.st_size == st.st_size && now.st_mtim.tv_sec == st.st_mtim.tv_sec &&
-         now.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
-}
-
-// True when the file ST describes, and now read through IN, is still as it was.
-bool isunchanged(FILE *in, const struct stat &st) {
-  struct stat now {};
-  return fstat(fileno(in), &now) == 0 && isasbefore(now, st);
-}
-
-// True when the structure file of F stands as it was read, and, for a file to be written over it
-// (INPLACE), its name still names it, or what this run last wrote there: an editor saves by renaming a
-// new file over the old one, which the open file does not show.
-bool standsasread(const learnfile &f, bool inplace) {
-  struct stat now {};
-  return isunchanged(f.in, f.st) && (!inplace || (stat(f.name, &now) == 0 && isasbefore(now, f.named)));
-}
-
-// Says that the structure file of F changed since it was read, or since this run last wrote it; false.
-bool changed(const learnfile &f) {
-  if (f.written) {
-    complain("%s changed after the last reading was written into it; this one is not written",
-             quotename(f.name).c_str());
-  } else {
-    complain("%s changed while it was read; nothing is learned", quotename(f.name).c_str());
-  }
-  return false;
-}
-
-// Tells what the reader held of F's list P, unless F's names look swapped; false after saying why.
-bool tellheld(learnfile &f, const chip *p, const heldread &held) {
-  const char *synopsis = "sigtable --learn STRUCTURE [READINGS [OUTPUT]]";
-  f.swapped = f.readings != nullptr && saidswapped(f.name, f.readings, p, held, synopsis);
-  return !f.swapped && tellread(f.name, held);
-}
-
-// Reads the structure file's list as the reader reads it, noting where each pin's mode character
-// stands: a regular file from its stream, refused when it changed while it was read, and any other
-// file from its bytes, read whole first.
-bool readlist(learnfile &f, chip **p) {
-  const long start = std::ftell(f.in);
-  f.reread = fstat(fileno(f.in), &f.st) == 0 && S_ISREG(f.st.st_mode) && start >= 0;
-  if (f.reread) {
-    f.start = start;
-    // A pin takes five lines, of a byte at least; its room is had as it is filled.
-    f.modes.reserve(static_cast<std::size_t>(f.st.st_size > start ? f.st.st_size - start : 0) / PIN_LINES +
-                    1);
-    f.named = f.st;
-    heldread held;
-    *p = readheld(f.in, &held, &f.modes);
-    if (!tellheld(f, *p, held)) {
-      return false;
-    }
-    return isunchanged(f.in, f.st) || changed(f);
-  }
-  if (!readbytes(f.in, f.bytes)) {
-    complain("cannot read %s: %s", quotename(f.name).c_str(), std::strerror(errno));
-    return false;
-  }
-  f.modes.reserve(f.bytes.size() / PIN_LINES + 1);
-  heldread held;
-  *p = readbytesheld(f.bytes.data(), f.bytes.size(), &held, &f.modes);
-  return tellheld(f, *p, held);
-}
-
-// The bytes of a regular structure file read again, a chunk at a time, and the first failure to read
-// them.
-struct rereading {
-  int fd;
-  off_t start;
-  std::vector<char> chunk;
-  int error = 0;
-};
-
-// The bytes of R's file from AT on, as many as a chunk holds, at *DATA; 0 at its end, or after a
-// failure, which R keeps.
-std::size_t rereadat(rereading &r, std::size_t at, const char **data) {
-  ssize_t got = 0;
-  do {
-    got = pread(r.fd, r.chunk.data(), r.chunk.size(), r.start + static_cast<off_t>(at));
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) {
-    r.error = errno;
-    return 0;
-  }
-  *data = r.chunk.data();
-  return static_cast<std::size_t>(got);
-}
-
-// The list and board of the structure file.
-bool readboard(learnfile &f) {
-  chip *p = nullptr;
-  bool read = readlist(f, &p);
-  f.root.reset(p);
-  if (!read) {
-    return false;
-  }
-  try {
-    f.b = creatboard(f.root.get());
-  } catch (const std::bad_alloc &) {
-    complain("not enough memory for the nets of %s", f.name);
-    return false;
-  }
-  return true;
-}
-
-// Opens and reads the structure file F.NAME ("-": standard input); false after saying why.
-bool loadlearnfile(learnfile &f) {
-  if (isstdname(f.name)) {
-    f.in = stdin;
-  } else {
-    openfault fault = OPEN_OK;
-    f.in = textopen(f.name, "r", nullptr, &fault);
-    if (f.in == nullptr) {
-      complain("cannot open %s: %s", quotename(f.name).c_str(), std::strerror(errno));
-      return false;
-    }
-  }
-  return readboard(f);
-}
-
-// True when FP reads the structure file that IN read.
-bool readsstructure(FILE *fp, FILE *in) {
-  struct stat a {};
-  struct stat b {};
-  return fstat(fileno(fp), &a) == 0 && fstat(fileno(in), &b) == 0 &&
-         (S_ISREG(a.st_mode) || S_ISFIFO(a.st_mode)) && samefile(a, b);
-}
-
-// TEXT for a message, where a NUL byte would end it: shown as ? as every control byte is.
-std::string textof(std::string text) {
-  for (char &c : text) {
-    c = c == '\0' ? '?' : c;
-  }
-  return text;
-}
-
-// Tells the notes of L from the last one told on, READINGS naming the file of readings (null: typed).
-void tellnotes(learning &l, const learnfile &f, const char *readings, std::size_t &told) {
-  const board &b = f.b;
-  for (; told < l.notes.size(); ++told) {
-    const learnnote &n = l.notes[told];
-    std::string where =
-        readings != nullptr && n.line > 0 ? std::string(readings) + ":" + std::to_string(n.line) + ": " : "";
-    std::string at = std::string(f.name) + ":" + std::to_string(n.line) + ": ";
-    switch (n.kind) {
-    case LEARN_TOOLONG:
-      complain("%s%s reads %s, longer than a signature's %zu characters", where.c_str(),
-               pinlabel(b, n.pin).c_str(), textof(n.now).c_str(), SIGNATURE_LENGTH);
-      break;
-    case LEARN_CONTROL:
-      complain("%s%s reads %s, which holds a control character and is no signature", where.c_str(),
-               pinlabel(b, n.pin).c_str(), textof(n.now).c_str());
-      break;
-    case LEARN_NOGATE:
-      complain("%s%s reads %s: the analyser showed no signature, as its gate never opened", where.c_str(),
-               pinlabel(b, n.pin).c_str(), textof(n.now).c_str());
-      break;
-    case LEARN_FOREIGN:
-      complain("%s%s reads %s, which is no signature: an analyser shows 0-9 A C F H P U", where.c_str(),
-               pinlabel(b, n.pin).c_str(), textof(n.now).c_str());
-      break;
-    case LEARN_CONFLICT:
-      // A pin of mode X has a reading of its own, not its net's.
-      if (n.firstpin == n.pin) {
-        complain("%s%s reads %s, but it read %s at line %ld", where.c_str(), pinlabel(b, n.pin).c_str(),
-                 textof(n.now).c_str(), textof(n.was).c_str(), n.firstline);
-        break;
-      }
-      complain("%s%s reads %s, but its net read %s at line %ld (%s)", where.c_str(),
-               pinlabel(b, n.pin).c_str(), textof(n.now).c_str(), textof(n.was).c_str(), n.firstline,
-               pinlabel(b, n.firstpin).c_str());
-      break;
-    case LEARN_NOMODE:
-      complain("%s%s has no mode character; its signature is not learned", at.c_str(),
-               pinlabel(b, n.pin).c_str());
-      break;
-    case LEARN_CHANGED:
-      complain("%s%s was %s, now %s", at.c_str(), pinlabel(b, n.pin).c_str(), textof(n.was).c_str(),
-               textof(n.now).c_str());
-      break;
-    }
-  }
-  // Kept no longer once told: readings warned of line after line are read in flat memory.
-  l.notes.clear();
-  told = 0;
-}
-
-// Makes the new name in the folder of NAME's file last: a power cut then leaves the file as written.
-// Where a folder cannot be synced there is nothing more to do.
-void syncfolder(const char *name) {
-  std::unique_ptr<char, decltype(&std::free)> path(realpath(name, nullptr), &std::free);
-  if (path == nullptr) {
-    return;
-  }
-  std::string folder = path.get();
-  folder.erase(folder.rfind('/') == 0 ? 1 : folder.rfind('/'));
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
-}
-
-// Gives OUT the learned bytes of L, the structure file's read again from it: false, after saying why
-// and with errno ECANCELED, when they cannot be read, or when the file no longer stands as it was read
-// (INPLACE: to be written over it), for then they need not be the bytes that were read.
-bool putreread(const learning &l, const learnfile &f, bool inplace, const learnput &out) {
-  rereading r{fileno(f.in), f.start, std::vector<char>(CHUNK_SIZE)};
-  bool put = putlearned(
-      l, [&r](std::size_t at, const char **data) { return rereadat(r, at, data); }, out);
-  const int error = errno;
-  if (r.error != 0) {
-    complain("cannot read %s: %s", quotename(f.name).c_str(), std::strerror(r.error));
-  } else if (!standsasread(f, inplace)) {
-    changed(f);
-  } else {
-    errno = error;
-    return put;
-  }
-  errno = ECANCELED;
-  return false;
-}
-
-// Writes the learned bytes of L to OUTPUT, or, when OUTPUT is null, over the structure file itself:
-// replaced whole, or not at all. DURABLE puts the bytes on the disk before the file takes its name.
-bool writelearned(const learning &l, learnfile &f, const char *output, bool durable) {
-  auto write = [&](FILE *fp) {
-    learnput out = [fp](const char *text, std::size_t len) { return std::fwrite(text, 1, len, fp) == len; };
-    bool put = f.reread ? putreread(l, f, output == nullptr, out) : putlearned(l, out);
-    return put && (!durable || (std::fflush(fp) == 0 && fsync(fileno(fp)) == 0));
-  };
-  if (output != nullptr) {
-    return writeoutput(output, f.in, "output", write);
-  }
-  // On purpose over the file that was read, which is read no more.
-  if (!writeoutput(f.name, nullptr, "structure file", write)) {
-    return false;
-  }
-  if (durable) {
-    syncfolder(f.name);
-  }
-  // What the name names now is this run's; a file that cannot be told fails the next write's check.
-  f.written = true;
-  if (stat(f.name, &f.named) != 0) {
-    f.named = {};
-  }
-  return true;
-}
-
-// Takes every reading of FP, the file NAME, into L; true when every line was taken.
-bool readlearned(FILE *fp, const char *name, learning &l, const learnfile &f, bool *failed) {
-  std::size_t told = 0;
-  bool taken = true;
-  bool warned = false;
-  *failed = !eachreading(fp, f.b, name, f.name, &warned, [&](std::uint32_t p, word text, long number) {
-    taken = takelearned(l, p, text.text, text.len, number) && taken;
-    if (!l.notes.empty()) {
-      tellnotes(l, f, name, told);
-    }
-  });
-  return taken && !warned;
-}
-
-// Opens the readings NAME ("-": standard input) and takes them into L, refused when OUTPUT (null: none)
-// would be written over them; status 0, 1, or -1 when they could not be read at all.
-int learnreadings(const char *name, const char *output, learning &l, const learnfile &f) {
-  FILE *fp = isstdname(name) ? stdin : std::fopen(name, "r");
-  if (fp == nullptr) {
-    complain("cannot open %s: %s", quotename(name).c_str(), std::strerror(errno));
-    return -1;
-  }
-  bool failed = false;
-  bool taken = false;
-  if (readsstructure(fp, f.in)) {
-    complain("%s is the structure file; its readings are not read from it", quotename(name).c_str());
-    failed = true;
-  } else if (output != nullptr && isinputfile(output, fp)) {
-    refuse(output, "output", "is the readings file");
-    failed = true;
-  } else {
-    taken = readlearned(fp, name, l, f, &failed);
-  }
-  if (fp != stdin) {
-    std::fclose(fp);
-  }
-  return failed ? -1 : taken ? 0 : 1;
-}
-
-// True when the structure file of F can be replaced whole; false after saying why not.
-bool isreplaceable(const learnfile &f) {
-  struct stat st {};
-  if (fstat(fileno(f.in), &st) == 0 && S_ISREG(st.st_mode)) {
-    return true;
-  }
-  complain("%s is not a regular file, which the signatures learned are written into",
-           quotename(f.name).c_str());
-  return false;
-}
 
 int learnfromfile(const char *name, const char *readings, const char *output) {
   if (isstdname(name) && isstdname(readings)) {
@@ -420,7 +66,7 @@ std::string counted(std::size_t n, const char *one, const char *many) {
 // Asks for the reading of pin P until one is typed that can be taken; false at the end of input.
 bool askreading(learning &l, const learnfile &f, std::uint32_t p, std::size_t &told) {
   std::string prompt = "Probe " + showntext(pinprompted(f.b, p)) + ": ";
-  std::array<char, TYPED_SIZE> typed{};
+  std::array<char, TYPED_READING_SIZE> typed{};
   for (;;) {
     lineread got = readpromptline(typed.data(), typed.size(), prompt.c_str());
     if (got == LINE_NONE) {
@@ -433,7 +79,7 @@ bool askreading(learning &l, const learnfile &f, std::uint32_t p, std::size_t &t
     }
     if (count == 1 && got == LINE_WHOLE) {
       bool taken = takelearned(l, p, words[0].text, words[0].len, 0);
-      tellnotes(l, f, nullptr, told);
+      telllearned(l, f, nullptr, told);
       if (taken) {
         return true;
       }

@@ -39,23 +39,13 @@ bool islibraryname(const std::string &name) {
 
 // The whole of the file PATH into TEXT, in room it had already where it can; false, with errno, when it
 // cannot be read.
-bool readwhole(const std::string &path, std::string &text) {
+bool readlibrary(const std::string &path, std::string &text) {
   FILE *fp = std::fopen(path.c_str(), "rb");
   if (fp == nullptr) {
     return false;
   }
   std::unique_ptr<FILE, int (*)(FILE *)> closer(fp, std::fclose);
-  struct stat st {};
-  std::size_t size = fstat(fileno(fp), &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-  text.resize(size);
-  std::size_t got = size == 0 ? 0 : std::fread(&text[0], 1, size, fp);
-  text.resize(got);
-  // A file that grew since, or one whose size is not told, is read on to its end.
-  std::array<char, 65536> chunk{};
-  for (std::size_t n = 0; got == size && (n = std::fread(chunk.data(), 1, chunk.size(), fp)) > 0;) {
-    text.append(chunk.data(), n);
-  }
-  return std::ferror(fp) == 0;
+  return readwhole(fp, text);
 }
 
 } // namespace
@@ -114,5 +104,7 @@ void openparts(partbook &book, const std::string &folder, bool console) {
     }
   }
   std::sort(book.names.begin(), book.names.end());
-  book.load = [names = book.names](std::uint32_t k, std::string &text) { return readwhole(names[k], text); };
+  book.load = [names = book.names](std::uint32_t k, std::string &text) {
+    return readlibrary(names[k], text);
+  };
 }

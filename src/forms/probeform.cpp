@@ -17,12 +17,6 @@
 
 namespace {
 
-// A reading at the console: as long as any signature, and room to spare for a slip of the hand.
-constexpr std::size_t READING_SIZE = 256;
-
-// The longest signature a pin holds.
-constexpr std::size_t SIGNATURE_SIZE = 7;
-
 // Nothing when the LEN bytes at TEXT, without the blanks around them, could be what a probe shows;
 // else why they cannot.
 const char *notreading(const char *text, std::size_t len) {
@@ -35,15 +29,9 @@ const char *notreading(const char *text, std::size_t len) {
     return "That is no signature: an analyser shows 0-9 A C F H P U; type what the probe shows, or Enter "
            "to skip.";
   }
-  while (len > 0 && isblankbyte(*text)) {
-    ++text;
-    --len;
-  }
-  while (len > 0 && isblankbyte(text[len - 1])) {
-    --len;
-  }
-  return len <= SIGNATURE_SIZE ? nullptr
-                               : "That is no signature; type what the probe shows, or Enter to skip.";
+  trimblanks(text, len);
+  return len <= SIGNATURE_LENGTH ? nullptr
+                                 : "That is no signature; type what the probe shows, or Enter to skip.";
 }
 
 // The pin START of B, or NOWHERE_ON_BOARD after saying why it is none to start at.
@@ -60,7 +48,7 @@ std::uint32_t findstart(const board &b, const char *start, const char *name) {
 }
 
 // Asks for the reading of pin P until a line could be one. False at the end of the input.
-bool askreading(const board &b, std::uint32_t p, std::array<char, READING_SIZE> &reading) {
+bool askreading(const board &b, std::uint32_t p, std::array<char, TYPED_READING_SIZE> &reading) {
   std::string prompt = showntext("Probe " + pinprompted(b, p) + ", expected " + pinsignature(b, p) + ": ");
   for (;;) {
     lineread got = readpromptline(reading.data(), reading.size(), prompt.c_str());
@@ -113,7 +101,7 @@ int probestructure(const char *name, const char *start, const char *parts) {
   tellparts(b, book, folder);
   probesearch s = startsearch(b, first);
   s.parts = &book;
-  std::array<char, READING_SIZE> reading{};
+  std::array<char, TYPED_READING_SIZE> reading{};
   std::size_t examined = 0;
   for (std::uint32_t p = nextpin(s); p != NOWHERE_ON_BOARD; p = nextpin(s)) {
     // The technician's eyes are on the board: say when the probe moves on to another chip.

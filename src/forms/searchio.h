@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+// A reading typed at the console: as long as any signature, and room to spare for a slip of the hand.
+constexpr std::size_t TYPED_READING_SIZE = 256;
+
 struct structuredeleter {
   void operator()(chip *p) const { releasestructure(p); }
 };

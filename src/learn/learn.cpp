@@ -77,16 +77,7 @@ std::size_t modeon(byteview bytes, std::size_t at, std::size_t end) {
 
 // A signature as it stands in a field, without the blanks around it.
 std::string fieldsignature(const pin &q) {
-  const char *text = q.psig.data();
-  std::size_t len = fieldlength(q.psig);
-  while (len > 0 && isblankbyte(*text)) {
-    ++text;
-    --len;
-  }
-  while (len > 0 && isblankbyte(text[len - 1])) {
-    --len;
-  }
-  return {text, len};
+  return std::string(fieldview(q.psig));
 }
 
 // A view of BYTES, held whole.
@@ -364,16 +355,6 @@ bool putlearned(const learning &l, const learnview &view, const learnput &put) {
     kept = signatureend(v, from);
   }
   return copyupto(v, kept, NO_MODE, gather) && (used == 0 || put(block.data(), used));
-}
-
-std::string learnedbytes(const learning &l) {
-  std::string out;
-  out.reserve(l.bytes.size + l.pins * SIGNATURE_LENGTH);
-  putlearned(l, [&](const char *text, std::size_t len) {
-    out.append(text, len);
-    return true;
-  });
-  return out;
 }
 
 std::vector<std::uint32_t> walkorder(const board &b) {

@@ -13,9 +13,6 @@
 #include <unordered_map>
 #include <vector>
 
-// The most characters that a signature has: what the field holds.
-constexpr std::size_t SIGNATURE_LENGTH = 7;
-
 // Where a pin's mode and signature stand in the file's bytes.
 struct sigplace {
   std::size_t from; // the byte after the mode character
@@ -122,9 +119,6 @@ bool putlearned(const learning &l, const learnview &view, const learnput &put);
 
 // The same over the bytes that L holds.
 bool putlearned(const learning &l, const learnput &put);
-
-// The same bytes as one text.
-std::string learnedbytes(const learning &l);
 
 // The pins to ask for one after another: of each net that holds a pin of mode O, I or B and no pin with
 // a signature (but those of mode X), its first such pin; and each pin of mode X without a signature; in

@@ -11,10 +11,9 @@ int capitalmode(const pin &q) {
 } // namespace
 
 const part *chippart(partbook &book, const chip &c) {
-  const part *p = findpart(book, fieldview(c.cname.data(), c.cname.size()),
-                           fieldview(c.cnummfg.data(), c.cnummfg.size()));
+  const part *p = findpart(book, fieldview(c.cname), fieldview(c.cnummfg));
   for (const pin *q = c.firstpin; p != nullptr && q != nullptr; q = q->nextpin) {
-    auto [first, last] = pinsnumbered(*p, fieldview(q->pnum.data(), q->pnum.size()));
+    auto [first, last] = pinsnumbered(*p, fieldview(q->pnum));
     if (isgatemode(capitalmode(*q)) && first == last) {
       return nullptr;
     }

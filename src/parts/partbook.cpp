@@ -426,14 +426,3 @@ std::pair<const partpin *, const partpin *> pinsnumbered(const part &p, std::str
   }
   return {p.pins.data() + (first - p.pins.begin()), p.pins.data() + (last - p.pins.begin())};
 }
-
-std::string_view fieldview(const char *field, std::size_t size) {
-  std::string_view text(field, strnlen(field, size));
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}

@@ -5,8 +5,8 @@
 #ifndef SIGTABLE_PARTS_H
 #define SIGTABLE_PARTS_H
 
-#include "board/netkeys.h"
 #include "reader/chipfile.h"
+#include "reader/seededhash.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -89,8 +89,5 @@ bool sameunit(const part &p, std::string_view a, std::string_view b);
 // The smallest unit above 0 that draws pin NUMBER of P; 0 when it is drawn in unit 0 or not at all, as
 // a chip without gates is one whole.
 std::uint32_t unitof(const part &p, std::string_view number);
-
-// The text of a field without the blanks around it.
-std::string_view fieldview(const char *field, std::size_t size);
 
 #endif

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 struct pin {
@@ -30,9 +31,37 @@ struct chip {
   pin *firstpin;
 };
 
+// The most characters that a signature, and so a reading judged by it, has: what its field holds
+// before the terminator.
+constexpr std::size_t SIGNATURE_LENGTH = std::tuple_size<decltype(pin::psig)>::value - 1;
+
 // The text of a record's FIELD: up to its terminator, or all of it when it has none.
 template <std::size_t N> std::size_t fieldlength(const std::array<char, N> &field) {
   return strnlen(field.data(), N);
+}
+
+// A blank or a tab: what may stand around a signature, a reading or an item.
+inline bool isblankbyte(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// The LEN bytes at TEXT without the blanks around them.
+inline void trimblanks(const char *&text, std::size_t &len) {
+  while (len > 0 && isblankbyte(text[0])) {
+    ++text;
+    --len;
+  }
+  while (len > 0 && isblankbyte(text[len - 1])) {
+    --len;
+  }
+}
+
+// The text of a record's FIELD without the blanks around it.
+template <std::size_t N> std::string_view fieldview(const std::array<char, N> &field) {
+  const char *text = field.data();
+  std::size_t len = fieldlength(field);
+  trimblanks(text, len);
+  return {text, len};
 }
 
 // DOS's end-of-file mark: the structure file's contents end at it.

@@ -4,6 +4,7 @@
 #define SIGTABLE_TEXTFILE_H
 
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -43,6 +44,27 @@ std::string folderof(const std::string &path);
 
 // True when a temporary file can be made in FOLDER now, and was removed again; else false with errno.
 bool takesnewfile(const std::string &folder);
+
+// Every byte of IN into BYTES (a std::string or a bigbuffer<char>), up to its first end: a terminal
+// gives more after its end-of-file key, and the first one ends the input. A regular file's room is had
+// at once, by its size; any other grows as it fills. False after a read error, with errno.
+template <typename Bytes> bool readwhole(FILE *in, Bytes &bytes) {
+  struct stat st {};
+  const bool sized = fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  // One byte more than a regular file holds, so that its end is read without a second call.
+  std::size_t room = sized ? static_cast<std::size_t>(st.st_size) + 1 : std::size_t{1} << 16U;
+  bytes.clear();
+  for (;;) {
+    const std::size_t had = bytes.size();
+    bytes.resize(had + room);
+    const std::size_t got = std::fread(&bytes[had], 1, room, in);
+    bytes.resize(had + got);
+    if (got < room) {
+      return std::ferror(in) == 0;
+    }
+    room = bytes.size();
+  }
+}
 
 // Puts the whole output into its file. False when a write failed; ferror and errno tell.
 using outputwriter = std::function<bool(FILE *)>;

@@ -7,7 +7,7 @@
 
 int readpinnumber(const pin *q) {
   const char *s = q->pnum.data();
-  std::size_t len = strnlen(s, q->pnum.size());
+  std::size_t len = fieldlength(q->pnum);
   int n = 0;
   for (std::size_t i = 0; i < len; ++i) {
     if (s[i] < '0' || s[i] > '9') {

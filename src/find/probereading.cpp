@@ -1,0 +1,59 @@
+// How the search keeps the readings it is given, and judges them against the pins' signatures.
+#include "find/probereading.h"
+
+#include "board/netkeys.h"
+#include "board/readings.h"
+#include "find/probe.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+const char *keptreading(const probesearch &s, std::uint32_t index, std::size_t *len) {
+  std::uint32_t at = s.readingat[index];
+  *len = 0;
+  unsigned shift = 0;
+  for (unsigned char byte = 0x80; (byte & 0x80U) != 0; shift += 7) {
+    byte = static_cast<unsigned char>(s.readings[at++]);
+    *len |= std::size_t{byte & 0x7FU} << shift;
+  }
+  return s.readings.data() + at;
+}
+
+void keepreading(probesearch &s, std::uint32_t index, const char *text, std::size_t len) {
+  // Their places are kept in 32 bits, like every index of the board.
+  constexpr std::size_t most = 16;
+  if (len >= NOWHERE_ON_BOARD - most - s.readings.size()) {
+    throw std::bad_alloc();
+  }
+  s.readingat[index] = static_cast<std::uint32_t>(s.readings.size());
+  std::size_t rest = len;
+  do {
+    auto low = static_cast<unsigned char>(rest & 0x7FU);
+    rest >>= 7U;
+    s.readings.push_back(static_cast<char>(rest != 0 ? low | 0x80U : low));
+  } while (rest != 0);
+  s.readings.append(text, len);
+}
+
+bool readsexactly(const board &b, std::uint32_t p, const char *text, std::size_t len) {
+  return len <= SIGNATURE_LENGTH && std::memchr(text, '\0', len) == nullptr &&
+         packtext(text, len) == b.pinsigs[p];
+}
+
+bool readsright(const pin &q, const char *text, std::size_t len) {
+  const char *expected = q.psig.data();
+  std::size_t size = fieldlength(q.psig);
+  trimblanks(expected, size);
+  trimblanks(text, len);
+  return size == 0 || samesignature(text, len, expected, size);
+}
+
+std::string readingtext(const probesearch &s, std::uint32_t index) {
+  if (s.readingat[index] == NOWHERE_ON_BOARD) {
+    return pinsignature(*s.b, index);
+  }
+  std::size_t len = 0;
+  const char *text = keptreading(s, index, &len);
+  return {text, len};
+}
