@@ -346,11 +346,15 @@ TEST(InstalledParts, TheExampleChecksCleanAgainstThem) {
     GTEST_SKIP() << "no KiCad symbol libraries in " << INSTALLED << " (Debian's kicad-symbols)";
   }
   tempdir dir;
-  writefile(dir.at("board.txt"), readfile(SIGTABLE_EXAMPLES "/board.txt"));
-  runresult r = runbinary(dir.path, "", 30.0, {SIGTABLE_BIN, "--check", "board.txt"}, NOVARIABLES);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
+  runresult r;
+  // The bus board's memories drive the bus with tri-state outputs, marked as the bus pins they are.
+  for (const char *example : {"board.txt", "busboard.txt"}) {
+    writefile(dir.at(example), readfile(std::string(SIGTABLE_EXAMPLES "/") + example));
+    r = runbinary(dir.path, "", 30.0, {SIGTABLE_BIN, "--check", example}, NOVARIABLES);
+    EXPECT_EQ(r.out, "") << example;
+    EXPECT_EQ(r.err, "") << example;
+    EXPECT_EQ(r.status, 0) << example;
+  }
   writefile(dir.at("m.txt"), examplewith("7\n/Y7\nStrobe 7\n", "I3H9A"));
   r = runbinary(dir.path, "", 30.0, {SIGTABLE_BIN, "--check", "m.txt"}, NOVARIABLES);
   EXPECT_EQ(r.out,

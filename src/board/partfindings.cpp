@@ -49,10 +49,12 @@ void partfindings(const board &b, std::uint32_t index, const part &p, std::vecto
     }
     return;
   }
-  // A pin left unconnected, or cut from its net by the set-up, is of any type on the board.
+  // A pin left unconnected, or cut from its net by the set-up, is of any type on the board; a tri-state
+  // output that shares a bus with others drives it as one of them.
   const char expected = typemode(first->type);
+  const bool onbus = mode == 'B' && (first->type & ~TYPE_NOCONNECTED) == TYPE_TRISTATE;
   if (mode == 'N' || !iscomparedmode(static_cast<char>(mode)) || !iscomparedmode(expected) ||
-      expected == mode) {
+      expected == mode || onbus) {
     return;
   }
   std::string name(fieldview(q.pname));
