@@ -201,6 +201,16 @@ const searchcase searchcases[] = {
      {{"U6.3", "0"}, {"U6.1", "1"}, {"U2.2", "1"}, {"U3.2", "1"}, {"U3.1", "2"}, {"U6.2", "2"}},
      "U6.3 U6.1 U2.2 U3.2 U2.1 U3.1\nSuspect: U2\nIts output 2 reads 1, expected 5555.\n"
      "Its input 1 reads right.\nOr a short on that net, with U6.1, U3.2.\n"},
+    // U3's wrong input comes from U5, which reads the bus that U3 drives: the bus is not examined a
+    // second time from U5, and only the drivers whose inputs read right are named.
+    {"LoopThroughABusNamesItsRightDriversOnly",
+     {"U2.1 I 4444 IN1", "U2.11 B 1111 D", "U3.1 I 3333 U5.2", "U3.11 B 1111 D", "U9.1 I 4444 IN1",
+      "U9.11 B 1111 D", "U5.1 I 1111 D", "U5.2 O 3333 U3.1"},
+     "U2.11",
+     {{"U2.11", "2"}, {"U3.11", "2"}, {"U9.11", "2"}, {"U3.1", "5"}, {"U5.2", "5"}, {"U5.1", "2"}},
+     "U2.11 U3.11 U9.11 U2.1 U3.1 U5.2 U5.1 U9.1\nSuspect: U2 or U9, which drive D\n"
+     "U2.11 reads 2, expected 1111, and the inputs of each of them read right.\n"
+     "Or a short on that net, with U5.1.\n"},
     {"WrongInputFollowedBackTwoChips",
      CHAIN,
      "",

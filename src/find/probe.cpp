@@ -97,13 +97,8 @@ void popframe(probesearch &s) {
     return;
   }
   // Every loop leads out to a bus's driver whose inputs read right: that one drives it wrong.
-  const board &b = *s.b;
   for (std::size_t i = 0; i < s.order.size(); ++i) {
-    bool anywrong = false;
-    for (std::uint32_t p = b.firstpin[s.order[i]]; ofchip(b, p, s.order[i]); ++p) {
-      anywrong = anywrong || (isinputfor(s, p, s.outs[i]) && stateat(s, p) == NET_WRONG);
-    }
-    if (!anywrong) {
+    if (inputsright(s, s.outs[i])) {
       setverdict(s, VERDICT_CHIP, s.order[i], s.outs[i]);
       s.outpin = s.outs[i];
       return;
@@ -153,6 +148,12 @@ bool worthfollowing(const probesearch &s, std::uint32_t p) {
   if (!s.bus[net]) {
     return !gateexamined(s, d) || s.pinstate[d] == NET_RIGHT;
   }
+  // A bus being examined has its drivers examined by that examination, not by a second one.
+  for (const probeframe &f : s.stack) {
+    if (f.chip == NOWHERE_ON_BOARD && b.netof[f.entry] == net) {
+      return false;
+    }
+  }
   for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
     std::uint32_t q = b.netpins[k];
     if (isbusdriver(s, q) && (!gateexamined(s, q) || s.pinstate[q] == NET_RIGHT)) {
@@ -198,11 +199,24 @@ bool examinebus(probesearch &s) {
       return false;
     }
   }
-  if (!f.anywrong) {
-    setverdict(s, VERDICT_BUS, NOWHERE_ON_BOARD, f.entry);
-    return false;
+  // Its drivers whose inputs all read right may each drive it wrong, one of them alone as a chip does;
+  // with none, every driver's wrong input led round.
+  std::uint32_t right = NOWHERE_ON_BOARD;
+  std::uint32_t count = 0;
+  for (std::uint32_t k = b.netstart[net]; k < end; ++k) {
+    std::uint32_t d = b.netpins[k];
+    if (isbusdriver(s, d) && inputsright(s, d)) {
+      right = count++ == 0 ? d : right;
+    }
   }
-  popframe(s);
+  if (count == 1) {
+    setverdict(s, VERDICT_CHIP, b.chipof[right], f.entry);
+    s.outpin = right;
+  } else if (count > 1) {
+    setverdict(s, VERDICT_BUS, NOWHERE_ON_BOARD, f.entry);
+  } else {
+    popframe(s);
+  }
   return false;
 }
 
@@ -223,22 +237,16 @@ bool examinetop(probesearch &s) {
     }
     f.following = true;
     f.next = b.firstpin[f.chip];
-    bool anywrong = false;
-    for (std::uint32_t p = f.next; ofchip(b, p, f.chip); ++p) {
-      anywrong = anywrong || (isinputfor(s, p, f.out) && stateat(s, p) == NET_WRONG);
-    }
-    if (!anywrong && f.inbus) {
+    const bool right = inputsright(s, f.out);
+    if (right && f.inbus) {
       s.stack.pop_back();
       return false;
     }
-    if (!anywrong) {
+    if (right) {
       const std::uint32_t out = f.out;
       setverdict(s, VERDICT_CHIP, f.chip, f.entry);
       s.outpin = out;
       return false;
-    }
-    if (f.inbus) {
-      s.stack[s.stack.size() - 2].anywrong = true;
     }
   }
   for (; ofchip(b, f.next, f.chip); ++f.next) {
@@ -315,6 +323,17 @@ bool isinputfor(const probesearch &s, std::uint32_t index, std::uint32_t out) {
   const int mode = b.pinmodes[index];
   return issigned(b, index) && (mode == 'I' || (mode == 'B' && hasoutput(s, b.netof[index]))) &&
          ingateof(s, index, out);
+}
+
+bool inputsright(const probesearch &s, std::uint32_t out) {
+  const board &b = *s.b;
+  const std::uint32_t c = b.chipof[out];
+  for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
+    if (isinputfor(s, p, out) && stateat(s, p) == NET_WRONG) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool isbusdriver(const probesearch &s, std::uint32_t index) {

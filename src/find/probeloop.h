@@ -20,6 +20,9 @@ bool isbusdriver(const probesearch &s, std::uint32_t index);
 // net read right at one pin and wrong at another.
 unsigned char stateat(const probesearch &s, std::uint32_t index);
 
+// True when no input of the chip of pin OUT that counts for OUT reads wrong.
+bool inputsright(const probesearch &s, std::uint32_t out);
+
 // True when INDEX is a pin of chip C.
 bool ofchip(const board &b, std::uint32_t index, std::uint32_t c);
 

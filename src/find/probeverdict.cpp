@@ -186,7 +186,8 @@ std::string netlabel(const board &b, std::uint32_t net) {
   return {};
 }
 
-// The chips that drive the wrong bus, each of whose inputs reads right, and the other pins of the bus.
+// The chips that drive the wrong bus and whose inputs all read right, and the other pins of the bus but
+// its other drivers.
 void explainbus(const probesearch &s, std::vector<std::string> &lines) {
   const board &b = *s.b;
   const std::uint32_t net = b.netof[s.wrongpin];
@@ -195,7 +196,7 @@ void explainbus(const probesearch &s, std::vector<std::string> &lines) {
   for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
     std::uint32_t q = b.netpins[k];
     if (isbusdriver(s, q)) {
-      if (takesone(chips)) {
+      if (inputsright(s, q) && takesone(chips)) {
         chips.items.push_back(chiplabel(b, b.chipof[q]));
       }
     } else if (!iscutpin(b, q) && takesone(others)) {

@@ -41,7 +41,6 @@ struct probeframe {
   std::uint32_t next;     // the pin of the chip to look at next; of a bus, the place in its net's pins
   bool following = false; // its inputs are all read; of a bus, its drivers are
   bool inbus = false;     // one of a bus's drivers: right inputs send the search back to the bus
-  bool anywrong = false;  // of a bus: one of its drivers' chips has a wrong input
 };
 
 struct probesearch {
