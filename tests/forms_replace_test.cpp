@@ -80,9 +80,9 @@ std::vector<std::string> setupform(const tempdir &dir, const std::string &folder
   return args;
 }
 
-// A folder that takes no new file while one lives: immutable for root, where the file system allows
-// it, else closed by its permission bits, which bind anyone but root. REASON is empty when neither can
-// be done.
+// A folder that takes no new file, or a file that may not be written, while one lives: immutable for
+// root, where the file system allows it, else closed by its permission bits, which bind anyone but root.
+// REASON is empty when neither can be done.
 struct closedfolder {
   std::string path;
   int immutable = -1; // the folder, open to clear the attribute again
@@ -90,7 +90,7 @@ struct closedfolder {
   std::string reason;
 
   explicit closedfolder(std::string folder) : path(std::move(folder)) {
-    immutable = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    immutable = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (immutable >= 0 && ioctl(immutable, FS_IOC_GETFLAGS, &flags) == 0) {
       int set = flags | FS_IMMUTABLE_FL;
       if (ioctl(immutable, FS_IOC_SETFLAGS, &set) == 0) {
@@ -142,6 +142,24 @@ TEST_P(ClosedFolder, LeavesTheOlderFileAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Replace, ClosedFolder, testing::ValuesIn(formcases),
                          [](const testing::TestParamInfo<formcase> &p) { return p.param.name; });
+
+// The walk tells a structure file that may not be written before its first reading, not after it.
+TEST(Replace, WalkOfAClosedFileAsksForNothing) {
+  tempdir dir;
+  writefile(dir.at("board.txt"), DRAFTED);
+  runresult r;
+  {
+    closedfolder closed(dir.at("board.txt"));
+    if (closed.reason.empty()) {
+      GTEST_SKIP() << "run as root on a file system without the immutable attribute: no file can be closed";
+    }
+    r = runbinary(dir.path, "7F3A\n", 10.0, {SIGTABLE_BIN, "--learn", "board.txt"});
+    EXPECT_EQ(r.err, "sigtable: cannot open board.txt: " + closed.reason + "\n");
+  }
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(readfile(dir.at("board.txt")), DRAFTED);
+}
 
 // A file system full in one way, mounted over the folder in a namespace of the run's own, so that it
 // needs no privilege where user namespaces are allowed.

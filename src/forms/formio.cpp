@@ -202,6 +202,11 @@ void refusenewfile(const std::string &target, int error) {
 
 bool replaceable(const char *name) {
   std::string target = followlinks(name);
+  // As the writer refuses it: a file that may not be written is not replaced either.
+  if (access(target.c_str(), W_OK) != 0 && errno != ENOENT) {
+    complain("cannot open %s: %s", quotename(name).c_str(), std::strerror(errno));
+    return false;
+  }
   if (takesnewfile(folderof(target))) {
     return true;
   }

@@ -39,8 +39,8 @@ bool isinputfile(const char *name, FILE *in);
 // ERROR why.
 void refusenewfile(const std::string &target, int error);
 
-// True when the regular file NAME can be replaced now, a new file made in the folder of the file that it
-// names; false after saying why not.
+// True when the regular file NAME can be replaced now: it may be written, and a new file made in the
+// folder of the file that it names; false after saying why not.
 bool replaceable(const char *name);
 
 // Says that the NOUN is not written over NAME, which is what WHY says.
