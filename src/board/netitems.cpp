@@ -3,9 +3,11 @@
 #include "board/netitems.h"
 
 #include "board/netkeys.h"
+#include "board/nets.h"
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -141,4 +143,29 @@ void readitems(const board &b, std::uint32_t index, std::vector<connitem> &items
   while (nextitem(field.data(), field.size(), &pos, &span)) {
     items.push_back(classifyitem(b, field.data(), span));
   }
+}
+
+namespace {
+
+// The first label among the items of pin INDEX, or none (empty).
+std::string firstlabel(const board &b, std::uint32_t index, std::vector<connitem> &items) {
+  readitems(b, index, items);
+  for (const connitem &item : items) {
+    if (item.kind == ITEM_LABEL) {
+      return {item.text, item.len};
+    }
+  }
+  return {};
+}
+
+} // namespace
+
+std::string netlabelof(const board &b, std::uint32_t index) {
+  std::vector<connitem> items;
+  std::string label = firstlabel(b, index, items);
+  const std::uint32_t net = b.netof[index];
+  for (std::uint32_t k = b.netstart[net]; label.empty() && k < b.netstart[net + 1]; ++k) {
+    label = b.netpins[k] == index ? label : firstlabel(b, b.netpins[k], items);
+  }
+  return label;
 }

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The board of the list P: its chips, pins and nets. Linear in the pins and items. Throws
@@ -22,6 +23,10 @@ board creatboard(const chip *p);
 
 // The items of pin Q's connections (Q is pin index INDEX of B), in the order they stand.
 void readitems(const board &b, std::uint32_t index, std::vector<connitem> &items);
+
+// The label of the net of pin INDEX: the first among its own items, else among those of its net's pins
+// in file order; empty when none names one. An imported file gives the label to every pin of its net.
+std::string netlabelof(const board &b, std::uint32_t index);
 
 // The pin that the LEN bytes at TEXT name as NAME.PIN; NOWHERE_ON_BOARD when they name none. NAME is the
 // bytes before the first dot, PIN those after it, compared byte for byte with the first chip of that

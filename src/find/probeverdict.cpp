@@ -172,20 +172,6 @@ std::string listchoice(const handful &h) {
   return h.more > 0 ? text + " or " + std::to_string(h.more) + " more" : text;
 }
 
-// The first label that a pin of NET names, or nothing.
-std::string netlabel(const board &b, std::uint32_t net) {
-  std::vector<connitem> items;
-  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
-    readitems(b, b.netpins[k], items);
-    for (const connitem &item : items) {
-      if (item.kind == ITEM_LABEL) {
-        return {item.text, item.len};
-      }
-    }
-  }
-  return {};
-}
-
 // The chips that drive the wrong bus and whose inputs all read right, and the other pins of the bus but
 // its other drivers.
 void explainbus(const probesearch &s, std::vector<std::string> &lines) {
@@ -203,7 +189,7 @@ void explainbus(const probesearch &s, std::vector<std::string> &lines) {
       others.items.push_back(pinlabel(b, q));
     }
   }
-  std::string label = netlabel(b, net);
+  std::string label = netlabelof(b, s.wrongpin);
   lines.push_back("Suspect: " + listchoice(chips) + ", which drive " +
                   (label.empty() ? "the net of " + pinlabel(b, s.wrongpin) : label));
   lines.push_back(wrongtext(s, readingpin(s, s.wrongpin)) + ", and the inputs of each of them read right.");
@@ -225,7 +211,7 @@ bool readswrongas(const probesearch &s, std::uint32_t p, const char *text, std::
 // "U6.35 reads 0000, as GND does: stuck low, or shorted to it." for the READING of pin AT, which is the
 // signature of the power pin Q: its net by its label, else Q by its name.
 std::string stuckline(const board &b, std::uint32_t at, const std::string &reading, std::uint32_t q) {
-  std::string name = netlabel(b, b.netof[q]);
+  std::string name = netlabelof(b, q);
   name = name.empty() ? std::string(fieldview(b.pins[q]->pname)) : name;
   name = name.empty() ? pinlabel(b, q) : name;
   const bool low = pinsignature(b, q).find_first_not_of('0') == std::string::npos;

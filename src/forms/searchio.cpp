@@ -113,34 +113,13 @@ bool loadboardof(const char *name, const char *readings, const char *synopsis, s
   return true;
 }
 
-namespace {
-
-// The first label among the items of pin Q of B, or none (empty).
-std::string firstlabel(const board &b, std::uint32_t q, std::vector<connitem> &items) {
-  readitems(b, q, items);
-  for (const connitem &item : items) {
-    if (item.kind == ITEM_LABEL) {
-      return std::string(item.text, item.len);
-    }
-  }
-  return std::string();
-}
-
-} // namespace
-
 std::string pinprompted(const board &b, std::uint32_t p) {
   std::string named = pinnamed(b, p);
   std::string plain = pinlabel(b, p);
   if (named != plain) {
     return named;
   }
-  std::vector<connitem> items;
-  // The pin's own items first: an imported file gives the label to every pin of its net.
-  std::string label = firstlabel(b, p, items);
-  const std::uint32_t net = b.netof[p];
-  for (std::uint32_t j = b.netstart[net]; label.empty() && j < b.netstart[net + 1]; ++j) {
-    label = b.netpins[j] == p ? label : firstlabel(b, b.netpins[j], items);
-  }
+  std::string label = netlabelof(b, p);
   return plain + (label.empty() ? "" : " (net " + label + ")");
 }
 
