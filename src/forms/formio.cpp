@@ -275,13 +275,6 @@ bool readwarned(const char *name, FILE *in, chip **root, bool *warned,
 
 } // namespace
 
-bool readstructurebytes(const char *name, const char *bytes, std::size_t size, chip **root,
-                        bigvector<std::size_t> *modes) {
-  heldread held;
-  *root = readbytesheld(bytes, size, &held, modes);
-  return tellread(name, held);
-}
-
 bool readstructure(const char *name, FILE *in, chip **root, bigvector<std::size_t> *modes) {
   bool warned = false;
   return readwarned(name, in, root, &warned, modes);

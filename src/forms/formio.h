@@ -57,18 +57,13 @@ struct heldread {
   readnotes notes;
 };
 
-// Reads IN as readstructure does, or the SIZE bytes at BYTES as readstructurebytes does, telling
+// Reads IN as readstructure does, or the SIZE bytes at BYTES as creatstructurebytes does, telling
 // nothing yet: *HELD for tellread.
 chip *readheld(FILE *in, heldread *held, bigvector<std::size_t> *modes);
 chip *readbytesheld(const char *bytes, std::size_t size, heldread *held, bigvector<std::size_t> *modes);
 
 // Tells what the reader of NAME found and held, as readstructure tells it; false after a failure.
 bool tellread(const char *name, const heldread &held);
-
-// The same for the SIZE bytes at BYTES, the file NAME already read whole; MODES as creatstructurebytes
-// gives them.
-bool readstructurebytes(const char *name, const char *bytes, std::size_t size, chip **root,
-                        bigvector<std::size_t> *modes);
 
 // Opens the structure file NAME ("-": standard input) and reads it as readstructure does, for a form
 // that writes its NOUN on standard output: refused first when standard output is that file; false,
