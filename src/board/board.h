@@ -82,10 +82,9 @@ inline bool issigned(const board &b, std::uint32_t p) {
   return b.pinsigs[p] != 0;
 }
 
-// In capitals, as the C locale has them: only the small letters change.
-inline unsigned char capital(char c) {
-  auto u = static_cast<unsigned char>(c);
-  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+// True when pin P of B is of mode X: the set-up cuts it from its net, and its signature is its own.
+inline bool iscutpin(const board &b, std::uint32_t p) {
+  return b.pinmodes[p] == 'X';
 }
 
 // True when the ALEN bytes at A and the LEN at B are one signature: capitals and small letters alike.

@@ -46,14 +46,9 @@ void emptycounts(sigcounts &t) {
   t.used.clear();
 }
 
-// True when the set-up cuts pin P from its net (mode X): what it carries is its own.
-bool iscut(const board &b, std::uint32_t p) {
-  return b.pinmodes[p] == 'X';
-}
-
 // The signature that pin P gives its net: none for a pin that the set-up cuts from it.
 std::uint64_t netsig(const board &b, std::uint32_t p) {
-  return iscut(b, p) ? 0 : b.pinsigs[p];
+  return iscutpin(b, p) ? 0 : b.pinsigs[p];
 }
 
 // Of each net, the first pin that carries the signature most of its pins carry, the first such in the
@@ -123,9 +118,9 @@ bigvector<std::uint32_t> findundriven(const board &b) {
     std::uint32_t input = NOWHERE_ON_BOARD;
     std::uint32_t counted = 0;
     const std::uint32_t *i = first;
-    for (; i != last && (b.pinmodes[*i] == 'I' || b.pinmodes[*i] == 'N' || iscut(b, *i)); ++i) {
+    for (; i != last && (b.pinmodes[*i] == 'I' || b.pinmodes[*i] == 'N' || iscutpin(b, *i)); ++i) {
       input = input == NOWHERE_ON_BOARD && b.pinmodes[*i] == 'I' ? *i : input;
-      counted += iscut(b, *i) ? 0 : 1;
+      counted += iscutpin(b, *i) ? 0 : 1;
     }
     undriven[k] = i == last && counted >= 2 ? input : NOWHERE_ON_BOARD;
   }
@@ -293,7 +288,7 @@ long writesigfindings(findingsink &sink, const board &b, std::uint32_t p,
   std::uint32_t carrier = netsigs[b.netof[p]];
   const bool shown = isanalysersignature(b.pinsigs[p]);
   const bool undriveninput = undriven[b.netof[p]] == p;
-  const bool othersig = carrier != NOWHERE_ON_BOARD && !iscut(b, p) && b.pinsigs[p] != b.pinsigs[carrier];
+  const bool othersig = carrier != NOWHERE_ON_BOARD && !iscutpin(b, p) && b.pinsigs[p] != b.pinsigs[carrier];
   if (shown && !undriveninput && !othersig) {
     return 0;
   }

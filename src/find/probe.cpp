@@ -364,10 +364,6 @@ std::vector<std::uint32_t> unreadoutputs(const probesearch &s) {
   return unread;
 }
 
-bool iscutpin(const board &b, std::uint32_t index) {
-  return b.pinmodes[index] == 'X';
-}
-
 bool isboardoutput(const probesearch &s, std::uint32_t index) {
   const board &b = *s.b;
   std::uint32_t net = b.netof[index];

@@ -29,9 +29,6 @@ bool readsright(const pin &q, const char *text, std::size_t len);
 // from the board's packed signatures, without a look at the pin's record.
 bool readsexactly(const board &b, std::uint32_t index, const char *text, std::size_t len);
 
-// True when pin INDEX is of mode X: the set-up cuts it from its net, and its signature is its own.
-bool iscutpin(const board &b, std::uint32_t index);
-
 // True when pin INDEX is one of the board's outputs: mode O, with a signature, on a net that leaves the
 // board and that no input or bus pin reads.
 bool isboardoutput(const probesearch &s, std::uint32_t index);

@@ -285,7 +285,7 @@ bool takelearned(learning &l, std::uint32_t p, const char *text, std::size_t len
     l.notes.push_back({note, line, p, {}, std::string(text, len)});
     return false;
   }
-  if (l.b->pinmodes[p] == 'X') {
+  if (iscutpin(*l.b, p)) {
     return learncut(l, p, text, len, line);
   }
   const std::uint32_t net = l.b->netof[p];
@@ -344,7 +344,7 @@ bool putlearned(const learning &l, const learnview &view, const learnput &put) {
     std::size_t at = l.readat[net];
     std::size_t len = l.readlen[net];
     // A pin of mode X has its own.
-    if (l.b->pinmodes[q] == 'X') {
+    if (iscutpin(*l.b, q)) {
       const cutreading &own = l.cut.at(q);
       at = own.at;
       len = own.len;

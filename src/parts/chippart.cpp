@@ -1,20 +1,11 @@
 // A chip's part kept only when its pins agree with it, and which of its pins share a gate.
 #include "parts/parts.h"
 
-namespace {
-
-int capitalmode(const pin &q) {
-  int m = q.pmode;
-  return m >= 'a' && m <= 'z' ? m - 'a' + 'A' : m;
-}
-
-} // namespace
-
 const part *chippart(partbook &book, const chip &c) {
   const part *p = findpart(book, fieldview(c.cname), fieldview(c.cnummfg));
   for (const pin *q = c.firstpin; p != nullptr && q != nullptr; q = q->nextpin) {
     auto [first, last] = pinsnumbered(*p, fieldview(q->pnum));
-    if (isgatemode(capitalmode(*q)) && first == last) {
+    if (isgatemode(capital(static_cast<char>(q->pmode))) && first == last) {
       return nullptr;
     }
   }

@@ -17,7 +17,7 @@ namespace {
 std::string capitals(std::string_view text) {
   std::string s(text);
   for (char &c : s) {
-    c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    c = static_cast<char>(capital(c));
   }
   return s;
 }

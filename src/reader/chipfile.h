@@ -40,6 +40,12 @@ template <std::size_t N> std::size_t fieldlength(const std::array<char, N> &fiel
   return strnlen(field.data(), N);
 }
 
+// In capitals, as the C locale has them: only the small letters change.
+inline unsigned char capital(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+}
+
 // A blank or a tab: what may stand around a signature, a reading or an item.
 inline bool isblankbyte(char c) {
   return c == ' ' || c == '\t';
