@@ -1,6 +1,7 @@
 // The plan of the structure file: which parts are chips, their pins one of each number in natural
 // order, and of each net its members and label. The text itself is left to the writer.
 #include "design/design.h"
+#include "reader/chipfile.h"
 #include "reader/seededhash.h"
 
 #include <algorithm>
@@ -8,14 +9,6 @@
 #include <unordered_set>
 
 namespace {
-
-bool isdigitbyte(char c) {
-  return c >= '0' && c <= '9';
-}
-
-bool isletterbyte(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 // A text split as natural order reads it: the bytes before the first digit, the digits, the rest.
 struct naturalparts {

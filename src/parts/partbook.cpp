@@ -22,14 +22,6 @@ std::string capitals(std::string_view text) {
   return s;
 }
 
-bool isdigitbyte(char c) {
-  return c >= '0' && c <= '9';
-}
-
-bool isletterbyte(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 constexpr std::string_view SYMBOL_HEAD = "(symbol \"";
 
 // The quoted name that begins at AT (past its quote), its escapes undone; AT ends past its quote.

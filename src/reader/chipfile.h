@@ -46,6 +46,14 @@ inline unsigned char capital(char c) {
   return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 'a' + 'A') : u;
 }
 
+// A decimal digit, and a letter of the C locale.
+inline bool isdigitbyte(char c) {
+  return c >= '0' && c <= '9';
+}
+inline bool isletterbyte(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 // A blank or a tab: what may stand around a signature, a reading or an item.
 inline bool isblankbyte(char c) {
   return c == ' ' || c == '\t';
