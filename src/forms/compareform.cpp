@@ -62,10 +62,8 @@ void takeline(probesearch &s, comparison &r, long number, std::uint32_t p, word 
   const board &b = *s.b;
   readingkind kind = readingkindof(text.text, text.len);
   if (kind == READING_CONTROL || kind == READING_FOREIGN) {
-    complain(kind == READING_CONTROL
-                 ? "%s:%ld: %s reads %s, which holds a control character and is no signature"
-                 : "%s:%ld: %s reads %s, which is no signature: an analyser shows 0-9 A C F H P U",
-             r.name, number, pinlabel(b, p).c_str(), showntext(text.text, text.len).c_str());
+    complain("%s:%ld: %s reads %s%s", r.name, number, pinlabel(b, p).c_str(),
+             showntext(text.text, text.len).c_str(), whynosignature(kind));
     r.warned = true;
     return;
   }

@@ -225,16 +225,12 @@ void telllearned(learning &l, const learnfile &f, const char *readings, std::siz
                pinlabel(b, n.pin).c_str(), textof(n.now).c_str(), SIGNATURE_LENGTH);
       break;
     case LEARN_CONTROL:
-      complain("%s%s reads %s, which holds a control character and is no signature", where.c_str(),
-               pinlabel(b, n.pin).c_str(), textof(n.now).c_str());
-      break;
     case LEARN_NOGATE:
-      complain("%s%s reads %s: the analyser showed no signature, as its gate never opened", where.c_str(),
-               pinlabel(b, n.pin).c_str(), textof(n.now).c_str());
-      break;
     case LEARN_FOREIGN:
-      complain("%s%s reads %s, which is no signature: an analyser shows 0-9 A C F H P U", where.c_str(),
-               pinlabel(b, n.pin).c_str(), textof(n.now).c_str());
+      complain("%s%s reads %s%s", where.c_str(), pinlabel(b, n.pin).c_str(), textof(n.now).c_str(),
+               whynosignature(n.kind == LEARN_CONTROL  ? READING_CONTROL
+                              : n.kind == LEARN_NOGATE ? READING_NOGATE
+                                                       : READING_FOREIGN));
       break;
     case LEARN_CONFLICT:
       // A pin of mode X has a reading of its own, not its net's.

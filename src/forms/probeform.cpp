@@ -17,6 +17,9 @@
 
 namespace {
 
+// A line too long, or cut, for any reading.
+constexpr const char *NOT_A_READING = "That is no signature; type what the probe shows, or Enter to skip.";
+
 // Nothing when the LEN bytes at TEXT, without the blanks around them, could be what a probe shows;
 // else why they cannot.
 const char *notreading(const char *text, std::size_t len) {
@@ -30,8 +33,7 @@ const char *notreading(const char *text, std::size_t len) {
            "to skip.";
   }
   trimblanks(text, len);
-  return len <= SIGNATURE_LENGTH ? nullptr
-                                 : "That is no signature; type what the probe shows, or Enter to skip.";
+  return len <= SIGNATURE_LENGTH ? nullptr : NOT_A_READING;
 }
 
 // The pin START of B, or NOWHERE_ON_BOARD after saying why it is none to start at.
@@ -55,9 +57,8 @@ bool askreading(const board &b, std::uint32_t p, std::array<char, TYPED_READING_
     if (got == LINE_NONE) {
       return false;
     }
-    const char *why = got == LINE_WHOLE
-                          ? notreading(reading.data(), std::strlen(reading.data()))
-                          : "That is no signature; type what the probe shows, or Enter to skip.";
+    const char *why =
+        got == LINE_WHOLE ? notreading(reading.data(), std::strlen(reading.data())) : NOT_A_READING;
     if (why == nullptr) {
       return true;
     }

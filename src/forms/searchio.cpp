@@ -123,6 +123,12 @@ std::string pinprompted(const board &b, std::uint32_t p) {
   return plain + (label.empty() ? "" : " (net " + label + ")");
 }
 
+const char *whynosignature(readingkind kind) {
+  return kind == READING_CONTROL  ? ", which holds a control character and is no signature"
+         : kind == READING_NOGATE ? ": the analyser showed no signature, as its gate never opened"
+                                  : ", which is no signature: an analyser shows 0-9 A C F H P U";
+}
+
 void writeline(const std::string &line) {
   std::string shown = showntext(line);
   shown += '\n';

@@ -53,6 +53,10 @@ bool loadboardof(const char *name, const char *readings, const char *synopsis, s
 // label, U4.6 (net /RAM1), so that the net can be found on the board's drawing.
 std::string pinprompted(const board &b, std::uint32_t p);
 
+// Why a reading of KIND, which is none of READING_SIGNATURE, is no signature, as a diagnostic's "PIN
+// reads TEXT" goes on.
+const char *whynosignature(readingkind kind);
+
 // Writes LINE and a line break on standard output, each control byte of it shown as ?.
 void writeline(const std::string &line);
 
