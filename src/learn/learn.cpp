@@ -186,7 +186,7 @@ void learnnet(learning &l, std::uint32_t net, const char *text, std::size_t len)
   const std::uint64_t packed = packtext(text, len);
   for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
     std::uint32_t q = b.netpins[k];
-    if (b.pinmodes[q] != 'X') {
+    if (!iscutpin(b, q)) {
       learnpin(l, q, text, len, packed);
     }
   }
@@ -361,7 +361,7 @@ std::vector<std::uint32_t> walkorder(const board &b) {
   const std::size_t nets = netcount(b);
   std::vector<bool> signedorasked(nets, false);
   for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
-    if (issigned(b, p) && b.pinmodes[p] != 'X') {
+    if (issigned(b, p) && !iscutpin(b, p)) {
       signedorasked[b.netof[p]] = true;
     }
   }
