@@ -32,8 +32,8 @@ std::string pinname(const board &b, std::uint32_t i) {
   if (i == NOWHERE_ON_BOARD) {
     return "nowhere";
   }
-  return std::string(b.chips[b.chipof[i]]->cnumsys.data()) + "." + b.pins[i]->pnum.data() + "#" +
-         std::to_string(i);
+  return std::string(fieldtext(b, b.chips[b.chipof[i]]->cnumsys)) + "." +
+         std::string(fieldtext(b, b.pins[i]->pnum)) + "#" + std::to_string(i);
 }
 
 const char *kindname(itemkind kind) {
@@ -126,7 +126,7 @@ class items : public testing::TestWithParam<itemcase> {};
 
 TEST_P(items, NameWhatTheRulesSay) {
   chiplist list = readtext(itemboard(GetParam().field));
-  board b = creatboard(list.get());
+  board b = creatboard(list);
   ASSERT_EQ(b.pins.size(), 7U);
   EXPECT_EQ(showitems(b, 6), GetParam().items);
 }
@@ -152,14 +152,11 @@ class itemtails : public testing::TestWithParam<tailcase> {};
 
 TEST_P(itemtails, NothingAfterTheTerminatorCounts) {
   chiplist list = readtext(itemboard(GetParam().field));
-  chip *t = list.get();
-  while (t->nextchip != nullptr) {
-    t = t->nextchip;
-  }
-  auto &field = t->firstpin->pconn;
-  std::size_t end = std::strlen(field.data());
-  std::memcpy(field.data() + end + 1, GetParam().after, std::strlen(GetParam().after));
-  board b = creatboard(list.get());
+  const chip &t = list.chips.back();
+  const auto &field = list.pins[t.firstpin].pconn;
+  std::size_t end = field.at + field.len;
+  std::memcpy(list.bytes.data() + end + 1, GetParam().after, std::strlen(GetParam().after));
+  board b = creatboard(list);
   EXPECT_EQ(showitems(b, 6), GetParam().items);
   EXPECT_EQ(b.netstart[b.netof[6] + 1] - b.netstart[b.netof[6]], GetParam().items[0] == 'U' ? 2U : 1U);
 }
@@ -169,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Nets, itemtails, testing::ValuesIn(tailcases));
 TEST(Nets, FindPinByNumbersAsWritten) {
   chiplist list =
       readtext(itemboard("") + chipentry("$9", pinentry("1", "")) + chipentry("", pinentry("2", "")));
-  board b = creatboard(list.get());
+  board b = creatboard(list);
   struct {
     const char *text;
     std::uint32_t pin;
@@ -260,7 +257,7 @@ class nets : public testing::TestWithParam<netcase> {};
 
 TEST_P(nets, JoinThePinsWiredTogether) {
   chiplist list = readtext(GetParam().file);
-  board b = creatboard(list.get());
+  board b = creatboard(list);
   EXPECT_EQ(shownets(b), GetParam().nets);
 }
 
@@ -270,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Nets, nets, testing::ValuesIn(netcases),
 TEST(Nets, LinksInTheOrderOfTheItems) {
   chiplist list = readtext(chipentry("U1", pinentry("1", "U2.2 GND U1.2 U2.9 U2.2") + pinentry("2", "")) +
                            chipentry("U2", pinentry("1", "") + pinentry("2", "")));
-  board b = creatboard(list.get());
+  board b = creatboard(list);
   ASSERT_EQ(b.linkstart.size(), 5U);
   EXPECT_EQ(std::vector<std::uint32_t>(b.links.begin() + b.linkstart[0], b.links.begin() + b.linkstart[1]),
             (std::vector<std::uint32_t>{3, 1, 3}));
@@ -292,7 +289,7 @@ TEST(Nets, PinsOfChipsOfEverySize) {
     pins += pinentry("1", "");
     chiplist list =
         readtext(chipentry("U0", pinentry("1", "U1." + std::to_string(ring))) + chipentry("U1", pins));
-    board b = creatboard(list.get());
+    board b = creatboard(list);
     ASSERT_EQ(b.pins.size(), static_cast<std::size_t>(size) + 1);
     for (int k = 1; k <= ring; ++k) {
       std::string name = "U1." + std::to_string(k);
@@ -353,7 +350,7 @@ TEST(Nets, PinsNumberedInOrderOrNearly) {
       pins += pinentry(n, "");
     }
     chiplist list = readtext(chipentry("U0", pinentry("1", "")) + chipentry("U1", pins));
-    board b = creatboard(list.get());
+    board b = creatboard(list);
     for (std::size_t k = 0; k < c.asked.size(); ++k) {
       std::string name = "U1." + c.asked[k];
       EXPECT_EQ(findpin(b, name.data(), name.size()), c.found[k]) << name;
@@ -390,9 +387,9 @@ TEST(Nets, ListBuiltByHandMakesTheBoardOfItsText) {
   }
   // Made while no list of the reader's is had: no room of records tells how many pins to expect.
   handlist byhand = buildlist(chips);
-  board a = creatboard(byhand.get());
+  board a = creatboard(byhand);
   chiplist read = readtext(text);
-  board b = creatboard(read.get());
+  board b = creatboard(read);
   ASSERT_EQ(a.pins.size(), 120U);
   EXPECT_EQ(shownets(a), shownets(b));
   EXPECT_EQ(std::vector<std::uint64_t>(a.pinsigs.begin(), a.pinsigs.end()),
@@ -439,7 +436,7 @@ TEST(Nets, NextChipLookedAtFirstFindsTheFirstOfItsNumber) {
   chiplist list = readtext(chipentry("U1", pinentry("1", "U2.1")) + chipentry("U2", pinentry("1", "U1.1")) +
                            chipentry("U1", pinentry("1", "U3.1")) + chipentry("U3", pinentry("1", "U1.1")) +
                            chipentry("", pinentry("1", "")) + chipentry("U4", pinentry("1", "")));
-  board b = creatboard(list.get());
+  board b = creatboard(list);
   const std::uint32_t none = NOWHERE_ON_BOARD;
   for (const char *name : {"U1", "U2", "U3", "U4", "U5", ""}) {
     const std::uint64_t key = numberkey(name, std::strlen(name));
@@ -464,7 +461,7 @@ TEST(Nets, ManyLabelsAndPoints) {
     pins += pinentry(std::to_string(k % 9999), leaf);
   }
   chiplist list = readtext(chipentry("U1", pins));
-  board b = creatboard(list.get());
+  board b = creatboard(list);
   ASSERT_EQ(b.netstart.size(), static_cast<std::size_t>(count) + 1);
   for (std::uint32_t k = 0; k < count; ++k) {
     ASSERT_EQ(b.netstart[k + 1] - b.netstart[k], 2U) << k;
@@ -538,13 +535,13 @@ TEST(Nets, LinesFromTheCountsMatchTheFile) {
     for (bool ctrlz : {false, true}) {
       filebuilder f = linesfile(eol, ctrlz);
       chiplist list = readtext(f.text);
-      board b = creatboard(list.get());
+      board b = creatboard(list);
       SCOPED_TRACE(std::string(eol[0] == '\r' ? "CR LF" : "LF") + (ctrlz ? ", Ctrl-Z" : ""));
       EXPECT_EQ(b.chipline, f.chiplines);
       ASSERT_EQ(b.pins.size(), f.pinlines.size());
       for (std::uint32_t i = 0; i < b.pins.size(); ++i) {
         EXPECT_EQ(pinline(b, i), f.pinlines[i]) << "pin " << i;
-        EXPECT_EQ(b.pins[i]->pnum.data(), f.pinnumbers[i]) << "pin " << i;
+        EXPECT_EQ(fieldtext(b, b.pins[i]->pnum), f.pinnumbers[i]) << "pin " << i;
       }
     }
   }
@@ -561,7 +558,7 @@ TEST(Nets, ChipAndPinIndexes) {
     file += chipentry("U" + std::to_string(c), pins);
   }
   chiplist list = readtext(file);
-  board b = creatboard(list.get());
+  board b = creatboard(list);
   EXPECT_EQ(b.firstpin, (std::vector<std::uint32_t>{0, 0, 1, 3}));
   EXPECT_EQ(std::vector<std::uint32_t>(b.chipof.begin(), b.chipof.end()),
             (std::vector<std::uint32_t>{1, 2, 2}));
@@ -624,7 +621,7 @@ TEST(Nets, CrowdedNumbersScatter) {
   }
   // The large chip first, as its index stands in its pins' keys.
   chiplist list = readtext(chipentry("P", pins) + chips);
-  board b = creatboard(list.get());
+  board b = creatboard(list);
   ASSERT_EQ(b.chipkeys.size(), 65536U);
   ASSERT_EQ(b.pinkeys.size(), 65536U);
   EXPECT_LT(longestrun(b.chipkeys), 1000U);

@@ -1,5 +1,4 @@
-// Chip lists that free themselves at the end of a test: the reader's, which go with their arena, and
-// those built by hand with new, which releasestructure does not take.
+// Structure files for the tests: read by the reader from a text, or built by hand field by field.
 #ifndef SIGTABLE_TESTS_CHIPLISTS_H
 #define SIGTABLE_TESTS_CHIPLISTS_H
 
@@ -7,48 +6,46 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <utility>
 
-struct readdeleter {
-  void operator()(chip *p) const { releasestructure(p); }
-};
-using chiplist = std::unique_ptr<chip, readdeleter>;
+using chiplist = structure;
+using handlist = structure;
 
 // TEXT as the reader takes it from a file, which must read without a fault.
-inline chiplist readtext(const std::string &text) {
+inline structure readtext(const std::string &text) {
   FILE *fp = std::tmpfile();
   EXPECT_NE(fp, nullptr);
   std::fwrite(text.data(), 1, text.size(), fp);
   std::rewind(fp);
   readfault fault = READ_OK;
   readnotes notes;
-  chip *p = creatstructure(nullptr, fp, &fault, &notes);
+  structure s;
+  creatstructure(s, fp, &fault, &notes);
   std::fclose(fp);
   EXPECT_EQ(fault, READ_OK);
-  return chiplist(p);
+  return s;
 }
 
-struct handdeleter {
-  void operator()(chip *p) const {
-    while (p != nullptr) {
-      for (pin *q = p->firstpin; q != nullptr;) {
-        delete std::exchange(q, q->nextpin);
-      }
-      delete std::exchange(p, p->nextchip);
-    }
-  }
-};
-using handlist = std::unique_ptr<chip, handdeleter>;
+// A field of a structure built by hand: TEXT put after the bytes that S holds, up to its first NUL as
+// the reader keeps it.
+template <std::size_t N> void setfield(structure &s, field<N> &f, const std::string &text) {
+  ASSERT_LE(text.size(), N) << "test data longer than its field: " << text;
+  const std::size_t at = s.bytes.size();
+  s.bytes.insert(s.bytes.end(), text.begin(), text.end());
+  f = {static_cast<std::uint32_t>(at), static_cast<std::uint8_t>(std::strlen(text.c_str()))};
+}
 
-// A field of a list built by hand.
-template <std::size_t N> void setfield(std::array<char, N> &field, const std::string &text) {
-  ASSERT_LT(text.size(), N) << "test data longer than its field: " << text;
-  std::memcpy(field.data(), text.c_str(), text.size() + 1);
+// Closes a structure built by hand: its bytes are all file, and a field may be read a block past them.
+inline void closehandlist(structure &s) {
+  s.size = s.end = s.bytes.size();
+  s.bytes.resize(s.bytes.size() + 16, '\0');
+}
+
+// The chip of S at index C, and the text of a field of S, as a string.
+template <std::size_t N> std::string textof(const structure &s, field<N> f) {
+  return std::string(fieldtext(s, f));
 }
 
 #endif

@@ -44,7 +44,7 @@ handlist makelist(const std::vector<chipblock> &chips) {
 }
 
 // What writesigtable puts into a fresh file.
-std::string tablebytes(const chip *p) {
+std::string tablebytes(const structure &p) {
   return writtenbytes([&](FILE *fp) { EXPECT_TRUE(writesigtable(p, fp)); });
 }
 
@@ -83,7 +83,7 @@ TEST_P(TableBytes, MatchFixture) {
   handlist list = makelist(tc.chips);
   std::string fixture = std::string(SIGTABLE_DATA) + "/table/" + tc.fixture;
   ASSERT_TRUE(fileexists(fixture)) << fixture;
-  EXPECT_EQ(tablebytes(list.get()), readfile(fixture));
+  EXPECT_EQ(tablebytes(list), readfile(fixture));
 }
 
 INSTANTIATE_TEST_SUITE_P(Writer, TableBytes, testing::ValuesIn(tablecases), casename<tablecase>);
@@ -100,12 +100,13 @@ TEST(StructureToTable, SameAsTheListBuiltByHand) {
   std::rewind(fp);
   readfault fault = READ_ERROR;
   readnotes notes;
-  chiplist list(creatstructure(nullptr, fp, &fault, &notes));
+  chiplist list;
+  creatstructure(list, fp, &fault, &notes);
   std::fclose(fp);
   ASSERT_EQ(fault, READ_OK);
   EXPECT_EQ(notes.toolong, 0);
   EXPECT_FALSE(notes.endsinside);
-  EXPECT_EQ(tablebytes(list.get()), readfile(std::string(SIGTABLE_DATA) + "/table/several-chips.txt"));
+  EXPECT_EQ(tablebytes(list), readfile(std::string(SIGTABLE_DATA) + "/table/several-chips.txt"));
 }
 
 // A full device: the failure shows in the result of the writes or, once only the buffer took the table,
@@ -141,7 +142,7 @@ TEST_P(WriteFailure, OnDevFullIsReported) {
   if (fc.unbuffered) {
     std::setvbuf(fp, nullptr, _IONBF, 0);
   }
-  bool written = writesigtable(list.get(), fp);
+  bool written = writesigtable(list, fp);
   bool closed = std::fclose(fp) == 0;
   EXPECT_FALSE(written && closed) << "a table lost on a full device went unnoticed";
   if (fc.writefails) {

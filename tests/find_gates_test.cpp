@@ -40,7 +40,7 @@ std::uint32_t pinat(const board &b, const char *name) {
 class Gates : public testing::Test {
 protected:
   chiplist root = readtext(readfile(SIGTABLE_EXAMPLES "/board.txt"));
-  board b = creatboard(root.get());
+  board b = creatboard(root);
   partbook book;
 
   void SetUp() override {

@@ -173,7 +173,7 @@ TEST(PlantedFault, NamedOrInTheLoopNamedOnEveryBoard) {
     int faulty = std::uniform_int_distribution<int>(0, static_cast<int>(chips.size()) - 1)(rng);
     std::vector<bool> wrong = spreadfault(chips, faulty);
     chiplist root = readtext(boardtext(chips));
-    board b = creatboard(root.get());
+    board b = creatboard(root);
     probesearch s = runplanted(b, chips, wrong);
     SCOPED_TRACE("round " + std::to_string(round) + ", " + chipnumber(static_cast<std::size_t>(faulty)) +
                  " at fault");
@@ -223,7 +223,7 @@ TEST(PlantedFault, OpenNamedOnEveryBoard) {
       continue;
     }
     chiplist root = readtext(boardtext(chips));
-    board b = creatboard(root.get());
+    board b = creatboard(root);
     auto open = static_cast<std::uint32_t>(b.firstpin[static_cast<std::size_t>(victim)] + input);
     probesearch s = runplanted(b, chips, wrong, open);
     SCOPED_TRACE("round " + std::to_string(round) + ", open at " + pinlabel(b, open));
@@ -256,7 +256,7 @@ TEST(PlantedFault, LongChainBackToItsStart) {
   }
   std::vector<bool> wrong(length, true);
   chiplist root = readtext(boardtext(chips));
-  board b = creatboard(root.get());
+  board b = creatboard(root);
   probesearch s = runplanted(b, chips, wrong);
   ASSERT_EQ(s.verdict, VERDICT_CHIP);
   EXPECT_EQ(s.suspect, 0U);

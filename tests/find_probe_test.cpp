@@ -55,7 +55,7 @@ std::string runsearch(const board &b, const std::string &start,
     std::string where = pinlabel(b, p);
     asked += (asked.empty() ? "" : " ") + where;
     auto got = wrong.find(where);
-    std::string reading = got != wrong.end() ? got->second : std::string(b.pins[p]->psig.data());
+    std::string reading = got != wrong.end() ? got->second : std::string(fieldtext(b, b.pins[p]->psig));
     takereading(s, reading.data(), reading.size());
     if (asked.size() > 10000) {
       ADD_FAILURE() << "the search does not end";
@@ -371,7 +371,7 @@ class Search : public testing::TestWithParam<searchcase> {};
 TEST_P(Search, AsksThesePinsAndNamesThis) {
   const searchcase &c = GetParam();
   chiplist root = readtext(boardtext(c.pins));
-  board b = creatboard(root.get());
+  board b = creatboard(root);
   EXPECT_EQ(runsearch(b, c.start, c.wrong), c.expected);
 }
 
@@ -394,7 +394,7 @@ std::map<std::string, std::string> overnets(const board &b, std::map<std::string
 // back into U2.
 TEST(Search, ExampleCounterLoopsIntoItself) {
   chiplist root = readtext(readfile(SIGTABLE_EXAMPLES "/board.txt"));
-  board b = creatboard(root.get());
+  board b = creatboard(root);
   std::map<std::string, std::string> wrong = {{"U3.7", "0000"},  {"U3.1", "1111"}, {"U3.2", "2222"},
                                               {"U3.3", "3333"},  {"U3.6", "4444"}, {"U1.9", "5555"},
                                               {"U2.12", "1111"}, {"U1.8", "4444"}};
@@ -421,9 +421,14 @@ const readingcase readingcases[] = {
 
 TEST(Reading, RightWhenItIsTheSignatureBlanksAndCaseAside) {
   for (const readingcase &c : readingcases) {
-    pin q{};
-    setfield(q.psig, c.expected);
-    EXPECT_EQ(readsright(q, c.reading, std::strlen(c.reading)), c.right) << c.expected << " / " << c.reading;
+    chipfields cf;
+    pinfields pf;
+    pf.psig = c.expected;
+    cf.pins = {pf};
+    handlist list = buildlist({cf});
+    board b = creatboard(list);
+    EXPECT_EQ(readsright(b, *b.pins[0], c.reading, std::strlen(c.reading)), c.right)
+        << c.expected << " / " << c.reading;
   }
 }
 
@@ -432,13 +437,12 @@ TEST(Reading, ModeIgnoresCase) {
   const std::pair<char, int> modes[] = {{'o', 'O'}, {'i', 'I'}, {'b', 'B'},
                                         {'P', 'P'}, {'n', 'N'}, {'x', 'X'}};
   for (const auto &[written, read] : modes) {
-    pin q{};
-    setfield(q.pnum, "1");
-    q.pmode = static_cast<unsigned char>(written);
-    chip c{};
-    setfield(c.cnumsys, "U1");
-    c.firstpin = &q;
-    board b = creatboard(&c);
+    chipfields cf;
+    pinfields pf;
+    pf.pmode = static_cast<unsigned char>(written);
+    cf.pins = {pf};
+    handlist list = buildlist({cf});
+    board b = creatboard(list);
     ASSERT_EQ(b.pins.size(), 1U);
     EXPECT_EQ(b.pinmodes[0], read) << written;
   }

@@ -24,32 +24,27 @@ std::string manytable() {
 
 handlist buildlist(const std::vector<chipfields> &chips) {
   handlist list;
-  chip **tail = nullptr;
   for (const chipfields &cf : chips) {
-    chip *c = new chip{};
-    if (tail == nullptr) {
-      list.reset(c);
-    } else {
-      *tail = c;
-    }
-    tail = &c->nextchip;
-    setfield(c->cnumsys, cf.cnumsys);
-    setfield(c->cnummfg, cf.cnummfg);
-    setfield(c->cname, cf.cname);
-    setfield(c->cfunc, cf.cfunc);
-    pin **link = &c->firstpin;
+    chip c{};
+    setfield(list, c.cnumsys, cf.cnumsys);
+    setfield(list, c.cnummfg, cf.cnummfg);
+    setfield(list, c.cname, cf.cname);
+    setfield(list, c.cfunc, cf.cfunc);
+    c.firstpin = static_cast<std::uint32_t>(list.pins.size());
+    c.pincount = static_cast<std::uint32_t>(cf.pins.size());
+    list.chips.push_back(c);
     for (const pinfields &pf : cf.pins) {
-      pin *q = new pin{};
-      *link = q;
-      link = &q->nextpin;
-      setfield(q->pnum, pf.pnum);
-      setfield(q->pname, pf.pname);
-      setfield(q->pfunc, pf.pfunc);
-      setfield(q->pconn, pf.pconn);
-      q->pmode = static_cast<std::int16_t>(pf.pmode);
-      setfield(q->psig, pf.psig);
+      pin q{};
+      setfield(list, q.pnum, pf.pnum);
+      setfield(list, q.pname, pf.pname);
+      setfield(list, q.pfunc, pf.pfunc);
+      setfield(list, q.pconn, pf.pconn);
+      q.pmode = static_cast<std::uint8_t>(pf.pmode);
+      setfield(list, q.psig, pf.psig);
+      list.pins.push_back(q);
     }
   }
+  closehandlist(list);
   return list;
 }
 

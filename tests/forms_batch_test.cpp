@@ -891,11 +891,12 @@ std::string sheetof(const std::string &structure, const char *name) {
   }
   readfault fault = READ_OK;
   readnotes notes;
-  chiplist list(creatstructure(nullptr, in, &fault, &notes));
+  chiplist list;
+  creatstructure(list, in, &fault, &notes);
   std::fclose(in);
   return writtenbytes([&](FILE *out) {
     sheetnotes pagenotes;
-    EXPECT_TRUE(writesheet(list.get(), name, out, &pagenotes));
+    EXPECT_TRUE(writesheet(list, name, out, &pagenotes));
   });
 }
 

@@ -26,7 +26,7 @@ std::string learnedbytes(const learning &l) {
 
 // The list and board of BYTES as the reader reads them.
 struct readfile {
-  chip *root = nullptr;
+  structure root;
   board b;
   readnotes notes;
   explicit readfile(const std::string &bytes) {
@@ -34,12 +34,11 @@ struct readfile {
       std::string copy = bytes;
       FILE *fp = fmemopen(copy.data(), copy.size(), "r");
       readfault fault = READ_OK;
-      root = creatstructure(nullptr, fp, &fault, &notes);
+      creatstructure(root, fp, &fault, &notes);
       std::fclose(fp);
     }
     b = creatboard(root);
   }
-  ~readfile() { releasestructure(root); }
   readfile(const readfile &) = delete;
   readfile &operator=(const readfile &) = delete;
 };
@@ -78,16 +77,11 @@ void expectplaces(const std::string &bytes) {
     }
     sig = sig.substr(0, SIGNATURE_LENGTH);
     sig = sig.substr(0, sig.find('\0'));
-    EXPECT_EQ(sig, std::string(q.psig.data(), fieldlength(q.psig)));
+    EXPECT_EQ(sig, std::string(fieldtext(f.b, q.psig)));
   }
-  // The reader, given the bytes whole, notes the same places as it reads them.
-  bigvector<std::size_t> modes;
-  readfault fault = READ_OK;
-  readnotes notes;
-  chip *kept = creatstructurebytes(nullptr, bytes.data(), bytes.size(), &fault, &notes, &modes);
-  releasestructure(kept);
-  EXPECT_EQ(fault, READ_OK);
-  EXPECT_EQ(std::vector<std::size_t>(modes.begin(), modes.end()),
+  // The places that the model's signature fields view are the same.
+  const sigplaces kept = keepplaces(f.b, {bytes.data(), bytes.size()});
+  EXPECT_EQ(std::vector<std::size_t>(kept.from.begin(), kept.from.end()),
             std::vector<std::size_t>(places.from.begin(), places.from.end()))
       << testing::PrintToString(bytes);
 }
@@ -151,12 +145,12 @@ void expectlearned(const std::string &bytes) {
     const pin &was = *before.b.pins[p];
     const pin &now = *after.b.pins[p];
     EXPECT_EQ(now.pmode, was.pmode);
-    EXPECT_EQ(std::string(now.pconn.data()), std::string(was.pconn.data()));
-    EXPECT_EQ(std::string(now.pnum.data()), std::string(was.pnum.data()));
+    EXPECT_EQ(fieldtext(after.b, now.pconn), fieldtext(before.b, was.pconn));
+    EXPECT_EQ(fieldtext(after.b, now.pnum), fieldtext(before.b, was.pnum));
     if (l.places.from[p] != NO_MODE) {
-      EXPECT_EQ(std::string(now.psig.data()), "U" + std::to_string(before.b.netof[p] % 1000000));
+      EXPECT_EQ(std::string(fieldtext(after.b, now.psig)), "U" + std::to_string(before.b.netof[p] % 1000000));
     } else {
-      EXPECT_EQ(std::string(now.psig.data()), std::string(was.psig.data()));
+      EXPECT_EQ(fieldtext(after.b, now.psig), fieldtext(before.b, was.psig));
     }
   }
   EXPECT_EQ(withoutsignatures(out, findplaces(after.b, {out.data(), out.size()})),

@@ -1,5 +1,6 @@
 // The parts of symbol libraries: a chip's part by the name rules, its units and unit 0, extends, the
 // pin rule, the warnings, and that no library is read before a part is looked up.
+#include "fixtures.h"
 #include "parts/parts.h"
 #include "runbinary.h"
 
@@ -156,19 +157,16 @@ TEST(PartUnits, UnitZeroBelongsToEveryUnit) {
 
 // A chip of the fixture's kind, its pins given as number and mode.
 struct testchip {
-  chip c{};
-  std::vector<pin> pins;
+  structure s;
+  const chip *c = nullptr;
 
-  testchip(const char *name, const std::vector<std::pair<const char *, char>> &numbers)
-      : pins(numbers.size()) {
-    std::strncpy(c.cname.data(), name, c.cname.size() - 1);
-    for (std::size_t k = 0; k < numbers.size(); ++k) {
-      pins[k] = pin{};
-      std::strncpy(pins[k].pnum.data(), numbers[k].first, pins[k].pnum.size() - 1);
-      pins[k].pmode = static_cast<unsigned char>(numbers[k].second);
-      pins[k].nextpin = k + 1 < numbers.size() ? &pins[k + 1] : nullptr;
+  testchip(const char *name, const std::vector<std::pair<const char *, char>> &numbers) {
+    chipfields cf{"", "", name, "", {}};
+    for (const auto &[number, mode] : numbers) {
+      cf.pins.push_back({number, "", "", "", static_cast<unsigned char>(mode), ""});
     }
-    c.firstpin = pins.empty() ? nullptr : pins.data();
+    s = buildlist({cf});
+    c = &s.chips[0];
   }
 };
 
@@ -194,7 +192,7 @@ TEST(PartPins, APartIsUsedOnlyWhenItHasEveryPinOfTheChip) {
   fixturebook f("lib", {"logic.kicad_sym"});
   for (const pinrulecase &c : PINRULECASES) {
     testchip t("74LS00", c.pins);
-    EXPECT_EQ(chippart(f.book, t.c) != nullptr, c.haspart) << c.what;
+    EXPECT_EQ(chippart(f.book, t.s, *t.c) != nullptr, c.haspart) << c.what;
   }
 }
 

@@ -4,8 +4,8 @@
 #include "dialogue/dialogue.h"
 #include "dialogue/sigtable.h"
 #include "fixtures.h"
-#include "reader/arena.h"
 #include "reader/chipfile.h"
+#include "reader/hugeroom.h"
 #include "runbinary.h"
 
 #include <gtest/gtest.h>
@@ -35,16 +35,19 @@ std::string P(const std::string &pnum, const std::string &pname, const std::stri
          psig + "\n";
 }
 
-template <std::size_t N> std::string text(const std::array<char, N> &field) {
-  std::size_t len = strnlen(field.data(), N);
-  return len == N ? "<unterminated>" : std::string(field.data(), len);
+// The text of a field, which never passes what it keeps.
+const structure *viewed = nullptr;
+template <std::size_t N> std::string text(field<N> f) {
+  return f.len > N ? "<too long>" : std::string(fieldtext(*viewed, f));
 }
 
-std::string records(const chip *p) {
+std::string records(const structure &list) {
+  viewed = &list;
   std::string s;
-  for (; p != nullptr; p = p->nextchip) {
+  for (const chip &c : list.chips) {
+    const chip *p = &c;
     s += C(text(p->cnumsys), text(p->cnummfg), text(p->cname), text(p->cfunc));
-    for (const pin *q = p->firstpin; q != nullptr; q = q->nextpin) {
+    for (const pin *q = pinsbegin(list, c); q != pinsend(list, c); ++q) {
       s += P(text(q->pnum), text(q->pname), text(q->pfunc), text(q->pconn), q->pmode, text(q->psig));
     }
   }
@@ -81,7 +84,7 @@ readout readstream(FILE *fp) {
   readnotes notes;
   notes.cutlimit = NOTICES_SHOWN;
   testing::internal::CaptureStdout();
-  r.list.reset(creatstructure(nullptr, fp, &r.fault, &notes));
+  creatstructure(r.list, fp, &r.fault, &notes);
   std::fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the reader writes nothing itself";
   r.notices = noticetext(notes);
@@ -109,9 +112,10 @@ readout readboth(const std::string &bytes) {
   readfault fault = READ_NOMEMORY;
   readnotes notes;
   notes.cutlimit = NOTICES_SHOWN;
-  chiplist kept(creatstructurebytes(nullptr, bytes.data(), bytes.size(), &fault, &notes));
+  chiplist kept;
+  creatstructurebytes(kept, bytes.data(), bytes.size(), &fault, &notes);
   EXPECT_EQ(fault, r.fault) << "read from memory";
-  EXPECT_EQ(records(kept.get()), records(r.list.get())) << "read from memory";
+  EXPECT_EQ(records(kept), records(r.list)) << "read from memory";
   EXPECT_EQ(noticetext(notes), r.notices) << "read from memory";
   EXPECT_EQ(notes.markline, r.markline) << "read from memory";
   return r;
@@ -135,12 +139,12 @@ TEST_P(Reads, RecordsAndNotices) {
   const readcase &rc = GetParam();
   readout lf = readboth(rc.input);
   EXPECT_EQ(lf.fault, READ_OK);
-  EXPECT_EQ(records(lf.list.get()), rc.records);
+  EXPECT_EQ(records(lf.list), rc.records);
   EXPECT_EQ(lf.notices, rc.notices);
 
   readout dos = readboth(dostext(rc.input));
   EXPECT_EQ(dos.fault, READ_OK);
-  EXPECT_EQ(records(dos.list.get()), rc.records) << "CR LF twin";
+  EXPECT_EQ(records(dos.list), rc.records) << "CR LF twin";
   EXPECT_EQ(dos.notices, rc.notices) << "CR LF twin";
 }
 
@@ -351,7 +355,7 @@ TEST_P(MarkTail, ContentsEndAtTheMarkAndTheTailIsNoted) {
   readout upto = readbytes(mc.input.substr(0, mc.input.find('\x1A')));
   EXPECT_EQ(r.fault, READ_OK);
   EXPECT_EQ(r.markline, mc.markline);
-  EXPECT_EQ(records(r.list.get()), records(upto.list.get()));
+  EXPECT_EQ(records(r.list), records(upto.list));
   EXPECT_EQ(r.notices, upto.notices + (mc.markline == 0 ? "" : marktold(mc.markline)));
   EXPECT_EQ(upto.markline, 0);
 }
@@ -380,22 +384,6 @@ std::vector<markcase> markcases() {
 INSTANTIATE_TEST_SUITE_P(Reader, MarkTail, testing::ValuesIn(markcases()),
                          [](const testing::TestParamInfo<markcase> &p) { return p.param.name; });
 
-TEST(Reader, AppendsToTheListItIsGiven) {
-  readout first = readbytes(U1 + PIN1 + "$");
-  ASSERT_NE(first.list, nullptr);
-  FILE *fp = std::tmpfile();
-  ASSERT_NE(fp, nullptr);
-  std::fputs("U2\nM2\nN2\nF2\n$U3\nM3\nN3\nF3\n$", fp);
-  std::rewind(fp);
-  readfault fault = READ_ERROR;
-  readnotes notes;
-  chip *head = creatstructure(first.list.release(), fp, &fault, &notes);
-  chiplist list(head);
-  std::fclose(fp);
-  EXPECT_EQ(fault, READ_OK);
-  EXPECT_EQ(records(list.get()), U1REC + PIN1REC + C("U2", "M2", "N2", "F2") + C("U3", "M3", "N3", "F3"));
-}
-
 // A stream that cannot seek: nothing may depend on stepping back in the file.
 TEST(Reader, ReadsFromAPipe) {
   const std::string input = dostext(U1 + PIN1 + PIN3 + "$U2\nM\nN\nF\n$ U3\nM\nN\nF\n$\n");
@@ -408,8 +396,7 @@ TEST(Reader, ReadsFromAPipe) {
   readout r = readstream(fp);
   std::fclose(fp);
   EXPECT_EQ(r.fault, READ_OK);
-  EXPECT_EQ(records(r.list.get()),
-            U1REC + PIN1REC + PIN3REC + C("U2", "M", "N", "F") + C(" U3", "M", "N", "F"));
+  EXPECT_EQ(records(r.list), U1REC + PIN1REC + PIN3REC + C("U2", "M", "N", "F") + C(" U3", "M", "N", "F"));
   EXPECT_EQ(r.notices, "");
 }
 
@@ -422,7 +409,7 @@ TEST(Reader, ReadErrorOnADirectory) {
   readout r = readstream(fp);
   std::fclose(fp);
   EXPECT_EQ(r.fault, READ_ERROR);
-  EXPECT_EQ(r.list, nullptr);
+  EXPECT_TRUE(r.list.chips.empty() && r.list.bytes.empty());
   EXPECT_EQ(r.notices, "");
 }
 
@@ -453,17 +440,17 @@ TEST(Reader, ReadErrorAfterPartOfTheFileGivesNoList) {
   readout r = readstream(fp);
   std::fclose(fp);
   EXPECT_EQ(r.fault, READ_ERROR);
-  EXPECT_EQ(r.list, nullptr);
+  EXPECT_TRUE(r.list.chips.empty() && r.list.bytes.empty());
   EXPECT_EQ(r.notices, "") << "no half-read chip is reported as kept";
 }
 
-// Each mapping of the reader's arena refused in turn, from the first on, until the read comes through:
-// every refusal gives READ_NOMEMORY, no list and every block given back, and the read that is not
-// refused gives the whole list.
+// Each mapping of the reader's room refused in turn, from the first on, until the read comes through:
+// every refusal gives READ_NOMEMORY, no list and all room given back, and the read that is not refused
+// gives the whole list.
 TEST(Reader, EveryRefusedBlockGivesNoListAndKeepsNothing) {
   std::string input = U1;
   std::string want = U1REC;
-  for (int i = 0; i < 40000; ++i) { // some 11 MB of records, in blocks of every size
+  for (int i = 0; i < 40000; ++i) { // some 1 MB of bytes, and the records' room
     input += PIN1;
     want += PIN1REC;
   }
@@ -479,22 +466,22 @@ TEST(Reader, EveryRefusedBlockGivesNoListAndKeepsNothing) {
     failmapping(0, false);
     if (!failed) {
       EXPECT_EQ(r.fault, READ_OK);
-      EXPECT_TRUE(records(r.list.get()) == want) << "the list read whole differs";
+      EXPECT_TRUE(records(r.list) == want) << "the list read whole differs";
       break;
     }
     ++refused;
     EXPECT_EQ(r.fault, READ_NOMEMORY);
-    EXPECT_EQ(r.list, nullptr);
+    EXPECT_TRUE(r.list.chips.empty() && r.list.bytes.empty());
     EXPECT_EQ(mappedbytes(), before) << "blocks of a refused read were kept";
     ASSERT_LT(n, 100) << "the read never came through";
   }
-  EXPECT_GE(refused, 8) << "fewer refusals than blocks of 64 KiB to 8 MiB";
+  EXPECT_GE(refused, 1) << "no mapping was refused";
 }
 
-// No more records than the machine has memory for: past its cap the reader gives up as out of memory.
+// No more room than the machine has memory for: past its cap the reader gives up as out of memory.
 TEST(Reader, RecordsPastTheMemoryCapGiveNoList) {
   std::string input = U1;
-  for (int i = 0; i < 40000; ++i) {
+  for (int i = 0; i < 200000; ++i) {
     input += PIN1;
   }
   const std::size_t before = mappedbytes();
@@ -502,7 +489,7 @@ TEST(Reader, RecordsPastTheMemoryCapGiveNoList) {
   readout r = readbytes(input + "$");
   setmaplimit(0);
   EXPECT_EQ(r.fault, READ_NOMEMORY);
-  EXPECT_EQ(r.list, nullptr);
+  EXPECT_TRUE(r.list.chips.empty() && r.list.bytes.empty());
   EXPECT_EQ(mappedbytes(), before);
 }
 
@@ -513,7 +500,7 @@ constexpr std::size_t SMALL_STACK = std::size_t{256} * 1024;
 struct longjob {
   std::string structure;
   std::string table;
-  std::string (*check)(const chip *); // empty when the records are right, else the first fault
+  std::string (*check)(const ::structure &); // empty when the records are right, else the first fault
   readfault fault = READ_NOMEMORY;
   bool notices = true;
   bool listnull = true;
@@ -529,17 +516,17 @@ void *runlongjob(void *arg) {
     return nullptr;
   }
   readnotes notes;
-  chip *root = creatstructure(nullptr, fp, &job->fault, &notes);
+  structure root;
+  creatstructure(root, fp, &job->fault, &notes);
   job->notices = notes.toolong > 0 || notes.endsinside;
   std::fclose(fp);
-  job->listnull = root == nullptr;
+  job->listnull = root.chips.empty();
   job->checked = job->check(root);
   FILE *out = std::fopen(job->table.c_str(), "w");
   if (out != nullptr) {
     job->written = writesigtable(root, out);
     job->written = std::fclose(out) == 0 && job->written;
   }
-  releasestructure(root);
   return nullptr;
 }
 
@@ -598,15 +585,17 @@ std::string manypinsig(unsigned long i) {
   return hex(i, 7);
 }
 
-std::string checkmanypins(const chip *p) {
-  if (p == nullptr || p->nextchip != nullptr) {
+std::string checkmanypins(const structure &list) {
+  viewed = &list;
+  if (list.chips.size() != 1) {
     return "not exactly one chip";
   }
+  const chip *p = &list.chips[0];
   if (text(p->cnumsys) != "U1" || text(p->cname) != "Wide") {
     return "chip fields " + C(text(p->cnumsys), text(p->cnummfg), text(p->cname), text(p->cfunc));
   }
   unsigned long i = 0;
-  for (const pin *q = p->firstpin; q != nullptr; q = q->nextpin, ++i) {
+  for (const pin *q = pinsbegin(list, *p); q != pinsend(list, *p); ++q, ++i) {
     if (text(q->pnum) != manypinnum(i) || text(q->pname) != manypinname(i) || text(q->pfunc) != "F" ||
         text(q->pconn) != manypinconn(i) || q->pmode != manypinmode(i) || text(q->psig) != manypinsig(i)) {
       return "pin " + std::to_string(i) + ": " +
@@ -627,16 +616,18 @@ std::string manychipsig(unsigned long i, unsigned long j) {
   return hex(2 * i + j, 6);
 }
 
-std::string checkmanychips(const chip *p) {
+std::string checkmanychips(const structure &list) {
+  viewed = &list;
   unsigned long i = 0;
-  for (; p != nullptr; p = p->nextchip, ++i) {
+  for (const chip &c : list.chips) {
+    const chip *p = &c;
     if (text(p->cnumsys) != manychipnum(i) || text(p->cnummfg) != "M" + std::to_string(i) ||
         text(p->cname) != manychipname(i) || text(p->cfunc) != "F") {
       return "chip " + std::to_string(i) + ": " +
              C(text(p->cnumsys), text(p->cnummfg), text(p->cname), text(p->cfunc));
     }
     unsigned long j = 0;
-    for (const pin *q = p->firstpin; q != nullptr; q = q->nextpin, ++j) {
+    for (const pin *q = pinsbegin(list, c); q != pinsend(list, c); ++q, ++j) {
       if (j >= i % 3 || text(q->pnum) != std::to_string(j + 1) || text(q->psig) != manychipsig(i, j)) {
         return "chip " + std::to_string(i) + " pin " + std::to_string(j);
       }
@@ -644,6 +635,7 @@ std::string checkmanychips(const chip *p) {
     if (j != i % 3) {
       return "chip " + std::to_string(i) + " has " + std::to_string(j) + " pins";
     }
+    ++i;
   }
   return i == MANY_CHIPS ? "" : std::to_string(i) + " chips";
 }
@@ -651,7 +643,7 @@ std::string checkmanychips(const chip *p) {
 class LongFile : public testing::Test {
 protected:
   // Runs the job and compares the table with WANT.
-  void runandcompare(std::string (*check)(const chip *), const std::string &want) {
+  void runandcompare(std::string (*check)(const structure &), const std::string &want) {
     longjob job;
     job.structure = dir + "/structure.txt";
     job.table = dir + "/table.txt";

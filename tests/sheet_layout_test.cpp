@@ -41,7 +41,7 @@ std::vector<std::string> oneto(int n) {
   return numbers;
 }
 
-std::string sheetbytes(const chip *p, const char *name = "board.txt") {
+std::string sheetbytes(const structure &p, const char *name = "board.txt") {
   return writtenbytes([&](FILE *fp) {
     sheetnotes notes;
     EXPECT_TRUE(writesheet(p, name, fp, &notes));
@@ -229,9 +229,9 @@ class Form : public testing::TestWithParam<formcase> {};
 TEST_P(Form, IsChosenFromThePinNumbers) {
   const formcase &c = GetParam();
   handlist list = buildlist({numbered(c.numbers)});
-  EXPECT_EQ(chooseform(list->firstpin), c.form);
+  EXPECT_EQ(chooseform(list, list.chips[0]), c.form);
   if (c.form == DRAW_DIP) {
-    EXPECT_EQ(countdippins(list->firstpin), c.count);
+    EXPECT_EQ(countdippins(list, list.chips[0]), c.count);
   }
 }
 
@@ -273,12 +273,12 @@ INSTANTIATE_TEST_SUITE_P(Layout, Parts, testing::ValuesIn(partcases), casename<p
 TEST(Layout, PinsAreFiledUnderTheirNumbers) {
   handlist list = buildlist({numbered({"14", "1", "7"})});
   dippins bynumber{};
-  sortdippins(list->firstpin, bynumber);
+  sortdippins(list, list.chips[0], bynumber);
   for (int number = 0; number <= DIP_MAXPINS; ++number) {
     const pin *q = bynumber[number];
     if (number == 1 || number == 7 || number == 14) {
       ASSERT_NE(q, nullptr) << number;
-      EXPECT_EQ(std::string(q->pnum.data()), std::to_string(number));
+      EXPECT_EQ(textof(list, q->pnum), std::to_string(number));
     } else {
       EXPECT_EQ(q, nullptr) << number;
     }
@@ -288,7 +288,7 @@ TEST(Layout, PinsAreFiledUnderTheirNumbers) {
 // A pin that the file does not list is drawn with its number, and nothing else of it is invented.
 TEST(Sheet, MissingPinsShowTheirNumberOnly) {
   handlist list = buildlist({numbered({"1", "5", "14"})});
-  std::string page = sheetbytes(list.get());
+  std::string page = sheetbytes(list);
   EXPECT_EQ(countnodes(page, "//svg//*[@class='pnum']"), 14);
   EXPECT_EQ(countnodes(page, "//svg//rect[@class='lead']"), 3);
   EXPECT_EQ(countnodes(page, "//svg//rect[@class='unlisted']"), 11) << "dashed";
@@ -331,8 +331,8 @@ class Unlisted : public testing::TestWithParam<unlistedcase> {};
 // The caption says which pins of the package the file does not list, after the chip's function.
 TEST_P(Unlisted, CaptionNamesThem) {
   handlist list = buildlist({numbered(GetParam().numbers)});
-  std::string page = sheetbytes(list.get());
-  ASSERT_EQ(chooseform(list->firstpin), DRAW_DIP);
+  std::string page = sheetbytes(list);
+  ASSERT_EQ(chooseform(list, list.chips[0]), DRAW_DIP);
   EXPECT_EQ(xpath(page, "string(//figcaption/span[@class='unlisted'])"), GetParam().caption);
   EXPECT_EQ(xpath(page, "string(//figcaption/span[1])"), "Gates the clock");
 }
@@ -371,7 +371,7 @@ TEST_P(Signature, StandsWithItsMode) {
     pf.psig = c.psig;
   }
   handlist list = buildlist({cf});
-  std::string page = sheetbytes(list.get());
+  std::string page = sheetbytes(list);
   ASSERT_EQ(countnodes(page, "//svg//text[@class='pinsig']"), 2);
   EXPECT_EQ(xpath(page, "string((//svg//text[@class='pinsig'])[1])"), c.left);
   EXPECT_EQ(xpath(page, "string((//svg//text[@class='pinsig'])[2])"), c.right);
@@ -388,7 +388,7 @@ TEST(Sheet, PinsOfOneRowShareTheirBaseline) {
     cf.pins[k].psig = "S" + std::to_string(k + 1);
   }
   handlist list = buildlist({cf});
-  std::string page = sheetbytes(list.get());
+  std::string page = sheetbytes(list);
   auto baseline = [&](const std::string &sig) {
     std::vector<int> y =
         nodenumbers(page, "//svg//text[descendant-or-self::*[@class='sig'][. = '" + sig + "']]/@y");
@@ -405,7 +405,7 @@ TEST(Sheet, PinsOfOneRowShareTheirBaseline) {
 
 TEST(Sheet, ChipWithoutPinsSaysSo) {
   handlist list = buildlist({numbered({})});
-  std::string page = sheetbytes(list.get());
+  std::string page = sheetbytes(list);
   EXPECT_EQ(countnodes(page, "//svg//text[. = 'no pins']"), 1);
   EXPECT_EQ(countnodes(page, "//svg"), 1);
   EXPECT_EQ(countnodes(page, "//h2/span[@class='sys'][. = 'U1']"), 1);
@@ -414,7 +414,7 @@ TEST(Sheet, ChipWithoutPinsSaysSo) {
 // A list keeps the file's order, whatever the numbers.
 TEST(Sheet, ListKeepsFileOrder) {
   handlist list = buildlist({numbered({"VCC", "A1", "3", "A1"})});
-  std::string page = sheetbytes(list.get());
+  std::string page = sheetbytes(list);
   EXPECT_EQ(nodevalues(page, "//svg//*[@class='pnum']/text()"),
             (std::vector<std::string>{"VCC", "A1", "3", "A1"}));
   EXPECT_EQ(countnodes(page, "//svg//circle"), 0) << "a list has no pin 1 to mark";
@@ -436,7 +436,7 @@ chipfields listof(int count) {
 // the body cut where it goes on in the part before or after.
 TEST(Sheet, LongListIsDrawnInParts) {
   handlist list = buildlist({listof(100)});
-  std::string page = sheetbytes(list.get());
+  std::string page = sheetbytes(list);
   ASSERT_EQ(countnodes(page, "//svg"), 5);
   for (int k = 1; k <= 5; ++k) {
     std::string part = "(//svg)[" + std::to_string(k) + "]";
@@ -474,7 +474,7 @@ TEST(Sheet, NarrowFiguresShareAFlow) {
   chipfields c2 = numbered(oneto(14));
   c2.cnumsys = "U2";
   handlist list = buildlist({numbered(oneto(14)), c2, wide, c4});
-  std::string page = sheetbytes(list.get());
+  std::string page = sheetbytes(list);
   EXPECT_EQ(nodevalues(page, "/html/body/main/*/@class"),
             (std::vector<std::string>{"flow", "inparts", "flow"}));
   EXPECT_EQ(nodevalues(page, "//main/div[1]/figure/h2/span[@class='sys']/text()"),
@@ -520,7 +520,7 @@ TEST_P(Legend, NamesTheModesUsed) {
     cf.pins.push_back(pf);
   }
   handlist list = buildlist({cf, numbered({})});
-  std::string page = sheetbytes(list.get());
+  std::string page = sheetbytes(list);
   EXPECT_EQ(countnodes(page, "/html/body/header/p[@class='legend']"), GetParam().legend.empty() ? 0 : 1);
   EXPECT_EQ(xpath(page, "string(//p[@class='legend'])"), GetParam().legend);
   EXPECT_EQ(countnodes(page,
@@ -538,18 +538,18 @@ std::string styleof(const std::string &page) {
 
 TEST(Sheet, RunningHeadNamesTheFileAndThePage) {
   handlist list = buildlist({numbered(oneto(2))});
-  std::string style = styleof(sheetbytes(list.get(), "boards/main board.txt"));
+  std::string style = styleof(sheetbytes(list, "boards/main board.txt"));
   EXPECT_NE(style.find("@top-left { content: \"boards/main board.txt\";"), std::string::npos) << style;
   EXPECT_NE(style.find("@top-right { content: \"page \" counter(page) \" of \" counter(pages);"),
             std::string::npos)
       << style;
-  EXPECT_NE(styleof(sheetbytes(list.get(), "-")).find("@top-left { content: \"standard input\";"),
+  EXPECT_NE(styleof(sheetbytes(list, "-")).find("@top-left { content: \"standard input\";"),
             std::string::npos);
 }
 
 TEST(Sheet, ListThatFitsIsOneDrawing) {
   handlist list = buildlist({listof(LIST_MAXROWS)});
-  std::string page = sheetbytes(list.get());
+  std::string page = sheetbytes(list);
   EXPECT_EQ(countnodes(page, "//svg"), 1);
   EXPECT_EQ(countnodes(page, "//svg/rect[@class='body']"), 1);
   EXPECT_EQ(countnodes(page, "//svg/*[@class='cut']"), 0);
@@ -603,7 +603,7 @@ class Width : public testing::TestWithParam<widthcase> {};
 // fit; names squeeze into the room that is left.
 TEST_P(Width, StaysWithinThePrintedPage) {
   handlist list = buildlist({GetParam().chip});
-  std::string page = sheetbytes(list.get());
+  std::string page = sheetbytes(list);
   std::vector<int> drawings = nodenumbers(page, "//svg/@width");
   ASSERT_FALSE(drawings.empty());
   for (int w : drawings) {
@@ -865,7 +865,7 @@ protected:
     chipfields nopins = hostilechip();
     nopins.pins.clear();
     list = buildlist({hostilechip(), listed, nopins, numbered(oneto(40))});
-    page = sheetbytes(list.get(), "<board & 'one'>.txt");
+    page = sheetbytes(list, "<board & 'one'>.txt");
   }
 
   handlist list;
@@ -999,13 +999,13 @@ TEST(Sheet, CutNameThroughTheProgram) {
 
 TEST(Sheet, StandardInputIsNamedSo) {
   handlist list = buildlist({numbered(oneto(2))});
-  std::string page = sheetbytes(list.get(), "-");
+  std::string page = sheetbytes(list, "-");
   EXPECT_EQ(countnodes(page, "/html/head/title[. = 'standard input \xE2\x80\x94 signature sheet']"), 1);
   EXPECT_EQ(countnodes(page, "//h1[. = 'Signature sheet of standard input']"), 1);
 }
 
 TEST(Sheet, EmptyListIsAPageThatSaysSo) {
-  std::string page = sheetbytes(nullptr);
+  std::string page = sheetbytes(structure{});
   EXPECT_EQ(countnodes(page, "//p[. = 'The structure file lists no chips.']"), 1);
   EXPECT_EQ(countnodes(page, "//figure"), 0);
   EXPECT_EQ(page.substr(0, 16), "<!DOCTYPE html>\n");
@@ -1019,7 +1019,7 @@ TEST(Sheet, FigurePerChipInFileOrder) {
   chipfields c = numbered({});
   c.cnumsys = "U3";
   handlist list = buildlist({a, b, c});
-  std::string page = sheetbytes(list.get());
+  std::string page = sheetbytes(list);
   EXPECT_EQ(countnodes(page, "//figure"), 3);
   EXPECT_EQ(nodevalues(page, "//figure/h2/span[@class='sys']/text()"),
             (std::vector<std::string>{"U1", "U2", "U3"}));
@@ -1037,7 +1037,7 @@ TEST(Sheet, FailedWriteIsReported) {
   std::setvbuf(fp, nullptr, _IONBF, 0);
   handlist list = buildlist({numbered(oneto(14))});
   sheetnotes notes;
-  EXPECT_FALSE(writesheet(list.get(), "board.txt", fp, &notes));
+  EXPECT_FALSE(writesheet(list, "board.txt", fp, &notes));
   std::fclose(fp);
 }
 

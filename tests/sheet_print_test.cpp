@@ -59,12 +59,15 @@ std::vector<std::string> words(const std::string &text) {
   return found;
 }
 
-template <std::size_t N> std::string fieldtext(const std::array<char, N> &field) {
-  return std::string(field.data(), strnlen(field.data(), N));
+// The structure file whose fields are looked at.
+const structure *viewed = nullptr;
+
+template <std::size_t N> std::string fieldtext(field<N> f) {
+  return std::string(fieldtext(*viewed, f));
 }
 
-template <std::size_t N> std::vector<std::string> fieldwords(const std::array<char, N> &field) {
-  return words(fieldtext(field));
+template <std::size_t N> std::vector<std::string> fieldwords(field<N> f) {
+  return words(fieldtext(f));
 }
 
 // What a row of the drawing reads from left to right: pin A's mode, signature, number and name, then
@@ -79,7 +82,7 @@ std::vector<std::string> rowwords(const pin *a, const pin *b) {
   }
   // An em dash stands for a signature that the file does not give.
   auto sig = [](const pin *q) {
-    return q->psig[0] != '\0' ? fieldwords(q->psig) : std::vector<std::string>{"\xE2\x80\x94"};
+    return q->psig.len != 0 ? fieldwords(q->psig) : std::vector<std::string>{"\xE2\x80\x94"};
   };
   add(sig(a));
   add(fieldwords(a->pnum));
@@ -118,11 +121,12 @@ chiplist readstructure(const std::string &path) {
   FILE *fp = std::fopen(path.c_str(), "r");
   if (fp == nullptr) {
     ADD_FAILURE() << "cannot open " << path;
-    return nullptr;
+    return {};
   }
   readfault fault = READ_OK;
   readnotes notes;
-  chiplist list(creatstructure(nullptr, fp, &fault, &notes));
+  chiplist list;
+  creatstructure(list, fp, &fault, &notes);
   std::fclose(fp);
   EXPECT_EQ(fault, READ_OK);
   return list;
@@ -248,20 +252,22 @@ TEST(Print, RowsOfEveryPackageStandOnOneLine) {
 
   chiplist list = readstructure(EXAMPLE);
   int packages = 0;
-  for (const chip *c = list.get(); c != nullptr; c = c->nextchip) {
-    if (chooseform(c->firstpin) != DRAW_DIP) {
+  viewed = &list;
+  for (const chip &chipof : list.chips) {
+    const chip *c = &chipof;
+    if (chooseform(list, *c) != DRAW_DIP) {
       continue;
     }
     ++packages;
-    int n = countdippins(c->firstpin);
+    int n = countdippins(list, *c);
     dippins bynumber{};
-    sortdippins(c->firstpin, bynumber);
+    sortdippins(list, *c, bynumber);
     for (int a : {1, n / 2}) {
       int b = n + 1 - a;
       ASSERT_NE(bynumber[a], nullptr);
       ASSERT_NE(bynumber[b], nullptr);
       std::vector<std::string> row = rowwords(bynumber[a], bynumber[b]);
-      EXPECT_TRUE(ononeline(text, row)) << c->cnumsys.data() << " pins " << a << " and " << b << ": \""
+      EXPECT_TRUE(ononeline(text, row)) << fieldtext(c->cnumsys) << " pins " << a << " and " << b << ": \""
                                         << joined(row) << "\" not on one line of\n"
                                         << text;
     }
@@ -368,11 +374,12 @@ protected:
     runresult sheet = runbinary(dir, "", 10.0, {SIGTABLE_BIN, "--sheet", structurename});
     EXPECT_EQ(sheet.status, 0) << sheet.err;
     html = sheet.out;
-    list = readstructure(dir + "/" + structurename).release();
+    list = new structure(readstructure(dir + "/" + structurename));
+    viewed = list;
   }
 
   static void TearDownTestSuite() {
-    releasestructure(list);
+    delete list;
     list = nullptr;
     printouts.clear();
   }
@@ -404,7 +411,7 @@ protected:
   static std::map<std::string, printout> printouts;
   static std::string structurename;
   static std::string html;
-  static chip *list;
+  static structure *list;
   printtools tools;
   printout printed;
   std::map<std::string, wordspot> spots;
@@ -415,7 +422,7 @@ double Paper::boxperpoint = 1;
 std::map<std::string, printout> Paper::printouts;
 std::string Paper::structurename;
 std::string Paper::html;
-chip *Paper::list = nullptr;
+structure *Paper::list = nullptr;
 
 // The page of the paper asked for, with nothing cut at its edges and nothing made smaller to fit: the
 // maker's number in its 15px face prints at 11.25 points.
@@ -448,13 +455,14 @@ TEST_P(Paper, EveryWordStandsWithinTheMargins) {
 // signature large enough to read, each row on one line, and its caption.
 TEST_P(Paper, TallestPackageIsWholeOnThePage) {
   ASSERT_NE(list, nullptr);
-  ASSERT_EQ(chooseform(list->firstpin), DRAW_DIP);
+  ASSERT_FALSE(list->chips.empty());
+  ASSERT_EQ(chooseform(*list, list->chips[0]), DRAW_DIP);
   ASSERT_EQ(spots.count("U1"), 1U);
   EXPECT_EQ(spots["U1"].page, 0) << "the first chip is not on the first page";
   ASSERT_EQ(spots.count("processor"), 1U);
   EXPECT_EQ(spots["processor"].page, spots["U1"].page) << "the caption left on another page";
   dippins bynumber{};
-  sortdippins(list->firstpin, bynumber);
+  sortdippins(*list, list->chips[0], bynumber);
   for (int n = 1; n <= 64; ++n) {
     wordspot sig = sigspot(bynumber[n]);
     EXPECT_EQ(sig.page, spots["U1"].page) << "pin " << n;
@@ -468,15 +476,15 @@ TEST_P(Paper, TallestPackageIsWholeOnThePage) {
 // across the page, then down the page, then on the next page.
 TEST_P(Paper, LongListIsReadInPartsInFileOrder) {
   ASSERT_NE(list, nullptr);
-  const chip *c = list->nextchip;
-  ASSERT_NE(c, nullptr);
-  ASSERT_EQ(chooseform(c->firstpin), DRAW_LIST);
+  ASSERT_GE(list->chips.size(), 2U);
+  const chip *c = &list->chips[1];
+  ASSERT_EQ(chooseform(*list, *c), DRAW_LIST);
   int rows = sizeparts(100);
   int row = 0;
   wordspot first;
   wordspot last;
   wordspot partfirst;
-  for (const pin *q = c->firstpin; q != nullptr; q = q->nextpin, ++row) {
+  for (const pin *q = pinsbegin(*list, *c); q != pinsend(*list, *c); ++q, ++row) {
     wordspot sig = sigspot(q);
     EXPECT_NEAR((sig.word.bottom - sig.word.top) / boxperpoint, 15.75, 0.2) << "a part was printed smaller";
     if (row == 0) {
@@ -531,8 +539,8 @@ int countpieces(const printout &printed, const std::string &text) {
 // structure file's name in the page's heading.
 TEST_P(Paper, LongWordsWrap) {
   ASSERT_NE(list, nullptr);
-  const chip *c = list->nextchip->nextchip;
-  ASSERT_NE(c, nullptr);
+  ASSERT_GE(list->chips.size(), 3U);
+  const chip *c = &list->chips[2];
   std::string function = fieldtext(c->cfunc);
   ASSERT_EQ(function.size(), 96U);
   EXPECT_GE(countpieces(printed, function), 2);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 // The lines of a chip's four fields, and of a pin's five.
@@ -26,6 +27,15 @@ enum itemkind {
   ITEM_LABEL,   // a net label
 };
 
+// The records of a structure file by index, as the board keeps them: record I at [I].
+template <typename T> struct records {
+  const T *data = nullptr;
+  std::size_t count = 0;
+  const T *operator[](std::size_t i) const { return data + i; }
+  std::size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+};
+
 // One item of a connections field, as it stands there.
 struct connitem {
   const char *text;
@@ -36,8 +46,9 @@ struct connitem {
 
 // The pins and chips of a list by index, in file order, and the nets that join the pins.
 struct board {
-  bigvector<const chip *> chips;
-  bigbuffer<const pin *> pins;
+  const structure *file = nullptr; // the structure file that the board was made of, which outlives it
+  records<chip> chips;
+  records<pin> pins;
   bigbuffer<std::uint32_t> chipof;     // of each pin, its chip
   std::vector<std::uint32_t> firstpin; // of each chip, the index of its first pin; one more at the end, so
                                        // that chip C has the pins firstpin[C] up to firstpin[C + 1]
@@ -75,6 +86,14 @@ struct board {
 // How many nets B has.
 inline std::size_t netcount(const board &b) {
   return b.netstart.empty() ? 0 : b.netstart.size() - 1;
+}
+
+// The text of field F of B's structure file, and that text without the blanks around it.
+template <std::size_t N> std::string_view fieldtext(const board &b, field<N> f) {
+  return fieldtext(*b.file, f);
+}
+template <std::size_t N> std::string_view fieldview(const board &b, field<N> f) {
+  return fieldview(*b.file, f);
 }
 
 // True when pin P of B has a signature: one that holds more than blanks.

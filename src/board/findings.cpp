@@ -180,32 +180,32 @@ bool hasconnfinding(const board &b, std::uint32_t p) {
 }
 
 // The system number of pin P's chip, which comes first in the pin's name in the texts.
-const char *chipname(const board &b, std::uint32_t p) {
-  return b.chips[b.chipof[p]]->cnumsys.data();
+std::string chipname(const board &b, std::uint32_t p) {
+  return std::string(fieldtext(b, b.chips[b.chipof[p]]->cnumsys));
 }
 
 // Pin P's chip as the findings about its numbers name it: a chip without a system number is "the chip".
-const char *chipcalled(const board &b, std::uint32_t p) {
-  const char *num = chipname(b, p);
-  return num[0] != '\0' ? num : "the chip";
+std::string chipcalled(const board &b, std::uint32_t p) {
+  std::string num = chipname(b, p);
+  return !num.empty() ? num : "the chip";
 }
 
 long writeconnfindings(findingsink &sink, const board &b, std::uint32_t p, std::vector<connitem> &items) {
   long found = 0;
   readitems(b, p, items);
-  const char *pnum = b.pins[p]->pnum.data();
+  const std::string pnum(fieldtext(b, b.pins[p]->pnum));
   long line = pinline(b, p) + 3;
   for (const connitem &item : items) {
     auto len = static_cast<int>(item.len);
     if (item.kind == ITEM_NOPIN) {
       const auto *dot = static_cast<const char *>(std::memchr(item.text, '.', item.len));
       auto namelen = static_cast<int>(dot - item.text);
-      writefinding(sink, line, "%s.%s names %.*s, but %.*s has no pin %.*s", chipname(b, p), pnum, len,
-                   item.text, namelen, item.text, len - namelen - 1, dot + 1);
+      writefinding(sink, line, "%s.%s names %.*s, but %.*s has no pin %.*s", chipname(b, p).c_str(),
+                   pnum.c_str(), len, item.text, namelen, item.text, len - namelen - 1, dot + 1);
       ++found;
     } else if (item.kind == ITEM_PIN && !namesback(b, item.target, p)) {
-      writefinding(sink, line, "%s.%s names %.*s, but %.*s does not name %s.%s", chipname(b, p), pnum, len,
-                   item.text, len, item.text, chipname(b, p), pnum);
+      writefinding(sink, line, "%s.%s names %.*s, but %.*s does not name %s.%s", chipname(b, p).c_str(),
+                   pnum.c_str(), len, item.text, len, item.text, chipname(b, p).c_str(), pnum.c_str());
       ++found;
     }
   }
@@ -234,12 +234,10 @@ bool repeatsnumber(const board &b, std::uint32_t p) {
 }
 
 // The signature of pin Q without the blanks around it, as LEN bytes at the place it gives back.
-const char *signatureof(const pin *q, int *len) {
-  const char *first = q->psig.data();
-  std::size_t size = fieldlength(q->psig);
-  trimblanks(first, size);
-  *len = static_cast<int>(size);
-  return first;
+const char *signatureof(const board &b, const pin *q, int *len) {
+  const std::string_view sig = fieldview(b, q->psig);
+  *len = static_cast<int>(sig.size());
+  return sig.data();
 }
 
 // The bytes that a signature analyser shows, a small letter as its capital; and the zero of a short
@@ -269,12 +267,12 @@ bool isanalysersignature(std::uint64_t key) {
 long writenumberfindings(findingsink &sink, const board &b, std::uint32_t p) {
   const pin *q = b.pins[p];
   if (b.pinnums[p] == 0) {
-    writefinding(sink, pinline(b, p), "%s has a pin with no number", chipcalled(b, p));
+    writefinding(sink, pinline(b, p), "%s has a pin with no number", chipcalled(b, p).c_str());
     return 1;
   }
   if (repeatsnumber(b, p)) {
-    writefinding(sink, pinline(b, p), "%s already has a pin %s, at line %ld", chipcalled(b, p),
-                 q->pnum.data(), pinline(b, findfirstpin(b, p)));
+    writefinding(sink, pinline(b, p), "%s already has a pin %s, at line %ld", chipcalled(b, p).c_str(),
+                 std::string(fieldtext(b, q->pnum)).c_str(), pinline(b, findfirstpin(b, p)));
     return 1;
   }
   return 0;
@@ -293,31 +291,32 @@ long writesigfindings(findingsink &sink, const board &b, std::uint32_t p,
     return 0;
   }
   int len = 0;
-  const char *sig = signatureof(b.pins[p], &len);
-  const char *pnum = b.pins[p]->pnum.data();
+  const char *sig = signatureof(b, b.pins[p], &len);
+  const std::string pnum(fieldtext(b, b.pins[p]->pnum));
   if (othersig) {
     int rlen = 0;
-    const char *rsig = signatureof(b.pins[carrier], &rlen);
-    const char *rnum = b.pins[carrier]->pnum.data();
+    const char *rsig = signatureof(b, b.pins[carrier], &rlen);
+    const std::string rnum(fieldtext(b, b.pins[carrier]->pnum));
     if (len == 0) {
-      writefinding(sink, line, "%s.%s has no signature, but its net has %.*s (%s.%s)", chipname(b, p), pnum,
-                   rlen, rsig, chipname(b, carrier), rnum);
+      writefinding(sink, line, "%s.%s has no signature, but its net has %.*s (%s.%s)", chipname(b, p).c_str(),
+                   pnum.c_str(), rlen, rsig, chipname(b, carrier).c_str(), rnum.c_str());
     } else {
-      writefinding(sink, line, "%s.%s has signature %.*s, but its net has %.*s (%s.%s)", chipname(b, p), pnum,
-                   len, sig, rlen, rsig, chipname(b, carrier), rnum);
+      writefinding(sink, line, "%s.%s has signature %.*s, but its net has %.*s (%s.%s)",
+                   chipname(b, p).c_str(), pnum.c_str(), len, sig, rlen, rsig, chipname(b, carrier).c_str(),
+                   rnum.c_str());
     }
     ++found;
   }
   if (undriveninput) {
     writefinding(sink, line, "%s.%s is an input that no output drives, and its net does not leave the board",
-                 chipname(b, p), pnum);
+                 chipname(b, p).c_str(), pnum.c_str());
     ++found;
   }
   if (!shown) {
     writefinding(
         sink, line,
         "%s.%s has signature %.*s, with a character an analyser does not show (it shows 0-9 A C F H P U)",
-        chipname(b, p), pnum, len, sig);
+        chipname(b, p).c_str(), pnum.c_str(), len, sig);
     ++found;
   }
   return found;
@@ -355,7 +354,7 @@ long writechipfindings(findingsink &sink, const board &b, std::uint32_t c) {
   std::uint32_t first = findfirstchip(b, c);
   if (first != c) {
     writefinding(sink, b.chipline[c], "%s is already the system number of the chip at line %ld",
-                 b.chips[c]->cnumsys.data(), b.chipline[first]);
+                 std::string(fieldtext(b, b.chips[c]->cnumsys)).c_str(), b.chipline[first]);
     return 1;
   }
   return 0;
@@ -374,7 +373,7 @@ long writefindings(const char *name, const board &b, FILE *out, partbook *parts)
     found += writechipfindings(sink, b, c);
     const chip &ch = *b.chips[c];
     const part *chipspart =
-        parts == nullptr ? nullptr : findpart(*parts, fieldview(ch.cname), fieldview(ch.cnummfg));
+        parts == nullptr ? nullptr : findpart(*parts, fieldview(b, ch.cname), fieldview(b, ch.cnummfg));
     for (std::uint32_t p = b.firstpin[c]; p < b.firstpin[c + 1]; ++p) {
       found += writepinfindings(sink, b, p, netsigs, undriven, items);
       if (chipspart != nullptr) {

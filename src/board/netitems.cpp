@@ -137,7 +137,7 @@ void classifyname(const board &b, const char *field, const itemspan &span, lastc
 
 void readitems(const board &b, std::uint32_t index, std::vector<connitem> &items) {
   items.clear();
-  const auto &field = b.pins[index]->pconn;
+  const std::string_view field = fieldtext(b, b.pins[index]->pconn);
   std::size_t pos = 0;
   itemspan span{};
   while (nextitem(field.data(), field.size(), &pos, &span)) {

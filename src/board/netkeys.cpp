@@ -93,10 +93,11 @@ void fillchips(board &b) {
   const std::size_t mask = b.chipkeys.size() - 1;
   for (std::size_t c = 0; c < b.chips.size(); ++c) {
     const chip *k = b.chips[c];
-    std::uint64_t key = numberkey(k->cnumsys.data(), fieldlength(k->cnumsys));
+    const std::string_view number = fieldtext(b, k->cnumsys);
+    std::uint64_t key = numberkey(number.data(), number.size());
     b.chipnums.push_back(static_cast<std::uint32_t>(key));
     if (key == 0) {
-      b.chipfirst.push_back(k->cnumsys[0] == '\0' ? NOWHERE_ON_BOARD : static_cast<std::uint32_t>(c));
+      b.chipfirst.push_back(number.empty() ? NOWHERE_ON_BOARD : static_cast<std::uint32_t>(c));
       continue;
     }
     std::size_t h = mixkey(key) & mask;

@@ -4,7 +4,6 @@
 
 #include "board/netitems.h"
 #include "board/netkeys.h"
-#include "reader/arena.h"
 
 #include <algorithm>
 #include <array>
@@ -91,14 +90,11 @@ struct namings {
 };
 
 // The chips in file order, with their lookup.
-void listchips(board &b, const chip *p) {
-  // The records' own room bounds the count of the chips too.
-  b.chips.reserve(mappedbytes() / sizeof(chip) + 1);
-  for (const chip *c = p; c != nullptr; c = c->nextchip) {
-    b.chips.push_back(c);
-  }
+void listchips(board &b, const structure &s) {
+  b.file = &s;
+  b.chips = {s.chips.data(), s.chips.size()};
   // Every index and the end mark fit in 32 bits.
-  if (b.chips.size() >= NOWHERE_ON_BOARD) {
+  if (b.chips.size() >= NOWHERE_ON_BOARD || s.pins.size() >= NOWHERE_ON_BOARD) {
     throw std::bad_alloc();
   }
   fillchips(b);
@@ -107,7 +103,7 @@ void listchips(board &b, const chip *p) {
 // Notes what the items of pin I name; gives back how many of them name a chip.
 std::uint32_t nameitems(const board &b, std::uint32_t i, namings &n) {
   std::uint32_t chips = 0;
-  const auto &field = b.pins[i]->pconn;
+  const std::string_view field = fieldtext(b, b.pins[i]->pconn);
   std::size_t pos = 0;
   itemspan span{};
   while (nextitem(field.data(), field.size(), &pos, &span)) {
@@ -125,60 +121,34 @@ std::uint32_t nameitems(const board &b, std::uint32_t i, namings &n) {
   return chips;
 }
 
-// A field's bytes up to its terminator, or its first MOST bytes, as one number; the field is read
-// in place, without a call per field.
-template <std::size_t N> std::uint64_t packfield(const std::array<char, N> &field, std::size_t most) {
+// A field's first MOST bytes, as one number.
+std::uint64_t packfield(std::string_view text, std::size_t most) {
   std::uint64_t k = 0;
-  for (std::size_t i = 0; i < most && i < N && field[i] != '\0'; ++i) {
-    k |= static_cast<std::uint64_t>(static_cast<unsigned char>(field[i])) << (8 * i);
+  for (std::size_t i = 0; i < most && i < text.size(); ++i) {
+    k |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
   }
   return k;
 }
 
-// How many records ahead are fetched while the pins are read in a row. The reader places the records
-// one after another, so those ahead most likely stand at these addresses; a guess that is wrong costs
-// only the fetch, for a prefetch never faults.
-constexpr std::size_t FETCH_AHEAD = 16;
-constexpr std::size_t CACHE_LINE = 64;
-
-// Every line of a pin's room that far ahead, not only where its fields would stand: a chip's record
-// between the pins shifts them, and most pins of a chip lie beyond one.
-void fetchahead(const pin *q) {
-  const char *ahead = reinterpret_cast<const char *>(q) + FETCH_AHEAD * sizeof(pin);
-  for (std::size_t at = 0; at < sizeof(pin); at += CACHE_LINE) {
-    __builtin_prefetch(ahead + at);
-  }
-}
-
 // The signature's bytes without the blanks around it, as one number; 0 when it holds only blanks.
-// Blanks stand around few signatures, and only those are packed again.
-std::uint64_t packsignature(const decltype(pin::psig) &field) {
-  std::uint64_t k = packfield(field, SIGNATURE_LENGTH);
-  if (k == 0) {
-    return 0;
-  }
-  std::size_t len = (71 - static_cast<std::size_t>(__builtin_clzll(k))) / 8;
-  if (!isblankbyte(field[0]) && !isblankbyte(field[len - 1])) {
-    return k;
-  }
+std::uint64_t packsignature(std::string_view field) {
   const char *text = field.data();
+  std::size_t len = field.size();
   trimblanks(text, len);
   return packtext(text, len);
 }
 
 // Notes pin Q, of chip C, as pin I: its chip, number, signature and mode, and what its items name.
 void notepin(board &b, const pin *q, std::uint32_t c, std::uint32_t i, namings &n) {
-  b.pins[i] = q;
   b.chipof[i] = c;
-  b.pinnums[i] = static_cast<std::uint32_t>(packfield(q->pnum, 4));
-  b.pinsigs[i] = packsignature(q->psig);
+  b.pinnums[i] = static_cast<std::uint32_t>(packfield(fieldtext(b, q->pnum), 4));
+  b.pinsigs[i] = packsignature(fieldtext(b, q->psig));
   b.pinmodes[i] = capital(static_cast<char>(q->pmode));
   b.linkstart[i + 1] = nameitems(b, i, n);
 }
 
 // Sizes the vectors of each pin to MOST pins, keeping those noted.
 void sizepins(board &b, std::size_t most) {
-  b.pins.resize(most);
   b.chipof.resize(most);
   b.pinnums.resize(most);
   b.pinsigs.resize(most);
@@ -187,11 +157,10 @@ void sizepins(board &b, std::size_t most) {
 }
 
 // The pins in file order, the line of each chip, and of each pin what notepin notes: in one walk down
-// the lists, each record looked at once. The records' own room bounds the count of the pins, so the
-// vectors are sized once to it, untouched until filled, and cut to the count at the end; room that is
-// not used costs no memory.
+// the records, each looked at once.
 void listpins(board &b, namings &n) {
-  std::size_t most = mappedbytes() / sizeof(pin) + 1;
+  const std::size_t most = b.file->pins.size();
+  b.pins = {b.file->pins.data(), most};
   sizepins(b, most);
   b.linkstart[0] = 0;
   // Most pins name one pin or one label.
@@ -208,17 +177,8 @@ void listpins(board &b, namings &n) {
     b.firstpin.push_back(count);
     const std::uint32_t before = count;
     n.last.own = static_cast<std::uint32_t>(c);
-    for (const pin *q = b.chips[c]->firstpin; q != nullptr; q = q->nextpin) {
-      // Every index and the end mark fit in 32 bits.
-      if (count + 1 >= NOWHERE_ON_BOARD) {
-        throw std::bad_alloc();
-      }
-      // A list whose records stand elsewhere holds more pins than the room tells.
-      if (count == most) {
-        most *= 2;
-        sizepins(b, most);
-      }
-      fetchahead(q);
+    const chip &ch = *b.chips[c];
+    for (const pin *q = pinsbegin(*b.file, ch); q != pinsend(*b.file, ch); ++q) {
       notepin(b, q, static_cast<std::uint32_t>(c), count, n);
       ++count;
     }
@@ -226,7 +186,6 @@ void listpins(board &b, namings &n) {
     line += CHIP_LINES + PIN_LINES * static_cast<long>(count - before);
   }
   b.firstpin.push_back(count);
-  sizepins(b, count);
 }
 
 // Joins every pin to what its items name, and keeps the pins named; gives back the pins that name a
@@ -296,9 +255,9 @@ void listnets(board &b, wiring &w, const bigvector<std::uint32_t> &leafpins) {
 
 } // namespace
 
-board creatboard(const chip *p) {
+board creatboard(const structure &s) {
   board b;
-  listchips(b, p);
+  listchips(b, s);
   wiring w;
   bigvector<std::uint32_t> leafpins;
   {

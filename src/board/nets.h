@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-// The board of the list P: its chips, pins and nets. Linear in the pins and items. Throws
-// std::bad_alloc when memory runs out.
-board creatboard(const chip *p);
+// The board of the structure file S, which outlives it: its chips, pins and nets. Linear in the pins and
+// items. Throws std::bad_alloc when memory runs out.
+board creatboard(const structure &s);
 
 // The items of pin Q's connections (Q is pin index INDEX of B), in the order they stand.
 void readitems(const board &b, std::uint32_t index, std::vector<connitem> &items);

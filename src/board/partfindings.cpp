@@ -38,8 +38,9 @@ std::string typephrase(std::uint8_t type) {
 void partfindings(const board &b, std::uint32_t index, const part &p, std::vector<std::string> &out) {
   const pin &q = *b.pins[index];
   const int mode = b.pinmodes[index];
-  std::string_view number = fieldview(q.pnum);
-  std::string label = std::string(fieldview(b.chips[b.chipof[index]]->cnumsys)) + "." + std::string(number);
+  std::string_view number = fieldview(b, q.pnum);
+  std::string label =
+      std::string(fieldview(b, b.chips[b.chipof[index]]->cnumsys)) + "." + std::string(number);
   const std::string where = "the " + p.name + " in KiCad's library";
   auto [first, last] = pinsnumbered(p, number);
   if (first == last) {
@@ -57,7 +58,7 @@ void partfindings(const board &b, std::uint32_t index, const part &p, std::vecto
       expected == mode || onbus) {
     return;
   }
-  std::string name(fieldview(q.pname));
+  std::string name(fieldview(b, q.pname));
   name = name.empty() && first->name != "~" ? first->name : name;
   std::string named = name.empty() ? "" : " (" + name + ")";
   std::string is = (first->type & ~TYPE_NOCONNECTED) == TYPE_NOCONNECT

@@ -39,12 +39,12 @@ std::vector<foldedpin> foldpins(const board &b) {
   for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
     const chip &c = *b.chips[b.chipof[p]];
     const pin &q = *b.pins[p];
-    std::size_t namelen = fieldlength(c.cnumsys);
-    std::size_t numberlen = fieldlength(q.pnum);
-    std::uint64_t exact = packnumbers(c.cnumsys.data(), namelen, q.pnum.data(), numberlen, false);
+    const std::string_view name = fieldtext(b, c.cnumsys);
+    const std::string_view number = fieldtext(b, q.pnum);
+    std::uint64_t exact = packnumbers(name.data(), name.size(), number.data(), number.size(), false);
     if (exact != 0) {
       folded.push_back(
-          foldedpin{packnumbers(c.cnumsys.data(), namelen, q.pnum.data(), numberlen, true), exact, p});
+          foldedpin{packnumbers(name.data(), name.size(), number.data(), number.size(), true), exact, p});
     }
   }
   std::sort(folded.begin(), folded.end(), [](const foldedpin &x, const foldedpin &y) {

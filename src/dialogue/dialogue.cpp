@@ -12,10 +12,10 @@
 
 namespace {
 
-// Offers to write the table of the list P and writes it where the user says, never over the
+// Offers to write the table of the structure file S and writes it where the user says, never over the
 // structure file that SOURCE has open. 0, or 1 when the user gave up after a failure: the table is then
 // not written.
-int creatsigtable(chip *p, FILE *source) {
+int creatsigtable(const structure &s, FILE *source) {
   std::puts("Write the signature table to a file?");
   if (getoption() != 'y') {
     return 0;
@@ -30,7 +30,7 @@ int creatsigtable(chip *p, FILE *source) {
       return failed ? 1 : status;
     }
     if (writewhole(
-            fp, [p](FILE *out) { return writesigtable(p, out); }, false) == 0) {
+            fp, [&s](FILE *out) { return writesigtable(s, out); }, false) == 0) {
       return 0;
     }
     status = 1;
@@ -69,7 +69,7 @@ void tellnotes(const readnotes &notes, FILE *fp) {
 }
 
 int rundialogue() {
-  chip *root = nullptr;
+  structure root;
   std::array<char, FILENAME_SIZE> filename{};
   bool failed = false;
   FILE *fp = openfile(filename.data(), NAME_LIMIT, "r", nullptr, &failed);
@@ -78,7 +78,7 @@ int rundialogue() {
     readfault fault = READ_OK;
     readnotes notes;
     notes.cutlimit = NOTICES_SHOWN;
-    root = creatstructure(root, fp, &fault, &notes);
+    creatstructure(root, fp, &fault, &notes);
     if (fault == READ_ERROR) {
       tellcutlines(notes, stdout);
       std::printf("Error: cannot read file - %s\n", filename.data());
@@ -92,7 +92,6 @@ int rundialogue() {
       status = creatsigtable(root, fp);
     }
     std::fclose(fp);
-    releasestructure(root);
   }
   // A console that could not be written lost the dialogue; nothing is left to tell it on.
   return endwritten() ? 1 : status;

@@ -47,64 +47,52 @@ template <std::size_t N> void putliteral(rowbuffer &b, const char (&s)[N]) {
   putbytes(b, s, N - 1);
 }
 
-// The length of a short field, which is measured here and nowhere else: its first NUL byte, found in
-// one word, or its capacity when it has none.
-template <std::size_t N> inline std::size_t shortfieldlength(const std::array<char, N> &field) {
-  static_assert(N <= sizeof(std::uint64_t), "a short field fits a word");
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::uint64_t word = ~std::uint64_t{0};
-  std::memcpy(&word, field.data(), N);
-  const std::uint64_t low = 0x0101010101010101U;
-  const std::uint64_t nul = (word - low) & ~word & (low << 7);
-  return nul == 0 ? N : static_cast<std::size_t>(__builtin_ctzll(nul)) / 8;
-#else
-  return strnlen(field.data(), N);
-#endif
-}
-
 // One row as "%2s" and "                  %s\n" write it: the number right-aligned in two columns,
 // never cut.
-inline void putrow(rowbuffer &b, const pin *p) {
+inline void putrow(rowbuffer &b, const char *bytes, const pin *p) {
   static const char blanks[] = "                  ";
-  const std::size_t numlen = shortfieldlength(p->pnum);
-  const std::size_t siglen = shortfieldlength(p->psig);
+  const std::size_t numlen = p->pnum.len;
+  const std::size_t siglen = p->psig.len;
   const std::size_t lead = numlen < 2 ? 2 - numlen : 0;
   char *r = b.at;
   std::memcpy(r, "  ", 2);
-  // Each field goes as a block of its capacity; the bytes after its length are written over next.
-  std::memcpy(r + lead, p->pnum.data(), p->pnum.size());
+  // Each field goes as a block of a word, which the bytes after every field make readable; the bytes
+  // after its length are written over next.
+  std::memcpy(r + lead, bytes + p->pnum.at, 8);
   r += lead + numlen;
   std::memcpy(r, blanks, sizeof blanks - 1);
   r += sizeof blanks - 1;
-  std::memcpy(r, p->psig.data(), p->psig.size());
+  std::memcpy(r, bytes + p->psig.at, 8);
   r += siglen;
   *r++ = '\n';
   b.at = r;
 }
 
-void putrows(rowbuffer &b, const pin *p) {
-  for (; p != nullptr; p = p->nextpin) {
+void putrows(rowbuffer &b, const char *bytes, const pin *p, const pin *end) {
+  for (; p != end; ++p) {
     roomforrow(b);
-    putrow(b, p);
+    putrow(b, bytes, p);
   }
   putliteral(b, "\n");
 }
 
 } // namespace
 
-bool writesigtable(const chip *p, FILE *fp) {
+bool writesigtable(const structure &s, FILE *fp) {
   // Static: it cannot fail to be had, and a small thread's stack keeps its room.
   static rowbuffer b;
   b.at = b.bytes.data();
   b.fp = fp;
   // A failed write stays failed, so one look per chip stops a long table early.
-  for (; p != nullptr && std::ferror(fp) == 0; p = p->nextchip) {
+  const char *bytes = s.bytes.data();
+  for (std::size_t c = 0; c < s.chips.size() && std::ferror(fp) == 0; ++c) {
+    const chip &p = s.chips[c];
     putliteral(b, "System chip number:  ");
-    putbytes(b, p->cnumsys.data(), fieldlength(p->cnumsys));
+    putbytes(b, bytes + p.cnumsys.at, p.cnumsys.len);
     putliteral(b, "\nChip name:           ");
-    putbytes(b, p->cname.data(), fieldlength(p->cname));
+    putbytes(b, bytes + p.cname.at, p.cname.len);
     putliteral(b, "\n\nPin number          Signature\n");
-    putrows(b, p->firstpin);
+    putrows(b, bytes, pinsbegin(s, p), pinsend(s, p));
   }
   flushrows(b);
   return std::ferror(fp) == 0;

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-// Writes the blocks of P and of every chip after it. False when a write failed.
-bool writesigtable(const chip *p, FILE *fp);
+// Writes the blocks of every chip of S. False when a write failed.
+bool writesigtable(const structure &s, FILE *fp);
 
 #endif

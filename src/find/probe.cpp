@@ -456,9 +456,9 @@ netstate takereadingat(probesearch &s, std::uint32_t index, const char *text, st
   }
   trimblanks(text, len);
   bool exactly = len > 0 && readsexactly(b, index, text, len);
-  netstate st = len == 0                                           ? NET_SKIPPED
-                : exactly || readsright(*b.pins[index], text, len) ? NET_RIGHT
-                                                                   : NET_WRONG;
+  netstate st = len == 0                                              ? NET_SKIPPED
+                : exactly || readsright(b, *b.pins[index], text, len) ? NET_RIGHT
+                                                                      : NET_WRONG;
   if (!exactly) {
     keepreading(s, index, text, len);
   }

@@ -23,7 +23,7 @@
 
 // True when the LEN bytes at TEXT, without blanks around them, are Q's signature, capitals and small
 // letters alike. A pin without a signature reads right whatever it reads.
-bool readsright(const pin &q, const char *text, std::size_t len);
+bool readsright(const board &b, const pin &q, const char *text, std::size_t len);
 
 // True when the LEN bytes at TEXT are pin INDEX's signature byte for byte, as most readings are: told
 // from the board's packed signatures, without a look at the pin's record.

@@ -6,7 +6,7 @@
 namespace {
 
 std::string_view pinnumber(const board &b, std::uint32_t p) {
-  return fieldview(b.pins[p]->pnum);
+  return fieldview(b, b.pins[p]->pnum);
 }
 
 const part *partofpin(const probesearch &s, std::uint32_t p) {
@@ -32,7 +32,7 @@ void lookpart(probesearch &s, std::uint32_t c) {
   }
   if (!s.partlooked[c]) {
     s.partlooked[c] = true;
-    s.partof[c] = chippart(*s.parts, *s.b->chips[c]);
+    s.partof[c] = chippart(*s.parts, *s.b->file, *s.b->chips[c]);
   }
 }
 

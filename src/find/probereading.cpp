@@ -41,10 +41,10 @@ bool readsexactly(const board &b, std::uint32_t p, const char *text, std::size_t
          packtext(text, len) == b.pinsigs[p];
 }
 
-bool readsright(const pin &q, const char *text, std::size_t len) {
-  const char *expected = q.psig.data();
-  std::size_t size = fieldlength(q.psig);
-  trimblanks(expected, size);
+bool readsright(const board &b, const pin &q, const char *text, std::size_t len) {
+  const std::string_view sig = fieldview(b, q.psig);
+  const char *expected = sig.data();
+  std::size_t size = sig.size();
   trimblanks(text, len);
   return size == 0 || samesignature(text, len, expected, size);
 }

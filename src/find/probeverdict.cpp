@@ -13,8 +13,8 @@
 
 namespace {
 
-std::string pinnumber(const pin &q) {
-  return std::string(fieldview(q.pnum));
+std::string pinnumber(const board &b, const pin &q) {
+  return std::string(fieldview(b, q.pnum));
 }
 
 // A handful of items is enough to look at; the rest are only counted.
@@ -69,8 +69,8 @@ void explainchip(const probesearch &s, std::vector<std::string> &lines) {
   std::uint32_t net = b.netof[s.wrongpin];
   std::uint32_t d = s.outpin;
   const pin &out = *b.pins[d];
-  std::string name = std::string(fieldview(out.pname));
-  std::string output = "Its output " + pinnumber(out) + (name.empty() ? "" : " (" + name + ")");
+  std::string name = std::string(fieldview(b, out.pname));
+  std::string output = "Its output " + pinnumber(b, out) + (name.empty() ? "" : " (" + name + ")");
   const bool outputread = s.pinstate[d] == NET_WRONG;
   if (outputread) {
     lines.push_back(output + " reads " + readingtext(s, d) + ", expected " + pinsignature(b, d) + ".");
@@ -84,7 +84,7 @@ void explainchip(const probesearch &s, std::vector<std::string> &lines) {
     if (isinputfor(s, p, d)) {
       handful &h = s.pinstate[p] == NET_RIGHT ? right : unread;
       if (takesone(h)) {
-        h.items.push_back(pinnumber(*b.pins[p]));
+        h.items.push_back(pinnumber(b, *b.pins[p]));
       }
     }
   }
@@ -212,7 +212,7 @@ bool readswrongas(const probesearch &s, std::uint32_t p, const char *text, std::
 // signature of the power pin Q: its net by its label, else Q by its name.
 std::string stuckline(const board &b, std::uint32_t at, const std::string &reading, std::uint32_t q) {
   std::string name = netlabelof(b, q);
-  name = name.empty() ? std::string(fieldview(b.pins[q]->pname)) : name;
+  name = name.empty() ? std::string(fieldview(b, b.pins[q]->pname)) : name;
   name = name.empty() ? pinlabel(b, q) : name;
   const bool low = pinsignature(b, q).find_first_not_of('0') == std::string::npos;
   return pinlabel(b, at) + " reads " + reading + ", as " + name +
@@ -270,19 +270,19 @@ void explainloopverdict(const probesearch &s, std::vector<std::string> &lines) {
 } // namespace
 
 std::string chiplabel(const board &b, std::uint32_t chip) {
-  return std::string(fieldview(b.chips[chip]->cnumsys));
+  return std::string(fieldview(b, b.chips[chip]->cnumsys));
 }
 
 std::string pinsignature(const board &b, std::uint32_t index) {
-  return std::string(fieldview(b.pins[index]->psig));
+  return std::string(fieldview(b, b.pins[index]->psig));
 }
 
 std::string pinlabel(const board &b, std::uint32_t index) {
-  return chiplabel(b, b.chipof[index]) + "." + pinnumber(*b.pins[index]);
+  return chiplabel(b, b.chipof[index]) + "." + pinnumber(b, *b.pins[index]);
 }
 
 std::string pinnamed(const board &b, std::uint32_t index) {
-  std::string name = std::string(fieldview(b.pins[index]->pname));
+  std::string name = std::string(fieldview(b, b.pins[index]->pname));
   return pinlabel(b, index) + (name.empty() ? "" : " (" + name + ")");
 }
 

@@ -11,9 +11,9 @@
 namespace {
 
 int checkstructure(const char *name, const char *parts) {
-  chip *root = nullptr;
+  structure root;
   bool warned = false;
-  if (!loadstructureout(name, "findings", &root, &warned)) {
+  if (!loadstructureout(name, "findings", root, &warned)) {
     return 1;
   }
   int status = 1;
@@ -35,7 +35,6 @@ int checkstructure(const char *name, const char *parts) {
   } catch (const std::bad_alloc &) {
     complain("not enough memory to check %s", name);
   }
-  releasestructure(root);
   return status;
 }
 

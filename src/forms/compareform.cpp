@@ -79,7 +79,7 @@ void takeline(probesearch &s, comparison &r, long number, std::uint32_t p, word 
   }
   bool fresh = s.pinstate[p] == NET_UNREAD;
   netstate st = takereadingat(s, p, text.text, text.len);
-  bool right = fresh ? st == NET_RIGHT : readsright(*b.pins[p], text.text, text.len);
+  bool right = fresh ? st == NET_RIGHT : readsright(b, *b.pins[p], text.text, text.len);
   if (right) {
     return;
   }

@@ -247,16 +247,16 @@ bool tellread(const char *name, readfault fault, const readnotes &notes, bool *w
 
 } // namespace
 
-chip *readheld(FILE *in, heldread *held, bigvector<std::size_t> *modes) {
+void readheld(FILE *in, heldread *held, structure &root) {
   held->notes.cutlimit = CUTS_LISTED;
   held->notes.refuselists = true;
-  return creatstructure(nullptr, in, &held->fault, &held->notes, modes);
+  creatstructure(root, in, &held->fault, &held->notes);
 }
 
-chip *readbytesheld(const char *bytes, std::size_t size, heldread *held, bigvector<std::size_t> *modes) {
+void readbytesheld(const char *bytes, std::size_t size, heldread *held, structure &root) {
   held->notes.cutlimit = CUTS_LISTED;
   held->notes.refuselists = true;
-  return creatstructurebytes(nullptr, bytes, size, &held->fault, &held->notes, modes);
+  creatstructurebytes(root, bytes, size, &held->fault, &held->notes);
 }
 
 bool tellread(const char *name, const heldread &held) {
@@ -266,22 +266,20 @@ bool tellread(const char *name, const heldread &held) {
 
 namespace {
 
-bool readwarned(const char *name, FILE *in, chip **root, bool *warned,
-                bigvector<std::size_t> *modes = nullptr) {
+bool readwarned(const char *name, FILE *in, structure &root, bool *warned) {
   heldread held;
-  *root = readheld(in, &held, modes);
+  readheld(in, &held, root);
   return tellread(name, held.fault, held.notes, warned);
 }
 
 } // namespace
 
-bool readstructure(const char *name, FILE *in, chip **root, bigvector<std::size_t> *modes) {
+bool readstructure(const char *name, FILE *in, structure &root) {
   bool warned = false;
-  return readwarned(name, in, root, &warned, modes);
+  return readwarned(name, in, root, &warned);
 }
 
-bool loadstructureout(const char *name, const char *noun, chip **root, bool *warned) {
-  *root = nullptr;
+bool loadstructureout(const char *name, const char *noun, structure &root, bool *warned) {
   *warned = false;
   FILE *in = openinput(name);
   if (in == nullptr) {
@@ -311,7 +309,7 @@ bool writeoutput(const char *name, FILE *in, const char *noun, const outputwrite
 }
 
 int runoutputform(const char *option, const char *output, int count, char **names,
-                  const std::function<bool(const chip *, const char *, FILE *)> &write) {
+                  const std::function<bool(const structure &, const char *, FILE *)> &write) {
   if (count < 1 || count > 2) {
     std::fprintf(stderr, "Usage: sigtable %s STRUCTURE [%s]\n", option, output);
     return 2;
@@ -328,13 +326,12 @@ int runoutputform(const char *option, const char *output, int count, char **name
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
   bool written = false;
-  chip *root = nullptr;
+  struct structure root;
   if (isinputfile(name, in)) {
     refuse(name, noun.c_str(), "is the structure file");
-  } else if (readstructure(structure, in, &root)) {
+  } else if (readstructure(structure, in, root)) {
     written = writeoutput(name, in, noun.c_str(), [&](FILE *fp) { return write(root, structure, fp); });
   }
-  releasestructure(root);
   if (in != stdin) {
     std::fclose(in);
   }

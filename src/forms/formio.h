@@ -46,10 +46,9 @@ bool replaceable(const char *name);
 // Says that the NOUN is not written over NAME, which is what WHY says.
 void refuse(const char *name, const char *noun, const char *why);
 
-// Reads the structure file NAME, open as IN, into *ROOT as every form without a dialogue does: its
-// warnings and failures on standard error. False after a failure, with *ROOT null. MODES as
-// creatstructure gives them.
-bool readstructure(const char *name, FILE *in, chip **root, bigvector<std::size_t> *modes = nullptr);
+// Reads the structure file NAME, open as IN, into ROOT as every form without a dialogue does: its
+// warnings and failures on standard error. False after a failure, with ROOT empty.
+bool readstructure(const char *name, FILE *in, structure &root);
 
 // What the reader of a structure file found, held to be told once the form has looked at the list.
 struct heldread {
@@ -59,8 +58,8 @@ struct heldread {
 
 // Reads IN as readstructure does, or the SIZE bytes at BYTES as creatstructurebytes does, telling
 // nothing yet: *HELD for tellread.
-chip *readheld(FILE *in, heldread *held, bigvector<std::size_t> *modes);
-chip *readbytesheld(const char *bytes, std::size_t size, heldread *held, bigvector<std::size_t> *modes);
+void readheld(FILE *in, heldread *held, structure &root);
+void readbytesheld(const char *bytes, std::size_t size, heldread *held, structure &root);
 
 // Tells what the reader of NAME found and held, as readstructure tells it; false after a failure.
 bool tellread(const char *name, const heldread &held);
@@ -68,8 +67,8 @@ bool tellread(const char *name, const heldread &held);
 // Opens the structure file NAME ("-": standard input) and reads it as readstructure does, for a form
 // that writes its NOUN on standard output: refused first when standard output is that file; false,
 // after saying why, when it cannot be opened or read. *WARNED tells whether the reader warned of cut
-// lines or of a file cut short. Release *ROOT with releasestructure.
-bool loadstructureout(const char *name, const char *noun, chip **root, bool *warned);
+// lines or of a file cut short.
+bool loadstructureout(const char *name, const char *noun, structure &root, bool *warned);
 
 // Writes the output NAME ("-": standard output) through WRITE, never over the file that IN reads, and
 // never so that a failure costs an older file; NOUN names the output, INPUT the file that IN reads, in
@@ -81,6 +80,6 @@ bool writeoutput(const char *name, FILE *in, const char *noun, const outputwrite
 // The form OPTION over its COUNT names, STRUCTURE [OUTPUT]: reads the structure file and writes its
 // OUTPUT (the word that its usage shows) through WRITE. Gives back the exit status.
 int runoutputform(const char *option, const char *output, int count, char **names,
-                  const std::function<bool(const chip *, const char *, FILE *)> &write);
+                  const std::function<bool(const structure &, const char *, FILE *)> &write);
 
 #endif

@@ -46,8 +46,8 @@ int learnfromfile(const char *name, const char *readings, const char *output) {
   if (output == nullptr && !isreplaceable(f)) {
     return 1;
   }
-  const byteview bytes{f.bytes.data(), f.bytes.size()};
-  learning l = startlearning(f.b, bytes, keepplaces(bytes, std::move(f.modes)));
+  const byteview bytes{f.root.bytes.data(), f.root.size};
+  learning l = startlearning(f.b, bytes, keepplaces(f.b, bytes));
   int status = learnreadings(readings, output, l, f);
   if (status < 0) {
     return 1;
@@ -111,8 +111,8 @@ int learnatconsole(const char *name) {
   if (!isreplaceable(f) || !replaceable(name)) {
     return 1;
   }
-  const byteview bytes{f.bytes.data(), f.bytes.size()};
-  learning l = startlearning(f.b, bytes, keepplaces(bytes, std::move(f.modes)));
+  const byteview bytes{f.root.bytes.data(), f.root.size};
+  learning l = startlearning(f.b, bytes, keepplaces(f.b, bytes));
   const std::vector<std::uint32_t> order = walkorder(f.b);
   std::size_t told = 0;
   for (std::uint32_t p : order) {

@@ -1,5 +1,5 @@
-// The files of --learn. A regular structure file is read from its stream and its bytes read again as the
-// learned file is written, checked to be the same; any other is held whole.
+// The files of --learn. The structure file's bytes are held as the reader read them, and written again
+// with the readings learned; a regular file is checked to stand as it was read.
 #include "forms/learnio.h"
 
 #include "board/nets.h"
@@ -54,76 +54,35 @@ bool changed(const learnfile &f) {
   return false;
 }
 
-// Tells what the reader held of F's list P, unless F's names look swapped; false after saying why.
-bool tellheld(learnfile &f, const chip *p, const heldread &held) {
+// Tells what the reader held of F's structure file, unless F's names look swapped; false after saying
+// why.
+bool tellheld(learnfile &f, const heldread &held) {
   const char *synopsis = "sigtable --learn STRUCTURE [READINGS [OUTPUT]]";
-  f.swapped = f.readings != nullptr && saidswapped(f.name, f.readings, p, held, synopsis);
+  f.swapped = f.readings != nullptr && saidswapped(f.name, f.readings, f.root, held, synopsis);
   return !f.swapped && tellread(f.name, held);
 }
 
-// Reads the structure file's list as the reader reads it, noting where each pin's mode character
-// stands: a regular file from its stream, refused when it changed while it was read, and any other
-// file from its bytes, read whole first.
-bool readlist(learnfile &f, chip **p) {
+// Reads the structure file as the reader reads it, its bytes held: a regular file refused when it
+// changed while it was read.
+bool readlist(learnfile &f) {
   const long start = std::ftell(f.in);
   f.reread = fstat(fileno(f.in), &f.st) == 0 && S_ISREG(f.st.st_mode) && start >= 0;
-  if (f.reread) {
-    f.start = start;
-    // A pin takes five lines, of a byte at least; its room is had as it is filled.
-    f.modes.reserve(static_cast<std::size_t>(f.st.st_size > start ? f.st.st_size - start : 0) / PIN_LINES +
-                    1);
-    f.named = f.st;
-    heldread held;
-    *p = readheld(f.in, &held, &f.modes);
-    if (!tellheld(f, *p, held)) {
-      return false;
-    }
-    return isunchanged(f.in, f.st) || changed(f);
-  }
-  if (!readwhole(f.in, f.bytes)) {
-    complain("cannot read %s: %s", quotename(f.name).c_str(), std::strerror(errno));
+  f.named = f.st;
+  heldread held;
+  readheld(f.in, &held, f.root);
+  if (!tellheld(f, held)) {
     return false;
   }
-  f.modes.reserve(f.bytes.size() / PIN_LINES + 1);
-  heldread held;
-  *p = readbytesheld(f.bytes.data(), f.bytes.size(), &held, &f.modes);
-  return tellheld(f, *p, held);
+  return !f.reread || isunchanged(f.in, f.st) || changed(f);
 }
 
-// The bytes of a regular structure file read again, a chunk at a time, and the first failure to read
-// them.
-struct rereading {
-  int fd;
-  off_t start;
-  std::vector<char> chunk;
-  int error = 0;
-};
-
-// The bytes of R's file from AT on, as many as a chunk holds, at *DATA; 0 at its end, or after a
-// failure, which R keeps.
-std::size_t rereadat(rereading &r, std::size_t at, const char **data) {
-  ssize_t got = 0;
-  do {
-    got = pread(r.fd, r.chunk.data(), r.chunk.size(), r.start + static_cast<off_t>(at));
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) {
-    r.error = errno;
-    return 0;
-  }
-  *data = r.chunk.data();
-  return static_cast<std::size_t>(got);
-}
-
-// The list and board of the structure file.
+// The model and board of the structure file.
 bool readboard(learnfile &f) {
-  chip *p = nullptr;
-  bool read = readlist(f, &p);
-  f.root.reset(p);
-  if (!read) {
+  if (!readlist(f)) {
     return false;
   }
   try {
-    f.b = creatboard(f.root.get());
+    f.b = creatboard(f.root);
   } catch (const std::bad_alloc &) {
     complain("not enough memory for the nets of %s", f.name);
     return false;
@@ -155,24 +114,17 @@ void syncfolder(const char *name) {
   }
 }
 
-// Gives OUT the learned bytes of L, the structure file's read again from it: false, after saying why
-// and with errno ECANCELED, when they cannot be read, or when the file no longer stands as it was read
-// (INPLACE: to be written over it), for then they need not be the bytes that were read.
-bool putreread(const learning &l, const learnfile &f, bool inplace, const learnput &out) {
-  rereading r{fileno(f.in), f.start, std::vector<char>(CHUNK_SIZE)};
-  bool put = putlearned(
-      l, [&r](std::size_t at, const char **data) { return rereadat(r, at, data); }, out);
-  const int error = errno;
-  if (r.error != 0) {
-    complain("cannot read %s: %s", quotename(f.name).c_str(), std::strerror(r.error));
-  } else if (!standsasread(f, inplace)) {
+// Gives OUT the learned bytes of L: false, after saying why and with errno ECANCELED, when the regular
+// file that they were read from no longer stands as it was read (INPLACE: to be written over it), for
+// then they need not be the bytes that were read.
+bool putheld(const learning &l, const learnfile &f, bool inplace, const learnput &out) {
+  bool put = putlearned(l, out);
+  if (f.reread && !standsasread(f, inplace)) {
     changed(f);
-  } else {
-    errno = error;
-    return put;
+    errno = ECANCELED;
+    return false;
   }
-  errno = ECANCELED;
-  return false;
+  return put;
 }
 
 // Takes every reading of FP, the file NAME, into L; true when every line was taken.
@@ -261,7 +213,7 @@ void telllearned(learning &l, const learnfile &f, const char *readings, std::siz
 bool writelearned(const learning &l, learnfile &f, const char *output, bool durable) {
   auto write = [&](FILE *fp) {
     learnput out = [fp](const char *text, std::size_t len) { return std::fwrite(text, 1, len, fp) == len; };
-    bool put = f.reread ? putreread(l, f, output == nullptr, out) : putlearned(l, out);
+    bool put = putheld(l, f, output == nullptr, out);
     return put && (!durable || (std::fflush(fp) == 0 && fsync(fileno(fp)) == 0));
   };
   if (output != nullptr) {

@@ -1,4 +1,4 @@
-// The files of --learn: the structure file read with the places of its modes, and written over whole
+// The files of --learn: the structure file read and held, and written over whole
 // or to an output, and the readings read from a file, with their notes in words.
 #ifndef SIGTABLE_LEARNIO_H
 #define SIGTABLE_LEARNIO_H
@@ -12,24 +12,20 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-// The structure file as the learning needs it: its board, and the stream it came by, open to the end so
-// that no output is written over it by another name. A regular file's bytes are read again from it as
-// the learned file is written, and its state is kept to tell that they are the same; any other file's
-// bytes are held whole.
+// The structure file as the learning needs it: its model and board, and the stream it came by, open to
+// the end so that no output is written over it by another name. A regular file's state is kept to tell
+// that it still stands as it was read when the learned file is written.
 struct learnfile {
   const char *name = nullptr;
   const char *readings = nullptr; // the readings file, when they are not typed
   bool swapped = false;           // it and the structure file look given the wrong way round
   FILE *in = nullptr;
-  bool reread = false;
+  bool reread = false; // a regular file, whose state ST tells
   struct stat st {};
-  off_t start = 0; // where reading began in a regular file
   // What the structure file's name names: the file as read, then as this run last wrote it over it.
   struct stat named {};
   bool written = false;
-  bigbuffer<char> bytes;
-  bigvector<std::size_t> modes; // of each pin, where the reader found its mode character, from START
-  structure root;
+  structure root; // its bytes held, from where reading began
   board b;
   learnfile() = default;
   learnfile(const learnfile &) = delete;

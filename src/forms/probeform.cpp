@@ -72,8 +72,8 @@ void tellparts(const board &b, partbook &book, const std::string &folder) {
     return;
   }
   std::size_t found = 0;
-  for (const chip *c : b.chips) {
-    found += chippart(book, *c) != nullptr ? 1 : 0;
+  for (std::size_t c = 0; c < b.chips.size(); ++c) {
+    found += chippart(book, *b.file, *b.chips[c]) != nullptr ? 1 : 0;
   }
   writeline("Parts from " + folder + ": " + std::to_string(found) + " of " + std::to_string(b.chips.size()) +
             (b.chips.size() == 1 ? " chip." : " chips."));

@@ -66,9 +66,9 @@ bool readsasstructure(const char *readings, const board &b) {
 
 } // namespace
 
-bool saidswapped(const char *name, const char *readings, const chip *root, const heldread &held,
+bool saidswapped(const char *name, const char *readings, const structure &root, const heldread &held,
                  const char *synopsis) {
-  bool nopins = root == nullptr || (root->nextchip == nullptr && held.notes.endsinside);
+  bool nopins = root.chips.empty() || (root.chips.size() == 1 && held.notes.endsinside);
   if (readings == nullptr || held.fault != READ_OK || held.notes.list || !nopins) {
     return false;
   }
@@ -93,11 +93,11 @@ bool loadboardof(const char *name, const char *readings, const char *synopsis, s
     return false;
   }
   heldread held;
-  root.reset(readheld(in, &held, nullptr));
+  readheld(in, &held, root);
   if (in != stdin) {
     std::fclose(in);
   }
-  if (saidswapped(name, readings, root.get(), held, synopsis)) {
+  if (saidswapped(name, readings, root, held, synopsis)) {
     *status = 2;
     return false;
   }
@@ -105,7 +105,7 @@ bool loadboardof(const char *name, const char *readings, const char *synopsis, s
     return false;
   }
   try {
-    b = creatboard(root.get());
+    b = creatboard(root);
   } catch (const std::bad_alloc &) {
     complain("not enough memory for the nets of %s", name);
     return false;

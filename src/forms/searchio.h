@@ -25,11 +25,6 @@
 // A reading typed at the console: as long as any signature, and room to spare for a slip of the hand.
 constexpr std::size_t TYPED_READING_SIZE = 256;
 
-struct structuredeleter {
-  void operator()(chip *p) const { releasestructure(p); }
-};
-using structure = std::unique_ptr<chip, structuredeleter>;
-
 // True, after saying so, when standard output writes the file NAME ("-": standard input), which the
 // form reads: NOUN names it in the refusal, as `- is the readings file`.
 bool refusedoutput(const char *name, const char *noun);
@@ -41,7 +36,7 @@ bool loadboard(const char *name, structure &root, board &b);
 // ROOT with what HELD says, and the readings file READINGS look given the wrong way round: the
 // structure file holds no pin list that a $ line ends, and the readings file no reading of its pins but
 // such a line. A readings file that cannot be read twice (a pipe, a terminal) is not looked at.
-bool saidswapped(const char *name, const char *readings, const chip *root, const heldread &held,
+bool saidswapped(const char *name, const char *readings, const structure &root, const heldread &held,
                  const char *synopsis);
 
 // loadboard for a form that reads the readings file READINGS too (none: null): false after saying why,

@@ -17,7 +17,7 @@ void warnsheet(const char *name, const sheetnotes &notes) {
   }
 }
 
-bool writesheetpage(const chip *root, const char *structure, FILE *fp) {
+bool writesheetpage(const structure &root, const char *structure, FILE *fp) {
   sheetnotes notes;
   bool written = writesheet(root, structure, fp, &notes);
   // The write's own error, for its diagnostic.

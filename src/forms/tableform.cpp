@@ -6,7 +6,7 @@
 
 namespace {
 
-bool writetable(const chip *root, const char * /*structure*/, FILE *fp) {
+bool writetable(const structure &root, const char * /*structure*/, FILE *fp) {
   return writesigtable(root, fp);
 }
 

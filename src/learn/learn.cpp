@@ -76,8 +76,8 @@ std::size_t modeon(byteview bytes, std::size_t at, std::size_t end) {
 }
 
 // A signature as it stands in a field, without the blanks around it.
-std::string fieldsignature(const pin &q) {
-  return std::string(fieldview(q.psig));
+std::string fieldsignature(const board &b, const pin &q) {
+  return std::string(fieldview(b, q.psig));
 }
 
 // A view of BYTES, held whole.
@@ -168,7 +168,7 @@ void learnpin(learning &l, std::uint32_t q, const char *text, std::size_t len, s
     if (b.pinsigs[q] == packed) {
       return;
     }
-    std::string was = fieldsignature(*b.pins[q]);
+    std::string was = fieldsignature(b, *b.pins[q]);
     if (samesignature(was.data(), was.size(), text, len)) {
       return;
     }
@@ -236,10 +236,18 @@ sigplaces findplaces(const board &b, byteview bytes) {
   return places;
 }
 
-sigplaces keepplaces(byteview bytes, bigvector<std::size_t> from) {
+sigplaces keepplaces(const board &b, byteview bytes) {
   sigplaces places;
   places.end = contentsend(bytes);
-  places.from = std::move(from);
+  places.from.reserve(b.pins.size());
+  for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
+    const pin &q = *b.pins[p];
+    // A mode of NUL is told from a file that ends before its mode only by the bytes themselves.
+    if (q.pmode == 0 || !isinfile(*b.file, q.psig)) {
+      return findplaces(b, bytes);
+    }
+    places.from.push_back(q.pmode == '\n' ? NO_MODE : q.psig.at);
+  }
   return places;
 }
 

@@ -21,7 +21,7 @@ struct sigplace {
 };
 
 // No mode character on a pin's line.
-constexpr std::size_t NO_MODE = NO_MODE_BYTE;
+constexpr std::size_t NO_MODE = ~std::size_t{0};
 
 // The places of a file's signatures, as few bytes a pin as they can be kept in: each line's end is found
 // again when it is needed.
@@ -91,9 +91,9 @@ long sigline(const board &b, std::uint32_t index);
 // its lines counted as the reader counts them, up to the end-of-file mark.
 sigplaces findplaces(const board &b, byteview bytes);
 
-// The places of FROM, each pin's byte after its mode character in BYTES as the reader noted it while it
-// read them, or NO_MODE: what findplaces finds, without a walk over the bytes.
-sigplaces keepplaces(byteview bytes, bigvector<std::size_t> from);
+// The places that the signatures' fields of B, read from BYTES, view there: what findplaces finds,
+// without a walk over the bytes unless a signature's line was mended or a mode is a NUL byte.
+sigplaces keepplaces(const board &b, byteview bytes);
 
 // The place of pin P's signature in BYTES, whose places are S.
 sigplace placeof(byteview bytes, const sigplaces &s, std::uint32_t p);

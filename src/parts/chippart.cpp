@@ -1,10 +1,10 @@
 // A chip's part kept only when its pins agree with it, and which of its pins share a gate.
 #include "parts/parts.h"
 
-const part *chippart(partbook &book, const chip &c) {
-  const part *p = findpart(book, fieldview(c.cname), fieldview(c.cnummfg));
-  for (const pin *q = c.firstpin; p != nullptr && q != nullptr; q = q->nextpin) {
-    auto [first, last] = pinsnumbered(*p, fieldview(q->pnum));
+const part *chippart(partbook &book, const structure &s, const chip &c) {
+  const part *p = findpart(book, fieldview(s, c.cname), fieldview(s, c.cnummfg));
+  for (const pin *q = pinsbegin(s, c); p != nullptr && q != pinsend(s, c); ++q) {
+    auto [first, last] = pinsnumbered(*p, fieldview(s, q->pnum));
     if (isgatemode(capital(static_cast<char>(q->pmode))) && first == last) {
       return nullptr;
     }

@@ -78,9 +78,9 @@ inline bool isgatemode(int mode) {
   return mode == 'I' || mode == 'O' || mode == 'B' || mode == 'X';
 }
 
-// The part of chip C when every pin of it with mode I, O, B or X is a pin of the part that its name
+// The part of chip C of S when every pin of it with mode I, O, B or X is a pin of the part that its name
 // finds; null otherwise.
-const part *chippart(partbook &book, const chip &c);
+const part *chippart(partbook &book, const structure &s, const chip &c);
 
 // True when the pins numbered A and B of P share a unit: one of them is drawn in unit 0, or both in
 // one unit.

@@ -1,10 +1,10 @@
-// The chip and pin records, and the reader that fills them from a structure file.
+// The structure file as one model: its bytes held once, and each chip and pin a small record of views
+// into them; the reader that makes it. What the records are used for is left to the rest of the program.
 #ifndef SIGTABLE_CHIPFILE_H
 #define SIGTABLE_CHIPFILE_H
 
 #include "reader/hugeroom.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,32 +12,77 @@
 #include <string_view>
 #include <vector>
 
-struct pin {
-  std::array<char, 5> pnum;
-  std::array<char, 35> pname;
-  std::array<char, 30> pfunc;
-  std::array<char, 200> pconn;
-  std::int16_t pmode;
-  std::array<char, 8> psig;
-  pin *nextpin;
+// The characters that each field keeps of its line; the rest of a longer line is dropped and told.
+constexpr std::size_t PNUM_ROOM = 4;
+constexpr std::size_t PNAME_ROOM = 34;
+constexpr std::size_t PFUNC_ROOM = 29;
+constexpr std::size_t PCONN_ROOM = 199;
+constexpr std::size_t PSIG_ROOM = 7;
+constexpr std::size_t CNUMSYS_ROOM = 4;
+constexpr std::size_t CNUMMFG_ROOM = 14;
+constexpr std::size_t CNAME_ROOM = 34;
+constexpr std::size_t CFUNC_ROOM = 99;
+
+// The most characters that a signature, and so a reading judged by it, has.
+constexpr std::size_t SIGNATURE_LENGTH = PSIG_ROOM;
+
+// A field that keeps ROOM characters of its line: where its text stands in the model's bytes, and how
+// long it is, up to the first NUL byte. Packed, so that a pin of five takes 26 bytes, not 48.
+template <std::size_t ROOM> struct __attribute__((packed)) field {
+  static constexpr std::size_t room = ROOM;
+  std::uint32_t at;
+  std::uint8_t len;
 };
+static_assert(PCONN_ROOM <= UINT8_MAX, "a field's length fits its byte");
+
+struct pin {
+  field<PNUM_ROOM> pnum;
+  field<PNAME_ROOM> pname;
+  field<PFUNC_ROOM> pfunc;
+  field<PCONN_ROOM> pconn;
+  field<PSIG_ROOM> psig;
+  // The mode character as read, 0..255: '\n' when its line is empty, 0 when the file ends first.
+  std::uint8_t pmode;
+};
+static_assert(sizeof(pin) == 26, "a pin is its views and its mode");
 
 struct chip {
-  std::array<char, 5> cnumsys;
-  std::array<char, 15> cnummfg;
-  std::array<char, 35> cname;
-  std::array<char, 100> cfunc;
-  chip *nextchip;
-  pin *firstpin;
+  field<CNUMSYS_ROOM> cnumsys;
+  field<CNUMMFG_ROOM> cnummfg;
+  field<CNAME_ROOM> cname;
+  field<CFUNC_ROOM> cfunc;
+  std::uint32_t firstpin; // the index of its first pin in the model's pins
+  std::uint32_t pincount;
 };
 
-// The most characters that a signature, and so a reading judged by it, has: what its field holds
-// before the terminator.
-constexpr std::size_t SIGNATURE_LENGTH = std::tuple_size<decltype(pin::psig)>::value - 1;
+// The structure file read: BYTES hold the file's bytes from where reading began, SIZE of them, then the
+// text of the few lines whose kept characters do not stand together there (a CR byte among them); every
+// field views them, and 16 readable bytes follow every field, so that a short one may be copied as a
+// block. The contents end at END: the first end-of-file mark, or SIZE.
+struct structure {
+  bigbuffer<char> bytes;
+  std::size_t size = 0;
+  std::size_t end = 0;
+  bigbuffer<chip> chips;
+  bigbuffer<pin> pins;
+};
 
-// The text of a record's FIELD: up to its terminator, or all of it when it has none.
-template <std::size_t N> std::size_t fieldlength(const std::array<char, N> &field) {
-  return strnlen(field.data(), N);
+// The text of field F of S, up to its first NUL byte.
+template <std::size_t N> std::string_view fieldtext(const structure &s, field<N> f) {
+  return {s.bytes.data() + f.at, f.len};
+}
+
+// Its length.
+template <std::size_t N> std::size_t fieldlength(field<N> f) {
+  return f.len;
+}
+
+// The first pin of chip C of S, and the place after its last.
+inline const pin *pinsbegin(const structure &s, const chip &c) {
+  return s.pins.data() + c.firstpin;
+}
+inline const pin *pinsend(const structure &s, const chip &c) {
+  return s.pins.data() + c.firstpin + c.pincount;
 }
 
 // In capitals, as the C locale has them: only the small letters change.
@@ -70,10 +115,10 @@ inline void trimblanks(const char *&text, std::size_t &len) {
   }
 }
 
-// The text of a record's FIELD without the blanks around it.
-template <std::size_t N> std::string_view fieldview(const std::array<char, N> &field) {
-  const char *text = field.data();
-  std::size_t len = fieldlength(field);
+// The text of field F of S without the blanks around it.
+template <std::size_t N> std::string_view fieldview(const structure &s, field<N> f) {
+  const char *text = s.bytes.data() + f.at;
+  std::size_t len = f.len;
   trimblanks(text, len);
   return {text, len};
 }
@@ -108,24 +153,19 @@ struct readnotes {
   bool list = false;
 };
 
-// No mode character on a pin's line: it is empty, or the file ends before it.
-constexpr std::size_t NO_MODE_BYTE = ~std::size_t{0};
+// Reads FP from where it stands to its end into S, every chip entry in file order; what was mended on
+// the way goes to *NOTES. False on a read error or when memory ran out (a file of 4 GiB or more among
+// it), with S emptied, *FAULT saying why and errno telling the read error.
+bool creatstructure(structure &s, FILE *fp, readfault *fault, readnotes *notes);
 
-// Appends every chip entry of FP to the list P, in file order, and gives back its head; what was mended
-// on the way goes to *NOTES. On a read error or a failed allocation the whole list is released, null
-// comes back, *FAULT says why and errno tells the read error. Unless MODES is null, it is given of each
-// pin read, in file order, the offset from where reading began of the byte after its mode character, or
-// NO_MODE_BYTE, for a caller that goes back to the file's bytes.
-chip *creatstructure(chip *p, FILE *fp, readfault *fault, readnotes *notes,
-                     bigvector<std::size_t> *modes = nullptr);
+// The same for the SIZE bytes at BYTES, copied into S; they are taken as the stream would give them,
+// and never a read error.
+bool creatstructurebytes(structure &s, const char *bytes, std::size_t size, readfault *fault,
+                         readnotes *notes);
 
-// The same for the SIZE bytes at BYTES, a file already read whole, so that it is not read again; they
-// are taken as the stream would give them, and never a read error. MODES are offsets in BYTES.
-chip *creatstructurebytes(chip *p, const char *bytes, std::size_t size, readfault *fault, readnotes *notes,
-                          bigvector<std::size_t> *modes = nullptr);
-
-// Releases a chip list that creatstructure gave back, every record at once: each such list keeps its
-// records in blocks of its own. A list built otherwise is neither released here nor appended to there.
-void releasestructure(chip *p);
+// True when the field F of S views the file's bytes themselves, not a mended copy of its line.
+template <std::size_t N> bool isinfile(const structure &s, field<N> f) {
+  return f.at <= s.size;
+}
 
 #endif

@@ -2,10 +2,11 @@
 // those who keep it.
 #include "reader/hugeroom.h"
 
-#include "reader/arena.h"
-
+#include <algorithm>
 #include <cstdint>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr std::size_t HUGE_ROOM = std::size_t{2} << 20;
 
 // Less than this comes from the heap: a huge page for it would be mostly empty. Under AddressSanitizer
 // everything does, so that a step past a vector's end is caught.
-#ifdef SIGTABLE_ARENA_ASAN
+#ifdef SIGTABLE_HEAP_ONLY
 constexpr std::size_t LARGE_ROOM = ~std::size_t{0};
 #else
 constexpr std::size_t LARGE_ROOM = HUGE_ROOM / 2;
@@ -23,6 +24,42 @@ constexpr std::size_t LARGE_ROOM = HUGE_ROOM / 2;
 
 constexpr std::size_t roundup(std::size_t n, std::size_t to) {
   return (n + to - 1) / to * to;
+}
+
+// What is mapped, and what may be.
+std::size_t mapped = 0;
+std::size_t testlimit = 0;
+long failcountdown = 0;
+bool failpersists = false;
+bool failed = false;
+
+// The machine's physical memory, or the address-space limit when that is lower; the limit may change
+// while the program runs, and is looked at for each mapping.
+std::size_t machinelimit() {
+  static const std::size_t physical = [] {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pagesize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pagesize > 0 ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(pagesize)
+                                     : ~std::size_t{0};
+  }();
+  rlimit as{};
+  if (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) {
+    return std::min(physical, static_cast<std::size_t>(as.rlim_cur));
+  }
+  return physical;
+}
+
+bool withinlimit(std::size_t size) {
+  const std::size_t limit = testlimit != 0 ? testlimit : machinelimit();
+  return size <= limit && mapped <= limit - size;
+}
+
+bool refused() {
+  if ((failed && failpersists) || (failcountdown > 0 && --failcountdown == 0)) {
+    failed = true;
+    return true;
+  }
+  return false;
 }
 
 } // namespace
@@ -36,11 +73,15 @@ void *takeroom(std::size_t bytes) {
   }
   // A huge page more is mapped and trimmed at both ends to a huge-page boundary.
   const std::size_t size = roundup(bytes, HUGE_ROOM);
-  void *mapped = mmap(nullptr, size + HUGE_ROOM, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) {
+  if (!withinlimit(size) || refused()) {
     throw std::bad_alloc();
   }
-  auto *raw = static_cast<char *>(mapped);
+  void *room = mmap(nullptr, size + HUGE_ROOM, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (room == MAP_FAILED) {
+    throw std::bad_alloc();
+  }
+  mapped += size;
+  auto *raw = static_cast<char *>(room);
   const auto at = reinterpret_cast<std::uintptr_t>(raw);
   const std::size_t head = roundup(at, HUGE_ROOM) - at;
   if (head > 0) {
@@ -61,4 +102,23 @@ void giveroom(void *room, std::size_t bytes) noexcept {
     return;
   }
   munmap(room, roundup(bytes, HUGE_ROOM));
+  mapped -= roundup(bytes, HUGE_ROOM);
+}
+
+std::size_t mappedbytes() {
+  return mapped;
+}
+
+void setmaplimit(std::size_t bytes) {
+  testlimit = bytes;
+}
+
+void failmapping(long n, bool persist) {
+  failcountdown = n;
+  failpersists = persist;
+  failed = false;
+}
+
+bool mappingfailed() {
+  return failed;
 }

@@ -1,6 +1,7 @@
-// Room for large vectors, the reader's and the board's: mapped from the kernel on a huge-page boundary
+// Room for large vectors, the model's and the board's: mapped from the kernel on a huge-page boundary
 // and advised for huge pages before its first touch, so that a vector of a million entries costs a few
-// page faults instead of a thousand. Small requests go to the heap as ever.
+// page faults instead of a thousand. Small requests go to the heap as ever. What is mapped together is
+// held to the machine's memory.
 #ifndef SIGTABLE_HUGEROOM_H
 #define SIGTABLE_HUGEROOM_H
 
@@ -9,10 +10,33 @@
 #include <utility>
 #include <vector>
 
+// Under AddressSanitizer all room comes from the heap, where a step past a vector's end is caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define SIGTABLE_HEAP_ONLY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SIGTABLE_HEAP_ONLY 1
+#endif
+#endif
+
 // BYTES of room, aligned for any type; throws std::bad_alloc when it cannot be had. Give it back with
 // giveroom and the same BYTES.
 void *takeroom(std::size_t bytes);
 void giveroom(void *room, std::size_t bytes) noexcept;
+
+// The room mapped together never takes more than the machine's physical memory, nor more than the
+// address-space limit: room past that is refused, and the reader ends out of memory rather than waking
+// the kernel's out-of-memory killer. The bytes mapped now.
+std::size_t mappedbytes();
+
+// For tests: a lower cap for the room mapped together; 0 gives back the machine's.
+void setmaplimit(std::size_t bytes);
+
+// For tests: the Nth mapping from now on is refused as the kernel refuses one (N from 1; 0 refuses
+// none), and with PERSIST every one after it too, so that every failure can be run in turn. True,
+// afterwards, when a mapping was refused.
+void failmapping(long n, bool persist);
+bool mappingfailed();
 
 // The allocator that std::vector asks for room: takeroom and giveroom.
 template <typename T> struct hugeroom {

@@ -46,14 +46,15 @@ void putcsstext(const char *s, std::size_t len, codepage &cp, FILE *fp);
 std::size_t countfieldtext(const char *s, std::size_t len, std::size_t room);
 void putfieldtext(const char *s, std::size_t len, std::size_t room, codepage &cp, FILE *fp);
 
-// The same for the fields of the records, which hold at most N - 1 bytes and end at a NUL byte when
-// they hold fewer.
-template <std::size_t N> void putfield(const std::array<char, N> &field, codepage &cp, FILE *fp) {
-  putfieldtext(field.data(), fieldlength(field), N - 1, cp, fp);
+// The same for the field F of S, which keeps at most N bytes of its line.
+template <std::size_t N> void putfield(const structure &s, field<N> f, codepage &cp, FILE *fp) {
+  const std::string_view text = fieldtext(s, f);
+  putfieldtext(text.data(), text.size(), N, cp, fp);
 }
 
-template <std::size_t N> int countfieldchars(const std::array<char, N> &field) {
-  return static_cast<int>(countfieldtext(field.data(), fieldlength(field), N - 1));
+template <std::size_t N> int countfieldchars(const structure &s, field<N> f) {
+  const std::string_view text = fieldtext(s, f);
+  return static_cast<int>(countfieldtext(text.data(), text.size(), N));
 }
 
 #endif

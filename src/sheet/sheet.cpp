@@ -112,26 +112,24 @@ void putrunninghead(const char *name, codepage &cp, FILE *fp) {
 
 using modeset = std::array<bool, 0x100>;
 
-// The mode characters that the pins of P use; *ANY tells whether there is one.
-modeset findmodes(const chip *p, bool *any) {
+// The mode characters that the pins of S use; *ANY tells whether there is one.
+modeset findmodes(const structure &s, bool *any) {
   modeset seen{};
   *any = false;
-  for (const chip *c = p; c != nullptr; c = c->nextchip) {
-    for (const pin *q = c->firstpin; q != nullptr; q = q->nextpin) {
-      if (q->pmode > 0 && q->pmode < 0x100 && q->pmode != '\n') {
-        seen[q->pmode] = true;
-        *any = true;
-      }
+  for (const pin &q : s.pins) {
+    if (q.pmode > 0 && q.pmode != '\n') {
+      seen[q.pmode] = true;
+      *any = true;
     }
   }
   return seen;
 }
 
-// The mode characters that the pins of P use, with the meaning of each that has one; any other is
+// The mode characters that the pins of S use, with the meaning of each that has one; any other is
 // shown as it is.
-void putlegend(const chip *p, codepage &cp, FILE *fp) {
+void putlegend(const structure &s, codepage &cp, FILE *fp) {
   bool any = false;
-  modeset seen = findmodes(p, &any);
+  modeset seen = findmodes(s, &any);
   if (!any) {
     return;
   }
@@ -157,7 +155,7 @@ void putlegend(const chip *p, codepage &cp, FILE *fp) {
   std::fputs(others ? " as the file gives them.</p>\n" : ".</p>\n", fp);
 }
 
-void putpagehead(const chip *p, const char *name, codepage &cp, FILE *fp) {
+void putpagehead(const structure &s, const char *name, codepage &cp, FILE *fp) {
   std::fputs("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n<title>",
              fp);
@@ -170,7 +168,7 @@ void putpagehead(const chip *p, const char *name, codepage &cp, FILE *fp) {
   std::fputs("</span></h1>\n<p>Each chip seen from above, notch at the top. At each pin: its number, its "
              "name inside the body, and outside its signature and its mode.</p>\n",
              fp);
-  putlegend(p, cp, fp);
+  putlegend(s, cp, fp);
   std::fputs(
       "<p class=\"setup\">Set-up: start <span class=\"blank\"></span> <span class=\"key\">\xE2\x86\x91 "
       "\xE2\x86\x93</span>, "
@@ -180,13 +178,13 @@ void putpagehead(const chip *p, const char *name, codepage &cp, FILE *fp) {
       fp);
 }
 
-void putheading(const chip *c, codepage &cp, FILE *fp) {
+void putheading(const structure &s, const chip *c, codepage &cp, FILE *fp) {
   std::fputs("<h2><span class=\"sys\">", fp);
-  putfield(c->cnumsys, cp, fp);
+  putfield(s, c->cnumsys, cp, fp);
   std::fputs("</span> <span class=\"name\">", fp);
-  putfield(c->cname, cp, fp);
+  putfield(s, c->cname, cp, fp);
   std::fputs("</span> <span class=\"mfg\">", fp);
-  putfield(c->cnummfg, cp, fp);
+  putfield(s, c->cnummfg, cp, fp);
   std::fputs("</span></h2>\n", fp);
 }
 
@@ -210,15 +208,16 @@ std::string listunlisted(const dippins &bynumber, int count) {
   return runs;
 }
 
-void putcaption(const chip *c, const drawing &d, const dippins &bynumber, codepage &cp, FILE *fp) {
+void putcaption(const structure &s, const chip *c, const drawing &d, const dippins &bynumber, codepage &cp,
+                FILE *fp) {
   std::string unlisted = d.form == DRAW_DIP ? listunlisted(bynumber, d.count) : "";
-  if (c->cfunc[0] == '\0' && unlisted.empty()) {
+  if (c->cfunc.len == 0 && unlisted.empty()) {
     return;
   }
   std::fputs("<figcaption>", fp);
-  if (c->cfunc[0] != '\0') {
+  if (c->cfunc.len != 0) {
     std::fputs("<span class=\"func\">", fp);
-    putfield(c->cfunc, cp, fp);
+    putfield(s, c->cfunc, cp, fp);
     std::fputs("</span>", fp);
   }
   if (!unlisted.empty()) {
@@ -231,46 +230,48 @@ void putcaption(const chip *c, const drawing &d, const dippins &bynumber, codepa
 
 // The heading, the drawing D and the caption of C, as wide as the drawing. A list in parts is the one
 // figure that a printed page may break, between its parts.
-void putchip(const chip *c, const drawing &d, const dippins &bynumber, codepage &cp, FILE *fp) {
+void putchip(const structure &s, const chip *c, const drawing &d, const dippins &bynumber, codepage &cp,
+             FILE *fp) {
   bool parts = d.form == DRAW_LIST && d.count > d.rows;
   std::fprintf(fp, "<figure%s style=\"width: %dpx\">\n", parts ? " class=\"inparts\"" : "", measurefigure(d));
-  putheading(c, cp, fp);
+  putheading(s, c, cp, fp);
   switch (d.form) {
   case DRAW_DIP:
-    drawdip(bynumber, d, cp, fp);
+    drawdip(s, bynumber, d, cp, fp);
     break;
   case DRAW_LIST:
-    drawlist(c, d, cp, fp);
+    drawlist(s, c, d, cp, fp);
     break;
   case DRAW_NOPINS:
     drawnopins(d, fp);
     break;
   }
-  putcaption(c, d, bynumber, cp, fp);
+  putcaption(s, c, d, bynumber, cp, fp);
   std::fputs("</figure>\n", fp);
 }
 
 } // namespace
 
-bool writesheet(const chip *p, const char *name, FILE *fp, sheetnotes *notes) {
+bool writesheet(const structure &s, const char *name, FILE *fp, sheetnotes *notes) {
   codepage cp;
-  putpagehead(p, name, cp, fp);
-  if (p == nullptr) {
+  putpagehead(s, name, cp, fp);
+  if (s.chips.empty()) {
     std::fputs("<p>The structure file lists no chips.</p>\n", fp);
   }
   std::fputs("<main>\n", fp);
   // Narrow figures one after another share a flow; a wide one stands between flows.
   bool inflow = false;
   // A failed write stays failed, so one look per chip stops a long page early.
-  for (; p != nullptr && std::ferror(fp) == 0; p = p->nextchip) {
+  for (std::size_t c = 0; c < s.chips.size() && std::ferror(fp) == 0; ++c) {
+    const chip *p = &s.chips[c];
     dippins bynumber{};
-    drawing d = measurechip(p, bynumber);
+    drawing d = measurechip(s, p, bynumber);
     bool wide = iswide(d);
     if (inflow == wide) {
       std::fputs(wide ? "</div>\n" : "<div class=\"flow\">\n", fp);
       inflow = !wide;
     }
-    putchip(p, d, bynumber, cp, fp);
+    putchip(s, p, d, bynumber, cp, fp);
   }
   if (inflow) {
     std::fputs("</div>\n", fp);

@@ -11,8 +11,8 @@ struct sheetnotes {
   int convertererrno = 0; // of the code page converter that text needed and that could not be opened
 };
 
-// Writes the whole page for the list P, naming the structure file NAME ("-" for standard input), and
-// tells in *NOTES what it could not show as it is. False when a write failed.
-bool writesheet(const chip *p, const char *name, FILE *fp, sheetnotes *notes);
+// Writes the whole page for the structure file S, naming the structure file NAME ("-" for standard input),
+// and tells in *NOTES what it could not show as it is. False when a write failed.
+bool writesheet(const structure &s, const char *name, FILE *fp, sheetnotes *notes);
 
 #endif

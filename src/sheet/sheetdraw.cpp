@@ -45,33 +45,33 @@ constexpr int COLUMNGAP = 24;  // between the columns of a printed page, as the 
 const char EMDASH[] = "\xE2\x80\x94";
 
 // The whole record of Q, shown when the pointer rests on the pin.
-void puttitle(const pin *q, codepage &cp, FILE *fp) {
+void puttitle(const structure &s, const pin *q, codepage &cp, FILE *fp) {
   std::fputs("<title>Pin ", fp);
-  putfield(q->pnum, cp, fp);
+  putfield(s, q->pnum, cp, fp);
   std::fputs(": ", fp);
-  putfield(q->pname, cp, fp);
+  putfield(s, q->pname, cp, fp);
   std::fputs("\nFunction: ", fp);
-  putfield(q->pfunc, cp, fp);
+  putfield(s, q->pfunc, cp, fp);
   std::fputs("\nConnections: ", fp);
-  putfield(q->pconn, cp, fp);
+  putfield(s, q->pconn, cp, fp);
   std::fputs("\nMode: ", fp);
   putmode(q, cp, fp);
   std::fputs("\nSignature: ", fp);
-  putfield(q->psig, cp, fp);
+  putfield(s, q->psig, cp, fp);
   std::fputs("</title>", fp);
 }
 
-// The room that the widest signature from FIRST takes, never less than four characters.
-int measuresigs(const pin *first) {
+// The room that the widest signature of chip C takes, never less than four characters.
+int measuresigs(const structure &s, const chip &c) {
   int widest = MINSIG;
-  for (const pin *q = first; q != nullptr; q = q->nextpin) {
-    widest = std::max(widest, countfieldchars(q->psig));
+  for (const pin *q = pinsbegin(s, c); q != pinsend(s, c); ++q) {
+    widest = std::max(widest, countfieldchars(s, q->psig));
   }
   return widest * SIGCHAR;
 }
 
-int measurename(const pin *q) {
-  return q == nullptr ? 0 : (countfieldchars(q->pname) * NAMECHAR10 + 9) / 10;
+int measurename(const structure &s, const pin *q) {
+  return q == nullptr ? 0 : (countfieldchars(s, q->pname) * NAMECHAR10 + 9) / 10;
 }
 
 // Where the texts of ROW stand.
@@ -80,16 +80,16 @@ int placerow(int top, int row) {
 }
 
 // Q's name inside the body, squeezed into its column's room when it is wider.
-void drawname(const pin *q, const pincolumns &col, int baseline, codepage &cp, FILE *fp) {
+void drawname(const structure &s, const pin *q, const pincolumns &col, int baseline, codepage &cp, FILE *fp) {
   opentext("pname", col.namex, baseline, col.nameanchor, fp,
-           measurename(q) > col.nameroom ? col.nameroom : 0);
-  putfield(q->pname, cp, fp);
+           measurename(s, q) > col.nameroom ? col.nameroom : 0);
+  putfield(s, q->pname, cp, fp);
   closetext(fp);
 }
 
 // Q's signature with its mode one space from it, on the side away from the body; an em dash stands for
 // a signature that the file does not give, so that it does not look forgotten.
-void drawsig(const pin *q, const pincolumns &col, int baseline, codepage &cp, FILE *fp) {
+void drawsig(const structure &s, const pin *q, const pincolumns &col, int baseline, codepage &cp, FILE *fp) {
   bool mode = q->pmode != 0 && q->pmode != '\n';
   opentext("pinsig", col.sigx, baseline, col.siganchor, fp);
   // The space is the mode's, in its narrower face.
@@ -100,8 +100,8 @@ void drawsig(const pin *q, const pincolumns &col, int baseline, codepage &cp, FI
     closespan(fp);
   }
   openspan("sig", fp);
-  if (q->psig[0] != '\0') {
-    putfield(q->psig, cp, fp);
+  if (q->psig.len != 0) {
+    putfield(s, q->psig, cp, fp);
   } else {
     std::fputs(EMDASH, fp);
   }
@@ -117,24 +117,25 @@ void drawsig(const pin *q, const pincolumns &col, int baseline, codepage &cp, FI
 
 // One pin at the row whose texts stand on BASELINE: the pin Q, or when Q is null a package pin that
 // the file does not list, drawn as a dashed lead with NUMBER only.
-void drawpin(const pin *q, int number, const pincolumns &col, int baseline, codepage &cp, FILE *fp) {
+void drawpin(const structure &s, const pin *q, int number, const pincolumns &col, int baseline, codepage &cp,
+             FILE *fp) {
   opengroup(fp);
   if (q != nullptr) {
-    puttitle(q, cp, fp);
+    puttitle(s, q, cp, fp);
   }
   putrect(q != nullptr ? "lead" : "unlisted", col.pinx, baseline - BASELINE - PINH / 2, col.pinw, PINH, fp);
   opentext("pnum", col.pinx + col.pinw / 2, baseline, "middle", fp);
   if (q != nullptr) {
-    putfield(q->pnum, cp, fp);
+    putfield(s, q->pnum, cp, fp);
   } else {
     std::fprintf(fp, "%d", number);
   }
   closetext(fp);
   if (q != nullptr) {
-    if (q->pname[0] != '\0') {
-      drawname(q, col, baseline, cp, fp);
+    if (q->pname.len != 0) {
+      drawname(s, q, col, baseline, cp, fp);
     }
-    drawsig(q, col, baseline, cp, fp);
+    drawsig(s, q, col, baseline, cp, fp);
   }
   closegroup(fp);
 }
@@ -187,18 +188,18 @@ void fitnames(int *left, int *right, int room) {
 
 // The body between two columns of pins, as wide as the names on both sides need, and the whole no
 // wider than PRINT_WIDTH.
-drawing measuredip(const pin *first, const dippins &bynumber) {
+drawing measuredip(const structure &s, const chip &c, const dippins &bynumber) {
   drawing d{};
   d.form = DRAW_DIP;
-  d.count = countdippins(first);
+  d.count = countdippins(s, c);
   d.rows = d.count / 2;
   int leftname = 0;
   int rightname = 0;
   for (int k = 1; k <= d.rows; ++k) {
-    leftname = std::max(leftname, measurename(bynumber[k]));
-    rightname = std::max(rightname, measurename(bynumber[d.count + 1 - k]));
+    leftname = std::max(leftname, measurename(s, bynumber[k]));
+    rightname = std::max(rightname, measurename(s, bynumber[d.count + 1 - k]));
   }
-  int sigw = measuresigs(first);
+  int sigw = measuresigs(s, c);
   int side = MARGIN + MODEW + MODESPACE + sigw + GAP + PINW;
   fitnames(&leftname, &rightname, PRINT_WIDTH - 2 * side - 2 * NAMEINSET - NAMEGAP);
   int sigleft = MARGIN + MODEW + MODESPACE + sigw;
@@ -216,18 +217,18 @@ drawing measuredip(const pin *first, const dippins &bynumber) {
 
 // The body with one column of pins on its right, as wide as the names and numbers need, and the whole
 // no wider than PRINT_WIDTH; its parts as tall as their rows need.
-drawing measurelist(const pin *first) {
+drawing measurelist(const structure &s, const chip &c) {
   drawing d{};
   d.form = DRAW_LIST;
   int name = 0;
   int number = 0;
-  for (const pin *q = first; q != nullptr; q = q->nextpin) {
+  for (const pin *q = pinsbegin(s, c); q != pinsend(s, c); ++q) {
     ++d.count;
-    name = std::max(name, measurename(q));
-    number = std::max(number, countfieldchars(q->pnum));
+    name = std::max(name, measurename(s, q));
+    number = std::max(number, countfieldchars(s, q->pnum));
   }
   d.rows = sizeparts(d.count);
-  int sigw = measuresigs(first);
+  int sigw = measuresigs(s, c);
   int pinw = std::max(PINW, number * NUMCHAR + NUMPAD);
   int pins = pinw + GAP + sigw + MODESPACE + MODEW + MARGIN;
   name = std::min(name, PRINT_WIDTH - MARGIN - 2 * NAMEINSET - pins);
@@ -256,40 +257,42 @@ drawing measurenopins() {
 // The lines above a part of a list: whose part it is, with "(continued)" on every part but the first,
 // so that a part printed on a page of its own still says so; and the range of its pins, from FIRST to
 // LAST. Each is one line, so that the drawings of parts side by side begin level.
-void putpartline(const chip *c, const pin *first, const pin *last, int part, codepage &cp, FILE *fp) {
+void putpartline(const structure &s, const chip *c, const pin *first, const pin *last, int part, codepage &cp,
+                 FILE *fp) {
   std::fputs("<p class=\"partof\"><span class=\"whose\"><span class=\"sys\">", fp);
-  putfield(c->cnumsys, cp, fp);
+  putfield(s, c->cnumsys, cp, fp);
   std::fputs("</span> <span class=\"name\">", fp);
-  putfield(c->cname, cp, fp);
+  putfield(s, c->cname, cp, fp);
   std::fputs(part > 0 ? "</span> (continued)</span>" : "</span></span>", fp);
   std::fputs("<span class=\"pins\">pins <span class=\"range\">", fp);
-  putfield(first->pnum, cp, fp);
+  putfield(s, first->pnum, cp, fp);
   std::fputs("</span>\xE2\x80\x93<span class=\"range\">", fp);
-  putfield(last->pnum, cp, fp);
+  putfield(s, last->pnum, cp, fp);
   std::fputs("</span></span></p>\n", fp);
 }
 
 // One part of the list D of C: ROWS pins from FIRST, the part numbered PART from 0. The pin after it
 // comes back.
-const pin *drawlistpart(const chip *c, const pin *first, int rows, int part, const drawing &d, codepage &cp,
-                        FILE *fp) {
+const pin *drawlistpart(const structure &s, const chip *c, const pin *first, int rows, int part,
+                        const drawing &d, codepage &cp, FILE *fp) {
+  const pin *end = pinsend(s, *c);
   bool more = (part + 1) * d.rows < d.count;
   bool parts = d.count > d.rows;
   if (parts) {
     const pin *last = first;
-    for (int row = 1; row < rows && last->nextpin != nullptr; ++row) {
-      last = last->nextpin;
+    for (int row = 1; row < rows && last + 1 != end; ++row) {
+      ++last;
     }
     // As wide as its drawing, so that the line above it wraps rather than widen it.
     std::fprintf(fp, "<div class=\"part\" style=\"width: %dpx\">\n", d.width);
-    putpartline(c, first, last, part, cp, fp);
+    putpartline(s, c, first, last, part, cp, fp);
   }
   int bodyh = LISTTOP + rows * PITCH + BOTTOM;
   opensvg(d.width, bodyh + 2 * MARGIN, fp);
   drawbody(d, bodyh, part > 0, more, fp);
   const pin *q = first;
-  for (int row = 1; row <= rows && q != nullptr; ++row, q = q->nextpin) {
-    drawpin(q, 0, d.right, placerow(LISTTOP, row), cp, fp);
+  for (int row = 1; row <= rows && q != end; ++row, ++q) {
+    drawpin(s, q, 0, d.right, placerow(LISTTOP, row), cp, fp);
   }
   closesvg(fp);
   if (parts) {
@@ -316,7 +319,7 @@ void putmode(const pin *q, codepage &cp, FILE *fp) {
   putmodechar(q->pmode, cp, fp);
 }
 
-void drawdip(const dippins &bynumber, const drawing &d, codepage &cp, FILE *fp) {
+void drawdip(const structure &s, const dippins &bynumber, const drawing &d, codepage &cp, FILE *fp) {
   opensvg(d.width, d.height, fp);
   drawbody(d, d.bodyh, false, false, fp);
   int middle = d.bodyx + d.bodyw / 2;
@@ -330,20 +333,20 @@ void drawdip(const dippins &bynumber, const drawing &d, codepage &cp, FILE *fp) 
   std::fputc('\n', fp);
   for (int number = 1; number <= d.count; ++number) {
     pinspot at = placedippin(number, d.count);
-    drawpin(bynumber[number], number, at.side == SIDE_LEFT ? d.left : d.right, placerow(DIPTOP, at.row), cp,
-            fp);
+    drawpin(s, bynumber[number], number, at.side == SIDE_LEFT ? d.left : d.right, placerow(DIPTOP, at.row),
+            cp, fp);
   }
   closesvg(fp);
 }
 
-void drawlist(const chip *c, const drawing &d, codepage &cp, FILE *fp) {
+void drawlist(const structure &s, const chip *c, const drawing &d, codepage &cp, FILE *fp) {
   bool parts = d.count > d.rows;
   if (parts) {
     std::fputs("<div class=\"parts\">\n", fp);
   }
-  const pin *q = c->firstpin;
-  for (int part = 0; q != nullptr; ++part) {
-    q = drawlistpart(c, q, std::min(d.rows, d.count - part * d.rows), part, d, cp, fp);
+  const pin *q = pinsbegin(s, *c);
+  for (int part = 0; q != pinsend(s, *c); ++part) {
+    q = drawlistpart(s, c, q, std::min(d.rows, d.count - part * d.rows), part, d, cp, fp);
   }
   if (parts) {
     std::fputs("</div>\n", fp);
@@ -360,13 +363,13 @@ void drawnopins(const drawing &d, FILE *fp) {
   closesvg(fp);
 }
 
-drawing measurechip(const chip *c, dippins &bynumber) {
-  switch (chooseform(c->firstpin)) {
+drawing measurechip(const structure &s, const chip *c, dippins &bynumber) {
+  switch (chooseform(s, *c)) {
   case DRAW_DIP:
-    sortdippins(c->firstpin, bynumber);
-    return measuredip(c->firstpin, bynumber);
+    sortdippins(s, *c, bynumber);
+    return measuredip(s, *c, bynumber);
   case DRAW_LIST:
-    return measurelist(c->firstpin);
+    return measurelist(s, *c);
   case DRAW_NOPINS:
     break;
   }

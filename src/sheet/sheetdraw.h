@@ -34,18 +34,18 @@ struct drawing {
   pincolumns right; // of a package, and of a list
 };
 
-// The measures of C's drawing; the pins of a package are filed in BYNUMBER.
-drawing measurechip(const chip *c, dippins &bynumber);
+// The measures of the drawing of C, a chip of S; the pins of a package are filed in BYNUMBER.
+drawing measurechip(const structure &s, const chip *c, dippins &bynumber);
 
 // The width of the figure of D: its drawing's, or of as many parts of a list side by side as a
 // printed page holds.
 int measurefigure(const drawing &d);
 
-void drawdip(const dippins &bynumber, const drawing &d, codepage &cp, FILE *fp);
+void drawdip(const structure &s, const dippins &bynumber, const drawing &d, codepage &cp, FILE *fp);
 
 // The list D in parts of D.rows pins, the last with the rest, each its own drawing; the parts side by
 // side, as many as the figure holds.
-void drawlist(const chip *c, const drawing &d, codepage &cp, FILE *fp);
+void drawlist(const structure &s, const chip *c, const drawing &d, codepage &cp, FILE *fp);
 
 void drawnopins(const drawing &d, FILE *fp);
 

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
-int readpinnumber(const pin *q) {
-  const char *s = q->pnum.data();
-  std::size_t len = fieldlength(q->pnum);
+int readpinnumber(const structure &file, const pin *q) {
+  const std::string_view number = fieldtext(file, q->pnum);
+  const char *s = number.data();
+  std::size_t len = number.size();
   int n = 0;
   for (std::size_t i = 0; i < len; ++i) {
     if (s[i] < '0' || s[i] > '9') {
@@ -18,14 +19,14 @@ int readpinnumber(const pin *q) {
   return n;
 }
 
-drawform chooseform(const pin *first) {
-  if (first == nullptr) {
+drawform chooseform(const structure &s, const chip &c) {
+  if (c.pincount == 0) {
     return DRAW_NOPINS;
   }
   std::array<bool, DIP_MAXPINS + 1> seen{};
   int largest = 0;
-  for (const pin *q = first; q != nullptr; q = q->nextpin) {
-    int n = readpinnumber(q);
+  for (const pin *q = pinsbegin(s, c); q != pinsend(s, c); ++q) {
+    int n = readpinnumber(s, q);
     if (n == 0 || n > DIP_MAXPINS || seen[n]) {
       return DRAW_LIST;
     }
@@ -36,18 +37,18 @@ drawform chooseform(const pin *first) {
   return largest % 2 == 0 ? DRAW_DIP : DRAW_LIST;
 }
 
-int countdippins(const pin *first) {
+int countdippins(const structure &s, const chip &c) {
   int largest = 0;
-  for (const pin *q = first; q != nullptr; q = q->nextpin) {
-    largest = std::max(largest, readpinnumber(q));
+  for (const pin *q = pinsbegin(s, c); q != pinsend(s, c); ++q) {
+    largest = std::max(largest, readpinnumber(s, q));
   }
   return largest;
 }
 
-void sortdippins(const pin *first, dippins &bynumber) {
+void sortdippins(const structure &s, const chip &c, dippins &bynumber) {
   bynumber.fill(nullptr);
-  for (const pin *q = first; q != nullptr; q = q->nextpin) {
-    int n = readpinnumber(q);
+  for (const pin *q = pinsbegin(s, c); q != pinsend(s, c); ++q) {
+    int n = readpinnumber(s, q);
     if (n > 0 && n <= DIP_MAXPINS) {
       bynumber[n] = q;
     }

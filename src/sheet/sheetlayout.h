@@ -34,22 +34,22 @@ using dippins = std::array<const pin *, DIP_MAXPINS + 1>;
 
 // The value of Q's number when it is written as a decimal number and nothing else, leading zeros and
 // all; 0 for any other number, and for an empty one.
-int readpinnumber(const pin *q);
+int readpinnumber(const structure &file, const pin *q);
 
-// How the pins from FIRST are drawn: as a dual in-line package when the file proves its size, that is
+// How the pins of chip C of S are drawn: as a dual in-line package when the file proves its size, that is
 // when every number is a whole number from 1 up, none is given twice, the largest is at most
 // DIP_MAXPINS and even (the package's last pin); else as a list, in file order.
-drawform chooseform(const pin *first);
+drawform chooseform(const structure &s, const chip &c);
 
-// The pin count of the dual in-line package drawn for the pins from FIRST: the largest number.
-int countdippins(const pin *first);
+// The pin count of the dual in-line package drawn for the pins of chip C of S: the largest number.
+int countdippins(const structure &s, const chip &c);
 
 // The rows of each part of a list of COUNT pins but the last, which holds the rest: as few parts as
 // LIST_MAXROWS allows, and as even as they can be.
 int sizeparts(int count);
 
-// Files the pins from FIRST, all plain numbers of at most DIP_MAXPINS, under their numbers.
-void sortdippins(const pin *first, dippins &bynumber);
+// Files the pins of chip C of S, all plain numbers of at most DIP_MAXPINS, under their numbers.
+void sortdippins(const structure &s, const chip &c, dippins &bynumber);
 
 // Where pin NUMBER of a COUNT-pin dual in-line package stands: down the left side from pin 1, and up
 // the right side to pin COUNT opposite pin 1.
