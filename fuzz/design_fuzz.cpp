@@ -51,16 +51,13 @@ void readback(const std::string &structure, std::size_t chips) {
   check(fp != nullptr, "fmemopen failed");
   readfault fault = READ_OK;
   readnotes notes;
-  chip *root = creatstructure(nullptr, fp, &fault, &notes);
+  struct structure root;
+  creatstructure(root, fp, &fault, &notes);
   std::fclose(fp);
   check(fault == READ_OK, "the structure file cannot be read back");
   check(notes.toolong == 0, "a line of the structure file is longer than its field");
   check(!notes.endsinside, "the structure file ends inside an entry");
-  std::size_t n = 0;
-  for (const chip *c = root; c != nullptr; c = c->nextchip) {
-    ++n;
-  }
-  check(n == chips, "the structure file reads back as another number of chips");
+  check(root.chips.size() == chips, "the structure file reads back as another number of chips");
   board b = creatboard(root);
   char *found = nullptr;
   std::size_t size = 0;
@@ -79,7 +76,6 @@ void readback(const std::string &structure, std::size_t chips) {
           "--check finds something in an imported structure file");
     at = end + 1;
   }
-  releasestructure(root);
 }
 
 } // namespace

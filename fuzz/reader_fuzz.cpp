@@ -1,5 +1,5 @@
 // Any bytes as a structure file. The reader must come through whole and read the file to its end; every
-// field must be terminated within its capacity; the table must show each chip and each pin, as read;
+// field must stay within its capacity; the table must show each chip and each pin, as read;
 // the sheet must be UTF-8 text without control characters or markup of the file's.
 #include "dialogue/sigtable.h"
 #include "reader/chipfile.h"
@@ -28,14 +28,18 @@ void check(bool ok, const char *what) {
   }
 }
 
-template <std::size_t N> std::string field(const std::array<char, N> &f, const char *name) {
-  const void *end = std::memchr(f.data(), '\0', N);
-  check(end != nullptr, name);
-  return std::string(f.data(), static_cast<const char *>(end));
+// The structure file read, whose fields are looked at.
+const structure *held = nullptr;
+
+template <std::size_t N> std::string fieldof(field<N> f, const char *name) {
+  check(f.len <= N && f.at + f.len <= held->bytes.size(), name);
+  const std::string text(fieldtext(*held, f));
+  check(text.find('\0') == std::string::npos, name);
+  return text;
 }
 
-template <std::size_t N> bool full(const std::array<char, N> &f) {
-  return field(f, "field").size() == N - 1;
+template <std::size_t N> bool full(field<N> f) {
+  return fieldof(f, "field").size() == N;
 }
 
 // What the reader sees of the file: no CR byte, nothing from a Ctrl-Z on.
@@ -54,8 +58,8 @@ std::string contents(const std::vector<char> &bytes) {
 
 std::string row(const pin *q) {
   // The row as the format "%2s                  %s\n" writes it, worked out apart from the writer.
-  const std::string num = field(q->pnum, "pnum unterminated");
-  const std::string sig = field(q->psig, "psig unterminated");
+  const std::string num = fieldof(q->pnum, "pnum unterminated");
+  const std::string sig = fieldof(q->psig, "psig unterminated");
   std::vector<char> buf(num.size() + sig.size() + 32);
   int n = std::snprintf(buf.data(), buf.size(), "%2s                  %s\n", num.c_str(), sig.c_str());
   return std::string(buf.data(), static_cast<std::size_t>(n));
@@ -63,24 +67,25 @@ std::string row(const pin *q) {
 
 // The records written back in the file's layout, every entry completed with its line breaks and its
 // '$'. False when that cannot give the file back: a line may have been cut.
-bool writeback(const chip *p, std::string &out) {
-  for (; p != nullptr; p = p->nextchip) {
+bool writeback(const structure &root, std::string &out) {
+  for (const chip &c : root.chips) {
+    const chip *p = &c;
     if (full(p->cnumsys) || full(p->cnummfg) || full(p->cname) || full(p->cfunc)) {
       return false;
     }
-    out += field(p->cnumsys, "") + "\n" + field(p->cnummfg, "") + "\n" + field(p->cname, "") + "\n" +
-           field(p->cfunc, "") + "\n";
-    for (const pin *q = p->firstpin; q != nullptr; q = q->nextpin) {
+    out += fieldof(p->cnumsys, "") + "\n" + fieldof(p->cnummfg, "") + "\n" + fieldof(p->cname, "") + "\n" +
+           fieldof(p->cfunc, "") + "\n";
+    for (const pin *q = pinsbegin(*held, *p); q != pinsend(*held, *p); ++q) {
       if (full(q->pnum) || full(q->pname) || full(q->pfunc) || full(q->pconn) || full(q->psig)) {
         return false;
       }
-      out += field(q->pnum, "") + "\n" + field(q->pname, "") + "\n" + field(q->pfunc, "") + "\n" +
-             field(q->pconn, "") + "\n";
+      out += fieldof(q->pnum, "") + "\n" + fieldof(q->pname, "") + "\n" + fieldof(q->pfunc, "") + "\n" +
+             fieldof(q->pconn, "") + "\n";
       // A mode of 0 is one never read: the contents hold no NUL byte here.
       if (q->pmode == '\n') {
         out += "\n";
       } else if (q->pmode != 0) {
-        out += static_cast<char>(q->pmode) + field(q->psig, "") + "\n";
+        out += static_cast<char>(q->pmode) + fieldof(q->psig, "") + "\n";
       }
     }
     out += "$";
@@ -88,25 +93,25 @@ bool writeback(const chip *p, std::string &out) {
   return true;
 }
 
-void checkrecords(const chip *root) {
-  for (const chip *p = root; p != nullptr; p = p->nextchip) {
-    field(p->cnumsys, "cnumsys unterminated");
-    field(p->cnummfg, "cnummfg unterminated");
-    field(p->cname, "cname unterminated");
-    field(p->cfunc, "cfunc unterminated");
-    for (const pin *q = p->firstpin; q != nullptr; q = q->nextpin) {
-      field(q->pnum, "pnum unterminated");
-      field(q->pname, "pname unterminated");
-      field(q->pfunc, "pfunc unterminated");
-      field(q->pconn, "pconn unterminated");
-      field(q->psig, "psig unterminated");
-      check(q->pmode >= 0 && q->pmode <= 255, "pmode out of 0-255");
+void checkrecords(const structure &root) {
+  for (const chip &c : root.chips) {
+    const chip *p = &c;
+    fieldof(p->cnumsys, "cnumsys unterminated");
+    fieldof(p->cnummfg, "cnummfg unterminated");
+    fieldof(p->cname, "cname unterminated");
+    fieldof(p->cfunc, "cfunc unterminated");
+    for (const pin *q = pinsbegin(*held, *p); q != pinsend(*held, *p); ++q) {
+      fieldof(q->pnum, "pnum unterminated");
+      fieldof(q->pname, "pname unterminated");
+      fieldof(q->pfunc, "pfunc unterminated");
+      fieldof(q->pconn, "pconn unterminated");
+      fieldof(q->psig, "psig unterminated");
     }
   }
 }
 
 // One block per chip and one row per pin, in list order, exactly as the writer must write them.
-void checktable(const chip *root) {
+void checktable(const structure &root) {
   char *buf = nullptr;
   std::size_t len = 0;
   FILE *out = open_memstream(&buf, &len);
@@ -114,10 +119,11 @@ void checktable(const chip *root) {
   check(writesigtable(root, out), "writesigtable reported a failure");
   check(std::fclose(out) == 0, "closing the table failed");
   std::string want;
-  for (const chip *p = root; p != nullptr; p = p->nextchip) {
-    want += "System chip number:  " + field(p->cnumsys, "") +
-            "\nChip name:           " + field(p->cname, "") + "\n\nPin number          Signature\n";
-    for (const pin *q = p->firstpin; q != nullptr; q = q->nextpin) {
+  for (const chip &c : root.chips) {
+    const chip *p = &c;
+    want += "System chip number:  " + fieldof(p->cnumsys, "") +
+            "\nChip name:           " + fieldof(p->cname, "") + "\n\nPin number          Signature\n";
+    for (const pin *q = pinsbegin(*held, *p); q != pinsend(*held, *p); ++q) {
       want += row(q);
     }
     want += "\n";
@@ -135,7 +141,7 @@ std::size_t occurrences(const std::string &s, const std::string &text) {
 }
 
 // A figure per chip and a pop-up record per pin, and nothing from the fields but text.
-void checksheet(const chip *root) {
+void checksheet(const structure &root) {
   char *buf = nullptr;
   std::size_t len = 0;
   FILE *out = open_memstream(&buf, &len);
@@ -161,15 +167,15 @@ void checksheet(const chip *root) {
   std::size_t chips = 0;
   std::size_t pins = 0;
   std::size_t drawings = 0;
-  for (const chip *p = root; p != nullptr; p = p->nextchip) {
+  for (const chip &c : root.chips) {
     ++chips;
     int listed = 0;
-    for (const pin *q = p->firstpin; q != nullptr; q = q->nextpin) {
+    for (const pin *q = pinsbegin(*held, c); q != pinsend(*held, c); ++q) {
       ++pins;
       ++listed;
     }
     // A list in parts of sizeparts rows, the last with the rest; any other chip one drawing.
-    bool list = chooseform(p->firstpin) == DRAW_LIST;
+    bool list = chooseform(root, c) == DRAW_LIST;
     drawings += list ? static_cast<std::size_t>((listed + sizeparts(listed) - 1) / sizeparts(listed)) : 1;
   }
   check(occurrences(page, "<figure") == chips, "the sheet is not one figure per chip");
@@ -180,7 +186,7 @@ void checksheet(const chip *root) {
 
 // Where no line was cut and no NUL byte read, the records written back begin with the whole of the
 // contents, and only what the reader fills in for an entry that the end of the file cut short follows.
-void checkconsumed(const chip *root, const std::vector<char> &bytes) {
+void checkconsumed(const structure &root, const std::vector<char> &bytes) {
   std::string text = contents(bytes);
   if (text.find('\0') != std::string::npos) {
     return;
@@ -223,7 +229,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   check(fp != nullptr, "fmemopen failed");
   readfault fault = READ_ERROR;
   readnotes notes;
-  chip *root = creatstructure(nullptr, fp, &fault, &notes);
+  structure root;
+  creatstructure(root, fp, &fault, &notes);
+  held = &root;
   check(fault == READ_OK, "a memory stream reported a fault");
   check(notes.cut.size() == static_cast<std::size_t>(notes.toolong), "a cut line was counted but not listed");
 
@@ -243,6 +251,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     checksheet(root);
   }
   checkconsumed(root, bytes);
-  releasestructure(root);
   return 0;
 }
