@@ -1,6 +1,6 @@
 // Writes a structure file of the given size with field lengths like a real board's, for the benchmark.
 #include "board/netkeys.h"
-#include "reader/chipfile.h"
+#include "structure/chipfile.h"
 
 #include <algorithm>
 #include <cstdint>

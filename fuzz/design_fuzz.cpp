@@ -2,11 +2,11 @@
 // line inside the text; a design that imports must give a structure file whose every line fits its
 // field, that the reader reads back chip for chip, and in which --check finds nothing but what the
 // design itself holds.
-#include "board/findings.h"
 #include "board/nets.h"
+#include "check/findings.h"
 #include "design/design.h"
-#include "design/sexpr.h"
-#include "reader/chipfile.h"
+#include "reader/sexpr.h"
+#include "structure/chipfile.h"
 
 #include <algorithm>
 #include <cstddef>

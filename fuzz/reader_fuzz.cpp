@@ -2,10 +2,10 @@
 // field must stay within its capacity; the table must show each chip and each pin, as read;
 // the sheet must be UTF-8 text without control characters or markup of the file's.
 #include "dialogue/sigtable.h"
-#include "reader/chipfile.h"
 #include "reader/textfile.h"
 #include "sheet/sheet.h"
 #include "sheet/sheetlayout.h"
+#include "structure/chipfile.h"
 
 #include <algorithm>
 #include <clocale>

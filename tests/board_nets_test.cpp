@@ -4,8 +4,8 @@
 #include "board/nets.h"
 #include "chiplists.h"
 #include "fixtures.h"
-#include "reader/chipfile.h"
 #include "runbinary.h"
+#include "structure/chipfile.h"
 
 #include <gtest/gtest.h>
 

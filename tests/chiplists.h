@@ -2,7 +2,7 @@
 #ifndef SIGTABLE_TESTS_CHIPLISTS_H
 #define SIGTABLE_TESTS_CHIPLISTS_H
 
-#include "reader/chipfile.h"
+#include "structure/chipfile.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "chiplists.h"
 #include "dialogue/sigtable.h"
 #include "fixtures.h"
-#include "reader/chipfile.h"
 #include "runbinary.h"
+#include "structure/chipfile.h"
 
 #include <gtest/gtest.h>
 

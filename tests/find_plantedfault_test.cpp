@@ -4,7 +4,7 @@
 #include "board/nets.h"
 #include "chiplists.h"
 #include "find/probe.h"
-#include "reader/chipfile.h"
+#include "structure/chipfile.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "chiplists.h"
 #include "find/probe.h"
 #include "fixtures.h"
-#include "reader/chipfile.h"
 #include "runbinary.h"
+#include "structure/chipfile.h"
 
 #include <gtest/gtest.h>
 

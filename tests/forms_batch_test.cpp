@@ -2,9 +2,9 @@
 // exit status, and every file of the folder afterwards.
 #include "chiplists.h"
 #include "fixtures.h"
-#include "reader/chipfile.h"
 #include "runbinary.h"
 #include "sheet/sheet.h"
+#include "structure/chipfile.h"
 
 #include <gtest/gtest.h>
 

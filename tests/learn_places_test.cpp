@@ -3,7 +3,7 @@
 #include "board/nets.h"
 #include "fixtures.h"
 #include "learn/learn.h"
-#include "reader/chipfile.h"
+#include "structure/chipfile.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "dialogue/dialogue.h"
 #include "dialogue/sigtable.h"
 #include "fixtures.h"
-#include "reader/chipfile.h"
 #include "reader/hugeroom.h"
 #include "runbinary.h"
+#include "structure/chipfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The whole program on long structure files at the limits of the machine: too little memory for the
 // records, and a stack of 256 KiB.
 #include "fixtures.h"
-#include "reader/chipfile.h"
 #include "runbinary.h"
+#include "structure/chipfile.h"
 
 #include <gtest/gtest.h>
 

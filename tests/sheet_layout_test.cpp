@@ -2,11 +2,11 @@
 // drawn as a list instead, how the fields' bytes become page text, and a page that XML can parse.
 #include "chiplists.h"
 #include "fixtures.h"
-#include "reader/chipfile.h"
 #include "runbinary.h"
 #include "sheet/pagetext.h"
 #include "sheet/sheet.h"
 #include "sheet/sheetlayout.h"
+#include "structure/chipfile.h"
 
 #include <gtest/gtest.h>
 

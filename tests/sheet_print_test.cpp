@@ -1,9 +1,9 @@
 // Sheets as a user gets them on paper: printed to PDF by a real browser, and read back as text laid
 // out as it is printed, and as the boxes of its words on each page.
 #include "chiplists.h"
-#include "reader/chipfile.h"
 #include "runbinary.h"
 #include "sheet/sheetlayout.h"
+#include "structure/chipfile.h"
 
 #include <gtest/gtest.h>
 

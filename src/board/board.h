@@ -3,8 +3,8 @@
 #ifndef SIGTABLE_BOARD_H
 #define SIGTABLE_BOARD_H
 
-#include "reader/chipfile.h"
 #include "reader/hugeroom.h"
+#include "structure/chipfile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,6 +5,7 @@
 #define SIGTABLE_DESIGN_H
 
 #include "reader/hugeroom.h"
+#include "reader/pintype.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,33 +16,6 @@
 
 // No part, pin or net.
 constexpr std::uint32_t NO_DESIGN = ~std::uint32_t{0};
-
-// A pin's electrical type; TYPE_NOCONNECTED is or'ed in for KiCad's +no_connect.
-enum pintype : std::uint8_t {
-  TYPE_NONE,
-  TYPE_INPUT,
-  TYPE_OUTPUT,
-  TYPE_BIDIRECTIONAL,
-  TYPE_TRISTATE,
-  TYPE_PASSIVE,
-  TYPE_FREE,
-  TYPE_UNSPECIFIED,
-  TYPE_POWERIN,
-  TYPE_POWEROUT,
-  TYPE_OPENCOLLECTOR,
-  TYPE_OPENEMITTER,
-  TYPE_NOCONNECT,
-  TYPE_UNKNOWN, // a type of a newer KiCad: a type, but no words for it
-};
-constexpr std::uint8_t TYPE_NOCONNECTED = 0x80;
-
-// The type that KiCad's word T names (input, power_in, ...), +no_connect and all; TYPE_UNKNOWN for a
-// word of a newer KiCad.
-std::uint8_t findtype(std::string_view t);
-
-// A type in words ("power input"), and the mode character that the structure file gives a pin of it.
-const char *typewords(std::uint8_t type);
-char typemode(std::uint8_t type);
 
 // One part: a component of a netlist or a footprint of a board. Texts point into the design's text or
 // into its store of texts with escapes undone.

@@ -1,8 +1,8 @@
 // The plan of the structure file: which parts are chips, their pins one of each number in natural
 // order, and of each net its members and label. The text itself is left to the writer.
 #include "design/design.h"
-#include "reader/chipfile.h"
 #include "reader/seededhash.h"
+#include "structure/chipfile.h"
 
 #include <algorithm>
 #include <unordered_map>

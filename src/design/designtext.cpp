@@ -97,61 +97,6 @@ void appendfield(std::string &out, std::string_view text, std::size_t max, const
 
 } // namespace
 
-const char *typewords(std::uint8_t type) {
-  switch (type & ~TYPE_NOCONNECTED) {
-  case TYPE_INPUT:
-    return "input";
-  case TYPE_OUTPUT:
-    return "output";
-  case TYPE_BIDIRECTIONAL:
-    return "bidirectional";
-  case TYPE_TRISTATE:
-    return "tri-state";
-  case TYPE_PASSIVE:
-    return "passive";
-  case TYPE_FREE:
-    return "free";
-  case TYPE_UNSPECIFIED:
-    return "unspecified";
-  case TYPE_POWERIN:
-    return "power input";
-  case TYPE_POWEROUT:
-    return "power output";
-  case TYPE_OPENCOLLECTOR:
-    return "open collector";
-  case TYPE_OPENEMITTER:
-    return "open emitter";
-  case TYPE_NOCONNECT:
-    return "not connected";
-  default:
-    return "";
-  }
-}
-
-char typemode(std::uint8_t type) {
-  if ((type & TYPE_NOCONNECTED) != 0) {
-    return 'N';
-  }
-  switch (type) {
-  case TYPE_INPUT:
-    return 'I';
-  case TYPE_OUTPUT:
-  case TYPE_TRISTATE:
-  case TYPE_OPENCOLLECTOR:
-  case TYPE_OPENEMITTER:
-    return 'O';
-  case TYPE_BIDIRECTIONAL:
-    return 'B';
-  case TYPE_POWERIN:
-  case TYPE_POWEROUT:
-    return 'P';
-  case TYPE_NOCONNECT:
-    return 'N';
-  default:
-    return '-';
-  }
-}
-
 namespace {
 
 void appendfunction(std::string &out, std::uint8_t type) {

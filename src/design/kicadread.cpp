@@ -206,48 +206,6 @@ void readexport(readstate &s) {
   }
 }
 
-std::uint8_t findtype(std::string_view t) {
-  constexpr std::string_view SUFFIX = "+no_connect";
-  std::uint8_t flag = 0;
-  if (t.size() > SUFFIX.size() && t.substr(t.size() - SUFFIX.size()) == SUFFIX) {
-    flag = TYPE_NOCONNECTED;
-    t.remove_suffix(SUFFIX.size());
-  }
-  struct typeword {
-    const char *name;
-    pintype type;
-  };
-  static const typeword NAMES[] = {
-      {"input", TYPE_INPUT},
-      {"output", TYPE_OUTPUT},
-      {"bidirectional", TYPE_BIDIRECTIONAL},
-      {"BiDi", TYPE_BIDIRECTIONAL},
-      {"tri_state", TYPE_TRISTATE},
-      {"3state", TYPE_TRISTATE},
-      {"passive", TYPE_PASSIVE},
-      {"free", TYPE_FREE},
-      {"unspecified", TYPE_UNSPECIFIED},
-      {"unspc", TYPE_UNSPECIFIED},
-      {"power_in", TYPE_POWERIN},
-      {"power_out", TYPE_POWEROUT},
-      {"open_collector", TYPE_OPENCOLLECTOR},
-      {"openCol", TYPE_OPENCOLLECTOR},
-      {"open_emitter", TYPE_OPENEMITTER},
-      {"openEm", TYPE_OPENEMITTER},
-      {"no_connect", TYPE_NOCONNECT},
-      {"NotConnected", TYPE_NOCONNECT},
-  };
-  if (t.empty()) {
-    return TYPE_NONE;
-  }
-  for (const typeword &n : NAMES) {
-    if (t == n.name) {
-      return static_cast<std::uint8_t>(n.type | flag);
-    }
-  }
-  return static_cast<std::uint8_t>(TYPE_UNKNOWN | flag);
-}
-
 bool readdesign(const char *text, std::size_t size, design *d, designfault *fault) {
   readstate s{d, openreader(text, size), {}, {}, {}};
   // No pin takes fewer bytes than this in a netlist or a board: the room is had once, and only what is

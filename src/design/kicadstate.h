@@ -4,8 +4,8 @@
 #define SIGTABLE_KICADSTATE_H
 
 #include "design/design.h"
-#include "design/sexpr.h"
 #include "reader/seededhash.h"
+#include "reader/sexpr.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 #ifndef SIGTABLE_DIALOGUE_H
 #define SIGTABLE_DIALOGUE_H
 
-#include "reader/chipfile.h"
+#include "structure/chipfile.h"
 
 #include <cstddef>
 #include <cstdio>

@@ -2,7 +2,7 @@
 #ifndef SIGTABLE_SIGTABLE_H
 #define SIGTABLE_SIGTABLE_H
 
-#include "reader/chipfile.h"
+#include "structure/chipfile.h"
 
 #include <cstdio>
 

@@ -2,9 +2,9 @@
 // what each form reads and writes is left to its own room.
 #include "forms/formio.h"
 
-#include "reader/chipfile.h"
 #include "reader/shown.h"
 #include "reader/textfile.h"
+#include "structure/chipfile.h"
 
 #include <array>
 #include <cctype>

@@ -4,8 +4,8 @@
 #ifndef SIGTABLE_FORMIO_H
 #define SIGTABLE_FORMIO_H
 
-#include "reader/chipfile.h"
 #include "reader/textfile.h"
+#include "structure/chipfile.h"
 
 #include <cstddef>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include "board/board.h"
 #include "forms/searchio.h"
 #include "learn/learn.h"
-#include "reader/chipfile.h"
+#include "structure/chipfile.h"
 
 #include <cstddef>
 #include <cstdio>

@@ -8,8 +8,8 @@
 #include "board/readings.h"
 #include "find/search.h"
 #include "forms/formio.h"
-#include "reader/chipfile.h"
 #include "reader/linereader.h"
+#include "structure/chipfile.h"
 
 #include <array>
 #include <cerrno>

@@ -5,7 +5,7 @@
 #include "board/netkeys.h"
 #include "board/nets.h"
 #include "board/readings.h"
-#include "reader/chipfile.h"
+#include "structure/chipfile.h"
 
 #include <cstring>
 #include <utility>

@@ -1,8 +1,8 @@
 // Finds a chip's symbol in the libraries by the name rules, and reads its pins and units with the
 // design's s-expression reader; which chip's pins agree with it is left to chippart.
-#include "design/design.h"
-#include "design/sexpr.h"
 #include "parts/parts.h"
+#include "reader/pintype.h"
+#include "reader/sexpr.h"
 
 #include <algorithm>
 #include <atomic>

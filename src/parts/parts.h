@@ -5,8 +5,8 @@
 #ifndef SIGTABLE_PARTS_H
 #define SIGTABLE_PARTS_H
 
-#include "reader/chipfile.h"
 #include "reader/seededhash.h"
+#include "structure/chipfile.h"
 
 #include <cstddef>
 #include <cstdint>

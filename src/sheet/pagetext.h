@@ -3,7 +3,7 @@
 #ifndef SIGTABLE_PAGETEXT_H
 #define SIGTABLE_PAGETEXT_H
 
-#include "reader/chipfile.h"
+#include "structure/chipfile.h"
 
 #include <array>
 #include <cstddef>

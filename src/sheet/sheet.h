@@ -2,7 +2,7 @@
 #ifndef SIGTABLE_SHEET_H
 #define SIGTABLE_SHEET_H
 
-#include "reader/chipfile.h"
+#include "structure/chipfile.h"
 
 #include <cstdio>
 

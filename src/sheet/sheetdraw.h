@@ -2,9 +2,9 @@
 #ifndef SIGTABLE_SHEETDRAW_H
 #define SIGTABLE_SHEETDRAW_H
 
-#include "reader/chipfile.h"
 #include "sheet/pagetext.h"
 #include "sheet/sheetlayout.h"
+#include "structure/chipfile.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 #ifndef SIGTABLE_SHEETLAYOUT_H
 #define SIGTABLE_SHEETLAYOUT_H
 
-#include "reader/chipfile.h"
+#include "structure/chipfile.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 // Reads a structure file whole into its model, line by line as a DOS text stream has them, and notes
 // what it mended. What the records are used for is left to the rest of the program.
-#include "reader/chipfile.h"
+#include "structure/chipfile.h"
 
 #include <cerrno>
 #include <cstdint>

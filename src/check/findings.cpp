@@ -1,11 +1,11 @@
 // Finds where a board contradicts itself and writes each finding as its line, every field shown safe
 // for a terminal; which file is read, and where the lines go, is left to the form.
-#include "board/findings.h"
+#include "check/findings.h"
 
 #include "board/netkeys.h"
-#include "board/partfindings.h"
-#include "reader/chipfile.h"
+#include "check/partfindings.h"
 #include "reader/shown.h"
+#include "structure/chipfile.h"
 
 #include <algorithm>
 #include <array>

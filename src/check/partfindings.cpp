@@ -1,7 +1,7 @@
 // The findings of a pin against its chip's part, in the words of the other findings.
-#include "board/partfindings.h"
+#include "check/partfindings.h"
 
-#include "design/design.h"
+#include "reader/pintype.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Reads KiCad s-expressions in one pass: each token found where it stands in the text, its line counted
-// on the way. What the lists mean is left to the readers of netlists and boards.
-#include "design/sexpr.h"
+// on the way. What the lists mean is left to the readers of netlists, boards and symbol libraries.
+#include "reader/sexpr.h"
 
 #include <array>
 #include <cstdio>

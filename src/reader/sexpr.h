@@ -1,5 +1,5 @@
 // KiCad's s-expressions read as a stream of tokens, each pointing into the text, with the line it stands
-// on; what the lists mean is left to the readers of netlists and boards.
+// on; what the lists mean is left to the readers of netlists, boards and symbol libraries.
 #ifndef SIGTABLE_SEXPR_H
 #define SIGTABLE_SEXPR_H
 

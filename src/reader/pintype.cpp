@@ -1,0 +1,99 @@
+// KiCad's pin types read from its words, and told in the structure file's.
+#include "reader/pintype.h"
+
+std::uint8_t findtype(std::string_view t) {
+  constexpr std::string_view SUFFIX = "+no_connect";
+  std::uint8_t flag = 0;
+  if (t.size() > SUFFIX.size() && t.substr(t.size() - SUFFIX.size()) == SUFFIX) {
+    flag = TYPE_NOCONNECTED;
+    t.remove_suffix(SUFFIX.size());
+  }
+  struct typeword {
+    const char *name;
+    pintype type;
+  };
+  static const typeword NAMES[] = {
+      {"input", TYPE_INPUT},
+      {"output", TYPE_OUTPUT},
+      {"bidirectional", TYPE_BIDIRECTIONAL},
+      {"BiDi", TYPE_BIDIRECTIONAL},
+      {"tri_state", TYPE_TRISTATE},
+      {"3state", TYPE_TRISTATE},
+      {"passive", TYPE_PASSIVE},
+      {"free", TYPE_FREE},
+      {"unspecified", TYPE_UNSPECIFIED},
+      {"unspc", TYPE_UNSPECIFIED},
+      {"power_in", TYPE_POWERIN},
+      {"power_out", TYPE_POWEROUT},
+      {"open_collector", TYPE_OPENCOLLECTOR},
+      {"openCol", TYPE_OPENCOLLECTOR},
+      {"open_emitter", TYPE_OPENEMITTER},
+      {"openEm", TYPE_OPENEMITTER},
+      {"no_connect", TYPE_NOCONNECT},
+      {"NotConnected", TYPE_NOCONNECT},
+  };
+  if (t.empty()) {
+    return TYPE_NONE;
+  }
+  for (const typeword &n : NAMES) {
+    if (t == n.name) {
+      return static_cast<std::uint8_t>(n.type | flag);
+    }
+  }
+  return static_cast<std::uint8_t>(TYPE_UNKNOWN | flag);
+}
+
+const char *typewords(std::uint8_t type) {
+  switch (type & ~TYPE_NOCONNECTED) {
+  case TYPE_INPUT:
+    return "input";
+  case TYPE_OUTPUT:
+    return "output";
+  case TYPE_BIDIRECTIONAL:
+    return "bidirectional";
+  case TYPE_TRISTATE:
+    return "tri-state";
+  case TYPE_PASSIVE:
+    return "passive";
+  case TYPE_FREE:
+    return "free";
+  case TYPE_UNSPECIFIED:
+    return "unspecified";
+  case TYPE_POWERIN:
+    return "power input";
+  case TYPE_POWEROUT:
+    return "power output";
+  case TYPE_OPENCOLLECTOR:
+    return "open collector";
+  case TYPE_OPENEMITTER:
+    return "open emitter";
+  case TYPE_NOCONNECT:
+    return "not connected";
+  default:
+    return "";
+  }
+}
+
+char typemode(std::uint8_t type) {
+  if ((type & TYPE_NOCONNECTED) != 0) {
+    return 'N';
+  }
+  switch (type) {
+  case TYPE_INPUT:
+    return 'I';
+  case TYPE_OUTPUT:
+  case TYPE_TRISTATE:
+  case TYPE_OPENCOLLECTOR:
+  case TYPE_OPENEMITTER:
+    return 'O';
+  case TYPE_BIDIRECTIONAL:
+    return 'B';
+  case TYPE_POWERIN:
+  case TYPE_POWEROUT:
+    return 'P';
+  case TYPE_NOCONNECT:
+    return 'N';
+  default:
+    return '-';
+  }
+}

@@ -1,0 +1,36 @@
+// KiCad's electrical types of a pin, in the words that its files use and in those of the structure file:
+// what the designs and the parts library share. Reading the files is left to them.
+#ifndef SIGTABLE_PINTYPE_H
+#define SIGTABLE_PINTYPE_H
+
+#include <cstdint>
+#include <string_view>
+
+// A pin's electrical type; TYPE_NOCONNECTED is or'ed in for KiCad's +no_connect.
+enum pintype : std::uint8_t {
+  TYPE_NONE,
+  TYPE_INPUT,
+  TYPE_OUTPUT,
+  TYPE_BIDIRECTIONAL,
+  TYPE_TRISTATE,
+  TYPE_PASSIVE,
+  TYPE_FREE,
+  TYPE_UNSPECIFIED,
+  TYPE_POWERIN,
+  TYPE_POWEROUT,
+  TYPE_OPENCOLLECTOR,
+  TYPE_OPENEMITTER,
+  TYPE_NOCONNECT,
+  TYPE_UNKNOWN, // a type of a newer KiCad: a type, but no words for it
+};
+constexpr std::uint8_t TYPE_NOCONNECTED = 0x80;
+
+// The type that KiCad's word T names (input, power_in, ...), +no_connect and all; TYPE_UNKNOWN for a
+// word of a newer KiCad.
+std::uint8_t findtype(std::string_view t);
+
+// A type in words ("power input"), and the mode character that the structure file gives a pin of it.
+const char *typewords(std::uint8_t type);
+char typemode(std::uint8_t type);
+
+#endif
