@@ -2,6 +2,7 @@
 // where its name is its own, where a part on it cannot be named, or where its items do not fit a field.
 #include "design/design.h"
 #include "reader/seededhash.h"
+#include "structure/chipfile.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -9,8 +10,8 @@
 
 namespace {
 
-// The capacity of a connections field.
-constexpr std::size_t CONNECTIONS_MAX = 199;
+// The capacity of a connections field: the model's.
+constexpr std::size_t CONNECTIONS_MAX = PCONN_ROOM;
 
 // A net name is cut to this many bytes as a label, which leaves room for its code.
 constexpr std::size_t LABEL_NAME_MAX = 160;

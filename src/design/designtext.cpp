@@ -3,14 +3,15 @@
 #include "design/design.h"
 
 #include "reader/shown.h"
+#include "structure/chipfile.h"
 
 namespace {
 
-// The capacities of the fields the import fills, as the reader has them.
-constexpr std::size_t MAKER_MAX = 14;
-constexpr std::size_t NAME_MAX = 34;
-constexpr std::size_t FUNCTION_MAX = 99;
-constexpr std::size_t PIN_NAME_MAX = 34;
+// The capacities of the fields the import fills: the model's.
+constexpr std::size_t MAKER_MAX = CNUMMFG_ROOM;
+constexpr std::size_t NAME_MAX = CNAME_ROOM;
+constexpr std::size_t FUNCTION_MAX = CFUNC_ROOM;
+constexpr std::size_t PIN_NAME_MAX = PNAME_ROOM;
 
 bool isfollowing(char c) {
   return (static_cast<unsigned char>(c) & 0xC0U) == 0x80;
