@@ -50,6 +50,11 @@ struct linespan {
   bool plain;       // no NUL byte, and no CR but one just before the line break
 };
 
+// Counts the bits of X as 0, 1, or 2 for two or more.
+inline int fewbits(unsigned x) {
+  return (x != 0 ? 1 : 0) + ((x & (x - 1)) != 0 ? 1 : 0);
+}
+
 // Finds the end of the line at P in one pass, counting its CR and NUL bytes on the way.
 inline linespan scanline(const char *p) {
 #ifdef __SSE2__
@@ -60,15 +65,15 @@ inline linespan scanline(const char *p) {
   for (std::size_t k = 0;; k += SLACK) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
     auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-    auto others =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul))));
+    auto others = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul))));
     if (lfs != 0) {
-      odd += __builtin_popcount(others & (lfs - 1) & ~lfs);
+      odd += fewbits(others & (lfs - 1) & ~lfs);
       const std::size_t size = k + static_cast<std::size_t>(__builtin_ctz(lfs));
       // A CR just before the line break is a DOS line end, no stray byte.
       return {size, odd == 0 || (odd == 1 && p[size - 1] == '\r')};
     }
-    odd += __builtin_popcount(others);
+    odd += fewbits(others);
   }
 #else
   const auto *nl = static_cast<const char *>(std::memchr(p, '\n', ~std::size_t{0} >> 1));
