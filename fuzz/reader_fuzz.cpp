@@ -33,7 +33,7 @@ const structure *held = nullptr;
 
 template <std::size_t N> std::string fieldof(field<N> f, const char *name) {
   check(f.len <= N && f.at + f.len <= held->bytes.size(), name);
-  const std::string text(fieldtext(*held, f));
+  std::string text(fieldtext(*held, f));
   check(text.find('\0') == std::string::npos, name);
   return text;
 }

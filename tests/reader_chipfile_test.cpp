@@ -35,14 +35,13 @@ std::string P(const std::string &pnum, const std::string &pname, const std::stri
          psig + "\n";
 }
 
-// The text of a field, which never passes what it keeps.
-const structure *viewed = nullptr;
-template <std::size_t N> std::string text(field<N> f) {
-  return f.len > N ? "<too long>" : std::string(fieldtext(*viewed, f));
+// The text of a field of LIST, which never passes what it keeps.
+template <std::size_t N> std::string fieldstring(const structure &list, field<N> f) {
+  return f.len > N ? "<too long>" : std::string(fieldtext(list, f));
 }
 
 std::string records(const structure &list) {
-  viewed = &list;
+  auto text = [&list](auto f) { return fieldstring(list, f); };
   std::string s;
   for (const chip &c : list.chips) {
     const chip *p = &c;
@@ -586,7 +585,7 @@ std::string manypinsig(unsigned long i) {
 }
 
 std::string checkmanypins(const structure &list) {
-  viewed = &list;
+  auto text = [&list](auto f) { return fieldstring(list, f); };
   if (list.chips.size() != 1) {
     return "not exactly one chip";
   }
@@ -617,7 +616,7 @@ std::string manychipsig(unsigned long i, unsigned long j) {
 }
 
 std::string checkmanychips(const structure &list) {
-  viewed = &list;
+  auto text = [&list](auto f) { return fieldstring(list, f); };
   unsigned long i = 0;
   for (const chip &c : list.chips) {
     const chip *p = &c;

@@ -15,12 +15,8 @@ namespace {
 constexpr std::size_t HUGE_ROOM = std::size_t{2} << 20;
 
 // Less than this comes from the heap: a huge page for it would be mostly empty. Under AddressSanitizer
-// everything does, so that a step past a vector's end is caught.
-#ifdef SIGTABLE_HEAP_ONLY
-constexpr std::size_t LARGE_ROOM = ~std::size_t{0};
-#else
+// the rest does too, so that a step past a vector's end is caught, and is held to the cap all the same.
 constexpr std::size_t LARGE_ROOM = HUGE_ROOM / 2;
-#endif
 
 constexpr std::size_t roundup(std::size_t n, std::size_t to) {
   return (n + to - 1) / to * to;
@@ -76,6 +72,11 @@ void *takeroom(std::size_t bytes) {
   if (!withinlimit(size) || refused()) {
     throw std::bad_alloc();
   }
+#ifdef SIGTABLE_HEAP_ONLY
+  void *held = ::operator new(bytes);
+  mapped += size;
+  return held;
+#else
   void *room = mmap(nullptr, size + HUGE_ROOM, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (room == MAP_FAILED) {
     throw std::bad_alloc();
@@ -94,6 +95,7 @@ void *takeroom(std::size_t bytes) {
   madvise(raw + head, size, MADV_HUGEPAGE);
 #endif
   return raw + head;
+#endif
 }
 
 void giveroom(void *room, std::size_t bytes) noexcept {
@@ -101,7 +103,11 @@ void giveroom(void *room, std::size_t bytes) noexcept {
     ::operator delete(room);
     return;
   }
+#ifdef SIGTABLE_HEAP_ONLY
+  ::operator delete(room);
+#else
   munmap(room, roundup(bytes, HUGE_ROOM));
+#endif
   mapped -= roundup(bytes, HUGE_ROOM);
 }
 
