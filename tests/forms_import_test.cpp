@@ -293,6 +293,9 @@ struct faultcase {
   std::string err; // after "sigtable: d.net"
 };
 
+const char OLDSCHEMATIC[] =
+    " is a KiCad 5 schematic: export its netlist (Tools > Generate Netlist File) and import that";
+
 const std::vector<faultcase> FAULTS = {
     {"empty", "", ": an empty file, not a netlist or a board"},
     {"blank", " \n\r\n\t", ": an empty file, not a netlist or a board"},
@@ -308,6 +311,15 @@ const std::vector<faultcase> FAULTS = {
      ": a KiCad schematic, not a netlist or a board: export its netlist (File > Export > Netlist, or "
      "kicad-cli "
      "sch export netlist)"},
+    // KiCad 5 wrote its schematics in a text of its own, which its netlist export reads.
+    {"kicad5schematic",
+     "EESchema Schematic File Version 4\nEELAYER 30 0\nEELAYER END\n$Descr A4 11693 8268\n$EndDescr\n"
+     "$EndSCHEMATC\n",
+     OLDSCHEMATIC},
+    {"kicad5schematicmarked",
+     "\xEF\xBB\xBF"
+     "EESchema Schematic File Version 2\n$EndSCHEMATC\n",
+     OLDSCHEMATIC},
     {"footprint", "(footprint \"R_0603\" (version 20240108) (pad \"1\" smd rect))\n",
      ": a KiCad footprint, not a netlist or a board: import the board or the schematic's netlist"},
     {"other", "(fp_lib_table (version 7))\n",
