@@ -272,6 +272,57 @@ const std::string SMALLNET =
     "    (node (ref \"U1\") (pin \"1\") (pintype \"input\")))))\n";
 const std::string SMALLNET_STRUCTURE = "U1\n74HC04\n74HC04\nHex inverter\n1\n\ninput\nA\nI\n$";
 
+struct barcase {
+  const char *name;
+  bool oldbars; // a netlist of KiCad 5, where each ~ switches the bar
+  const char *pin;
+  const char *shown;
+};
+
+// A pin's name as the board's drawing shows it: KiCad's overbar as /, as a net's label has it.
+const std::vector<barcase> BARS = {
+    {"Barred", false, "~{O7}", "/O7"},
+    {"TwoBarred", false, "~{WR}/~{RD}", "/WR//RD"},
+    {"BarredInside", false, "R/~{W}", "R//W"},
+    {"TildeAloneKept", false, "A~B", "A~B"},
+    {"TildeIsNoName", false, "~", ""},
+    {"OldBarred", true, "~CE", "/CE"},
+    {"OldBarredAndClosed", true, "~CLK~", "/CLK"},
+    {"OldTwoBarred", true, "~WR~/~RD~", "/WR//RD"},
+    {"OldNewerBar", true, "~{E}", "/E"},
+    {"OldPlain", true, "Q", "Q"},
+};
+
+// The netlist of one chip whose pin 1 is named PIN, as KiCad 7 writes it or, OLDBARS, KiCad 5.
+std::string barnetlist(const barcase &c) {
+  if (!c.oldbars) {
+    return std::string("(export (version \"E\")\n"
+                       "  (components (comp (ref \"U1\") (value \"74HC04\")\n"
+                       "    (libsource (lib \"74xx\") (part \"74HC04\") (description \"Hex inverter\"))))\n"
+                       "  (nets (net (code \"1\") (name \"/A\")\n"
+                       "    (node (ref \"U1\") (pin \"1\") (pinfunction \"") +
+           c.pin + "\") (pintype \"input\")))))\n";
+  }
+  return std::string("(export (version D)\n"
+                     "  (components (comp (ref U1) (value 74HC04)\n"
+                     "    (libsource (lib 74xx) (part 74HC04) (description \"Hex inverter\"))))\n"
+                     "  (libparts (libpart (lib 74xx) (part 74HC04)\n"
+                     "    (pins (pin (num 1) (name \"") +
+         c.pin + "\") (type input)))))\n  (nets (net (code 1) (name /A) (node (ref U1) (pin 1)))))\n";
+}
+
+TEST(ImportNetlist, PinNamesLoseKiCadsOverbar) {
+  for (const barcase &c : BARS) {
+    tempdir dir;
+    writefile(dir.at("d.net"), barnetlist(c));
+    runresult r = runsigtable(dir.path, {"--import", "d.net"});
+    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.out, std::string("U1\n74HC04\n74HC04\nHex inverter\n1\n") + c.shown + "\ninput\nA\nI\n$")
+        << c.name;
+  }
+}
+
 // A design typed at the terminal ends at the first end-of-file key, as every reader of standard input
 // does.
 TEST(ImportNetlist, ReadsATerminalToItsFirstEndOfFile) {

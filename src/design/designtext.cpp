@@ -154,6 +154,31 @@ char typemode(std::uint8_t type) {
 
 namespace {
 
+// A pin's NAME as the board's drawing shows it: an overbar as / before the barred text, as a label has
+// it, the rest as it stands. The bar is ~{X} from KiCad 6 on; in KiCad 5 (OLDBARS) a ~ switches it on
+// and off, so that ~CLK~ is /CLK.
+std::string pinnamefor(std::string_view name, bool oldbars) {
+  std::string shown;
+  int overbars = 0;
+  bool barred = false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c == '~' && i + 1 < name.size() && name[i + 1] == '{') {
+      shown += '/';
+      ++overbars;
+      ++i;
+    } else if (c == '}' && overbars > 0) {
+      --overbars;
+    } else if (c == '~' && oldbars) {
+      barred = !barred;
+      shown += barred ? "/" : "";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 void appendfunction(std::string &out, std::uint8_t type) {
   std::string_view words = typewords(type);
   out += words;
@@ -236,8 +261,8 @@ void writechiptext(const design &d, std::size_t k, std::string &out, designnotes
     }
     out += q.number;
     out += '\n';
-    appendfield(out, q.function == "~" ? std::string_view() : q.function, PIN_NAME_MAX,
-                fieldowner{c.ref, q.number}, "the name", notes);
+    const std::string name = q.function == "~" ? std::string() : pinnamefor(q.function, d.libpins);
+    appendfield(out, name, PIN_NAME_MAX, fieldowner{c.ref, q.number}, "the name", notes);
     appendfunction(out, q.type);
     appendconnections(out, d, p);
     out += typemode(q.type);
