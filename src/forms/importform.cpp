@@ -13,10 +13,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
 #include <cstring>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 

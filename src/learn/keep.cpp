@@ -14,7 +14,7 @@ namespace {
 // The nets of a board as their members name them, each worked out once when first asked for.
 struct net_names {
   const board *b;
-  std::vector<std::string> keys; // of each net its members' names in order, one a line; empty: not yet
+  std::vector<std::string> keys;  // of each net its members' names in order, one a line; empty: not yet
   std::vector<std::size_t> sizes; // of each net how many members it has
 };
 
