@@ -157,7 +157,7 @@ namespace {
 // A pin's NAME as the board's drawing shows it: an overbar as / before the barred text, as a label has
 // it, the rest as it stands. The bar is ~{X} from KiCad 6 on; in KiCad 5 (OLDBARS) a ~ switches it on
 // and off, so that ~CLK~ is /CLK.
-std::string pinnamefor(std::string_view name, bool oldbars) {
+std::string pin_name_for(std::string_view name, bool oldbars) {
   std::string shown;
   int overbars = 0;
   bool barred = false;
@@ -261,7 +261,7 @@ void writechiptext(const design &d, std::size_t k, std::string &out, designnotes
     }
     out += q.number;
     out += '\n';
-    const std::string name = q.function == "~" ? std::string() : pinnamefor(q.function, d.libpins);
+    const std::string name = q.function == "~" ? std::string() : pin_name_for(q.function, d.libpins);
     appendfield(out, name, PIN_NAME_MAX, fieldowner{c.ref, q.number}, "the name", notes);
     appendfunction(out, q.type);
     appendconnections(out, d, p);

@@ -248,7 +248,7 @@ std::uint8_t findtype(std::string_view t) {
   return static_cast<std::uint8_t>(TYPE_UNKNOWN | flag);
 }
 
-bool isoldschematic(const char *text, std::size_t size) {
+bool is_old_schematic(const char *text, std::size_t size) {
   std::string_view bytes(text, size);
   // Some editors put a byte order mark before UTF-8.
   constexpr std::string_view MARK = "\xEF\xBB\xBF";

@@ -61,7 +61,7 @@ bool importdesign(const char *name, FILE *in, bigbuffer<char> &text, design &d, 
   if (!readdesignbytes(name, in, text)) {
     return false;
   }
-  if (isoldschematic(text.data(), text.size())) {
+  if (is_old_schematic(text.data(), text.size())) {
     complain("%s is a KiCad 5 schematic: export its netlist (Tools > Generate Netlist File) and import that",
              quotename(name).c_str());
     return false;

@@ -103,7 +103,7 @@ std::string shellword(const char *name) {
 
 // True, after saying what to do first, when B, read from NAME, has pins but no signature: a search over a
 // file just imported has nothing to judge a reading by.
-bool saidunsigned(const char *name, const board &b) {
+bool said_unsigned(const char *name, const board &b) {
   if (b.pins.empty()) {
     return false;
   }
@@ -147,7 +147,7 @@ bool loadboardof(const char *name, const char *readings, const char *synopsis, s
     complain("not enough memory for the nets of %s", name);
     return false;
   }
-  return !saidunsigned(name, b);
+  return !said_unsigned(name, b);
 }
 
 std::string pinprompted(const board &b, std::uint32_t p) {
