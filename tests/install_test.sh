@@ -13,6 +13,7 @@ bad() { echo "FAIL: $*"; fail=1; }
 
 # Exactly these files, and nothing of the tests or the build.
 expected='bin/sigtable
+share/doc/sigtable/LICENSE
 share/doc/sigtable/README.md
 share/doc/sigtable/board-good.txt
 share/doc/sigtable/board-sheet.html
@@ -20,6 +21,7 @@ share/doc/sigtable/board-table.txt
 share/doc/sigtable/board.txt
 share/doc/sigtable/bus-d1.txt
 share/doc/sigtable/busboard.txt
+share/doc/sigtable/copyright
 share/doc/sigtable/doc/sheet-u1.png
 share/doc/sigtable/u2.txt
 share/man/man1/sigtable.1'
@@ -29,6 +31,9 @@ $got"
 
 [ -x "$prefix/bin/sigtable" ] || bad "bin/sigtable is not executable"
 cmp -s "$source/README.md" "$prefix/share/doc/sigtable/README.md" || bad "README.md differs"
+cmp -s "$source/LICENSE" "$prefix/share/doc/sigtable/LICENSE" || bad "LICENSE differs"
+grep -q '^sigtable is free software under the MIT licence: see \[LICENSE\](LICENSE)\.$' "$source/README.md" ||
+  bad "README.md does not name the licence"
 cmp -s "$source/examples/board.txt" "$prefix/share/doc/sigtable/board.txt" || bad "board.txt differs"
 cmp -s "$source/examples/board-table.txt" "$prefix/share/doc/sigtable/board-table.txt" ||
   bad "board-table.txt differs"
