@@ -51,6 +51,16 @@ docs=$(grep -o '[^ ]*/share/doc/[^/ ]*' "$prefix/share/man/man1/sigtable.1" | so
 [ "$docs" = "$prefix/share/doc/sigtable" ] || bad "the manual page names these doc folders: $docs"
 grep -q '@DOCDIR@' "$prefix/share/man/man1/sigtable.1" && bad "the manual page keeps @DOCDIR@"
 
+# The page's source reads in a window of 100 columns; its NAME says what the tool is for, and its
+# DESCRIPTION opens with the work's five steps.
+awk -v f="$source/doc/sigtable.1.in" 'length > 100 { print f ":" FNR ": over 100 columns"; bad = 1 } END { exit bad }' \
+  "$source/doc/sigtable.1.in" || bad "the manual's source has lines over 100 columns"
+grep -qx 'sigtable \\- fault finding on boards with a signature analyser' "$source/doc/sigtable.1.in" ||
+  bad "the manual's NAME does not say what the tool is for"
+steps=$(sed -n '/^\.SH DESCRIPTION/,/^\.PP/p' "$source/doc/sigtable.1.in" | sed -n 's/^\.B \([0-9]\.\)/\1/p' | tr '\n' '|')
+[ "$steps" = "1. Import|2. Learn or simulate|3. Check|4. Sheet|5. Probe or compare|" ] ||
+  bad "the manual's DESCRIPTION does not open with the steps: $steps"
+
 # The page in the source tree is its template as the Debian package installs it, so that man -l reads it.
 sed 's|@DOCDIR@|/usr/share/doc/sigtable|g' "$source/doc/sigtable.1.in" | cmp -s - "$source/doc/sigtable.1" ||
   bad "doc/sigtable.1 is not built from doc/sigtable.1.in: sed 's|@DOCDIR@|/usr/share/doc/sigtable|g' doc/sigtable.1.in >doc/sigtable.1"
