@@ -144,6 +144,11 @@ void planlabels(design &d);
 constexpr std::size_t FIELD_KEPT = 101;
 std::string_view keptfield(design &d, std::string_view text);
 
+// A pin's NAME as the board's drawing shows it: an overbar as / before the barred text, as a label has
+// it, the rest as it stands. The bar is ~{X} from KiCad 6 on; in KiCad 5 (OLDBARS) a ~ switches it on
+// and off, so that ~CLK~ is /CLK.
+std::string pin_name_for(std::string_view name, bool oldbars);
+
 // The length of the blank or control that a field makes one blank at I in TEXT, 0 for none.
 std::size_t controllength(std::string_view text, std::size_t i);
 

@@ -154,31 +154,6 @@ char typemode(std::uint8_t type) {
 
 namespace {
 
-// A pin's NAME as the board's drawing shows it: an overbar as / before the barred text, as a label has
-// it, the rest as it stands. The bar is ~{X} from KiCad 6 on; in KiCad 5 (OLDBARS) a ~ switches it on
-// and off, so that ~CLK~ is /CLK.
-std::string pin_name_for(std::string_view name, bool oldbars) {
-  std::string shown;
-  int overbars = 0;
-  bool barred = false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c == '~' && i + 1 < name.size() && name[i + 1] == '{') {
-      shown += '/';
-      ++overbars;
-      ++i;
-    } else if (c == '}' && overbars > 0) {
-      --overbars;
-    } else if (c == '~' && oldbars) {
-      barred = !barred;
-      shown += barred ? "/" : "";
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
 void appendfunction(std::string &out, std::uint8_t type) {
   std::string_view words = typewords(type);
   out += words;
@@ -212,6 +187,28 @@ void appendconnections(std::string &out, const design &d, std::uint32_t p) {
 }
 
 } // namespace
+
+std::string pin_name_for(std::string_view name, bool oldbars) {
+  std::string shown;
+  int overbars = 0;
+  bool barred = false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c == '~' && i + 1 < name.size() && name[i + 1] == '{') {
+      shown += '/';
+      ++overbars;
+      ++i;
+    } else if (c == '}' && overbars > 0) {
+      --overbars;
+    } else if (c == '~' && oldbars) {
+      barred = !barred;
+      shown += barred ? "/" : "";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
 
 // 1 for a blank, else the length of a control as every form tells one. A terminal takes C1 for
 // escapes, and the others turn text around or break its line.
