@@ -79,15 +79,10 @@ bool importdesign(const char *name, FILE *in, bigbuffer<char> &text, design &d, 
   return false;
 }
 
-// The structure file that a new draft replaces, read whole, when it holds chips.
-struct older_file {
-  bigbuffer<char> bytes;
-  structure root;
-};
-
-// Reads OUTPUT into OLDER when it is a regular file; false, after saying why, when it is one that cannot
-// be read, for what it has learned would be lost unseen. A file that holds no pin leaves OLDER empty.
-bool read_older(const char *output, older_file &older) {
+// Reads OUTPUT, the structure file that a new draft replaces, into OLDER when it is a regular file; false,
+// after saying why, when it is one that cannot be read, for what it has learned would be lost unseen. A file
+// that holds no pin leaves OLDER empty.
+bool read_older(const char *output, structure &older) {
   struct stat st {};
   if (isstdname(output) || stat(output, &st) != 0 || !S_ISREG(st.st_mode)) {
     return true;
@@ -96,7 +91,8 @@ bool read_older(const char *output, older_file &older) {
   if (fp == nullptr) {
     return false;
   }
-  bool read = readwhole(fp, older.bytes);
+  bigbuffer<char> bytes;
+  bool read = readwhole(fp, bytes);
   int error = errno;
   std::fclose(fp);
   if (!read) {
@@ -104,18 +100,18 @@ bool read_older(const char *output, older_file &older) {
     return false;
   }
   heldread held;
-  older.root.reset(readbytesheld(older.bytes.data(), older.bytes.size(), &held, nullptr));
+  older.reset(readbytesheld(bytes.data(), bytes.size(), &held, nullptr));
   if (held.fault == READ_NOMEMORY) {
     complain("not enough memory to read %s", quotename(output).c_str());
     return false;
   }
   // A file without a pin has nothing to keep, nor a net to tell its board by.
   bool pins = false;
-  for (const chip *c = older.root.get(); c != nullptr && !pins; c = c->nextchip) {
+  for (const chip *c = older.get(); c != nullptr && !pins; c = c->nextchip) {
     pins = c->firstpin != nullptr;
   }
   if (!pins) {
-    older.root.reset();
+    older.reset();
   }
   return true;
 }
@@ -140,20 +136,25 @@ void tell_kept(const char *output, const kept_count &count) {
   complain("%s", line.c_str());
 }
 
-// The structure file of D, whole, with what OLDER learned kept in it; false, after saying why, when
-// OLDER, from OUTPUT, is another board than the design NAME.
-bool keep_older(const char *name, const char *output, const design &d, designnotes &notes,
-                const older_file &older, std::string &text, kept_count &count) {
+// The structure file of D, whole.
+std::string draft_text(const design &d, designnotes &notes) {
   std::string draft;
   for (std::size_t k = 0; k < chipcount(d); ++k) {
     writechiptext(d, k, draft, notes);
   }
+  return draft;
+}
+
+// The DRAFT with what OLDER learned kept in it; false, after saying why, when OLDER, from OUTPUT, is
+// another board than the design NAME.
+bool keep_older(const char *name, const char *output, const std::string &draft, const structure &older,
+                std::string &text, kept_count &count) {
   heldread held;
   structure root(readbytesheld(draft.data(), draft.size(), &held, nullptr));
   if (held.fault == READ_NOMEMORY) {
     throw std::bad_alloc();
   }
-  board older_board = creatboard(older.root.get());
+  board older_board = creatboard(older.get());
   board draft_board = creatboard(root.get());
   text = keep_learned(older_board, draft_board, byteview{draft.data(), draft.size()}, &count);
   if (!count.in_common) {
@@ -182,20 +183,24 @@ int importto(const char *name, const char *output, FILE *in) {
     }
     warnlist(name, notes.leftout, notes.leftouts, "chips and pins were left out");
     warnlist(name, notes.other, notes.others, "pins stand on two nets");
-    older_file older;
+    structure older;
     if (!read_older(output, older)) {
       return 1;
     }
-    if (older.root == nullptr) {
+    if (older == nullptr) {
       if (!writeoutput(
               output, in, "structure file", [&](FILE *out) { return writestructure(d, notes, out); },
               "design")) {
         return 1;
       }
     } else {
+      std::string draft = draft_text(d, notes);
+      // The design is done with: its room goes to the two boards.
+      d = design();
+      bigbuffer<char>().swap(text);
       std::string kept_text;
       kept_count count;
-      if (!keep_older(name, output, d, notes, older, kept_text, count) ||
+      if (!keep_older(name, output, draft, older, kept_text, count) ||
           !writeoutput(
               output, in, "structure file",
               [&](FILE *out) {
