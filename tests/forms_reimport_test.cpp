@@ -155,6 +155,25 @@ TEST(Reimport, NothingLearnedIsToldAndNoFileIsSilent) {
   EXPECT_EQ(out.out, drafted);
 }
 
+// A board of one pin, alone on its net, is told by its net's label: the same design is the same board,
+// another label another one.
+TEST(Reimport, PinAloneIsToldByItsLabel) {
+  tempdir dir;
+  const std::string net = "(export (version \"E\")\n"
+                          "  (components (comp (ref \"U1\") (value \"74HC04\")))\n"
+                          "  (nets (net (code \"1\") (name \"/A\")\n"
+                          "    (node (ref \"U1\") (pin \"1\") (pintype \"input\")))))\n";
+  writefile(dir.at("d.net"), net);
+  writefile(dir.at("s.txt"), "U1\n74HC04\n\n\n1\n\ninput\nA\nI7F3A\n$");
+  runresult r = runsigtable(dir, {"--import", "d.net", "s.txt"});
+  EXPECT_EQ(r.err, "sigtable: kept 1 signature and 0 X pins of s.txt\n");
+  EXPECT_EQ(readfile(dir.at("s.txt")), "U1\n74HC04\n\n\n1\n\ninput\nA\nI7F3A\n$");
+  writefile(dir.at("b.net"), replaced(net, "/A", "/B"));
+  r = runsigtable(dir, {"--import", "b.net", "s.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(readfile(dir.at("s.txt")), "U1\n74HC04\n\n\n1\n\ninput\nA\nI7F3A\n$");
+}
+
 // An older file that cannot be read is not written over unseen.
 TEST(Reimport, UnreadableOlderFileIsLeftAsItWas) {
   learneddir dir;

@@ -71,6 +71,12 @@ bool holds_learned(const board &older, std::uint32_t q) {
   return issigned(older, q) || iscutpin(older, q);
 }
 
+// True when pin Q of OLDER and pin P of DRAFT are on nets of one label.
+bool same_label(const board &older, std::uint32_t q, const board &draft, std::uint32_t p) {
+  std::string label = netlabelof(draft, p);
+  return !label.empty() && label == netlabelof(older, q);
+}
+
 // What pin P of the draft is given, written over the bytes FROM up to TO of its mode's line.
 struct kept_pin {
   std::size_t from, to;
@@ -98,7 +104,9 @@ std::string keep_learned(const board &older, const board &draft, byteview draft_
       count->changed += holds_learned(older, q) ? 1 : 0;
       continue;
     }
-    count->in_common = count->in_common || draft_nets.sizes[draft.netof[p]] > 1;
+    // A pin alone on its net tells the board only by the net's label.
+    count->in_common =
+        count->in_common || draft_nets.sizes[draft.netof[p]] > 1 || same_label(older, q, draft, p);
     const sigplace at = placeof(draft_bytes, places, p);
     if (!holds_learned(older, q) || !at.hasmode) {
       continue;

@@ -16,7 +16,8 @@ struct kept_count {
   std::size_t cut_pins = 0;   // pins that keep their mode X
   std::size_t changed = 0;    // pins with a signature or an X whose net is no longer the same
   std::size_t gone = 0;       // pins with a signature or an X that the draft no longer has
-  bool in_common = false;     // a pin of the draft stands with another on the same net as before
+  bool in_common = false;     // a pin of the draft stands with another on the same net as before, or
+                              // alone on a net of the same label
 };
 
 // The bytes of the draft DRAFT_BYTES, whose board is DRAFT, with each pin that has the same system
