@@ -96,6 +96,10 @@ struct designfault {
   std::string text;
 };
 
+// True when the SIZE bytes at TEXT are a schematic of KiCad 5 or earlier, which is no s-expression: the
+// netlist exported from it is what is read.
+bool is_old_schematic(const char *text, std::size_t size);
+
 // Reads the SIZE bytes at TEXT as a netlist or a board into *D, which keeps pointing into TEXT. False,
 // with *FAULT, when they are neither. Throws std::bad_alloc when memory runs out.
 bool readdesign(const char *text, std::size_t size, design *d, designfault *fault);

@@ -182,8 +182,8 @@ void writechiptext(const design &d, std::size_t k, std::string &out, designnotes
     }
     out += q.number;
     out += '\n';
-    appendfield(out, q.function == "~" ? std::string_view() : q.function, PIN_NAME_MAX,
-                fieldowner{c.ref, q.number}, "the name", notes);
+    const std::string name = q.function == "~" ? std::string() : pin_name_for(q.function, d.libpins);
+    appendfield(out, name, PIN_NAME_MAX, fieldowner{c.ref, q.number}, "the name", notes);
     appendfunction(out, q.type);
     appendconnections(out, d, p);
     out += typemode(q.type);

@@ -1,6 +1,8 @@
 // KiCad's pin types read from its words, and told in the structure file's.
 #include "reader/pintype.h"
 
+#include <string>
+
 std::uint8_t findtype(std::string_view t) {
   constexpr std::string_view SUFFIX = "+no_connect";
   std::uint8_t flag = 0;
@@ -96,4 +98,26 @@ char typemode(std::uint8_t type) {
   default:
     return '-';
   }
+}
+
+std::string pin_name_for(std::string_view name, bool oldbars) {
+  std::string shown;
+  int overbars = 0;
+  bool barred = false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c == '~' && i + 1 < name.size() && name[i + 1] == '{') {
+      shown += '/';
+      ++overbars;
+      ++i;
+    } else if (c == '}' && overbars > 0) {
+      --overbars;
+    } else if (c == '~' && oldbars) {
+      barred = !barred;
+      shown += barred ? "/" : "";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }

@@ -1,9 +1,11 @@
-// KiCad's electrical types of a pin, in the words that its files use and in those of the structure file:
-// what the designs and the parts library share. Reading the files is left to them.
+// KiCad's electrical types of a pin, in the words that its files use and in those of the structure file,
+// and a pin's name as the structure file has it: what the designs, the parts library and the check
+// share. Reading the files is left to them.
 #ifndef SIGTABLE_PINTYPE_H
 #define SIGTABLE_PINTYPE_H
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // A pin's electrical type; TYPE_NOCONNECTED is or'ed in for KiCad's +no_connect.
@@ -32,5 +34,10 @@ std::uint8_t findtype(std::string_view t);
 // A type in words ("power input"), and the mode character that the structure file gives a pin of it.
 const char *typewords(std::uint8_t type);
 char typemode(std::uint8_t type);
+
+// A pin's NAME as the board's drawing shows it: an overbar as / before the barred text, as a label has
+// it, the rest as it stands. The bar is ~{X} from KiCad 6 on; in KiCad 5 (OLDBARS) a ~ switches it on
+// and off, so that ~CLK~ is /CLK.
+std::string pin_name_for(std::string_view name, bool oldbars);
 
 #endif
