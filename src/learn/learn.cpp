@@ -11,10 +11,6 @@
 #include <cstring>
 #include <utility>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 // The bytes of the contents: up to the first end-of-file mark, as the reader reads them.
@@ -27,39 +23,9 @@ std::size_t contentsend(byteview bytes) {
                          : bytes.size;
 }
 
-#ifdef __SSE2__
-// The bits set in a block's mask of 16, counted where no instruction for it is assumed: the compiler's
-// own count is a call into its library.
-int countbits(unsigned v) {
-  v = v - ((v >> 1U) & 0x5555U);
-  v = (v & 0x3333U) + ((v >> 2U) & 0x3333U);
-  v = (v + (v >> 4U)) & 0x0F0FU;
-  return static_cast<int>((v + (v >> 8U)) & 0x1FU);
-}
-#endif
-
 // Moves AT past COUNT line breaks of DATA, or to END when fewer follow; gives back how many were not
-// found. Lines are short: the breaks are counted a block at a time rather than looked for one by one.
+// found. Only a file whose signatures' lines the reader mended is walked so.
 long skiplines(const char *data, std::size_t &at, std::size_t end, long count) {
-#ifdef __SSE2__
-  const __m128i lf = _mm_set1_epi8('\n');
-  constexpr std::size_t BLOCK = 16;
-  while (count > 0 && at + BLOCK <= end) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
-    auto breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-    const int n = countbits(breaks);
-    if (n < count) {
-      count -= n;
-      at += BLOCK;
-      continue;
-    }
-    for (long k = 1; k < count; ++k) {
-      breaks &= breaks - 1;
-    }
-    at += static_cast<std::size_t>(__builtin_ctz(breaks)) + 1;
-    return 0;
-  }
-#endif
   for (; count > 0 && at < end; ++at) {
     count -= data[at] == '\n' ? 1 : 0;
   }
