@@ -65,8 +65,8 @@ inline linespan scanline(const char *p) {
   for (std::size_t k = 0;; k += SLACK) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
     auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-    auto others = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul))));
+    auto others =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul))));
     if (lfs != 0) {
       odd += fewbits(others & (lfs - 1) & ~lfs);
       const std::size_t size = k + static_cast<std::size_t>(__builtin_ctz(lfs));
