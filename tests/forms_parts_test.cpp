@@ -41,8 +41,10 @@ std::string examplewith(const std::string &text, const std::string &modeline) {
 // A NAND gate's gate 3 feeds its gate 1, whose output 3 leaves the board.
 const std::string GATEBOARD = "U1\nSN74LS00N\nQuad NAND gate\nGates\n" + pinfile("1", "1A", "U1.8", "I1111") +
                               pinfile("2", "1B", "J1.1", "I2222") + pinfile("3", "1Y", "J2.1", "O3333") +
+                              pinfile("4", "2A", "", "N") + pinfile("5", "2B", "", "N") + pinfile("6", "2Y", "", "N") +
                               pinfile("7", "GND", "GND", "P0000") + pinfile("8", "3Y", "U1.1", "O1111") +
                               pinfile("9", "3A", "J1.2", "I4444") + pinfile("10", "3B", "J1.3", "I5555") +
+                              pinfile("11", "4Y", "", "N") + pinfile("12", "4A", "", "N") + pinfile("13", "4B", "", "N") +
                               pinfile("14", "VCC", "VCC", "PU759") + "$";
 
 // Gates 1 and 2 cross-coupled, a latch.
@@ -52,11 +54,11 @@ const std::string LATCHBOARD =
     pinfile("4", "2A", "U1.3 J2.1", "I3333") + pinfile("5", "2B", "J1.2", "I5555") +
     pinfile("6", "2Y", "U1.2", "O6666") + "$";
 
-// Two buffers with one enable, drawn in unit 0.
+// Two buffers with one enable, drawn in unit 0; the part's no-connect pin 7 is no pin of the chip.
 const std::string SHAREDBOARD = "U5\n74LS999\nDual buffer\nBuffers\n" + pinfile("1", "G", "J1.1", "I1111") +
                                 pinfile("2", "A1", "J1.2", "I2222") + pinfile("3", "Y1", "J2.1", "O3333") +
-                                pinfile("6", "A2", "J1.3", "I6666") + pinfile("9", "Y2", "J2.2", "B9999") +
-                                "$";
+                                pinfile("4", "", "", "N") + pinfile("5", "", "", "N") + pinfile("6", "A2", "J1.3", "I6666") +
+                                pinfile("8", "", "", "N") + pinfile("9", "Y2", "J2.2", "B9999") + "$";
 
 // The example's gate 3 of U1 dead: its output 8, which enables the decoder, reads wrong.
 const std::string DEADGATE =

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -172,28 +173,55 @@ struct testchip {
   }
 };
 
+using pinlist = std::vector<std::pair<const char *, char>>;
+
+// The fourteen pins of a 74LS00 with their modes, less those numbered in DROP, and then MORE.
+pinlist nandpins(const std::vector<std::string> &drop, const pinlist &more) {
+  const pinlist all = {{"1", 'I'},  {"2", 'I'},  {"3", 'O'},  {"4", 'I'},  {"5", 'I'},
+                       {"6", 'O'},  {"7", 'P'},  {"8", 'O'},  {"9", 'I'},  {"10", 'I'},
+                       {"11", 'O'}, {"12", 'I'}, {"13", 'I'}, {"14", 'P'}};
+  pinlist pins;
+  for (const auto &q : all) {
+    if (std::find(drop.begin(), drop.end(), q.first) == drop.end()) {
+      pins.push_back(q);
+    }
+  }
+  pins.insert(pins.end(), more.begin(), more.end());
+  return pins;
+}
+
 struct pinrulecase {
   const char *what;
-  std::vector<std::pair<const char *, char>> pins;
+  const char *name;
+  pinlist pins;
   bool haspart;
 };
 
 const pinrulecase PINRULECASES[] = {
-    {"every pin the part's", {{"1", 'I'}, {"3", 'O'}, {"7", 'P'}}, true},
-    {"an input it lacks", {{"1", 'I'}, {"15", 'I'}}, false},
-    {"an output it lacks", {{"15", 'O'}}, false},
-    {"a bus pin it lacks", {{"15", 'B'}}, false},
-    {"a pin cut by the set-up it lacks", {{"15", 'x'}}, false},
-    {"a small letter's mode", {{"15", 'i'}}, false},
-    {"a pin not connected that it lacks", {{"1", 'I'}, {"15", 'N'}}, true},
-    {"a power pin that it lacks", {{"16", 'P'}}, true},
-    {"no pins", {}, true},
+    {"every pin the part's", "74LS00", nandpins({}, {}), true},
+    {"an input it lacks", "74LS00", nandpins({}, {{"15", 'I'}}), false},
+    {"an output it lacks", "74LS00", nandpins({}, {{"15", 'O'}}), false},
+    {"a bus pin it lacks", "74LS00", nandpins({}, {{"15", 'B'}}), false},
+    {"a pin cut by the set-up it lacks", "74LS00", nandpins({}, {{"15", 'x'}}), false},
+    {"a small letter's mode", "74LS00", nandpins({}, {{"15", 'i'}}), false},
+    {"a pin not connected that it lacks", "74LS00", nandpins({}, {{"15", 'N'}}), true},
+    {"a power pin that it lacks", "74LS00", nandpins({}, {{"16", 'P'}}), true},
+    {"an input of the part the chip lacks", "74LS00", nandpins({"12"}, {}), false},
+    {"a power pin of the part the chip lacks", "74LS00", nandpins({"14"}, {}), false},
+    {"a pin of the part the chip has as not connected", "74LS00", nandpins({"13"}, {{"13", 'N'}}), true},
+    {"no pins", "74LS00", {}, false},
+    {"the part's no-connect pin left out", "74LS999",
+     {{"1", 'I'}, {"2", 'I'}, {"3", 'O'}, {"4", 'P'}, {"5", 'N'}, {"6", 'I'}, {"8", 'P'}, {"9", 'B'}},
+     true},
+    {"the part's passive pin left out", "74LS999",
+     {{"1", 'I'}, {"2", 'I'}, {"3", 'O'}, {"4", 'P'}, {"6", 'I'}, {"8", 'P'}, {"9", 'B'}},
+     false},
 };
 
-TEST(PartPins, APartIsUsedOnlyWhenItHasEveryPinOfTheChip) {
+TEST(PartPins, APartIsUsedOnlyWhenTheChipHasTheSamePins) {
   fixturebook f("lib", {"logic.kicad_sym"});
   for (const pinrulecase &c : PINRULECASES) {
-    testchip t("74LS00", c.pins);
+    testchip t(c.name, c.pins);
     EXPECT_EQ(chippart(f.book, t.c) != nullptr, c.haspart) << c.what;
   }
 }
