@@ -17,6 +17,7 @@ namespace {
 
 const std::string LIB = std::string(SIGTABLE_DATA) + "/parts/lib";
 const std::string BROKEN = std::string(SIGTABLE_DATA) + "/parts/broken";
+const std::string RULES = std::string(SIGTABLE_DATA) + "/parts/rules";
 const std::string INSTALLED = "/usr/share/kicad/symbols";
 // The variables that name the libraries, none of them set: the installed folder is the one found.
 const std::string NOVARIABLES =
@@ -133,6 +134,16 @@ const std::vector<partscase> partscases = {
      2},
     {"HelpWinsOverAMissingFolder", {}, {"--parts", "nosuch", "--version"}, "", "sigtable 1.0.0\n", "", 0},
     {"TheExampleChecksClean", {}, {"--parts", LIB, "--check", "board.txt"}, "", "", "", 0},
+    // The library's single-board computer module CHIP, whose first pins are theirs, is no part of them.
+    {"ChipsNamedChipCheckClean",
+     {{"c.txt", "U1\nchip\nDriver\nDrives\n" + pinfile("1", "OUT", "U2.1", "O1234") + pinfile("2", "GND", "GND", "P0000") +
+                    "$U2\nchip\nReceiver\nReceives\n" + pinfile("1", "IN", "U1.1", "I1234") +
+                    pinfile("2", "GND", "GND", "P0000") + "$"}},
+     {"--parts", RULES, "--check", "c.txt"},
+     "",
+     "",
+     "",
+     0},
     {"AfterTheFormItsNames", {}, {"--check", "board.txt", "--parts", LIB}, "", "", "", 0},
     {"TheSheetTakesIt", {}, {"--parts", LIB, "--sheet", "board.txt", "/dev/null"}, "", "", "", 0},
     {"CheckModesAgainstThePart",
