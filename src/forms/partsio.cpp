@@ -2,6 +2,7 @@
 #include "forms/partsio.h"
 
 #include "forms/formio.h"
+#include "forms/partscache.h"
 #include "forms/searchio.h"
 
 #include <algorithm>
@@ -35,17 +36,6 @@ bool isregular(const std::string &path) {
 bool islibraryname(const std::string &name) {
   constexpr std::string_view SUFFIX = ".kicad_sym";
   return name.size() > SUFFIX.size() && name.compare(name.size() - SUFFIX.size(), SUFFIX.size(), SUFFIX) == 0;
-}
-
-// The whole of the file PATH into TEXT, in room it had already where it can; false, with errno, when it
-// cannot be read.
-bool readlibrary(const std::string &path, std::string &text) {
-  FILE *fp = std::fopen(path.c_str(), "rb");
-  if (fp == nullptr) {
-    return false;
-  }
-  std::unique_ptr<FILE, int (*)(FILE *)> closer(fp, std::fclose);
-  return readwhole(fp, text);
 }
 
 } // namespace
@@ -104,7 +94,6 @@ void openparts(partbook &book, const std::string &folder, bool console) {
     }
   }
   std::sort(book.names.begin(), book.names.end());
-  book.load = [names = book.names](std::uint32_t k, std::string &text) {
-    return readlibrary(names[k], text);
-  };
+  std::unique_ptr<char, void (*)(void *)> real(realpath(folder.c_str(), nullptr), std::free);
+  cacheparts(book, real == nullptr ? "" : cachefile(real.get()));
 }
