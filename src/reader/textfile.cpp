@@ -15,6 +15,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -132,12 +133,9 @@ namespace {
 char pendingname[PATH_MAX];         // NOLINT(cppcoreguidelines-avoid-c-arrays)
 volatile std::sig_atomic_t pending; // pendingname holds a file to remove
 
-// The signals whose default ends a run, with what they did before the temporary file was made (those
-// that a profiler or a debugger uses are left to them). They are held while the temporary file's state
-// changes, so that it is never half told.
-constexpr std::array<int, 8> ENDSIGNALS = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
-                                           SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU};
-std::array<struct sigaction, ENDSIGNALS.size()> endactions{};
+// What the signals that end a run did before the temporary file was made. They are held while the
+// temporary file's state changes, so that it is never half told.
+std::vector<struct sigaction> endactions(endingsignals().size());
 
 extern "C" void removepending(int sig) {
   if (pending != 0) {
@@ -163,7 +161,7 @@ bool opentemp(const std::string &target, mode_t mode, textoutput *out) {
   }
   int fd = -1;
   {
-    signalsheld held(ENDSIGNALS);
+    signalsheld held(endingsignals());
     std::memcpy(pendingname, temp.c_str(), temp.size() + 1);
     fd = mkostemp(pendingname, O_CLOEXEC);
     if (fd < 0) {
@@ -171,7 +169,7 @@ bool opentemp(const std::string &target, mode_t mode, textoutput *out) {
     }
     pending = 1;
     // They remove the temporary file first.
-    catchsignals(ENDSIGNALS, removepending, endactions);
+    catchsignals(endingsignals(), removepending, endactions);
     temp = pendingname;
   }
   out->temp = temp;
@@ -187,9 +185,9 @@ bool opentemp(const std::string &target, mode_t mode, textoutput *out) {
   // NOLINTNEXTLINE(bugprone-unused-return-value): the error that counts is ERROR.
   (void)std::remove(temp.c_str());
   {
-    signalsheld held(ENDSIGNALS);
+    signalsheld held(endingsignals());
     pending = 0;
-    releasesignals(ENDSIGNALS, endactions);
+    releasesignals(endingsignals(), endactions);
   }
   errno = error;
   return false;
@@ -197,7 +195,7 @@ bool opentemp(const std::string &target, mode_t mode, textoutput *out) {
 
 // Ends the temporary file's life: renamed over the target when ERROR is 0, else removed. The new error.
 int settletemp(const textoutput &out, int error) {
-  signalsheld held(ENDSIGNALS);
+  signalsheld held(endingsignals());
   if (error == 0 && std::rename(out.temp.c_str(), out.target.c_str()) != 0) {
     error = errno;
   }
@@ -205,7 +203,7 @@ int settletemp(const textoutput &out, int error) {
     unlink(out.temp.c_str());
   }
   pending = 0;
-  releasesignals(ENDSIGNALS, endactions);
+  releasesignals(endingsignals(), endactions);
   return error;
 }
 
@@ -260,7 +258,7 @@ bool takesnewfile(const std::string &folder) {
     return false;
   }
   // Made and removed with the signals held, so that none leaves it behind.
-  signalsheld held(ENDSIGNALS);
+  signalsheld held(endingsignals());
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     return false;
