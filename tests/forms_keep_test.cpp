@@ -185,3 +185,45 @@ TEST(Keep, AFileMountedOnItsOwnIsWrittenInPlace) {
 }
 
 } // namespace
+
+namespace {
+
+// A tmpfs mounted in a namespace of the run's own, with room for the new table once but not twice: the
+// temporary file is written whole, the write in place over the hard-linked file fails.
+const char ROOMFORONE[] = "mount -t tmpfs -o size=1m tmpfs full || exit 99\n"
+                          "printf 'x' >full/t.txt && ln full/t.txt full/other.txt || exit 99\n"
+                          "cat /dev/zero >full/fill 2>/dev/null\n"
+                          "truncate -s \"-$1\" full/fill || exit 99\n"
+                          "shift\n"
+                          "\"$@\"\n"
+                          "status=$?\n"
+                          "for f in full/.sigtable-*; do cp \"$f\" kept; echo \"$f\" >keptname; done\n"
+                          "cp full/other.txt after-other.txt\n"
+                          "exit $status\n";
+
+TEST(Keep, AFailedWriteInPlaceLeavesTheWholeNewContentsBeside) {
+  tempdir dir;
+  writefile(dir.at("board.txt"), manychips());
+  runresult whole = tableinto(dir, "whole.txt");
+  ASSERT_EQ(whole.status, 0);
+  std::string table = readfile(dir.at("whole.txt"));
+  std::size_t room = (table.size() + 4095) / 4096 * 4096;
+  ASSERT_LT(room, 900000U);
+  ASSERT_EQ(mkdir(dir.at("full").c_str(), 0755), 0);
+  writefile(dir.at("roomforone.sh"), ROOMFORONE);
+  runresult r = runbinary(dir.path, "", 10.0,
+                          {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "roomforone.sh",
+                           std::to_string(room), SIGTABLE_BIN, "--table", "board.txt", "full/t.txt"});
+  if (r.status == 99 || r.err.find("unshare") != std::string::npos) {
+    GTEST_SKIP() << "no mount namespace to be had: " << r.err;
+  }
+  std::string kept = readfile(dir.at("keptname"));
+  ASSERT_FALSE(kept.empty());
+  kept.pop_back();
+  EXPECT_EQ(r.err, "sigtable: cannot write full/t.txt: " + std::string(std::strerror(ENOSPC)) +
+                       "; the whole new table is in " + kept + "\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(readfile(dir.at("kept")), table);
+}
+
+} // namespace

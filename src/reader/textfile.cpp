@@ -351,6 +351,12 @@ FILE *textopen(const char *name, const char *mode, FILE *guard, openfault *fault
 bool textcreate(const char *name, FILE *guard, textoutput *out, openfault *fault) {
   *fault = OPEN_OK;
   *out = textoutput{};
+  if (*name == '\0') {
+    // No file has that name: it would be made beside nothing.
+    errno = ENOENT;
+    *fault = OPEN_FAILED;
+    return false;
+  }
   std::string target = followlinks(name);
   struct stat st {};
   bool exists = stat(target.c_str(), &st) == 0;
