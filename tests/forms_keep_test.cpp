@@ -227,3 +227,35 @@ TEST(Keep, AFailedWriteInPlaceLeavesTheWholeNewContentsBeside) {
 }
 
 } // namespace
+
+namespace {
+
+// The dialogue's table on a tmpfs whose last blocks are taken, in a namespace of the run's own.
+const char FULLDIALOGUE[] = "mount -t tmpfs -o size=16k tmpfs full || exit 99\n"
+                            "printf 'the older table\\n' >full/table.txt || exit 99\n"
+                            "cat /dev/zero >full/fill 2>/dev/null\n"
+                            "\"$@\"\n"
+                            "status=$?\n"
+                            "cp full/table.txt after-table.txt\n"
+                            "ls -A full >names\n"
+                            "exit $status\n";
+
+TEST(Keep, TheDialogueOnAFullDiskLeavesTheOlderTable) {
+  tempdir dir;
+  writefile(dir.at("many.txt"), manychips());
+  writefile(dir.at("full.sh"), FULLDIALOGUE);
+  ASSERT_EQ(mkdir(dir.at("full").c_str(), 0755), 0);
+  runresult r = runbinary(dir.path, "many.txt\nyfull/table.txt\nn", 10.0,
+                          {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "full.sh",
+                           SIGTABLE_BIN});
+  if (r.status == 99 || r.err.find("unshare") != std::string::npos) {
+    GTEST_SKIP() << "no mount namespace to be had: " << r.err;
+  }
+  EXPECT_NE(r.out.find("Error: cannot write file - full/table.txt\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(readfile(dir.at("after-table.txt")), OLDER);
+  EXPECT_EQ(readfile(dir.at("names")), "fill\ntable.txt\n");
+}
+
+} // namespace
