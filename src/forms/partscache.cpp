@@ -11,6 +11,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -202,7 +203,9 @@ bool recalllibrary(cachestate &state, std::uint32_t k, libraryindex &index) {
     return false;
   }
   state.stamps[k] = found->second.stamp;
-  index = found->second.index;
+  // Each library is recalled once a run.
+  index = std::move(found->second.index);
+  state.libraries.erase(found);
   return true;
 }
 

@@ -89,7 +89,8 @@ void openparts(partbook &book, const std::string &folder, bool console) {
   const std::string prefix = folder.back() == '/' ? folder : folder + "/";
   while (const dirent *e = readdir(d.get())) {
     std::string path = prefix + e->d_name;
-    if (islibraryname(path) && isregular(path)) {
+    // The folder's own word on a regular file saves a look at each.
+    if (islibraryname(path) && (e->d_type == DT_REG || (e->d_type != DT_DIR && isregular(path)))) {
       book.names.push_back(std::move(path));
     }
   }

@@ -266,9 +266,9 @@ std::vector<std::string_view> connectedpins(const part &p) {
 const part *suffixpart(partbook &book, const std::string &text, bool *moved) {
   std::set<std::pair<std::uint32_t, std::uint32_t>> places;
   for (std::string_view less : {lessoneletter(text), withoutsuffix(text)}) {
-    auto found = less.size() < text.size() ? book.byname.find(std::string(less)) : book.byname.end();
-    if (found != book.byname.end()) {
-      places.emplace(found->second.library, found->second.top);
+    symbolplace found;
+    if (less.size() < text.size() && symbolnamed(book, less, &found)) {
+      places.emplace(found.library, found.top);
     }
   }
   if (const std::vector<symbolplace> *more = symbolsstemmed(book, text)) {
@@ -297,17 +297,17 @@ const part *findbyrules(partbook &book, std::string_view name, std::string_view 
     }
   }
   for (const std::string &text : texts) {
-    auto found = book.byname.find(text);
-    if (found != book.byname.end()) {
-      return readpart(book, found->second, moved);
+    symbolplace found;
+    if (symbolnamed(book, text, &found)) {
+      return readpart(book, found, moved);
     }
   }
   std::string number;
   std::string type;
   for (const std::string &text : texts) {
-    auto found = seriesnumber(text, &number, &type) ? book.byname.find(number) : book.byname.end();
-    if (found != book.byname.end()) {
-      return readpart(book, found->second, moved);
+    symbolplace found;
+    if (seriesnumber(text, &number, &type) && symbolnamed(book, number, &found)) {
+      return readpart(book, found, moved);
     }
   }
   for (const std::string &text : texts) {

@@ -96,6 +96,12 @@ void mapbook(partbook &book) {
   book.bystem.clear();
   book.stemmed = false;
   book.bylibrary.assign(book.names.size(), {});
+  std::size_t symbols = 0;
+  for (const libraryindex &library : book.index) {
+    symbols += library.tops.size();
+  }
+  book.byname.reserve(symbols);
+  std::string key;
   for (std::uint32_t k = 0; k < book.index.size(); ++k) {
     const auto &tops = book.index[k].tops;
     for (std::uint32_t t = 0; t < tops.size(); ++t) {
@@ -105,9 +111,15 @@ void mapbook(partbook &book) {
       if (seriesnumber(tops[t].first, &number, &type)) {
         book.bytype[type].push_back(place);
       }
-      book.byname.emplace(capitals(tops[t].first), place);
+      key = tops[t].first;
+      for (char &c : key) {
+        c = static_cast<char>(capital(c));
+      }
+      book.byname.emplace_back(hashtext(key.data(), key.size()), place);
     }
   }
+  std::stable_sort(book.byname.begin(), book.byname.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
 }
 
 } // namespace
@@ -201,6 +213,21 @@ void reindex(partbook &book, std::uint32_t k) {
   if (book.keep) {
     book.keep(book.index);
   }
+}
+
+bool symbolnamed(const partbook &book, std::string_view name, symbolplace *place) {
+  const std::uint64_t hash = hashtext(name.data(), name.size());
+  auto first = std::lower_bound(book.byname.begin(), book.byname.end(), hash,
+                                [](const auto &entry, std::uint64_t h) { return entry.first < h; });
+  for (auto at = first; at != book.byname.end() && at->first == hash; ++at) {
+    const std::string &found = symbolname(book, at->second);
+    if (found.size() == name.size() &&
+        std::equal(found.begin(), found.end(), name.begin(), [](char a, char b) { return capital(a) == b; })) {
+      *place = at->second;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool symbolin(partbook &book, std::uint32_t k, const std::string &name, symbolplace *place) {

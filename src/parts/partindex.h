@@ -23,6 +23,9 @@ bool placeholds(const partbook &book, symbolplace place, std::size_t *offset);
 // forgotten, and the index handed to KEEP.
 void reindex(partbook &book, std::uint32_t k);
 
+// The first library's symbol whose name in capitals is NAME (in capitals); false when none is.
+bool symbolnamed(const partbook &book, std::string_view name, symbolplace *place);
+
 // The symbol named NAME (as the library has it) in library K; false when it holds none.
 bool symbolin(partbook &book, std::uint32_t k, const std::string &name, symbolplace *place);
 

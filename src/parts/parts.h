@@ -63,7 +63,10 @@ struct partbook {
   std::vector<libraryindex> index;
   std::vector<std::string> texts;
   bool indexed = false;
-  std::unordered_map<std::string, symbolplace, seededhash> byname; // in capitals; the first library's symbol
+  // Every symbol by the seeded hash of its name in capitals, in the hashes' order and, within one hash,
+  // the libraries': a table with no record of its own for each name, which a run that looks up a few
+  // names makes in little time.
+  std::vector<std::pair<std::uint64_t, symbolplace>> byname;
   // Of each 74- or 54-series type number ("00" of 74LS00), its symbols in library order.
   std::unordered_map<std::string, std::vector<symbolplace>, seededhash> bytype;
   // Of each name in capitals without its package suffix, the symbols so named, made when first needed.
