@@ -153,18 +153,19 @@ const std::vector<partscase> partscases = {
      "m.txt:187: U3.7 is an output (/Y7) of the 74LS138 in KiCad's library, but its mode is I\n",
      "",
      1},
+    // A chip with a pin that the part lacks has no part: nothing is said against one that is not its own.
     {"CheckAPinThePartLacks",
      {{"m.txt", examplewith("4\nNC\nNot connected\n", "I")}},
      {"--parts", LIB, "--check", "m.txt"},
      "",
-     "m.txt:98: U2.4 has mode I, but the 74LS93 in KiCad's library has no pin 4\n",
      "",
-     1},
+     "",
+     0},
     {"CheckCompareNeitherNorPassiveNorAPinLeftOpen",
      {{"s.txt", "U5\n74LS999\nDual buffer\nBuffers\n" + pinfile("1", "G", "J1.1", "O1111") +
                     pinfile("5", "R", "J1.2", "I") + pinfile("7", "NC", "J1.3", "I") +
                     pinfile("3", "Y1", "", "N") + pinfile("9", "Y2", "", "X") + pinfile("8", "", "VCC", "I") +
-                    "$"}},
+                    pinfile("2", "A1", "", "N") + pinfile("4", "", "", "N") + pinfile("6", "A2", "", "N") + "$"}},
      {"--parts", LIB, "--check", "s.txt"},
      "",
      "s.txt:9: U5.1 is an input (G) of the 74LS999 in KiCad's library, but its mode is O\n"

@@ -191,15 +191,19 @@ grouprun runingroup(const std::vector<std::string> &args, double timeout) {
   double deadline = clocknow() + timeout;
   int ws = 0;
   bool reaped = false;
-  while (clocknow() < deadline) {
+  bool piped = true;
+  while (clocknow() < deadline && !r.cut) {
     pollfd fd = {out[0], POLLIN, 0};
-    poll(&fd, 1, 50);
-    bool open = readready(out[0], r);
+    // At the pipe's end the shell may not yet be one to wait for: it is looked at again shortly.
+    if (piped) {
+      poll(&fd, 1, 50);
+      piped = readready(out[0], r);
+    } else {
+      usleep(5000);
+    }
     reaped = waitpid(pid, &ws, WNOHANG) == pid;
-    if (reaped || !open) {
-      if (reaped) {
-        readready(out[0], r);
-      }
+    if (reaped) {
+      readready(out[0], r);
       break;
     }
   }
