@@ -354,7 +354,7 @@ bool seriesnumber(std::string_view text, std::string *number, std::string *type)
 }
 
 const part *findpart(partbook &book, std::string_view name, std::string_view maker) {
-  if (!hasparts(book)) {
+  if (!hasparts(book) || (!hasdigit(name) && !hasdigit(maker))) {
     return nullptr;
   }
   std::string key = capitals(name) + '\n' + capitals(maker);
