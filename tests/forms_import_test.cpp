@@ -635,10 +635,18 @@ TEST(ImportRefusal, AKiCadFileByItsFirstWordAndNoOther) {
   const std::string refusal =
       "sigtable: k.txt is a KiCad design, not a structure file: draft one with sigtable --import k.txt\n";
   const std::pair<std::string, bool> heads[] = {
-      {"(export (version \"E\"))", true}, {"(kicad_sch\n)", true},    {"(kicad_symbol_lib(version 1))", true},
-      {"(footprint \"R\")", true},        {"(module R)", true},       {"(fp_lib_table\r\n)", true},
-      {"(sym_lib_table\t)", true},         {"(kicad_pcb", true},       {"(U1)", false},
-      {"(exporter", false},                 {"(kicad_pcbs)", false},    {"( export", false},
+      {"(export (version \"E\"))", true},
+      {"(kicad_sch\n)", true},
+      {"(kicad_symbol_lib(version 1))", true},
+      {"(footprint \"R\")", true},
+      {"(module R)", true},
+      {"(fp_lib_table\r\n)", true},
+      {"(sym_lib_table\t)", true},
+      {"(kicad_pcb", true},
+      {"(U1)", false},
+      {"(exporter", false},
+      {"(kicad_pcbs)", false},
+      {"( export", false},
   };
   for (const auto &[head, refused] : heads) {
     tempdir dir;

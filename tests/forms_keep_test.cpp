@@ -27,7 +27,8 @@ struct stat statof(const std::string &path) {
 
 // --table of the two-pin board into NAME in DIR, run as the user that PREFIX (setpriv and its options)
 // makes, or as the tests' own.
-runresult tableinto(const tempdir &dir, const std::string &name, const std::vector<std::string> &prefix = {}) {
+runresult tableinto(const tempdir &dir, const std::string &name,
+                    const std::vector<std::string> &prefix = {}) {
   std::vector<std::string> args = prefix;
   args.insert(args.end(), {SIGTABLE_BIN, "--table", "board.txt", name});
   return runbinary(dir.path, "", 10.0, args);
@@ -87,8 +88,11 @@ std::string aclbytes() {
     }
   };
   put(2, 4);
-  const unsigned entries[][3] = {{0x01, 6, 0xFFFFFFFF}, {0x02, 4, 1234}, {0x04, 4, 0xFFFFFFFF},
-                                 {0x10, 4, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}};
+  const unsigned entries[][3] = {{0x01, 6, 0xFFFFFFFF},
+                                 {0x02, 4, 1234},
+                                 {0x04, 4, 0xFFFFFFFF},
+                                 {0x10, 4, 0xFFFFFFFF},
+                                 {0x20, 0, 0xFFFFFFFF}};
   for (const auto &e : entries) {
     put(e[0], 2);
     put(e[1], 2);
@@ -130,7 +134,8 @@ TEST(Keep, TheOwnerGroupAndExtendedAttributesStay) {
   }
 }
 
-const std::vector<std::string> NOBODY = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+const std::vector<std::string> NOBODY = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                         "--clear-groups"};
 
 TEST(Keep, SetUserAndGroupIDAreDroppedForAnOwnerNotKept) {
   if (!isroot()) {
@@ -211,9 +216,10 @@ TEST(Keep, AFailedWriteInPlaceLeavesTheWholeNewContentsBeside) {
   ASSERT_LT(room, 900000U);
   ASSERT_EQ(mkdir(dir.at("full").c_str(), 0755), 0);
   writefile(dir.at("roomforone.sh"), ROOMFORONE);
-  runresult r = runbinary(dir.path, "", 10.0,
-                          {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "roomforone.sh",
-                           std::to_string(room), SIGTABLE_BIN, "--table", "board.txt", "full/t.txt"});
+  runresult r =
+      runbinary(dir.path, "", 10.0,
+                {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "roomforone.sh",
+                 std::to_string(room), SIGTABLE_BIN, "--table", "board.txt", "full/t.txt"});
   if (r.status == 99 || r.err.find("unshare") != std::string::npos) {
     GTEST_SKIP() << "no mount namespace to be had: " << r.err;
   }
@@ -245,9 +251,9 @@ TEST(Keep, TheDialogueOnAFullDiskLeavesTheOlderTable) {
   writefile(dir.at("many.txt"), manychips());
   writefile(dir.at("full.sh"), FULLDIALOGUE);
   ASSERT_EQ(mkdir(dir.at("full").c_str(), 0755), 0);
-  runresult r = runbinary(dir.path, "many.txt\nyfull/table.txt\nn", 10.0,
-                          {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "full.sh",
-                           SIGTABLE_BIN});
+  runresult r = runbinary(
+      dir.path, "many.txt\nyfull/table.txt\nn", 10.0,
+      {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "full.sh", SIGTABLE_BIN});
   if (r.status == 99 || r.err.find("unshare") != std::string::npos) {
     GTEST_SKIP() << "no mount namespace to be had: " << r.err;
   }

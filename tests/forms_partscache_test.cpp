@@ -5,19 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <fcntl.h>
 
 namespace {
 
 const std::string RULES = std::string(SIGTABLE_DATA) + "/parts/rules/rules.kicad_sym";
 
 // A board of one chip whose part is in the library rules.kicad_sym: a 555 drawn as NE555P.
-const std::string TIMERBOARD = "U1\nNE555\nTimer\nTimes\n1\nGND\nGround\nGND\nP0000\n2\nTR\nTrigger\nJ1.1\nI1234\n"
-                               "3\nQ\nOutput\nJ1.2\nO5678\n4\nR\nReset\nJ1.3\nI0000\n5\nCV\nControl\nJ1.4\nI0000\n"
-                               "6\nTH\nThreshold\nJ1.1\nI1234\n7\nDIS\nDischarge\nJ1.5\nO0000\n8\nVCC\nSupply\nVCC\n"
-                               "PU759\n$";
+const std::string TIMERBOARD =
+    "U1\nNE555\nTimer\nTimes\n1\nGND\nGround\nGND\nP0000\n2\nTR\nTrigger\nJ1.1\nI1234\n"
+    "3\nQ\nOutput\nJ1.2\nO5678\n4\nR\nReset\nJ1.3\nI0000\n5\nCV\nControl\nJ1.4\nI0000\n"
+    "6\nTH\nThreshold\nJ1.1\nI1234\n7\nDIS\nDischarge\nJ1.5\nO0000\n8\nVCC\nSupply\nVCC\n"
+    "PU759\n$";
 
 // A folder of two libraries, rules.kicad_sym and other.kicad_sym, a board in it, and a cache folder.
 struct cachefolder {
@@ -28,7 +29,8 @@ struct cachefolder {
   cachefolder() {
     mkdir(parts.c_str(), 0755);
     writefile(parts + "/rules.kicad_sym", readfile(RULES));
-    writefile(parts + "/other.kicad_sym", readfile(std::string(SIGTABLE_DATA) + "/parts/lib/other.kicad_sym"));
+    writefile(parts + "/other.kicad_sym",
+              readfile(std::string(SIGTABLE_DATA) + "/parts/lib/other.kicad_sym"));
     writefile(dir.at("t.txt"), TIMERBOARD);
   }
 
@@ -109,8 +111,9 @@ TEST(PartsCache, ALibraryChangedWithinOneTickIsReadAsItIsNow) {
   board.replace(board.find("O0000"), 1, "I");
   writefile(f.dir.at("t.txt"), board);
   runresult wrong = f.check();
-  EXPECT_EQ(wrong.out, "t.txt:39: U1.7 is an open-collector output (DIS) of the NE555P in KiCad's library, but "
-                       "its mode is I\n");
+  EXPECT_EQ(wrong.out,
+            "t.txt:39: U1.7 is an open-collector output (DIS) of the NE555P in KiCad's library, but "
+            "its mode is I\n");
 }
 
 TEST(PartsCache, ACacheCutShortOrOfAnotherVersionIsPassedOverAndMadeAgain) {
@@ -123,7 +126,7 @@ TEST(PartsCache, ACacheCutShortOrOfAnotherVersionIsPassedOverAndMadeAgain) {
     std::string path = f.cache + "/sigtable/" + files.begin()->first;
     std::string spoiled = std::string(what) == "cut"             ? kept.substr(0, kept.size() / 2)
                           : std::string(what) == "other version" ? "sigtable symbol index 0" + kept.substr(23)
-                                                                  : std::string(5000, '\xff');
+                                                                 : std::string(5000, '\xff');
     writefile(path, spoiled);
     runresult r = f.check();
     EXPECT_EQ(r.out + r.err, "") << what;

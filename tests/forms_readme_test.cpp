@@ -178,6 +178,7 @@ grouprun runingroup(const std::vector<std::string> &args, double timeout) {
     dup2(out[1], 2);
     close(out[0]);
     std::vector<char *> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string &a : args) {
       argv.push_back(const_cast<char *>(a.c_str()));
     }

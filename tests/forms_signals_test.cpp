@@ -17,12 +17,12 @@ struct signalcase {
 };
 
 std::vector<signalcase> signalcases() {
-  std::vector<signalcase> cases = {
-      {"SIGPWR", SIGPWR},   {"SIGIO", SIGIO},     {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},
-      {"SIGABRT", SIGABRT}, {"SIGSEGV", SIGSEGV}, {"SIGBUS", SIGBUS},       {"SIGFPE", SIGFPE},
-      {"SIGILL", SIGILL},   {"SIGSYS", SIGSYS},   {"SIGTRAP", SIGTRAP},     {"SIGSTKFLT", SIGSTKFLT},
-      {"SIGXCPU", SIGXCPU}, {"SIGALRM", SIGALRM}, {"SIGUSR2", SIGUSR2},     {"SIGRTMIN", SIGRTMIN},
-      {"SIGRTMAX", SIGRTMAX}};
+  std::vector<signalcase> cases = {{"SIGPWR", SIGPWR},     {"SIGIO", SIGIO},      {"SIGVTALRM", SIGVTALRM},
+                                   {"SIGPROF", SIGPROF},   {"SIGABRT", SIGABRT},  {"SIGSEGV", SIGSEGV},
+                                   {"SIGBUS", SIGBUS},     {"SIGFPE", SIGFPE},    {"SIGILL", SIGILL},
+                                   {"SIGSYS", SIGSYS},     {"SIGTRAP", SIGTRAP},  {"SIGSTKFLT", SIGSTKFLT},
+                                   {"SIGXCPU", SIGXCPU},   {"SIGALRM", SIGALRM},  {"SIGUSR2", SIGUSR2},
+                                   {"SIGRTMIN", SIGRTMIN}, {"SIGRTMAX", SIGRTMAX}};
   return cases;
 }
 
@@ -33,10 +33,11 @@ TEST_P(EndingSignal, RemovesTheTemporaryFileAndKeepsTheOlderTable) {
   tempdir dir;
   // The first close of the run raises the signal, as one that comes mid-write; the sanitizer is told
   // to leave the signals it would take for a fault of its own to the program, and no core is made.
-  std::string prefix = std::string("ulimit -c 0 && export LD_PRELOAD=") + SIGTABLE_CLOSEFAULT +
-                       " SIGTABLE_CLOSEFAULT='signal " + std::to_string(c.signal) +
-                       "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:handle_segv=0:"
-                       "handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0\"";
+  std::string prefix =
+      std::string("ulimit -c 0 && export LD_PRELOAD=") + SIGTABLE_CLOSEFAULT +
+      " SIGTABLE_CLOSEFAULT='signal " + std::to_string(c.signal) +
+      "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:handle_segv=0:"
+      "handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0\"";
   checkrun(dir, {{{"board.txt", TWOPINBOARD}, {"table.txt", "the older table\n"}},
                  {"--table", "board.txt", "table.txt"},
                  "",

@@ -177,8 +177,8 @@ using pinlist = std::vector<std::pair<const char *, char>>;
 
 // The fourteen pins of a 74LS00 with their modes, less those numbered in DROP, and then MORE.
 pinlist nandpins(const std::vector<std::string> &drop, const pinlist &more) {
-  const pinlist all = {{"1", 'I'},  {"2", 'I'},  {"3", 'O'},  {"4", 'I'},  {"5", 'I'},
-                       {"6", 'O'},  {"7", 'P'},  {"8", 'O'},  {"9", 'I'},  {"10", 'I'},
+  const pinlist all = {{"1", 'I'},  {"2", 'I'},  {"3", 'O'},  {"4", 'I'}, {"5", 'I'},
+                       {"6", 'O'},  {"7", 'P'},  {"8", 'O'},  {"9", 'I'}, {"10", 'I'},
                        {"11", 'O'}, {"12", 'I'}, {"13", 'I'}, {"14", 'P'}};
   pinlist pins;
   for (const auto &q : all) {
@@ -210,10 +210,12 @@ const pinrulecase PINRULECASES[] = {
     {"a power pin of the part the chip lacks", "74LS00", nandpins({"14"}, {}), false},
     {"a pin of the part the chip has as not connected", "74LS00", nandpins({"13"}, {{"13", 'N'}}), true},
     {"no pins", "74LS00", {}, false},
-    {"the part's no-connect pin left out", "74LS999",
+    {"the part's no-connect pin left out",
+     "74LS999",
      {{"1", 'I'}, {"2", 'I'}, {"3", 'O'}, {"4", 'P'}, {"5", 'N'}, {"6", 'I'}, {"8", 'P'}, {"9", 'B'}},
      true},
-    {"the part's passive pin left out", "74LS999",
+    {"the part's passive pin left out",
+     "74LS999",
      {{"1", 'I'}, {"2", 'I'}, {"3", 'O'}, {"4", 'P'}, {"6", 'I'}, {"8", 'P'}, {"9", 'B'}},
      false},
 };
@@ -353,7 +355,10 @@ TEST(PartIndex, ALibraryThatChangesBetweenItsIndexAndItsReadIsReadAsItIsNow) {
       {"cut to nothing", "", false},
       {"cut inside the symbol's head", text.substr(0, text.find("(symbol \"74LS999\"") + 12), false},
       {"everything moved", std::string(100, ' ') + shifted, true},
-      {"another symbol where it stood", "(kicad_symbol_lib\n" + std::string(text.find("(symbol \"74LS999\"") - 18, ' ') + "(symbol \"74LS00\"))", false},
+      {"another symbol where it stood",
+       "(kicad_symbol_lib\n" + std::string(text.find("(symbol \"74LS999\"") - 18, ' ') +
+           "(symbol \"74LS00\"))",
+       false},
   };
   for (const changecase &c : cases) {
     changingbook b({text, c.now});

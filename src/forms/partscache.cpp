@@ -214,9 +214,9 @@ bool recalllibrary(cachestate &state, std::uint32_t k, libraryindex &index) {
 std::string cachefile(const std::string &folder) {
   const char *xdg = std::getenv("XDG_CACHE_HOME");
   const char *home = std::getenv("HOME");
-  std::string root = xdg != nullptr && xdg[0] == '/'    ? xdg
+  std::string root = xdg != nullptr && xdg[0] == '/'     ? xdg
                      : home != nullptr && home[0] == '/' ? std::string(home) + "/.cache"
-                                                        : "";
+                                                         : "";
   if (root.empty()) {
     return "";
   }

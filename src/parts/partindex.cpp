@@ -222,7 +222,8 @@ bool symbolnamed(const partbook &book, std::string_view name, symbolplace *place
   for (auto at = first; at != book.byname.end() && at->first == hash; ++at) {
     const std::string &found = symbolname(book, at->second);
     if (found.size() == name.size() &&
-        std::equal(found.begin(), found.end(), name.begin(), [](char a, char b) { return capital(a) == b; })) {
+        std::equal(found.begin(), found.end(), name.begin(),
+                   [](char a, char b) { return static_cast<char>(capital(a)) == b; })) {
       *place = at->second;
       return true;
     }

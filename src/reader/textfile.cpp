@@ -136,7 +136,10 @@ volatile std::sig_atomic_t pending; // pendingname holds a file to remove
 
 // What the signals that end a run did before the temporary file was made. They are held while the
 // temporary file's state changes, so that it is never half told.
-std::vector<struct sigaction> endactions(endingsignals().size());
+std::vector<struct sigaction> &endactions() {
+  static std::vector<struct sigaction> actions(endingsignals().size());
+  return actions;
+}
 
 extern "C" void removepending(int sig) {
   if (pending != 0) {
@@ -218,7 +221,7 @@ bool opentemp(const std::string &target, const struct stat *older, textoutput *o
     }
     pending = 1;
     // They remove the temporary file first.
-    catchsignals(endingsignals(), removepending, endactions);
+    catchsignals(endingsignals(), removepending, endactions());
     temp = pendingname;
   }
   out->temp = temp;
@@ -237,7 +240,7 @@ bool opentemp(const std::string &target, const struct stat *older, textoutput *o
   {
     signalsheld held(endingsignals());
     pending = 0;
-    releasesignals(endingsignals(), endactions);
+    releasesignals(endingsignals(), endactions());
   }
   errno = error;
   return false;
@@ -301,7 +304,7 @@ int settleinplace(textoutput &out) {
   {
     signalsheld held(endingsignals());
     pending = 0;
-    releasesignals(endingsignals(), endactions);
+    releasesignals(endingsignals(), endactions());
   }
   int error = copyinplace(out.temp, out.target);
   if (error == 0) {
@@ -327,7 +330,7 @@ int settletemp(textoutput &out, int error) {
         unlink(out.temp.c_str());
       }
       pending = 0;
-      releasesignals(endingsignals(), endactions);
+      releasesignals(endingsignals(), endactions());
       return error;
     }
   }

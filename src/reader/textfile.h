@@ -38,9 +38,9 @@ struct textoutput {
 // its whole new contents are ready: when no temporary file can be made beside it, OPEN_NO_TEMP, with errno,
 // and OUT->target the file left as it was. The new file keeps the older one's permission bits, owner,
 // group and extended attributes (ACLs among them) where it can; where the owner or the group cannot be
-// kept, without the set-user-ID and set-group-ID bits. What standard output writes, a pipe, a FIFO or a device is written in place: standard
-// output's file is emptied, for nothing else goes to it, unless it is open for appending, when the output
-// goes after what it holds.
+// kept, without the set-user-ID and set-group-ID bits. What standard output writes, a pipe, a FIFO or a
+// device is written in place: standard output's file is emptied, for nothing else goes to it, unless it is
+// open for appending, when the output goes after what it holds.
 bool textcreate(const char *name, FILE *guard, textoutput *out, openfault *fault);
 
 // The file that NAME ends at, symbolic links followed, and the folder that holds it ("." for a name
