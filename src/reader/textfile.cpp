@@ -141,9 +141,19 @@ std::vector<struct sigaction> &endactions() {
   return actions;
 }
 
+// The signal comes again once the handler returns, to what it did before (the console's handler, which
+// gives the terminal back), or to its default.
 extern "C" void removepending(int sig) {
   if (pending != 0) {
     unlink(pendingname);
+  }
+  const std::vector<int> &signals = endingsignals();
+  for (std::size_t i = 0; i < signals.size(); ++i) {
+    if (signals[i] == sig) {
+      sigaction(sig, &endactions()[i], nullptr);
+      raise(sig);
+      return;
+    }
   }
   signal(sig, SIG_DFL);
   raise(sig);
