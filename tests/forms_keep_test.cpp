@@ -137,12 +137,23 @@ TEST(Keep, TheOwnerGroupAndExtendedAttributesStay) {
 const std::vector<std::string> NOBODY = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                                          "--clear-groups"};
 
+// True when nobody can run the program in DIR: the build's folder, or the temporary one's, may be one
+// that only root may enter.
+bool nobodycanrun(const std::string &dir) {
+  std::vector<std::string> args = NOBODY;
+  args.insert(args.end(), {"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" --version", dir, SIGTABLE_BIN});
+  return runbinary("/", "", 10.0, args).status == 0;
+}
+
 TEST(Keep, SetUserAndGroupIDAreDroppedForAnOwnerNotKept) {
   if (!isroot()) {
     GTEST_SKIP() << "only root can run the program as another user";
   }
   tempdir dir;
   ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+  if (!nobodycanrun(dir.path)) {
+    GTEST_SKIP() << "nobody may not run the program in " << dir.path;
+  }
   writefile(dir.at("board.txt"), TWOPINBOARD);
   std::string t = dir.at("t.txt");
   writefile(t, OLDER);
@@ -160,6 +171,9 @@ TEST(Keep, AFileInAStickyFolderIsWrittenInPlace) {
   }
   tempdir dir;
   ASSERT_EQ(chmod(dir.path.c_str(), 01777), 0);
+  if (!nobodycanrun(dir.path)) {
+    GTEST_SKIP() << "nobody may not run the program in " << dir.path;
+  }
   writefile(dir.at("board.txt"), TWOPINBOARD);
   std::string t = dir.at("t.txt");
   writefile(t, OLDER);
