@@ -116,6 +116,20 @@ TEST(PartsCache, ALibraryChangedWithinOneTickIsReadAsItIsNow) {
             "its mode is I\n");
 }
 
+// Cut inside the symbol that the cache places, its size and time kept: the symbol is read as far as
+// the text goes and told, and the run goes on.
+TEST(PartsCache, ALibraryCutShortWithinOneTickIsToldNotCrashedOn) {
+  cachefolder f;
+  ASSERT_EQ(f.check().status, 0);
+  std::string text = readfile(f.parts + "/rules.kicad_sym");
+  rewritesame(f.parts + "/rules.kicad_sym", text.substr(0, text.find("(symbol \"NE555P\"") + 60));
+  runresult r = f.check();
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("rules.kicad_sym:"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 0);
+}
+
 TEST(PartsCache, ACacheCutShortOrOfAnotherVersionIsPassedOverAndMadeAgain) {
   for (const char *what : {"cut", "other version", "garbage"}) {
     cachefolder f;
