@@ -2,11 +2,15 @@
 // what it mended. What the records are used for is left to the rest of the program.
 #include "structure/chipfile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <string>
 #include <sys/stat.h>
 
 #ifdef __SSE2__
@@ -307,19 +311,32 @@ entryend readentries(chipsource &src) {
   }
 }
 
-// True when the first byte of SRC other than blanks and a byte order mark opens a list, as a KiCad
-// design does; nothing is taken.
-bool startsaslist(const chipsource &src) {
-  static const char BOM[] = "\xEF\xBB\xBF";
-  bool bom = true;
-  for (std::size_t k = src.pos; k < src.end; ++k) {
-    char c = src.buf[k];
-    bom = bom && k < 3 && c == BOM[k];
-    if (!bom && !isblankchar(static_cast<unsigned char>(c))) {
-      return c == '(';
-    }
+// The byte K places after the next of SRC; EOF past the contents' end.
+int byteahead(const chipsource &src, std::size_t k) {
+  return src.pos + k < src.end ? static_cast<unsigned char>(src.buf[src.pos + k]) : EOF;
+}
+
+// True when SRC begins, past blanks and a byte order mark, as a KiCad file does: '(' and one of KiCad's
+// first words, then a blank, a parenthesis or the line's end. A structure file's first system number
+// may begin with '(' too, as (U1) does, but is too short to hold such a word. Nothing is taken.
+bool startsaskicad(const chipsource &src) {
+  static const char *const WORDS[] = {"export",    "kicad_pcb", "kicad_sch",    "kicad_symbol_lib",
+                                      "footprint", "module",    "fp_lib_table", "sym_lib_table"};
+  std::size_t k = byteahead(src, 0) == 0xEF && byteahead(src, 1) == 0xBB && byteahead(src, 2) == 0xBF ? 3 : 0;
+  while (isblankchar(byteahead(src, k))) {
+    ++k;
   }
-  return false;
+  if (byteahead(src, k++) != '(') {
+    return false;
+  }
+  std::string word;
+  for (int c = byteahead(src, k); word.size() < 20 && c != EOF && (std::isalpha(c) != 0 || c == '_');
+       c = byteahead(src, ++k)) {
+    word += static_cast<char>(c);
+  }
+  int after = byteahead(src, k);
+  return std::any_of(std::begin(WORDS), std::end(WORDS), [&word](const char *w) { return word == w; }) &&
+         (after == EOF || isblankchar(after) || after == '(' || after == ')');
 }
 
 // True for what may follow the end-of-file mark without being lost text: more marks, NUL bytes, blanks
@@ -394,7 +411,7 @@ readfault readheld(structure &s, readnotes *notes) {
   s.chips.reserve(s.end / 256 + 1);
   // The line break after the contents is the reader's, put over the mark while the lines are read.
   s.bytes[s.end] = '\n';
-  notes->list = notes->refuselists && startsaslist(src);
+  notes->list = notes->refuselists && startsaskicad(src);
   const entryend end = notes->list ? ENTRY_DONE : readentries(src);
   s.bytes[s.end] = mark != nullptr ? static_cast<char>(CTRL_Z) : '\0';
   if (end == ENTRY_NOMEMORY || src.full) {
