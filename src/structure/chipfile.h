@@ -72,11 +72,6 @@ template <std::size_t N> std::string_view fieldtext(const structure &s, field<N>
   return {s.bytes.data() + f.at, f.len};
 }
 
-// Its length.
-template <std::size_t N> std::size_t fieldlength(field<N> f) {
-  return f.len;
-}
-
 // The first pin of chip C of S, and the place after its last.
 inline const pin *pinsbegin(const structure &s, const chip &c) {
   return s.pins.data() + c.firstpin;
