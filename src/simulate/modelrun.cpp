@@ -1,0 +1,332 @@
+// A model's program run over three-valued bits: a bit is known where the known bits decide it.
+#include "simulate/modelrun.h"
+
+namespace {
+
+std::uint64_t mask_of(unsigned width) {
+  return width >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
+}
+
+trits read_level(std::uint8_t level, bool floating_high) {
+  switch (level) {
+  case LEVEL_LOW:
+    return {0, 1};
+  case LEVEL_HIGH:
+    return {1, 1};
+  case LEVEL_FLOAT:
+    return floating_high ? trits{1, 1} : trits{0, 0};
+  default:
+    return {0, 0};
+  }
+}
+
+// The bits that A and B agree on.
+trits merged(trits a, trits b) {
+  std::uint64_t known = a.known & b.known & ~(a.value ^ b.value);
+  return {a.value & known, known};
+}
+
+bool all_known(trits a, unsigned width) {
+  return (a.known & mask_of(width)) == mask_of(width);
+}
+
+trits unknown() {
+  return {0, 0};
+}
+
+trits known(std::uint64_t value, unsigned width) {
+  return {value & mask_of(width), mask_of(width)};
+}
+
+trits compared(op_code code, trits a, trits b, unsigned width) {
+  if (!all_known(a, width) || !all_known(b, width)) {
+    bool differs = ((a.value ^ b.value) & a.known & b.known) != 0;
+    if (differs && (code == OP_EQUAL || code == OP_UNEQUAL)) {
+      return known(code == OP_UNEQUAL ? 1 : 0, 1);
+    }
+    return unknown();
+  }
+  std::uint64_t x = a.value & mask_of(width);
+  std::uint64_t y = b.value & mask_of(width);
+  bool result = false;
+  switch (code) {
+  case OP_EQUAL:
+    result = x == y;
+    break;
+  case OP_UNEQUAL:
+    result = x != y;
+    break;
+  case OP_LESS:
+    result = x < y;
+    break;
+  case OP_GREATER:
+    result = x > y;
+    break;
+  case OP_LESS_EQUAL:
+    result = x <= y;
+    break;
+  default:
+    result = x >= y;
+    break;
+  }
+  return known(result ? 1 : 0, 1);
+}
+
+trits shifted(op_code code, trits a, trits b, unsigned width, unsigned by_width) {
+  if (!all_known(b, by_width)) {
+    return unknown();
+  }
+  std::uint64_t by = b.value & mask_of(by_width);
+  if (by >= 64) {
+    return known(0, width);
+  }
+  std::uint64_t mask = mask_of(width);
+  if (code == OP_SHIFT_LEFT) {
+    return {(a.value << by) & mask, ((a.known << by) | mask_of(static_cast<unsigned>(by))) & mask};
+  }
+  std::uint64_t value = (a.value & mask) >> by;
+  std::uint64_t kept = ((a.known | ~mask) >> by) | ~(~std::uint64_t{0} >> by);
+  return {value, kept & mask};
+}
+
+trits word_of(const std::vector<trits> &words, trits address, unsigned width) {
+  if (!all_known(address, width) || words.empty()) {
+    return unknown();
+  }
+  return words[address.value % words.size()];
+}
+
+trits rom_word(const std::vector<unsigned char> *image, trits address, unsigned address_width, unsigned width) {
+  if (image == nullptr || image->empty() || !all_known(address, address_width)) {
+    return unknown();
+  }
+  return known((*image)[address.value % image->size()], width);
+}
+
+// The value of expression E of M.
+trits evaluate(const model &m, model_expr e, const part_storage &storage, const trits *pins,
+               std::vector<trits> &stack) {
+  std::size_t top = 0;
+  if (stack.size() < e.last - e.first + 1) {
+    stack.resize(e.last - e.first + 1);
+  }
+  trits *s = stack.data();
+  for (std::uint32_t k = e.first; k < e.last; ++k) {
+    const model_op &op = m.program[k];
+    unsigned width = op.width;
+    std::uint64_t mask = mask_of(width);
+    switch (op.code) {
+    case OP_NUMBER:
+      s[top++] = known(op.number, width);
+      break;
+    case OP_PIN:
+      s[top++] = pins[op.arg];
+      break;
+    case OP_SLOT:
+      s[top++] = storage.slots[op.arg];
+      break;
+    case OP_MEMORY:
+      s[top - 1] = word_of(storage.memories[op.arg], s[top - 1], m.program[k - 1].width);
+      break;
+    case OP_ROM: {
+      s[top - 1] = rom_word(storage.image, s[top - 1], m.program[k - 1].width, width);
+      break;
+    }
+    case OP_NOT:
+      s[top - 1] = {~s[top - 1].value & s[top - 1].known & mask, s[top - 1].known & mask};
+      break;
+    case OP_CHOOSE: {
+      trits c = s[top - 3];
+      trits yes = s[top - 2];
+      trits no = s[top - 1];
+      top -= 2;
+      s[top - 1] = (c.known & 1) != 0 ? ((c.value & 1) != 0 ? yes : no) : merged(yes, no);
+      s[top - 1].value &= mask;
+      s[top - 1].known &= mask;
+      break;
+    }
+    default: {
+      trits a = s[top - 2];
+      trits b = s[top - 1];
+      --top;
+      trits &r = s[top - 1];
+      switch (op.code) {
+      case OP_AND: {
+        std::uint64_t zero = (a.known & ~a.value) | (b.known & ~b.value);
+        std::uint64_t kn = (a.known & b.known) | zero;
+        r = {a.value & b.value & kn & mask, kn & mask};
+        break;
+      }
+      case OP_OR: {
+        std::uint64_t one = (a.known & a.value) | (b.known & b.value);
+        std::uint64_t kn = (a.known & b.known) | one;
+        r = {(a.value | b.value) & kn & mask, kn & mask};
+        break;
+      }
+      case OP_XOR: {
+        std::uint64_t kn = a.known & b.known & mask;
+        r = {(a.value ^ b.value) & kn, kn};
+        break;
+      }
+      case OP_ADD:
+      case OP_SUB:
+        r = all_known(a, width) && all_known(b, width)
+                ? known(op.code == OP_ADD ? a.value + b.value : a.value - b.value, width)
+                : unknown();
+        break;
+      case OP_SHIFT_LEFT:
+      case OP_SHIFT_RIGHT:
+        r = shifted(op.code, a, b, width, op.arg);
+        break;
+      case OP_JOIN:
+        r = {(a.value | (b.value << op.arg)) & mask, (a.known | (b.known << op.arg)) & mask};
+        break;
+      default:
+        r = compared(op.code, a, b, op.arg);
+        break;
+      }
+      break;
+    }
+    }
+  }
+  return top > 0 ? s[top - 1] : unknown();
+}
+
+// Whether statement S's edge came: 1, 0, or unknown for one that may have come (through an unknown
+// level); as the condition's first bit.
+trits edge_of(const statement_kind kind, std::uint8_t before, std::uint8_t now) {
+  if (before == NOT_READ_YET || before == now) {
+    return known(0, 1);
+  }
+  std::uint8_t from = kind == STATEMENT_RISE ? LEVEL_LOW : LEVEL_HIGH;
+  std::uint8_t to = kind == STATEMENT_RISE ? LEVEL_HIGH : LEVEL_LOW;
+  if (before == from && now == to) {
+    return known(1, 1);
+  }
+  if ((before == from || before == LEVEL_UNKNOWN) && (now == to || now == LEVEL_UNKNOWN)) {
+    return unknown();
+  }
+  return known(0, 1);
+}
+
+std::uint8_t level_of(trits t) {
+  return (t.known & 1) == 0 ? static_cast<std::uint8_t>(LEVEL_UNKNOWN) : static_cast<std::uint8_t>(t.value & 1);
+}
+
+// TARGET after it takes VALUE when GO (1 bit) is 1, or may take it when GO is unknown.
+trits assigned(trits target, trits value, trits go, unsigned width) {
+  value.value &= mask_of(width);
+  value.known &= mask_of(width);
+  if ((go.known & 1) == 0) {
+    return merged(target, value);
+  }
+  return (go.value & 1) != 0 ? value : target;
+}
+
+void drive(const model_statement &s, trits value, trits go, signal_level *driven) {
+  for (std::size_t k = 0; k < s.pins.size(); ++k) {
+    signal_level level = LEVEL_FLOAT;
+    if ((go.known & 1) == 0) {
+      level = LEVEL_UNKNOWN;
+    } else if ((go.value & 1) != 0) {
+      level = (value.known >> k & 1) == 0 ? LEVEL_UNKNOWN : static_cast<signal_level>(value.value >> k & 1);
+    }
+    signal_level &at = driven[s.pins[k]];
+    if (level != LEVEL_FLOAT) {
+      at = at == LEVEL_FLOAT || at == level ? level : LEVEL_UNKNOWN;
+    }
+  }
+}
+
+} // namespace
+
+part_storage power_on(const model &m, bool floating_high) {
+  part_storage storage;
+  storage.floating_high = floating_high;
+  storage.slots.assign(m.slot_widths.size(), trits{});
+  for (std::size_t k = 0; k < m.slot_widths.size(); ++k) {
+    if (m.slot_is_state[k]) {
+      storage.slots[k] = known(0, m.slot_widths[k]);
+    }
+  }
+  for (const model_memory &memory : m.memories) {
+    storage.memories.emplace_back(std::size_t{1} << memory.address_bits, trits{});
+  }
+  storage.last_read.assign(m.pins.size(), NOT_READ_YET);
+  return storage;
+}
+
+void run_model(const model &m, part_storage &storage, const signal_level *levels, signal_level *driven,
+               run_room &scratch) {
+  std::size_t count = m.pins.size();
+  std::vector<trits> &pin_values = scratch.pins;
+  std::vector<std::uint8_t> &reads = scratch.reads;
+  std::vector<trits> &room = scratch.stack;
+  pin_values.resize(count);
+  reads.resize(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    pin_values[k] = read_level(levels[k], storage.floating_high);
+    reads[k] = level_of(pin_values[k]);
+    driven[k] = LEVEL_FLOAT;
+  }
+  for (const model_statement &s : m.statements) {
+    switch (s.kind) {
+    case STATEMENT_LET:
+      storage.slots[s.target] = evaluate(m, s.value, storage, pin_values.data(), room);
+      break;
+    case STATEMENT_RISE:
+    case STATEMENT_FALL: {
+      trits go = edge_of(s.kind, storage.last_read[s.edge_pin], reads[s.edge_pin]);
+      if ((go.known & 1) != 0 && (go.value & 1) == 0) {
+        break;
+      }
+      if (s.condition.first != s.condition.last) {
+        trits c = evaluate(m, s.condition, storage, pin_values.data(), room);
+        go = (c.known & 1) != 0 && (c.value & 1) == 0 ? known(0, 1) : (c.known & go.known & 1) != 0 ? go : unknown();
+      }
+      trits value = evaluate(m, s.value, storage, pin_values.data(), room);
+      storage.slots[s.target] = assigned(storage.slots[s.target], value, go, m.slot_widths[s.target]);
+      break;
+    }
+    case STATEMENT_SET: {
+      trits go = evaluate(m, s.condition, storage, pin_values.data(), room);
+      if ((go.known & 1) != 0 && (go.value & 1) == 0) {
+        break;
+      }
+      trits value = evaluate(m, s.value, storage, pin_values.data(), room);
+      storage.slots[s.target] = assigned(storage.slots[s.target], value, go, m.slot_widths[s.target]);
+      break;
+    }
+    case STATEMENT_WRITE: {
+      trits go = evaluate(m, s.condition, storage, pin_values.data(), room);
+      if ((go.known & 1) != 0 && (go.value & 1) == 0) {
+        break;
+      }
+      const model_memory &memory = m.memories[s.target];
+      trits address = evaluate(m, s.address, storage, pin_values.data(), room);
+      std::vector<trits> &words = storage.memories[s.target];
+      // A write to an address not known is not kept.
+      if (all_known(address, memory.address_bits) && !words.empty()) {
+        trits value = evaluate(m, s.value, storage, pin_values.data(), room);
+        trits &word = words[address.value % words.size()];
+        word = assigned(word, value, go, memory.width);
+      }
+      break;
+    }
+    case STATEMENT_OUT: {
+      trits go = known(1, 1);
+      if (s.condition.first != s.condition.last) {
+        go = evaluate(m, s.condition, storage, pin_values.data(), room);
+      }
+      trits value = (go.known & 1) != 0 && (go.value & 1) == 0
+                        ? trits{}
+                        : evaluate(m, s.value, storage, pin_values.data(), room);
+      drive(s, value, go, driven);
+      break;
+    }
+    }
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    storage.last_read[k] = reads[k];
+  }
+}
