@@ -142,16 +142,24 @@ int simulate(const char *structname, const std::string &setupname, const char *o
   if (!load_models(library, models)) {
     return 1;
   }
-  sim_layout layout = lay_out(b, library, faults);
+  // The set-up is read over the board as it is, for the faults to be judged against its clock, then
+  // over the faulty board, whose bridges join nets.
   setup s;
-  std::vector<std::vector<unsigned char>> images;
-  if (!load_setup(setupname, layout, &s)) {
+  {
+    sim_layout plain = lay_out(b, library, {});
+    if (!load_setup(setupname, plain, &s)) {
+      return 1;
+    }
+    if (fault_on_clock(plain, s, faults, fault_texts)) {
+      std::fputs(SIMULATE_USAGE, stderr);
+      return 2;
+    }
+  }
+  sim_layout layout = lay_out(b, library, faults);
+  if (!faults.empty() && !load_setup(setupname, layout, &s)) {
     return 1;
   }
-  if (fault_on_clock(layout, s, faults, fault_texts)) {
-    std::fputs(SIMULATE_USAGE, stderr);
-    return 2;
-  }
+  std::vector<std::vector<unsigned char>> images;
   if (!load_images(setupname, s, &images)) {
     return 1;
   }

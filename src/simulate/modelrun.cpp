@@ -7,16 +7,20 @@ std::uint64_t mask_of(unsigned width) {
   return width >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
 }
 
+// Every value keeps its bits above its width known 0, so that a narrower operand meets a wider one as
+// its number would.
+constexpr std::uint64_t ALL = ~std::uint64_t{0};
+
 trits read_level(std::uint8_t level, bool floating_high) {
   switch (level) {
   case LEVEL_LOW:
-    return {0, 1};
+    return {0, ALL};
   case LEVEL_HIGH:
-    return {1, 1};
+    return {1, ALL};
   case LEVEL_FLOAT:
-    return floating_high ? trits{1, 1} : trits{0, 0};
+    return floating_high ? trits{1, ALL} : trits{0, ALL - 1};
   default:
-    return {0, 0};
+    return {0, ALL - 1};
   }
 }
 
@@ -30,12 +34,17 @@ bool all_known(trits a, unsigned width) {
   return (a.known & mask_of(width)) == mask_of(width);
 }
 
-trits unknown() {
-  return {0, 0};
+trits unknown(unsigned width) {
+  return {0, ~mask_of(width)};
 }
 
 trits known(std::uint64_t value, unsigned width) {
-  return {value & mask_of(width), mask_of(width)};
+  return {value & mask_of(width), ALL};
+}
+
+// A within WIDTH: its bits above it known 0.
+trits cut_to(trits a, unsigned width) {
+  return {a.value & a.known & mask_of(width), a.known | ~mask_of(width)};
 }
 
 trits compared(op_code code, trits a, trits b, unsigned width) {
@@ -44,7 +53,7 @@ trits compared(op_code code, trits a, trits b, unsigned width) {
     if (differs && (code == OP_EQUAL || code == OP_UNEQUAL)) {
       return known(code == OP_UNEQUAL ? 1 : 0, 1);
     }
-    return unknown();
+    return unknown(1);
   }
   std::uint64_t x = a.value & mask_of(width);
   std::uint64_t y = b.value & mask_of(width);
@@ -74,7 +83,7 @@ trits compared(op_code code, trits a, trits b, unsigned width) {
 
 trits shifted(op_code code, trits a, trits b, unsigned width, unsigned by_width) {
   if (!all_known(b, by_width)) {
-    return unknown();
+    return unknown(width);
   }
   std::uint64_t by = b.value & mask_of(by_width);
   if (by >= 64) {
@@ -82,23 +91,21 @@ trits shifted(op_code code, trits a, trits b, unsigned width, unsigned by_width)
   }
   std::uint64_t mask = mask_of(width);
   if (code == OP_SHIFT_LEFT) {
-    return {(a.value << by) & mask, ((a.known << by) | mask_of(static_cast<unsigned>(by))) & mask};
+    return cut_to({a.value << by, (a.known << by) | mask_of(static_cast<unsigned>(by))}, width);
   }
-  std::uint64_t value = (a.value & mask) >> by;
-  std::uint64_t kept = ((a.known | ~mask) >> by) | ~(~std::uint64_t{0} >> by);
-  return {value, kept & mask};
+  return cut_to({(a.value & mask) >> by, ((a.known | ~mask) >> by) | ~(ALL >> by)}, width);
 }
 
-trits word_of(const std::vector<trits> &words, trits address, unsigned width) {
+trits word_of(const std::vector<trits> &words, trits address, unsigned width, unsigned word_width) {
   if (!all_known(address, width) || words.empty()) {
-    return unknown();
+    return unknown(word_width);
   }
   return words[address.value % words.size()];
 }
 
 trits rom_word(const std::vector<unsigned char> *image, trits address, unsigned address_width, unsigned width) {
   if (image == nullptr || image->empty() || !all_known(address, address_width)) {
-    return unknown();
+    return unknown(width);
   }
   return known((*image)[address.value % image->size()], width);
 }
@@ -114,7 +121,6 @@ trits evaluate(const model &m, model_expr e, const part_storage &storage, const 
   for (std::uint32_t k = e.first; k < e.last; ++k) {
     const model_op &op = m.program[k];
     unsigned width = op.width;
-    std::uint64_t mask = mask_of(width);
     switch (op.code) {
     case OP_NUMBER:
       s[top++] = known(op.number, width);
@@ -126,23 +132,21 @@ trits evaluate(const model &m, model_expr e, const part_storage &storage, const 
       s[top++] = storage.slots[op.arg];
       break;
     case OP_MEMORY:
-      s[top - 1] = word_of(storage.memories[op.arg], s[top - 1], m.program[k - 1].width);
+      s[top - 1] = word_of(storage.memories[op.arg], s[top - 1], m.program[k - 1].width, width);
       break;
     case OP_ROM: {
       s[top - 1] = rom_word(storage.image, s[top - 1], m.program[k - 1].width, width);
       break;
     }
     case OP_NOT:
-      s[top - 1] = {~s[top - 1].value & s[top - 1].known & mask, s[top - 1].known & mask};
+      s[top - 1] = cut_to({~s[top - 1].value, s[top - 1].known}, width);
       break;
     case OP_CHOOSE: {
       trits c = s[top - 3];
       trits yes = s[top - 2];
       trits no = s[top - 1];
       top -= 2;
-      s[top - 1] = (c.known & 1) != 0 ? ((c.value & 1) != 0 ? yes : no) : merged(yes, no);
-      s[top - 1].value &= mask;
-      s[top - 1].known &= mask;
+      s[top - 1] = cut_to((c.known & 1) != 0 ? ((c.value & 1) != 0 ? yes : no) : merged(yes, no), width);
       break;
     }
     default: {
@@ -154,32 +158,31 @@ trits evaluate(const model &m, model_expr e, const part_storage &storage, const 
       case OP_AND: {
         std::uint64_t zero = (a.known & ~a.value) | (b.known & ~b.value);
         std::uint64_t kn = (a.known & b.known) | zero;
-        r = {a.value & b.value & kn & mask, kn & mask};
+        r = cut_to({a.value & b.value, kn}, width);
         break;
       }
       case OP_OR: {
         std::uint64_t one = (a.known & a.value) | (b.known & b.value);
         std::uint64_t kn = (a.known & b.known) | one;
-        r = {(a.value | b.value) & kn & mask, kn & mask};
+        r = cut_to({a.value | b.value, kn}, width);
         break;
       }
       case OP_XOR: {
-        std::uint64_t kn = a.known & b.known & mask;
-        r = {(a.value ^ b.value) & kn, kn};
+        r = cut_to({a.value ^ b.value, a.known & b.known}, width);
         break;
       }
       case OP_ADD:
       case OP_SUB:
         r = all_known(a, width) && all_known(b, width)
                 ? known(op.code == OP_ADD ? a.value + b.value : a.value - b.value, width)
-                : unknown();
+                : unknown(width);
         break;
       case OP_SHIFT_LEFT:
       case OP_SHIFT_RIGHT:
         r = shifted(op.code, a, b, width, op.arg);
         break;
       case OP_JOIN:
-        r = {(a.value | (b.value << op.arg)) & mask, (a.known | (b.known << op.arg)) & mask};
+        r = cut_to({a.value | (b.value << op.arg), (a.known & mask_of(op.arg)) | (b.known << op.arg)}, width);
         break;
       default:
         r = compared(op.code, a, b, op.arg);
@@ -189,7 +192,7 @@ trits evaluate(const model &m, model_expr e, const part_storage &storage, const 
     }
     }
   }
-  return top > 0 ? s[top - 1] : unknown();
+  return top > 0 ? s[top - 1] : unknown(64);
 }
 
 // Whether statement S's edge came: 1, 0, or unknown for one that may have come (through an unknown
@@ -204,7 +207,7 @@ trits edge_of(const statement_kind kind, std::uint8_t before, std::uint8_t now) 
     return known(1, 1);
   }
   if ((before == from || before == LEVEL_UNKNOWN) && (now == to || now == LEVEL_UNKNOWN)) {
-    return unknown();
+    return unknown(1);
   }
   return known(0, 1);
 }
@@ -215,8 +218,7 @@ std::uint8_t level_of(trits t) {
 
 // TARGET after it takes VALUE when GO (1 bit) is 1, or may take it when GO is unknown.
 trits assigned(trits target, trits value, trits go, unsigned width) {
-  value.value &= mask_of(width);
-  value.known &= mask_of(width);
+  value = cut_to(value, width);
   if ((go.known & 1) == 0) {
     return merged(target, value);
   }
@@ -250,7 +252,7 @@ part_storage power_on(const model &m, bool floating_high) {
     }
   }
   for (const model_memory &memory : m.memories) {
-    storage.memories.emplace_back(std::size_t{1} << memory.address_bits, trits{});
+    storage.memories.emplace_back(std::size_t{1} << memory.address_bits, unknown(memory.width));
   }
   storage.last_read.assign(m.pins.size(), NOT_READ_YET);
   return storage;
@@ -282,7 +284,7 @@ void run_model(const model &m, part_storage &storage, const signal_level *levels
       }
       if (s.condition.first != s.condition.last) {
         trits c = evaluate(m, s.condition, storage, pin_values.data(), room);
-        go = (c.known & 1) != 0 && (c.value & 1) == 0 ? known(0, 1) : (c.known & go.known & 1) != 0 ? go : unknown();
+        go = (c.known & 1) != 0 && (c.value & 1) == 0 ? known(0, 1) : (c.known & go.known & 1) != 0 ? go : unknown(1);
       }
       trits value = evaluate(m, s.value, storage, pin_values.data(), room);
       storage.slots[s.target] = assigned(storage.slots[s.target], value, go, m.slot_widths[s.target]);
@@ -309,7 +311,9 @@ void run_model(const model &m, part_storage &storage, const signal_level *levels
       if (all_known(address, memory.address_bits) && !words.empty()) {
         trits value = evaluate(m, s.value, storage, pin_values.data(), room);
         trits &word = words[address.value % words.size()];
-        word = assigned(word, value, go, memory.width);
+        trits now = assigned(word, value, go, memory.width);
+        storage.writes += now.value != word.value || now.known != word.known ? 1 : 0;
+        word = now;
       }
       break;
     }

@@ -18,6 +18,7 @@ struct part_storage {
   const std::vector<unsigned char> *image = nullptr;
   std::vector<std::uint8_t> last_read; // of each model pin, the level read at the run before
   bool floating_high = false;
+  std::uint64_t writes = 0; // how many times a memory's word changed
 };
 
 // The storage of a part of model M at power-on: states 0, memories unknown, no pin read yet.

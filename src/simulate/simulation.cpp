@@ -285,6 +285,95 @@ void fill_outcome(const engine &e, const windows &w, sim_result &result) {
   }
 }
 
+// A board whose whole state comes back after a whole number of the stimuli's periods runs round for
+// ever: a start or stop not seen by then never comes. The state is looked at every LOOK steps (a
+// multiple of the period) against one kept at steps that double, so that any cycle is found within
+// a few of its lengths.
+struct cycle_watch {
+  std::uint64_t look = 0; // 0: the stimuli repeat too seldom to watch
+  std::uint64_t kept_at = 0;
+  std::uint64_t next_keep = 0;
+  std::uint64_t writes = 0;
+  std::vector<std::uint8_t> kept;
+  std::vector<std::uint8_t> now;
+};
+
+std::uint64_t gcd_of(std::uint64_t a, std::uint64_t b) {
+  while (b != 0) {
+    std::uint64_t r = a % b;
+    a = b;
+    b = r;
+  }
+  return a;
+}
+
+// The period of the stimuli in steps, or 0 when it is longer than a watch is worth.
+std::uint64_t stimulus_period(const setup &s) {
+  constexpr std::uint64_t MOST = std::uint64_t{1} << 16U;
+  std::uint64_t period = 1;
+  auto join = [&](std::uint64_t p) {
+    if (period == 0 || p == 0 || p > MOST) {
+      period = 0;
+      return;
+    }
+    period = period / gcd_of(period, p) * p;
+    period = period > MOST ? 0 : period;
+  };
+  for (const setup_count &c : s.counts) {
+    join(c.nets.size() >= 16 || c.every > MOST ? 0 : c.every << c.nets.size());
+  }
+  for (const setup_pattern &p : s.patterns) {
+    join(p.bits.size());
+  }
+  return period;
+}
+
+std::uint64_t memory_writes(const engine &e) {
+  std::uint64_t writes = 0;
+  for (const sim_part &p : e.parts) {
+    writes += p.storage.writes;
+  }
+  return writes;
+}
+
+void state_of(const engine &e, const std::uint8_t *gate, std::size_t gate_size, std::vector<std::uint8_t> &out) {
+  out.assign(e.level.begin(), e.level.end());
+  out.insert(out.end(), gate, gate + gate_size);
+  for (const sim_part &p : e.parts) {
+    for (const trits &t : p.storage.slots) {
+      const auto *bytes = reinterpret_cast<const std::uint8_t *>(&t);
+      out.insert(out.end(), bytes, bytes + sizeof t);
+    }
+    out.insert(out.end(), p.storage.last_read.begin(), p.storage.last_read.end());
+  }
+}
+
+// True when the board at STEP is as it was at the kept step, a whole number of periods before.
+bool runs_round(cycle_watch &w, const engine &e, std::uint64_t step, const std::uint8_t *gate, std::size_t size) {
+  if (w.look == 0 || !e.scheduled.empty()) {
+    return false;
+  }
+  bool looked = !w.kept.empty() && (step - w.kept_at) % w.look == 0;
+  if (looked) {
+    state_of(e, gate, size, w.now);
+    if (w.now == w.kept && memory_writes(e) == w.writes) {
+      return true;
+    }
+  }
+  if (step == w.next_keep) {
+    std::uint64_t gap = step - w.kept_at;
+    if (looked) {
+      std::swap(w.kept, w.now);
+    } else {
+      state_of(e, gate, size, w.kept);
+    }
+    w.kept_at = step;
+    w.writes = memory_writes(e);
+    w.next_keep = step + std::max(w.look, gap * 2);
+  }
+  return false;
+}
+
 } // namespace
 
 sim_result simulate_board(const sim_layout &layout, const setup &s,
@@ -317,6 +406,10 @@ sim_result simulate_board(const sim_layout &layout, const setup &s,
   bool counted_before = false;
   std::uint8_t start_before = LEVEL_FLOAT;
   std::uint8_t stop_before = LEVEL_FLOAT;
+  cycle_watch watch;
+  std::uint64_t period = stimulus_period(s);
+  watch.look = period == 0 ? 0 : period * ((64 + period - 1) / period);
+  watch.next_keep = watch.look;
   for (std::uint64_t step = 0;; ++step) {
     force(e, s.clock.net, inactive);
     update_nets(e, step, false);
@@ -348,7 +441,9 @@ sim_result simulate_board(const sim_layout &layout, const setup &s,
       stop_before = stop_now;
       counted_before = true;
     }
-    if (step - w.since >= GATE_LIMIT) {
+    const std::uint8_t gate[] = {static_cast<std::uint8_t>(w.open), static_cast<std::uint8_t>(counted_before),
+                                 start_before, stop_before, static_cast<std::uint8_t>(w.done)};
+    if (step - w.since >= GATE_LIMIT || runs_round(watch, e, step, gate, sizeof gate)) {
       result.no_gate = w.open ? never_came("stop", s.stop) : never_came("start", s.start);
       result.clocks = step + 1;
       return result;
