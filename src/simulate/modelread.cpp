@@ -583,6 +583,8 @@ std::string model_key(std::string_view text) {
   if (key.empty()) {
     return key;
   }
+  // The military 54 series is the 74's.
+  key = key == "54" ? "74" : key;
   while (at < text.size() && std::isalpha(static_cast<unsigned char>(text[at])) != 0) {
     ++at;
   }
