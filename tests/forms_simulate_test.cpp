@@ -241,3 +241,31 @@ TEST(Simulate, OwnModelsShadowTheBuiltInOnes) {
 }
 
 } // namespace
+
+namespace {
+
+// The bus board free-running on its jig: the ROM's image reaches the data bus and the latch's inputs.
+TEST(Simulate, TheBusBoardFreeRunsOverItsRomImage) {
+  tempdir dir;
+  for (const char *name : {"busboard.txt", "busboard.setup", "busboard.rom"}) {
+    writefile(dir.at(name), example(name));
+  }
+  runresult r = runbinary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "busboard.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // A0 and A1 as the service manuals print them; D0 is bit 0 of the image's bytes 1, 2, 3, 0 in turn.
+  for (const char *line : {"U1.30 UUUU\n", "U1.31 FFFF\n", "U3.11 UUUF\n", "U6.3 UUUF\n", "U3.12 3333\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+  }
+  // The latch's output enable is not in the file: it floats, and a CMOS input reads it unknown.
+  EXPECT_NE(r.out.find("# U6.2: no signature: its level is not known\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "Signatures for 13 of 15 nets; 2 have none (see the comments in the readings).\n");
+  writefile(dir.at("busboard.rom"), "");
+  runresult empty = runbinary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "busboard.txt"});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.err, "sigtable: busboard.setup:13: the image busboard.rom is empty\n");
+  std::remove(dir.at("busboard.rom").c_str());
+  runresult none = runbinary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "busboard.txt"});
+  EXPECT_EQ(none.err, "sigtable: busboard.setup:13: cannot read the image busboard.rom: No such file or directory\n");
+}
+
+} // namespace

@@ -1,6 +1,8 @@
 // A model's program run over three-valued bits: a bit is known where the known bits decide it.
 #include "simulate/modelrun.h"
 
+#include <algorithm>
+
 namespace {
 
 std::uint64_t mask_of(unsigned width) {
@@ -104,10 +106,23 @@ trits word_of(const std::vector<trits> &words, trits address, unsigned width, un
 }
 
 trits rom_word(const std::vector<unsigned char> *image, trits address, unsigned address_width, unsigned width) {
-  if (image == nullptr || image->empty() || !all_known(address, address_width)) {
+  if (image == nullptr || image->empty()) {
     return unknown(width);
   }
-  return known((*image)[address.value % image->size()], width);
+  // The address bits beyond an image of a power of two bytes wrap: they need not be known.
+  std::size_t size = image->size();
+  unsigned needed = address_width;
+  if ((size & (size - 1)) == 0) {
+    needed = 0;
+    while ((std::size_t{1} << needed) < size) {
+      ++needed;
+    }
+    needed = std::min(needed, address_width);
+  }
+  if (!all_known(address, needed)) {
+    return unknown(width);
+  }
+  return known((*image)[address.value % size], width);
 }
 
 // The value of expression E of M.

@@ -19,7 +19,8 @@ struct setup_lead {
   long line = 0;
 };
 
-// A binary counter over NETS (the lowest bit first), stepping once every EVERY clocks.
+// A binary counter over NETS (the lowest bit first; NOWHERE_ON_BOARD for a bit that no net carries),
+// stepping once every EVERY clocks.
 struct setup_count {
   std::vector<std::uint32_t> nets;
   std::uint64_t every = 1;

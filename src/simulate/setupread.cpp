@@ -143,6 +143,11 @@ bool counter(setup_reading &r) {
     if (r.words[k] == "every") {
       return fail(r, "'every' is followed by its number and ends the line");
     }
+    // A bit that no net of the board carries, such as an address line that the file leaves out.
+    if (r.words[k] == "-") {
+      count.nets.push_back(NOWHERE_ON_BOARD);
+      continue;
+    }
     if (!net_of(r, r.words[k], &net) || !drives(r, net, r.words[k])) {
       return false;
     }

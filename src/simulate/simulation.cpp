@@ -147,7 +147,9 @@ void stimulate(engine &e, const setup &s, std::uint64_t k) {
   for (const setup_count &c : s.counts) {
     std::uint64_t value = k / c.every;
     for (std::size_t bit = 0; bit < c.nets.size(); ++bit) {
-      force(e, c.nets[bit], static_cast<std::uint8_t>(value >> bit & 1U));
+      if (c.nets[bit] != NOWHERE_ON_BOARD) {
+        force(e, c.nets[bit], static_cast<std::uint8_t>(value >> bit & 1U));
+      }
     }
   }
   for (const setup_pattern &p : s.patterns) {
