@@ -269,3 +269,36 @@ TEST(Simulate, TheBusBoardFreeRunsOverItsRomImage) {
 }
 
 } // namespace
+
+namespace {
+
+// The set-up beside the structure file, or given with --setup, is told first by the searches and
+// printed on the sheet in the place kept for it.
+TEST(SimulateSetUp, TheSearchesTellItAndTheSheetPrintsIt) {
+  bench b;
+  ASSERT_EQ(b.run({"--simulate", "board.txt", "board.setup", "good.txt"}).status, 0);
+  ASSERT_EQ(b.run({"--learn", "board.txt", "good.txt"}).status, 0);
+  const std::string line = "Set-up: clock CLK falling, start U2.11 falling, stop U2.11 falling.\n";
+  runresult compared = b.run({"--compare", "board.txt", "good.txt"});
+  EXPECT_EQ(compared.out.substr(0, line.size()), line) << compared.out;
+  runresult probed = runbinary(b.dir.path, "q\n", 30, {SIGTABLE_BIN, "--probe", "board.txt"});
+  EXPECT_EQ(probed.out.substr(0, line.size()), line) << probed.out;
+  runresult sheet = b.run({"--sheet", "board.txt"});
+  EXPECT_NE(sheet.out.find("<p class=\"setup\">Set-up: clock CLK falling, start U2.11 falling, stop U2.11 "
+                           "falling; held: RUN high, /RESET high, R1.2 high.</p>"),
+            std::string::npos)
+      << sheet.out;
+  // Another set-up, named; without one, the blanks to fill in.
+  writefile(b.dir.at("other.setup"), "clock CLK rising\nstart U2.11 rising\nstop U2.12 falling\nqualify RUN high\n");
+  runresult other = b.run({"--compare", "--setup", "other.setup", "board.txt", "good.txt"});
+  EXPECT_EQ(other.out.substr(0, other.out.find('\n') + 1),
+            "Set-up: clock CLK rising, start U2.11 rising, stop U2.12 falling, qualifier RUN high.\n");
+  std::remove(b.dir.at("board.setup").c_str());
+  runresult blank = b.run({"--sheet", "board.txt"});
+  EXPECT_NE(blank.out.find("(circle each edge)"), std::string::npos);
+  runresult none = b.run({"--compare", "board.txt", "good.txt"});
+  EXPECT_EQ(none.out.find("Set-up:"), std::string::npos) << none.out;
+  EXPECT_EQ(b.run({"--table", "--setup", "other.setup", "board.txt"}).status, 2);
+}
+
+} // namespace

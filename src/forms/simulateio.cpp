@@ -1,5 +1,7 @@
 // The models' folders read in the order of their files' names, the set-up file and its images.
+#include "board/nets.h"
 #include "forms/formio.h"
+#include "forms/searchio.h"
 #include "forms/simulateio.h"
 #include "reader/textfile.h"
 
@@ -192,20 +194,50 @@ std::string setup_file_for(const char *name) {
   return isstdname(name) || access(file.c_str(), F_OK) != 0 ? std::string() : file;
 }
 
-std::string setup_line(const board &b, const char *name) {
+namespace {
+
+// The set-up that goes with NAME over the board B into *S; false when there is none, or after saying
+// why it cannot be read.
+bool setup_of(const board &b, const char *name, setup *s) {
   std::string file = setup_file_for(name);
   if (file.empty()) {
-    return {};
+    return false;
   }
   // The models are needed for the set-up's roms, which must be memories.
   model_library library;
   if (!load_models(library, nullptr)) {
-    return {};
+    return false;
   }
   sim_layout layout = lay_out(b, library, {});
+  return load_setup(file, layout, s);
+}
+
+} // namespace
+
+std::string setup_line(const board &b, const char *name) {
   setup s;
-  if (!load_setup(file, layout, &s)) {
+  return setup_of(b, name, &s) ? "Set-up: " + setup_summary(s) + "." : std::string();
+}
+
+void tellsetup(const board &b, const char *name) {
+  std::string line = setup_line(b, name);
+  if (!line.empty()) {
+    writeline(line);
+  }
+}
+
+std::string setup_words(const chip *root, const char *name) {
+  if (setup_file_for(name).empty()) {
     return {};
   }
-  return "Set-up: " + setup_summary(s) + ".";
+  board b = creatboard(root);
+  setup s;
+  if (!setup_of(b, name, &s)) {
+    return {};
+  }
+  std::string words = setup_summary(s);
+  for (std::size_t k = 0; k < s.held_text.size(); ++k) {
+    words += (k == 0 ? "; held: " : ", ") + s.held_text[k];
+  }
+  return words;
 }

@@ -48,4 +48,11 @@ std::string setup_file_for(const char *name);
 // be read (after saying why on standard error). B's nets are those it names.
 std::string setup_line(const board &b, const char *name);
 
+// Writes setup_line's line on standard output when there is one.
+void tellsetup(const board &b, const char *name);
+
+// The set-up of the structure file NAME, read into ROOT, in words for the sheet: the leads and what is
+// held; empty when there is none.
+std::string setup_words(const chip *root, const char *name);
+
 #endif
