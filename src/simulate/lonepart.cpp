@@ -31,9 +31,7 @@ void set_pin(lone_part &part, std::string_view pin, signal_level level) {
 void settle_lone_part(lone_part &part) {
   // A pin that the part drives and nothing else does reads what the part drives, as on a board.
   for (int round = 0; round < 8; ++round) {
-    std::vector<signal_level> before = part.driven;
-    run_model(*part.m, part.storage, part.levels.data(), part.driven.data(), part.room);
-    if (round > 0 && before == part.driven) {
+    if (!run_model(*part.m, part.storage, part.levels.data(), part.driven.data(), part.room) && round > 0) {
       break;
     }
   }

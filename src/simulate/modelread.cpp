@@ -113,6 +113,7 @@ std::uint16_t pin_index(model &m, const std::string &number) {
   }
   m.pins.push_back(number);
   m.pin_driven.push_back(false);
+  m.pin_read.push_back(false);
   return static_cast<std::uint16_t>(m.pins.size() - 1);
 }
 
@@ -200,7 +201,9 @@ bool primary(compiler &c, unsigned *width) {
     if (word.size() == 1) {
       return fail(c, "a # without a pin number");
     }
-    emit(c, OP_PIN, 1, pin_index(c.m, word.substr(1)));
+    std::uint16_t read = pin_index(c.m, word.substr(1));
+    c.m.pin_read[read] = true;
+    emit(c, OP_PIN, 1, read);
     *width = 1;
     return true;
   }
@@ -410,6 +413,27 @@ bool out_pins(compiler &c, model_statement &s) {
   return c.fault.empty() && (take(c, "=") || fail(c, "an = is needed after the pins"));
 }
 
+// What statement S reads, for it to be run only when that changed.
+void mark_reads(model &m, model_statement &s) {
+  for (const model_expr &e : {s.value, s.condition, s.address}) {
+    for (std::uint32_t k = e.first; k < e.last; ++k) {
+      const model_op &op = m.program[k];
+      s.pins_read |= op.code == OP_PIN ? pin_bit(op.arg) : 0;
+      s.slots_read |= op.code == OP_SLOT ? slot_bit(op.arg) : 0;
+      s.slots_read |= op.code == OP_MEMORY || op.code == OP_ROM ? MEMORY_BIT : 0;
+    }
+  }
+  if (s.kind == STATEMENT_RISE || s.kind == STATEMENT_FALL) {
+    s.pins_read |= pin_bit(s.edge_pin);
+  }
+  // A level statement runs again after another changed what it holds, so that it wins.
+  s.slots_read |= s.kind == STATEMENT_SET ? slot_bit(s.target) : s.kind == STATEMENT_WRITE ? MEMORY_BIT : 0;
+  if (s.kind == STATEMENT_OUT) {
+    s.drive_at = m.drive_count;
+    m.drive_count += static_cast<std::uint32_t>(s.pins.size());
+  }
+}
+
 // One statement inside a model.
 bool statement(compiler &c) {
   model &m = c.m;
@@ -459,6 +483,7 @@ bool statement(compiler &c) {
       return fail(c, "a pin #N is needed after " + head + ", not '" + word + "'");
     }
     s.edge_pin = pin_index(m, word.substr(1));
+    m.pin_read[s.edge_pin] = true;
     ++c.at;
     if (!state_target(c, s) || !compiled(c, m.slot_widths[s.target], &s.value) || !condition_of(c, s, false)) {
       return false;
@@ -495,6 +520,7 @@ bool statement(compiler &c) {
   if (!peek(c).empty()) {
     return fail(c, "'" + peek(c) + "' after the end of the statement");
   }
+  mark_reads(m, s);
   m.statements.push_back(std::move(s));
   return true;
 }
@@ -552,6 +578,11 @@ bool read_model_text(model_library &library, std::string_view text, const std::s
     if (words[0] == "end") {
       if (words.size() > 1) {
         return failed("'" + words[1] + "' after end");
+      }
+      for (std::uint16_t k = 0; k < open->pins.size(); ++k) {
+        if (open->pin_read[k]) {
+          open->read_pins.push_back(k);
+        }
       }
       add_names(library, *open);
       open = nullptr;

@@ -126,13 +126,15 @@ trits rom_word(const std::vector<unsigned char> *image, trits address, unsigned 
 }
 
 // The value of expression E of M.
-trits evaluate(const model &m, model_expr e, const part_storage &storage, const trits *pins,
+trits evaluate(const model &m, model_expr e, const part_storage &storage, const signal_level *pins,
                std::vector<trits> &stack) {
   std::size_t top = 0;
-  if (stack.size() < e.last - e.first + 1) {
-    stack.resize(e.last - e.first + 1);
+  trits local[32];
+  trits *s = local;
+  if (e.last - e.first + 1 > 32) {
+    stack.resize(std::max<std::size_t>(stack.size(), e.last - e.first + 1));
+    s = stack.data();
   }
-  trits *s = stack.data();
   for (std::uint32_t k = e.first; k < e.last; ++k) {
     const model_op &op = m.program[k];
     unsigned width = op.width;
@@ -141,7 +143,7 @@ trits evaluate(const model &m, model_expr e, const part_storage &storage, const 
       s[top++] = known(op.number, width);
       break;
     case OP_PIN:
-      s[top++] = pins[op.arg];
+      s[top++] = read_level(pins[op.arg], storage.floating_high);
       break;
     case OP_SLOT:
       s[top++] = storage.slots[op.arg];
@@ -240,7 +242,9 @@ trits assigned(trits target, trits value, trits go, unsigned width) {
   return (go.value & 1) != 0 ? value : target;
 }
 
-void drive(const model_statement &s, trits value, trits go, signal_level *driven) {
+// Statement S's drives, kept in DRIVES; true when one changed.
+bool drive(const model_statement &s, trits value, trits go, signal_level *drives) {
+  bool changed = false;
   for (std::size_t k = 0; k < s.pins.size(); ++k) {
     signal_level level = LEVEL_FLOAT;
     if ((go.known & 1) == 0) {
@@ -248,11 +252,37 @@ void drive(const model_statement &s, trits value, trits go, signal_level *driven
     } else if ((go.value & 1) != 0) {
       level = (value.known >> k & 1) == 0 ? LEVEL_UNKNOWN : static_cast<signal_level>(value.value >> k & 1);
     }
-    signal_level &at = driven[s.pins[k]];
-    if (level != LEVEL_FLOAT) {
-      at = at == LEVEL_FLOAT || at == level ? level : LEVEL_UNKNOWN;
+    changed = changed || drives[k] != level;
+    drives[k] = level;
+  }
+  return changed;
+}
+
+// What every out statement drives, joined at each pin: two that disagree drive it unknown.
+void join_drives(const model &m, const part_storage &storage, signal_level *driven) {
+  for (std::size_t k = 0; k < m.pins.size(); ++k) {
+    driven[k] = LEVEL_FLOAT;
+  }
+  for (const model_statement &s : m.statements) {
+    if (s.kind != STATEMENT_OUT) {
+      continue;
+    }
+    for (std::size_t k = 0; k < s.pins.size(); ++k) {
+      signal_level level = storage.drives[s.drive_at + k];
+      signal_level &at = driven[s.pins[k]];
+      if (level != LEVEL_FLOAT) {
+        at = at == LEVEL_FLOAT || at == level ? level : LEVEL_UNKNOWN;
+      }
     }
   }
+}
+
+// Slot K takes NOW; true when that changed it.
+bool take_slot(part_storage &storage, std::uint16_t k, trits now) {
+  trits &slot = storage.slots[k];
+  bool changed = slot.value != now.value || slot.known != now.known;
+  slot = now;
+  return changed;
 }
 
 } // namespace
@@ -273,23 +303,31 @@ part_storage power_on(const model &m, bool floating_high) {
   return storage;
 }
 
-void run_model(const model &m, part_storage &storage, const signal_level *levels, signal_level *driven,
+bool run_model(const model &m, part_storage &storage, const signal_level *levels, signal_level *driven,
                run_room &scratch) {
-  std::size_t count = m.pins.size();
-  std::vector<trits> &pin_values = scratch.pins;
-  std::vector<std::uint8_t> &reads = scratch.reads;
   std::vector<trits> &room = scratch.stack;
-  pin_values.resize(count);
-  reads.resize(count);
-  for (std::size_t k = 0; k < count; ++k) {
-    pin_values[k] = read_level(levels[k], storage.floating_high);
-    reads[k] = level_of(pin_values[k]);
-    driven[k] = LEVEL_FLOAT;
+  std::uint64_t pins_changed = storage.fresh ? ~std::uint64_t{0} : 0;
+  std::uint64_t slots_changed = pins_changed;
+  std::uint8_t *last_read = storage.last_read.data();
+  std::vector<std::uint8_t> &reads = scratch.reads;
+  reads.resize(m.pins.size());
+  for (std::uint16_t k : m.read_pins) {
+    reads[k] = level_of(read_level(levels[k], storage.floating_high));
+    pins_changed |= reads[k] != last_read[k] ? pin_bit(k) : 0;
   }
+  bool drove = storage.fresh;
+  if (storage.fresh) {
+    storage.drives.assign(m.drive_count, LEVEL_FLOAT);
+    storage.fresh = false;
+  }
+  const signal_level *pins = levels;
   for (const model_statement &s : m.statements) {
+    if ((s.pins_read & pins_changed) == 0 && (s.slots_read & slots_changed) == 0) {
+      continue;
+    }
     switch (s.kind) {
     case STATEMENT_LET:
-      storage.slots[s.target] = evaluate(m, s.value, storage, pin_values.data(), room);
+      slots_changed |= take_slot(storage, s.target, evaluate(m, s.value, storage, pins, room)) ? slot_bit(s.target) : 0;
       break;
     case STATEMENT_RISE:
     case STATEMENT_FALL: {
@@ -298,36 +336,40 @@ void run_model(const model &m, part_storage &storage, const signal_level *levels
         break;
       }
       if (s.condition.first != s.condition.last) {
-        trits c = evaluate(m, s.condition, storage, pin_values.data(), room);
+        trits c = evaluate(m, s.condition, storage, pins, room);
         go = (c.known & 1) != 0 && (c.value & 1) == 0 ? known(0, 1) : (c.known & go.known & 1) != 0 ? go : unknown(1);
       }
-      trits value = evaluate(m, s.value, storage, pin_values.data(), room);
-      storage.slots[s.target] = assigned(storage.slots[s.target], value, go, m.slot_widths[s.target]);
+      trits value = evaluate(m, s.value, storage, pins, room);
+      trits now = assigned(storage.slots[s.target], value, go, m.slot_widths[s.target]);
+      slots_changed |= take_slot(storage, s.target, now) ? slot_bit(s.target) : 0;
       break;
     }
     case STATEMENT_SET: {
-      trits go = evaluate(m, s.condition, storage, pin_values.data(), room);
+      trits go = evaluate(m, s.condition, storage, pins, room);
       if ((go.known & 1) != 0 && (go.value & 1) == 0) {
         break;
       }
-      trits value = evaluate(m, s.value, storage, pin_values.data(), room);
-      storage.slots[s.target] = assigned(storage.slots[s.target], value, go, m.slot_widths[s.target]);
+      trits value = evaluate(m, s.value, storage, pins, room);
+      trits now = assigned(storage.slots[s.target], value, go, m.slot_widths[s.target]);
+      slots_changed |= take_slot(storage, s.target, now) ? slot_bit(s.target) : 0;
       break;
     }
     case STATEMENT_WRITE: {
-      trits go = evaluate(m, s.condition, storage, pin_values.data(), room);
+      trits go = evaluate(m, s.condition, storage, pins, room);
       if ((go.known & 1) != 0 && (go.value & 1) == 0) {
         break;
       }
       const model_memory &memory = m.memories[s.target];
-      trits address = evaluate(m, s.address, storage, pin_values.data(), room);
+      trits address = evaluate(m, s.address, storage, pins, room);
       std::vector<trits> &words = storage.memories[s.target];
       // A write to an address not known is not kept.
       if (all_known(address, memory.address_bits) && !words.empty()) {
-        trits value = evaluate(m, s.value, storage, pin_values.data(), room);
+        trits value = evaluate(m, s.value, storage, pins, room);
         trits &word = words[address.value % words.size()];
         trits now = assigned(word, value, go, memory.width);
-        storage.writes += now.value != word.value || now.known != word.known ? 1 : 0;
+        bool changed = now.value != word.value || now.known != word.known;
+        storage.writes += changed ? 1 : 0;
+        slots_changed |= changed ? MEMORY_BIT : 0;
         word = now;
       }
       break;
@@ -335,17 +377,19 @@ void run_model(const model &m, part_storage &storage, const signal_level *levels
     case STATEMENT_OUT: {
       trits go = known(1, 1);
       if (s.condition.first != s.condition.last) {
-        go = evaluate(m, s.condition, storage, pin_values.data(), room);
+        go = evaluate(m, s.condition, storage, pins, room);
       }
-      trits value = (go.known & 1) != 0 && (go.value & 1) == 0
-                        ? trits{}
-                        : evaluate(m, s.value, storage, pin_values.data(), room);
-      drive(s, value, go, driven);
+      trits value = (go.known & 1) != 0 && (go.value & 1) == 0 ? trits{} : evaluate(m, s.value, storage, pins, room);
+      drove = drive(s, value, go, storage.drives.data() + s.drive_at) || drove;
       break;
     }
     }
   }
-  for (std::size_t k = 0; k < count; ++k) {
-    storage.last_read[k] = reads[k];
+  for (std::uint16_t k : m.read_pins) {
+    last_read[k] = reads[k];
   }
+  if (drove) {
+    join_drives(m, storage, driven);
+  }
+  return drove;
 }

@@ -19,6 +19,8 @@ struct part_storage {
   std::vector<std::uint8_t> last_read; // of each model pin, the level read at the run before
   bool floating_high = false;
   std::uint64_t writes = 0; // how many times a memory's word changed
+  std::vector<signal_level> drives; // of each out statement's pins, what it drives
+  bool fresh = true;                // not run yet: every statement runs
 };
 
 // The storage of a part of model M at power-on: states 0, memories unknown, no pin read yet.
@@ -31,9 +33,10 @@ struct run_room {
   std::vector<trits> stack;
 };
 
-// Runs M over a part: LEVELS holds the level of each model pin's net; DRIVEN is given the level that
-// the part drives at each model pin, LEVEL_FLOAT where it drives none.
-void run_model(const model &m, part_storage &storage, const signal_level *levels, signal_level *driven,
+// Runs M over a part: LEVELS holds the level of each model pin's net; DRIVEN holds the level that the
+// part drives at each model pin, LEVEL_FLOAT where it drives none, and is given it anew when that
+// changes, which the run gives back true for.
+bool run_model(const model &m, part_storage &storage, const signal_level *levels, signal_level *driven,
                run_room &room);
 
 #endif

@@ -79,6 +79,11 @@ struct model_statement {
   model_expr condition; // none: always
   model_expr address;
   std::vector<std::uint16_t> pins; // lowest bit first
+  // What the statement reads: a bit for each pin, and for each slot (all from 63 on); bit 63 of the
+  // slots stands for the memories and the image. A statement whose reads did not change is not run.
+  std::uint64_t pins_read = 0;
+  std::uint64_t slots_read = 0;
+  std::uint32_t drive_at = 0; // an out statement's place among its model's drives
 };
 
 struct model_memory {
@@ -102,7 +107,19 @@ struct model {
   std::vector<model_op> program;
   std::vector<model_statement> statements;
   std::vector<bool> pin_driven; // of each pin: some out statement drives it
+  std::vector<bool> pin_read;   // of each pin: some expression or edge reads it
+  std::vector<std::uint16_t> read_pins; // those pins, in order
+  std::uint32_t drive_count = 0; // the pins of every out statement, counted once for each
 };
+
+// The bit that stands for pin or slot K in a statement's reads.
+constexpr std::uint64_t MEMORY_BIT = std::uint64_t{1} << 63U;
+inline std::uint64_t pin_bit(unsigned k) {
+  return k < 64 ? std::uint64_t{1} << k : ~std::uint64_t{0};
+}
+inline std::uint64_t slot_bit(unsigned k) {
+  return k < 63 ? std::uint64_t{1} << k : ~std::uint64_t{0};
+}
 
 // Every model read, and each by its names; a model read later shadows an earlier one of a name.
 struct model_library {

@@ -23,8 +23,9 @@ struct sim_part {
   std::vector<std::uint32_t> nets; // of each model pin, its net, NOWHERE_ON_BOARD when the chip lacks it
   part_storage storage;
   std::vector<signal_level> drive; // of each model pin, what the part drives now
-  std::vector<signal_level> levels;
+  std::vector<signal_level> levels; // of each model pin, the level it read at its last run
   bool scheduled = false;
+  bool ran = false;
 };
 
 struct engine {
@@ -98,11 +99,21 @@ std::size_t update_nets(engine &e, std::uint64_t step, bool last_round) {
 
 void run_part(engine &e, sim_part &p) {
   std::size_t count = p.nets.size();
+  bool changed = !p.ran;
   for (std::size_t k = 0; k < count; ++k) {
-    p.levels[k] = p.nets[k] == NOWHERE_ON_BOARD ? LEVEL_FLOAT : static_cast<signal_level>(e.level[p.nets[k]]);
+    signal_level now = p.nets[k] == NOWHERE_ON_BOARD ? LEVEL_FLOAT : static_cast<signal_level>(e.level[p.nets[k]]);
+    changed = changed || (now != p.levels[k] && p.m->pin_read[k]);
+    p.levels[k] = now;
   }
-  e.driven.resize(count);
-  run_model(*p.m, p.storage, p.levels.data(), e.driven.data(), e.room);
+  // The same levels in give the same levels out: a part woken by a net that came back is not run.
+  if (!changed) {
+    return;
+  }
+  p.ran = true;
+  e.driven.assign(p.drive.begin(), p.drive.end());
+  if (!run_model(*p.m, p.storage, p.levels.data(), e.driven.data(), e.room)) {
+    return;
+  }
   for (std::size_t k = 0; k < count; ++k) {
     signal_level now = e.driven[k];
     signal_level before = p.drive[k];
@@ -199,8 +210,10 @@ void build(engine &e, const setup &s, const std::vector<std::vector<unsigned cha
       }
     }
     std::uint32_t index = static_cast<std::uint32_t>(e.parts.size());
-    for (std::uint32_t net : part.nets) {
-      if (net != NOWHERE_ON_BOARD && (reading[net].empty() || reading[net].back() != index)) {
+    // A part is woken only by the nets it reads, not by those it alone drives.
+    for (std::size_t k = 0; k < part.nets.size(); ++k) {
+      std::uint32_t net = part.nets[k];
+      if (net != NOWHERE_ON_BOARD && m->pin_read[k] && (reading[net].empty() || reading[net].back() != index)) {
         reading[net].push_back(index);
       }
     }
