@@ -229,9 +229,6 @@ trits edge_of(const statement_kind kind, std::uint8_t before, std::uint8_t now) 
   return known(0, 1);
 }
 
-std::uint8_t level_of(trits t) {
-  return (t.known & 1) == 0 ? static_cast<std::uint8_t>(LEVEL_UNKNOWN) : static_cast<std::uint8_t>(t.value & 1);
-}
 
 // TARGET after it takes VALUE when GO (1 bit) is 1, or may take it when GO is unknown.
 trits assigned(trits target, trits value, trits go, unsigned width) {
@@ -308,12 +305,16 @@ bool run_model(const model &m, part_storage &storage, const signal_level *levels
   std::vector<trits> &room = scratch.stack;
   std::uint64_t pins_changed = storage.fresh ? ~std::uint64_t{0} : 0;
   std::uint64_t slots_changed = pins_changed;
-  std::uint8_t *last_read = storage.last_read.data();
-  std::vector<std::uint8_t> &reads = scratch.reads;
-  reads.resize(m.pins.size());
+  scratch.reads.resize(m.pins.size());
+  // Local pointers, which the stores through them cannot move.
+  std::uint8_t *const last_read = storage.last_read.data();
+  std::uint8_t *const reads = scratch.reads.data();
+  const std::uint8_t as_read[4] = {LEVEL_LOW, LEVEL_HIGH, storage.floating_high ? LEVEL_HIGH : LEVEL_UNKNOWN,
+                                   LEVEL_UNKNOWN};
   for (std::uint16_t k : m.read_pins) {
-    reads[k] = level_of(read_level(levels[k], storage.floating_high));
-    pins_changed |= reads[k] != last_read[k] ? pin_bit(k) : 0;
+    std::uint8_t now = as_read[levels[k] & 3U];
+    reads[k] = now;
+    pins_changed |= now != last_read[k] ? pin_bit(k) : 0;
   }
   bool drove = storage.fresh;
   if (storage.fresh) {

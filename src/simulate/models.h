@@ -18,10 +18,10 @@
 enum signal_level : std::uint8_t { LEVEL_LOW = 0, LEVEL_HIGH = 1, LEVEL_FLOAT = 2, LEVEL_UNKNOWN = 3 };
 
 // Up to 64 three-valued bits: bit K is known where KNOWN has it, and then is VALUE's; VALUE is 0 where
-// it is not known.
+// it is not known. No initialisers, so that the room an expression runs in is not cleared each time.
 struct trits {
-  std::uint64_t value = 0;
-  std::uint64_t known = 0;
+  std::uint64_t value;
+  std::uint64_t known;
 };
 
 enum op_code : std::uint8_t {

@@ -25,7 +25,6 @@ struct sim_part {
   std::vector<signal_level> drive; // of each model pin, what the part drives now
   std::vector<signal_level> levels; // of each model pin, the level it read at its last run
   bool scheduled = false;
-  bool ran = false;
 };
 
 struct engine {
@@ -99,17 +98,13 @@ std::size_t update_nets(engine &e, std::uint64_t step, bool last_round) {
 
 void run_part(engine &e, sim_part &p) {
   std::size_t count = p.nets.size();
-  bool changed = !p.ran;
-  for (std::size_t k = 0; k < count; ++k) {
-    signal_level now = p.nets[k] == NOWHERE_ON_BOARD ? LEVEL_FLOAT : static_cast<signal_level>(e.level[p.nets[k]]);
-    changed = changed || (now != p.levels[k] && p.m->pin_read[k]);
-    p.levels[k] = now;
+  // Only the pins the model reads; the same levels in give nothing to do, which the run finds.
+  const std::uint32_t *nets = p.nets.data();
+  const std::uint8_t *level = e.level.data();
+  signal_level *levels = p.levels.data();
+  for (std::uint16_t k : p.m->read_pins) {
+    levels[k] = nets[k] == NOWHERE_ON_BOARD ? LEVEL_FLOAT : static_cast<signal_level>(level[nets[k]]);
   }
-  // The same levels in give the same levels out: a part woken by a net that came back is not run.
-  if (!changed) {
-    return;
-  }
-  p.ran = true;
   e.driven.assign(p.drive.begin(), p.drive.end());
   if (!run_model(*p.m, p.storage, p.levels.data(), e.driven.data(), e.room)) {
     return;
