@@ -1,5 +1,6 @@
 // The models' text read line by line and each expression compiled into its model's program; what the
 // program does when it runs is left to modelrun.
+#include "parts/parts.h"
 #include "simulate/models.h"
 
 #include <algorithm>
@@ -603,6 +604,12 @@ bool read_model_text(model_library &library, std::string_view text, const std::s
 }
 
 std::string model_key(std::string_view text) {
+  // A 74 or 54 series number as the KiCad parts are found by it, its family dropped.
+  std::string number;
+  std::string type;
+  if (seriesnumber(text, &number, &type)) {
+    return "74" + type;
+  }
   std::size_t at = 0;
   while (at < text.size() && std::isalpha(static_cast<unsigned char>(text[at])) != 0) {
     ++at;
@@ -644,19 +651,13 @@ const model *find_model(const model_library &library, std::string_view maker, st
 
 bool floats_high(std::string_view maker, std::string_view name) {
   std::string_view text = model_key(maker).empty() ? name : maker;
-  std::size_t at = 0;
-  while (at < text.size() && std::isalpha(static_cast<unsigned char>(text[at])) != 0) {
-    ++at;
-  }
-  if (text.substr(at, 2) != "74" && text.substr(at, 2) != "54") {
+  std::string number;
+  std::string type;
+  if (!seriesnumber(text, &number, &type)) {
     return false;
   }
-  std::size_t family = at + 2;
-  std::size_t digits = family;
-  while (digits < text.size() && std::isalpha(static_cast<unsigned char>(text[digits])) != 0) {
-    ++digits;
-  }
-  std::string letters = capitals(text.substr(family, digits - family));
+  // The family: the letters between the series and the type number (74LS00: LS).
+  std::string letters = number.substr(2, number.size() - 2 - type.size());
   static const char *const BIPOLAR[] = {"", "L", "LS", "S", "F", "ALS", "AS", "H"};
   return std::any_of(std::begin(BIPOLAR), std::end(BIPOLAR), [&](const char *f) { return letters == f; });
 }
