@@ -37,16 +37,16 @@ struct option {
 };
 
 constexpr std::array OPTIONS = {
-    option{"--help", FORM_HELP},       // the usage
-    option{"-h", FORM_HELP},           // the usage, short
-    option{"--version", FORM_VERSION}, // the version
-    option{"--table", FORM_TABLE},     // the table without a dialogue
-    option{"--sheet", FORM_SHEET},     // the bench sheet
-    option{"--check", FORM_CHECK},     // the findings of a structure file
-    option{"--probe", FORM_PROBE},     // the search for a faulty chip at the console
-    option{"--compare", FORM_COMPARE}, // the same search over a file of readings
-    option{"--import", FORM_IMPORT},   // a structure file drafted from a KiCad design
-    option{"--learn", FORM_LEARN},     // the signatures of a good board written into its file
+    option{"--help", FORM_HELP},         // the usage
+    option{"-h", FORM_HELP},             // the usage, short
+    option{"--version", FORM_VERSION},   // the version
+    option{"--table", FORM_TABLE},       // the table without a dialogue
+    option{"--sheet", FORM_SHEET},       // the bench sheet
+    option{"--check", FORM_CHECK},       // the findings of a structure file
+    option{"--probe", FORM_PROBE},       // the search for a faulty chip at the console
+    option{"--compare", FORM_COMPARE},   // the same search over a file of readings
+    option{"--import", FORM_IMPORT},     // a structure file drafted from a KiCad design
+    option{"--learn", FORM_LEARN},       // the signatures of a good board written into its file
     option{"--simulate", FORM_SIMULATE}, // the signatures computed from the part models
 };
 
@@ -141,7 +141,9 @@ int main(int argc, char **argv) {
                            std::strcmp(arg, "--setup") == 0)) {
       if (i + 1 == argc) {
         complain("%s needs %s", arg,
-                 arg[2] == 'm' ? "a folder of part models" : arg[2] == 'f' ? "a fault" : "a set-up file");
+                 arg[2] == 'm'   ? "a folder of part models"
+                 : arg[2] == 'f' ? "a fault"
+                                 : "a set-up file");
         return usageerror();
       }
       const char *value = argv[++i];

@@ -57,8 +57,8 @@ TEST(Simulate, EveryStuckOutputThatLeavesTheGateRunningLeadsToItsChip) {
   bench b;
   ASSERT_EQ(b.run({"--simulate", "board.txt", "board.setup", "good.txt"}).status, 0);
   ASSERT_EQ(b.run({"--learn", "board.txt", "good.txt"}).status, 0);
-  const char *outputs[] = {"U1.3", "U1.6", "U1.8", "U2.8", "U2.9", "U2.11", "U2.12", "U3.7", "U3.9",
-                           "U3.10", "U3.11", "U3.12", "U3.13", "U3.14", "U3.15"};
+  const char *outputs[] = {"U1.3", "U1.6",  "U1.8",  "U2.8",  "U2.9",  "U2.11", "U2.12", "U3.7",
+                           "U3.9", "U3.10", "U3.11", "U3.12", "U3.13", "U3.14", "U3.15"};
   int ran = 0;
   for (const char *pin : outputs) {
     for (const char *level : {"low", "high"}) {
@@ -125,8 +125,10 @@ TEST(Simulate, UsageErrors) {
   const std::vector<row> rows = {
       {{"--simulate"}, "Usage: sigtable --simulate STRUCTURE [SETUP] [READINGS]\n"},
       {{"--simulate", "a", "b", "c", "d"}, "Usage: sigtable --simulate STRUCTURE [SETUP] [READINGS]\n"},
-      {{"--simulate", "none.txt"}, "sigtable: no set-up file none.setup (give it as --simulate STRUCTURE SETUP)\n"},
-      {{"--simulate", "board.txt", "--fault", "U9.1=low"}, "sigtable: --fault U9.1=low: no pin U9.1 on the board\n"},
+      {{"--simulate", "none.txt"},
+       "sigtable: no set-up file none.setup (give it as --simulate STRUCTURE SETUP)\n"},
+      {{"--simulate", "board.txt", "--fault", "U9.1=low"},
+       "sigtable: --fault U9.1=low: no pin U9.1 on the board\n"},
       {{"--simulate", "board.txt", "--fault", "U1.1=up"},
        "sigtable: --fault U1.1=up: a pin's fault is low, high or open, not 'up'\n"},
       {{"--simulate", "board.txt", "--fault", "U1.1"},
@@ -170,9 +172,12 @@ TEST(Simulate, EverySetUpFaultIsOneLine) {
       {"clock CLK falling\nhigh RUN\nlow J1.2\n",
        "sigtable: board.setup:3: the net of J1.2 is driven twice (line 2 drives it too)\n"},
       {"clock CLK falling\nclock CLK falling\n", "sigtable: board.setup:2: clock is given twice (line 1)\n"},
-      {"start U2.11 falling\nstop U2.11 falling\n", "sigtable: board.setup: no clock (clock NET rising|falling)\n"},
-      {"clock CLK falling\nstop U2.11 falling\n", "sigtable: board.setup: no start (start NET rising|falling)\n"},
-      {"clock CLK falling\nstart U2.11 falling\n", "sigtable: board.setup: no stop (stop NET rising|falling)\n"},
+      {"start U2.11 falling\nstop U2.11 falling\n",
+       "sigtable: board.setup: no clock (clock NET rising|falling)\n"},
+      {"clock CLK falling\nstop U2.11 falling\n",
+       "sigtable: board.setup: no start (start NET rising|falling)\n"},
+      {"clock CLK falling\nstart U2.11 falling\n",
+       "sigtable: board.setup: no stop (stop NET rising|falling)\n"},
       {"pattern RUN 01x\n", "sigtable: board.setup:1: '01x': a pattern is written with 0 and 1\n"},
       {"count U2.12 U2.9 every 0\n", "sigtable: board.setup:1: '0': every takes a number of clocks from 1\n"},
       {"rom U1 image.bin\n", "sigtable: board.setup:1: U1 is no memory that holds an image\n"},
@@ -192,7 +197,8 @@ TEST(Simulate, NetsWithoutASignatureAreToldInAComment) {
   bench b;
   // Without the pull-up held high, gate 4's inputs float; with RUN low the clock never reaches the
   // counter, so no gate.
-  writefile(b.dir.at("board.setup"), "clock CLK falling\nstart U2.11 falling\nstop U2.11 falling\nhigh RUN /RESET\n");
+  writefile(b.dir.at("board.setup"),
+            "clock CLK falling\nstart U2.11 falling\nstop U2.11 falling\nhigh RUN /RESET\n");
   runresult r = b.run({"--simulate", "board.txt", "board.setup", "out.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "Signatures for 21 of 22 nets; 1 has none (see the comments in out.txt).\n");
@@ -208,10 +214,12 @@ TEST(Simulate, APartWithoutAModelIsNamed) {
   writefile(dir.at("b.txt"), "U1\nSC26C92\nDUART\nSerial\n2\nD5\nData\nU2.1\nO\n"
                              "5\nCLK\nClock\nCLK\nI\n$U2\n74LS04\nInverter\nHex\n1\n1A\nIn\nU1.2\nI\n"
                              "2\n1Y\nOut\nnowhere\nO\n3\n2A\nIn\nGATE\nI\n$");
-  writefile(dir.at("b.setup"), "clock CLK falling\nstart GATE falling\nstop GATE falling\npattern GATE 1000\n");
+  writefile(dir.at("b.setup"),
+            "clock CLK falling\nstart GATE falling\nstop GATE falling\npattern GATE 1000\n");
   runresult r = runbinary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "b.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("# U1.2: no signature: driven by U1 (SC26C92), which has no model\n"), std::string::npos)
+  EXPECT_NE(r.out.find("# U1.2: no signature: driven by U1 (SC26C92), which has no model\n"),
+            std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("# U2.2: no signature: its level is not known\n"), std::string::npos) << r.out;
 }
@@ -229,7 +237,7 @@ TEST(Simulate, OwnModelsShadowTheBuiltInOnes) {
   runresult made = runbinary(b.dir.path, "", 10, {"/bin/sh", "-c", "mkdir -p mine"});
   ASSERT_EQ(made.status, 0);
   writefile(b.dir.at("mine/wrong.models"), "model 7400\n out #3 = !(#1 & #2)\n out #6 = !(#4 & #5)\n"
-                                            " out #8 = !(#9 & #10)\n out #11 = #12 & #13\nend\n");
+                                           " out #8 = !(#9 & #10)\n out #11 = #12 & #13\nend\n");
   runresult theirs = b.run({"--simulate", "board.txt"});
   runresult mine = b.run({"--simulate", "board.txt", "--models", "mine"});
   ASSERT_EQ(mine.status, 0) << mine.err;
@@ -265,7 +273,8 @@ TEST(Simulate, TheBusBoardFreeRunsOverItsRomImage) {
   EXPECT_EQ(empty.err, "sigtable: busboard.setup:13: the image busboard.rom is empty\n");
   std::remove(dir.at("busboard.rom").c_str());
   runresult none = runbinary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "busboard.txt"});
-  EXPECT_EQ(none.err, "sigtable: busboard.setup:13: cannot read the image busboard.rom: No such file or directory\n");
+  EXPECT_EQ(none.err,
+            "sigtable: busboard.setup:13: cannot read the image busboard.rom: No such file or directory\n");
 }
 
 } // namespace
@@ -289,7 +298,8 @@ TEST(SimulateSetUp, TheSearchesTellItAndTheSheetPrintsIt) {
             std::string::npos)
       << sheet.out;
   // Another set-up, named; without one, the blanks to fill in.
-  writefile(b.dir.at("other.setup"), "clock CLK rising\nstart U2.11 rising\nstop U2.12 falling\nqualify RUN high\n");
+  writefile(b.dir.at("other.setup"),
+            "clock CLK rising\nstart U2.11 rising\nstop U2.12 falling\nqualify RUN high\n");
   runresult other = b.run({"--compare", "--setup", "other.setup", "board.txt", "good.txt"});
   EXPECT_EQ(other.out.substr(0, other.out.find('\n') + 1),
             "Set-up: clock CLK rising, start U2.11 rising, stop U2.12 falling, qualifier RUN high.\n");

@@ -24,7 +24,8 @@ TEST(SimulateRegister, AHeldLevelShowsTheInstrumentsOwnValues) {
     unsigned clocks;
     const char *shown;
   };
-  const row rows[] = {{1, 16, "UP73"}, {1, 32768, "755U"}, {1, 1, "0001"}, {0, 16, "0000"}, {0, 65536, "0000"}};
+  const row rows[] = {
+      {1, 16, "UP73"}, {1, 32768, "755U"}, {1, 1, "0001"}, {0, 16, "0000"}, {0, 65536, "0000"}};
   for (const row &r : rows) {
     EXPECT_EQ(held(r.level, r.clocks), r.shown) << r.level << " for " << r.clocks;
   }
@@ -43,8 +44,9 @@ std::string nop_jig_board() {
 TEST(SimulateRegister, ANopJigShowsTheServiceManualsSignaturesOnTheAddressLines) {
   tempdir dir;
   writefile(dir.at("cpu.txt"), nop_jig_board());
-  writefile(dir.at("cpu.setup"), "clock CLK falling\nstart A15 falling\nstop A15 falling   # once round the map\n"
-                                 "count A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 A10 A11 A12 A13 A14 A15 every 2\n");
+  writefile(dir.at("cpu.setup"),
+            "clock CLK falling\nstart A15 falling\nstop A15 falling   # once round the map\n"
+            "count A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 A10 A11 A12 A13 A14 A15 every 2\n");
   runresult r = runbinary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "cpu.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
   const char *expected[] = {"UUUU", "FFFF", "8484", "P763", "1U5P", "0356", "U759", "6F9A", "7791", "6321"};

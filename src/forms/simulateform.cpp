@@ -35,8 +35,8 @@ std::string why_none(const sim_layout &layout, const sim_result &r, std::uint32_
   case NET_NO_MODEL: {
     std::uint32_t c = r.unmodelled_driver[net];
     std::string maker(fieldview(b.chips[c]->cnummfg));
-    return "driven by " + std::string(fieldview(b.chips[c]->cnumsys)) + (maker.empty() ? "" : " (" + maker + ")") +
-           ", which has no model";
+    return "driven by " + std::string(fieldview(b.chips[c]->cnumsys)) +
+           (maker.empty() ? "" : " (" + maker + ")") + ", which has no model";
   }
   case NET_UNSETTLED:
     return "it does not settle";
@@ -178,8 +178,8 @@ int simulate(const char *structname, const std::string &setupname, const char *o
   if (none == 0) {
     std::fprintf(stderr, "Signatures for %zu of %zu nets.\n", c.signed_nets, c.nets);
   } else {
-    std::fprintf(stderr, "Signatures for %zu of %zu nets; %zu %s none (see the comments in %s).\n", c.signed_nets,
-                 c.nets, none, none == 1 ? "has" : "have", where.c_str());
+    std::fprintf(stderr, "Signatures for %zu of %zu nets; %zu %s none (see the comments in %s).\n",
+                 c.signed_nets, c.nets, none, none == 1 ? "has" : "have", where.c_str());
   }
   return checkwritten(0);
 }

@@ -1,8 +1,8 @@
 // The models' folders read in the order of their files' names, the set-up file and its images.
+#include "forms/simulateio.h"
 #include "board/nets.h"
 #include "forms/formio.h"
 #include "forms/searchio.h"
-#include "forms/simulateio.h"
 #include "reader/textfile.h"
 
 #include <algorithm>
@@ -156,7 +156,8 @@ bool load_setup(const std::string &name, const sim_layout &layout, setup *out) {
   return true;
 }
 
-bool load_images(const std::string &setup_name, const setup &s, std::vector<std::vector<unsigned char>> *images) {
+bool load_images(const std::string &setup_name, const setup &s,
+                 std::vector<std::vector<unsigned char>> *images) {
   std::string folder = folder_of_file(setup_name);
   for (const setup_rom &rom : s.roms) {
     std::string path = !rom.file.empty() && rom.file[0] == '/' ? rom.file : folder + rom.file;

@@ -34,7 +34,8 @@ bool load_setup(const std::string &name, const sim_layout &layout, setup *out);
 
 // The images of S's roms, each FILE relative to the folder of the set-up file SETUP_NAME, in order;
 // false after saying why.
-bool load_images(const std::string &setup_name, const setup &s, std::vector<std::vector<unsigned char>> *images);
+bool load_images(const std::string &setup_name, const setup &s,
+                 std::vector<std::vector<unsigned char>> *images);
 
 // Gives the set-up file that --setup names, for setup_line and the sheet; null for none.
 void give_setup_file(const char *name);

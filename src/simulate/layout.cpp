@@ -1,7 +1,7 @@
 // The simulation's wiring: the board's nets, each cut pin a net of its own, bridged nets joined, and
 // the names that a set-up may give a net.
-#include "board/nets.h"
 #include "simulate/layout.h"
+#include "board/nets.h"
 
 #include <numeric>
 
@@ -129,5 +129,6 @@ std::uint32_t named_net(const sim_layout &layout, std::string_view text) {
 }
 
 std::string pin_text(const board &b, std::uint32_t p) {
-  return std::string(fieldview(b.chips[b.chipof[p]]->cnumsys)) + "." + std::string(fieldview(b.pins[p]->pnum));
+  return std::string(fieldview(b.chips[b.chipof[p]]->cnumsys)) + "." +
+         std::string(fieldview(b.pins[p]->pnum));
 }

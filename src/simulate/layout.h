@@ -29,12 +29,12 @@ constexpr std::uint8_t NOT_FORCED = 0xFF;
 struct sim_layout {
   const board *b = nullptr;
   std::uint32_t net_count = 0;
-  std::vector<std::uint32_t> pin_net;      // of each pin, its net in the simulation
-  std::vector<bool> wired_and;             // of each net: two nets bridged, low when either is driven low
-  std::vector<std::uint8_t> stuck;         // of each net, the level a fault holds it at, or NOT_FORCED
-  std::vector<bool> cut;                   // of each pin: cut from its net, its own net alone
-  std::vector<const model *> chip_model;   // of each chip, its model or null
-  std::vector<bool> chip_floats_high;      // of each chip: its floating inputs read high
+  std::vector<std::uint32_t> pin_net;    // of each pin, its net in the simulation
+  std::vector<bool> wired_and;           // of each net: two nets bridged, low when either is driven low
+  std::vector<std::uint8_t> stuck;       // of each net, the level a fault holds it at, or NOT_FORCED
+  std::vector<bool> cut;                 // of each pin: cut from its net, its own net alone
+  std::vector<const model *> chip_model; // of each chip, its model or null
+  std::vector<bool> chip_floats_high;    // of each chip: its floating inputs read high
   std::unordered_map<std::string, std::uint32_t, seededhash> named; // labels and outside points: their net
 };
 

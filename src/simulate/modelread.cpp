@@ -139,7 +139,8 @@ bool parse_number(const std::string &word, std::uint64_t *number) {
 }
 
 void emit(compiler &c, op_code code, unsigned width, unsigned arg = 0, std::uint64_t number = 0) {
-  c.m.program.push_back(model_op{code, static_cast<std::uint8_t>(width), static_cast<std::uint16_t>(arg), number});
+  c.m.program.push_back(
+      model_op{code, static_cast<std::uint8_t>(width), static_cast<std::uint16_t>(arg), number});
 }
 
 // Width 0 stands for a bare number, which takes the width of what it meets.
@@ -313,7 +314,9 @@ bool binary(compiler &c, int level, unsigned *width) {
     fix_width(c, first, shift ? both : (both == FREE_WIDTH ? 64 : both));
     unsigned result = compare ? 1 : (both == FREE_WIDTH ? 64 : both);
     // A comparison is made over the operands' width, a shift by as many bits as its count has.
-    unsigned operand = compare ? (both == FREE_WIDTH ? 64 : both) : shift ? (right == FREE_WIDTH ? both : right) : 0;
+    unsigned operand = compare ? (both == FREE_WIDTH ? 64 : both)
+                       : shift ? (right == FREE_WIDTH ? both : right)
+                               : 0;
     emit(c, code, result, operand);
     *width = result;
   }
@@ -486,7 +489,8 @@ bool statement(compiler &c) {
     s.edge_pin = pin_index(m, word.substr(1));
     m.pin_read[s.edge_pin] = true;
     ++c.at;
-    if (!state_target(c, s) || !compiled(c, m.slot_widths[s.target], &s.value) || !condition_of(c, s, false)) {
+    if (!state_target(c, s) || !compiled(c, m.slot_widths[s.target], &s.value) ||
+        !condition_of(c, s, false)) {
       return false;
     }
   } else if (head == "set") {
@@ -534,7 +538,8 @@ void add_names(model_library &library, const model &m) {
 
 } // namespace
 
-bool read_model_text(model_library &library, std::string_view text, const std::string &name, model_fault *fault) {
+bool read_model_text(model_library &library, std::string_view text, const std::string &name,
+                     model_fault *fault) {
   model *open = nullptr;
   long number = 0;
   long opened = 0;
@@ -580,9 +585,9 @@ bool read_model_text(model_library &library, std::string_view text, const std::s
       if (words.size() > 1) {
         return failed("'" + words[1] + "' after end");
       }
-      for (std::uint16_t k = 0; k < open->pins.size(); ++k) {
+      for (std::size_t k = 0; k < open->pins.size(); ++k) {
         if (open->pin_read[k]) {
-          open->read_pins.push_back(k);
+          open->read_pins.push_back(static_cast<std::uint16_t>(k));
         }
       }
       add_names(library, *open);

@@ -105,7 +105,8 @@ trits word_of(const std::vector<trits> &words, trits address, unsigned width, un
   return words[address.value % words.size()];
 }
 
-trits rom_word(const std::vector<unsigned char> *image, trits address, unsigned address_width, unsigned width) {
+trits rom_word(const std::vector<unsigned char> *image, trits address, unsigned address_width,
+               unsigned width) {
   if (image == nullptr || image->empty()) {
     return unknown(width);
   }
@@ -229,7 +230,6 @@ trits edge_of(const statement_kind kind, std::uint8_t before, std::uint8_t now) 
   return known(0, 1);
 }
 
-
 // TARGET after it takes VALUE when GO (1 bit) is 1, or may take it when GO is unknown.
 trits assigned(trits target, trits value, trits go, unsigned width) {
   value = cut_to(value, width);
@@ -328,7 +328,8 @@ bool run_model(const model &m, part_storage &storage, const signal_level *levels
     }
     switch (s.kind) {
     case STATEMENT_LET:
-      slots_changed |= take_slot(storage, s.target, evaluate(m, s.value, storage, pins, room)) ? slot_bit(s.target) : 0;
+      slots_changed |=
+          take_slot(storage, s.target, evaluate(m, s.value, storage, pins, room)) ? slot_bit(s.target) : 0;
       break;
     case STATEMENT_RISE:
     case STATEMENT_FALL: {
@@ -338,7 +339,9 @@ bool run_model(const model &m, part_storage &storage, const signal_level *levels
       }
       if (s.condition.first != s.condition.last) {
         trits c = evaluate(m, s.condition, storage, pins, room);
-        go = (c.known & 1) != 0 && (c.value & 1) == 0 ? known(0, 1) : (c.known & go.known & 1) != 0 ? go : unknown(1);
+        go = (c.known & 1) != 0 && (c.value & 1) == 0 ? known(0, 1)
+             : (c.known & go.known & 1) != 0          ? go
+                                                      : unknown(1);
       }
       trits value = evaluate(m, s.value, storage, pins, room);
       trits now = assigned(storage.slots[s.target], value, go, m.slot_widths[s.target]);
@@ -380,7 +383,8 @@ bool run_model(const model &m, part_storage &storage, const signal_level *levels
       if (s.condition.first != s.condition.last) {
         go = evaluate(m, s.condition, storage, pins, room);
       }
-      trits value = (go.known & 1) != 0 && (go.value & 1) == 0 ? trits{} : evaluate(m, s.value, storage, pins, room);
+      trits value =
+          (go.known & 1) != 0 && (go.value & 1) == 0 ? trits{} : evaluate(m, s.value, storage, pins, room);
       drove = drive(s, value, go, storage.drives.data() + s.drive_at) || drove;
       break;
     }

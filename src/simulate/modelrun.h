@@ -18,7 +18,7 @@ struct part_storage {
   const std::vector<unsigned char> *image = nullptr;
   std::vector<std::uint8_t> last_read; // of each model pin, the level read at the run before
   bool floating_high = false;
-  std::uint64_t writes = 0; // how many times a memory's word changed
+  std::uint64_t writes = 0;         // how many times a memory's word changed
   std::vector<signal_level> drives; // of each out statement's pins, what it drives
   bool fresh = true;                // not run yet: every statement runs
 };

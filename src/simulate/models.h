@@ -25,12 +25,12 @@ struct trits {
 };
 
 enum op_code : std::uint8_t {
-  OP_NUMBER,    // pushes NUMBER
-  OP_PIN,       // pushes the level read at model pin ARG
-  OP_SLOT,      // pushes slot ARG (a state or a let)
-  OP_MEMORY,    // pops an address, pushes memory ARG's word
-  OP_ROM,       // pops an address, pushes the image's word
-  OP_NOT,       // the rest pop two (the first pushed is the left) and push one
+  OP_NUMBER, // pushes NUMBER
+  OP_PIN,    // pushes the level read at model pin ARG
+  OP_SLOT,   // pushes slot ARG (a state or a let)
+  OP_MEMORY, // pops an address, pushes memory ARG's word
+  OP_ROM,    // pops an address, pushes the image's word
+  OP_NOT,    // the rest pop two (the first pushed is the left) and push one
   OP_AND,
   OP_OR,
   OP_XOR,
@@ -106,10 +106,10 @@ struct model {
   std::string rom_name;
   std::vector<model_op> program;
   std::vector<model_statement> statements;
-  std::vector<bool> pin_driven; // of each pin: some out statement drives it
-  std::vector<bool> pin_read;   // of each pin: some expression or edge reads it
+  std::vector<bool> pin_driven;         // of each pin: some out statement drives it
+  std::vector<bool> pin_read;           // of each pin: some expression or edge reads it
   std::vector<std::uint16_t> read_pins; // those pins, in order
-  std::uint32_t drive_count = 0; // the pins of every out statement, counted once for each
+  std::uint32_t drive_count = 0;        // the pins of every out statement, counted once for each
 };
 
 // The bit that stands for pin or slot K in a statement's reads.
@@ -135,7 +135,8 @@ struct model_fault {
 
 // Reads the models of TEXT, the file NAME, into LIBRARY; false at the first fault, with *FAULT, the
 // models before it kept.
-bool read_model_text(model_library &library, std::string_view text, const std::string &name, model_fault *fault);
+bool read_model_text(model_library &library, std::string_view text, const std::string &name,
+                     model_fault *fault);
 
 // The key that a part's number is found by: its leading letters dropped, then two runs of digits with
 // the letters between them dropped, the rest dropped (SN74LS00N: 7400, M27C256B: 27256); empty for a

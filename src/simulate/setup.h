@@ -46,7 +46,7 @@ struct setup {
   setup_lead qualify;
   bool qualified = false;
   std::vector<std::pair<std::uint32_t, std::uint8_t>> held; // nets held at a level
-  std::vector<std::string> held_text;                        // "RUN high", as the file writes them
+  std::vector<std::string> held_text;                       // "RUN high", as the file writes them
   std::vector<setup_count> counts;
   std::vector<setup_pattern> patterns;
   std::vector<setup_rom> roms;

@@ -2,7 +2,6 @@
 #include "board/nets.h"
 #include "simulate/setup.h"
 
-
 namespace {
 
 std::vector<std::string> words_of(std::string_view line) {
@@ -191,7 +190,8 @@ bool rom(setup_reading &r) {
   }
   for (const setup_rom &other : r.out.roms) {
     if (other.chip == c) {
-      return fail(r, "the image of " + r.words[1] + " is given twice (line " + std::to_string(other.line) + ")");
+      return fail(r,
+                  "the image of " + r.words[1] + " is given twice (line " + std::to_string(other.line) + ")");
     }
   }
   r.out.roms.push_back(setup_rom{c, r.words[2], r.line});

@@ -1,7 +1,7 @@
 // The run: nets and parts event by event, the stimuli step by step, the gate and the register.
+#include "simulate/simulation.h"
 #include "board/nets.h"
 #include "simulate/modelrun.h"
-#include "simulate/simulation.h"
 
 #include <algorithm>
 #include <array>
@@ -22,7 +22,7 @@ struct sim_part {
   const model *m = nullptr;
   std::vector<std::uint32_t> nets; // of each model pin, its net, NOWHERE_ON_BOARD when the chip lacks it
   part_storage storage;
-  std::vector<signal_level> drive; // of each model pin, what the part drives now
+  std::vector<signal_level> drive;  // of each model pin, what the part drives now
   std::vector<signal_level> levels; // of each model pin, the level it read at its last run
   bool scheduled = false;
 };
@@ -33,7 +33,7 @@ struct engine {
   std::vector<std::uint8_t> forced; // of each net, the level the set-up or a fault holds, or NOT_FORCED
   std::vector<std::uint8_t> stuck;
   std::vector<std::array<std::uint32_t, 4>> drivers; // of each net, its drivers at each level
-  std::vector<std::uint32_t> reader_start;           // the parts that read net N: readers[reader_start[N]] ...
+  std::vector<std::uint32_t> reader_start; // the parts that read net N: readers[reader_start[N]] ...
   std::vector<std::uint32_t> readers;
   std::vector<sim_part> parts;
   std::vector<std::uint32_t> scheduled;
@@ -51,7 +51,10 @@ std::uint8_t resolved(const engine &e, std::uint32_t net) {
   }
   const std::array<std::uint32_t, 4> &d = e.drivers[net];
   if (e.layout.wired_and[net]) {
-    return d[LEVEL_LOW] > 0 ? LEVEL_LOW : d[LEVEL_UNKNOWN] > 0 ? LEVEL_UNKNOWN : d[LEVEL_HIGH] > 0 ? LEVEL_HIGH : LEVEL_FLOAT;
+    return d[LEVEL_LOW] > 0       ? LEVEL_LOW
+           : d[LEVEL_UNKNOWN] > 0 ? LEVEL_UNKNOWN
+           : d[LEVEL_HIGH] > 0    ? LEVEL_HIGH
+                                  : LEVEL_FLOAT;
   }
   if (d[LEVEL_UNKNOWN] > 0 || (d[LEVEL_LOW] > 0 && d[LEVEL_HIGH] > 0)) {
     return LEVEL_UNKNOWN;
@@ -208,7 +211,8 @@ void build(engine &e, const setup &s, const std::vector<std::vector<unsigned cha
     // A part is woken only by the nets it reads, not by those it alone drives.
     for (std::size_t k = 0; k < part.nets.size(); ++k) {
       std::uint32_t net = part.nets[k];
-      if (net != NOWHERE_ON_BOARD && m->pin_read[k] && (reading[net].empty() || reading[net].back() != index)) {
+      if (net != NOWHERE_ON_BOARD && m->pin_read[k] &&
+          (reading[net].empty() || reading[net].back() != index)) {
         reading[net].push_back(index);
       }
     }
@@ -222,7 +226,8 @@ void build(engine &e, const setup &s, const std::vector<std::vector<unsigned cha
 }
 
 // The first chip without a model that drives each net, for the net's comment.
-std::vector<std::uint32_t> unmodelled_drivers(const sim_layout &layout, const std::vector<std::uint8_t> &forced) {
+std::vector<std::uint32_t> unmodelled_drivers(const sim_layout &layout,
+                                              const std::vector<std::uint8_t> &forced) {
   const board &b = *layout.b;
   std::vector<std::uint32_t> found(layout.net_count, NOWHERE_ON_BOARD);
   for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
@@ -346,7 +351,8 @@ std::uint64_t memory_writes(const engine &e) {
   return writes;
 }
 
-void state_of(const engine &e, const std::uint8_t *gate, std::size_t gate_size, std::vector<std::uint8_t> &out) {
+void state_of(const engine &e, const std::uint8_t *gate, std::size_t gate_size,
+              std::vector<std::uint8_t> &out) {
   out.assign(e.level.begin(), e.level.end());
   out.insert(out.end(), gate, gate + gate_size);
   for (const sim_part &p : e.parts) {
@@ -359,7 +365,8 @@ void state_of(const engine &e, const std::uint8_t *gate, std::size_t gate_size, 
 }
 
 // True when the board at STEP is as it was at the kept step, a whole number of periods before.
-bool runs_round(cycle_watch &w, const engine &e, std::uint64_t step, const std::uint8_t *gate, std::size_t size) {
+bool runs_round(cycle_watch &w, const engine &e, std::uint64_t step, const std::uint8_t *gate,
+                std::size_t size) {
   if (w.look == 0 || !e.scheduled.empty()) {
     return false;
   }
@@ -427,8 +434,11 @@ sim_result simulate_board(const sim_layout &layout, const setup &s,
     stimulate(e, s, step);
     update_nets(e, step, false);
     settle(e, step);
-    std::uint8_t start_now = e.unsettled_at[s.start.net] == step + 1 ? static_cast<std::uint8_t>(LEVEL_UNKNOWN) : e.level[s.start.net];
-    std::uint8_t stop_now = e.unsettled_at[s.stop.net] == step + 1 ? static_cast<std::uint8_t>(LEVEL_UNKNOWN) : e.level[s.stop.net];
+    std::uint8_t start_now = e.unsettled_at[s.start.net] == step + 1
+                                 ? static_cast<std::uint8_t>(LEVEL_UNKNOWN)
+                                 : e.level[s.start.net];
+    std::uint8_t stop_now = e.unsettled_at[s.stop.net] == step + 1 ? static_cast<std::uint8_t>(LEVEL_UNKNOWN)
+                                                                   : e.level[s.stop.net];
     bool counted = !s.qualified || e.level[s.qualify.net] == (s.qualify.rising ? LEVEL_HIGH : LEVEL_LOW);
     if (counted) {
       bool stopped = w.open && counted_before && edge_seen(stop_before, stop_now, s.stop.rising);

@@ -30,11 +30,11 @@ enum net_outcome : std::uint8_t {
 
 struct sim_result {
   bool gated = false;
-  std::string no_gate; // when not gated, why: "the start (U2.11 falling) never came in ..."
-  std::vector<net_outcome> outcome;               // of each net
-  std::vector<signature_register> signature;      // of each net that has one
-  std::vector<std::uint32_t> unmodelled_driver;   // of each net, the first chip without a model that drives it
-  std::uint64_t clocks = 0;                       // the clocks run
+  std::string no_gate;              // when not gated, why: "the start (U2.11 falling) never came in ..."
+  std::vector<net_outcome> outcome; // of each net
+  std::vector<signature_register> signature;    // of each net that has one
+  std::vector<std::uint32_t> unmodelled_driver; // of each net, the first chip without a model that drives it
+  std::uint64_t clocks = 0;                     // the clocks run
 };
 
 // Runs the board of LAYOUT in set-up S, IMAGES holding the image of each of S's roms in order. Throws
