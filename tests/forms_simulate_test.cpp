@@ -78,14 +78,11 @@ TEST(Simulate, EveryStuckOutputThatLeavesTheGateRunningLeadsToItsChip) {
       runresult c = b.run({"--compare", "board.txt", "bad.txt"});
       std::string chip = std::string(pin).substr(0, 2);
       EXPECT_EQ(c.status, 1) << fault << c.out;
-      EXPECT_TRUE(c.out.find("Suspect: " + chip) != std::string::npos ||
-                  c.out.find("short on that net") != std::string::npos)
-          << fault << "\n"
-          << c.out;
-      EXPECT_NE(c.out.find("Suspect: "), std::string::npos) << fault << c.out;
+      EXPECT_NE(c.out.find("Suspect: " + chip + "\n"), std::string::npos) << fault << "\n" << c.out;
     }
   }
-  EXPECT_GT(ran, 10);
+  // Of the 30 faults, 7 stop the gate and one is the level that the output has all the time.
+  EXPECT_EQ(ran, 22);
 }
 
 TEST(Simulate, AFaultThatStopsTheGateEndsAsASetUpWithoutOne) {
