@@ -61,3 +61,40 @@ TEST(SimulateRegister, ANopJigShowsTheServiceManualsSignaturesOnTheAddressLines)
 }
 
 } // namespace
+
+namespace {
+
+std::string fed(std::initializer_list<unsigned> bits) {
+  signature_register stages = 0;
+  for (unsigned bit : bits) {
+    stages = clock_register(stages, bit);
+  }
+  return shown_signature(stages);
+}
+
+// The qualifier takes away every other clock: the gate opens at the counted step whose start differs
+// from the counted step before, the stop's own sample is not clocked in, and the next window opens
+// there.
+TEST(SimulateRegister, TheQualifierAndTheGateChooseTheSamplesClockedIn) {
+  tempdir dir;
+  writefile(dir.at("b.txt"), "U1\nSN74LS04N\nInverter\nHex\n1\n1A\nIn\nIN\nI\n2\n1Y\nOut\nOUT\nO\n"
+                             "3\n2A\nIn\nGATE\nI\n5\n3A\nIn\nQ\nI\n9\n4A\nClock\nCLK\nI\n$");
+  writefile(dir.at("b.setup"), "clock CLK falling\nstart GATE falling\nstop GATE falling\nqualify Q high\n"
+                               "pattern GATE 10000000\npattern IN 0110\npattern Q 10\n");
+  runresult r = runbinary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "b.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Counted: the even steps. GATE falls (1 then 0) at steps 2, 10, ...: the window is steps 2, 4, 6, 8,
+  // where IN reads 1, 0, 1, 0, OUT the inverse, and GATE 0, 0, 0, 1.
+  EXPECT_NE(r.out.find("U1.1 " + fed({1, 0, 1, 0}) + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("U1.2 " + fed({0, 1, 0, 1}) + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("U1.3 " + fed({0, 0, 0, 1}) + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("U1.5 " + fed({1, 1, 1, 1}) + "\n"), std::string::npos) << r.out;
+  // A stop on a net that never falls again.
+  writefile(dir.at("b.setup"), "clock CLK falling\nstart GATE falling\nstop IN rising\nhigh IN\n"
+                               "pattern GATE 10\n");
+  runresult never = runbinary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "b.txt"});
+  EXPECT_EQ(never.status, 1);
+  EXPECT_EQ(never.err, "sigtable: no gate: the stop (IN rising) never came in 16,777,216 clocks\n");
+}
+
+} // namespace
