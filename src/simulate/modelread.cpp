@@ -530,6 +530,28 @@ bool statement(compiler &c) {
   return true;
 }
 
+// Which pin each drive is at, and the drives at each pin.
+void index_drives(model &m) {
+  m.drive_pin.assign(m.drive_count, 0);
+  for (const model_statement &s : m.statements) {
+    for (std::size_t k = 0; k < s.pins.size() && s.kind == STATEMENT_OUT; ++k) {
+      m.drive_pin[s.drive_at + k] = s.pins[k];
+    }
+  }
+  m.pin_drive_start.assign(m.pins.size() + 1, 0);
+  for (std::uint16_t pin : m.drive_pin) {
+    ++m.pin_drive_start[pin + 1U];
+  }
+  for (std::size_t k = 0; k < m.pins.size(); ++k) {
+    m.pin_drive_start[k + 1] += m.pin_drive_start[k];
+  }
+  m.pin_drives.assign(m.drive_count, 0);
+  std::vector<std::uint32_t> filled(m.pin_drive_start.begin(), m.pin_drive_start.end() - 1);
+  for (std::uint32_t d = 0; d < m.drive_count; ++d) {
+    m.pin_drives[filled[m.drive_pin[d]]++] = d;
+  }
+}
+
 void add_names(model_library &library, const model &m) {
   for (const std::string &name : m.names) {
     library.by_name[name] = &m;
@@ -590,6 +612,7 @@ bool read_model_text(model_library &library, std::string_view text, const std::s
           open->read_pins.push_back(static_cast<std::uint16_t>(k));
         }
       }
+      index_drives(*open);
       add_names(library, *open);
       open = nullptr;
       continue;

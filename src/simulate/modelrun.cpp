@@ -10,7 +10,7 @@ std::uint64_t mask_of(unsigned width) {
 }
 
 // Every value keeps its bits above its width known 0, so that a narrower operand meets a wider one as
-// its number would.
+// its number would; AND, OR, XOR and a choice of two such values keep that of themselves.
 constexpr std::uint64_t ALL = ~std::uint64_t{0};
 
 trits read_level(std::uint8_t level, bool floating_high) {
@@ -164,7 +164,7 @@ trits evaluate(const model &m, model_expr e, const part_storage &storage, const 
       trits yes = s[top - 2];
       trits no = s[top - 1];
       top -= 2;
-      s[top - 1] = cut_to((c.known & 1) != 0 ? ((c.value & 1) != 0 ? yes : no) : merged(yes, no), width);
+      s[top - 1] = (c.known & 1) != 0 ? ((c.value & 1) != 0 ? yes : no) : merged(yes, no);
       break;
     }
     default: {
@@ -176,17 +176,18 @@ trits evaluate(const model &m, model_expr e, const part_storage &storage, const 
       case OP_AND: {
         std::uint64_t zero = (a.known & ~a.value) | (b.known & ~b.value);
         std::uint64_t kn = (a.known & b.known) | zero;
-        r = cut_to({a.value & b.value, kn}, width);
+        r = {a.value & b.value, kn};
         break;
       }
       case OP_OR: {
         std::uint64_t one = (a.known & a.value) | (b.known & b.value);
         std::uint64_t kn = (a.known & b.known) | one;
-        r = cut_to({a.value | b.value, kn}, width);
+        r = {a.value | b.value, kn};
         break;
       }
       case OP_XOR: {
-        r = cut_to({a.value ^ b.value, a.known & b.known}, width);
+        std::uint64_t kn = a.known & b.known;
+        r = {(a.value ^ b.value) & kn, kn};
         break;
       }
       case OP_ADD:
@@ -239,9 +240,9 @@ trits assigned(trits target, trits value, trits go, unsigned width) {
   return (go.value & 1) != 0 ? value : target;
 }
 
-// Statement S's drives, kept in DRIVES; true when one changed.
-bool drive(const model_statement &s, trits value, trits go, signal_level *drives) {
-  bool changed = false;
+// Statement S's drives, kept in DRIVES; each drive that changed goes to TOUCHED.
+void drive(const model_statement &s, trits value, trits go, signal_level *drives,
+           std::vector<std::uint32_t> &touched) {
   for (std::size_t k = 0; k < s.pins.size(); ++k) {
     signal_level level = LEVEL_FLOAT;
     if ((go.known & 1) == 0) {
@@ -249,29 +250,23 @@ bool drive(const model_statement &s, trits value, trits go, signal_level *drives
     } else if ((go.value & 1) != 0) {
       level = (value.known >> k & 1) == 0 ? LEVEL_UNKNOWN : static_cast<signal_level>(value.value >> k & 1);
     }
-    changed = changed || drives[k] != level;
-    drives[k] = level;
+    if (drives[s.drive_at + k] != level) {
+      drives[s.drive_at + k] = level;
+      touched.push_back(s.drive_at + static_cast<std::uint32_t>(k));
+    }
   }
-  return changed;
 }
 
-// What every out statement drives, joined at each pin: two that disagree drive it unknown.
-void join_drives(const model &m, const part_storage &storage, signal_level *driven) {
-  for (std::size_t k = 0; k < m.pins.size(); ++k) {
-    driven[k] = LEVEL_FLOAT;
-  }
-  for (const model_statement &s : m.statements) {
-    if (s.kind != STATEMENT_OUT) {
-      continue;
-    }
-    for (std::size_t k = 0; k < s.pins.size(); ++k) {
-      signal_level level = storage.drives[s.drive_at + k];
-      signal_level &at = driven[s.pins[k]];
-      if (level != LEVEL_FLOAT) {
-        at = at == LEVEL_FLOAT || at == level ? level : LEVEL_UNKNOWN;
-      }
+// What the drives at pin K join to: two that disagree drive it unknown.
+signal_level joined_at(const model &m, const part_storage &storage, std::uint16_t k) {
+  signal_level at = LEVEL_FLOAT;
+  for (std::uint32_t d = m.pin_drive_start[k]; d < m.pin_drive_start[k + 1U]; ++d) {
+    signal_level level = storage.drives[m.pin_drives[d]];
+    if (level != LEVEL_FLOAT) {
+      at = at == LEVEL_FLOAT || at == level ? level : LEVEL_UNKNOWN;
     }
   }
+  return at;
 }
 
 // Slot K takes NOW; true when that changed it.
@@ -316,11 +311,12 @@ bool run_model(const model &m, part_storage &storage, const signal_level *levels
     reads[k] = now;
     pins_changed |= now != last_read[k] ? pin_bit(k) : 0;
   }
-  bool drove = storage.fresh;
   if (storage.fresh) {
     storage.drives.assign(m.drive_count, LEVEL_FLOAT);
     storage.fresh = false;
   }
+  std::vector<std::uint32_t> &touched = scratch.touched;
+  touched.clear();
   const signal_level *pins = levels;
   for (const model_statement &s : m.statements) {
     if ((s.pins_read & pins_changed) == 0 && (s.slots_read & slots_changed) == 0) {
@@ -385,7 +381,7 @@ bool run_model(const model &m, part_storage &storage, const signal_level *levels
       }
       trits value =
           (go.known & 1) != 0 && (go.value & 1) == 0 ? trits{} : evaluate(m, s.value, storage, pins, room);
-      drove = drive(s, value, go, storage.drives.data() + s.drive_at) || drove;
+      drive(s, value, go, storage.drives.data(), touched);
       break;
     }
     }
@@ -393,8 +389,16 @@ bool run_model(const model &m, part_storage &storage, const signal_level *levels
   for (std::uint16_t k : m.read_pins) {
     last_read[k] = reads[k];
   }
-  if (drove) {
-    join_drives(m, storage, driven);
+  scratch.changed.clear();
+  scratch.before.clear();
+  for (std::uint32_t d : touched) {
+    std::uint16_t k = m.drive_pin[d];
+    signal_level now = joined_at(m, storage, k);
+    if (now != driven[k]) {
+      scratch.changed.push_back(k);
+      scratch.before.push_back(driven[k]);
+      driven[k] = now;
+    }
   }
-  return drove;
+  return !scratch.changed.empty();
 }

@@ -110,6 +110,11 @@ struct model {
   std::vector<bool> pin_read;           // of each pin: some expression or edge reads it
   std::vector<std::uint16_t> read_pins; // those pins, in order
   std::uint32_t drive_count = 0;        // the pins of every out statement, counted once for each
+  // Of each drive (an out statement's pin), its pin; of each pin, the drives at it:
+  // pin_drives[pin_drive_start[K]] up to pin_drive_start[K + 1].
+  std::vector<std::uint16_t> drive_pin;
+  std::vector<std::uint32_t> pin_drive_start;
+  std::vector<std::uint32_t> pin_drives;
 };
 
 // The bit that stands for pin or slot K in a statement's reads.

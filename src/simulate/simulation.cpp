@@ -42,7 +42,6 @@ struct engine {
   std::vector<bool> is_touched;
   std::vector<std::uint64_t> unsettled_at; // of each net, one more than the last step it did not settle in
   run_room room;
-  std::vector<signal_level> driven;
 };
 
 std::uint8_t resolved(const engine &e, std::uint32_t net) {
@@ -100,7 +99,6 @@ std::size_t update_nets(engine &e, std::uint64_t step, bool last_round) {
 }
 
 void run_part(engine &e, sim_part &p) {
-  std::size_t count = p.nets.size();
   // Only the pins the model reads; the same levels in give nothing to do, which the run finds.
   const std::uint32_t *nets = p.nets.data();
   const std::uint8_t *level = e.level.data();
@@ -108,20 +106,17 @@ void run_part(engine &e, sim_part &p) {
   for (std::uint16_t k : p.m->read_pins) {
     levels[k] = nets[k] == NOWHERE_ON_BOARD ? LEVEL_FLOAT : static_cast<signal_level>(level[nets[k]]);
   }
-  e.driven.assign(p.drive.begin(), p.drive.end());
-  if (!run_model(*p.m, p.storage, p.levels.data(), e.driven.data(), e.room)) {
+  if (!run_model(*p.m, p.storage, p.levels.data(), p.drive.data(), e.room)) {
     return;
   }
-  for (std::size_t k = 0; k < count; ++k) {
-    signal_level now = e.driven[k];
-    signal_level before = p.drive[k];
-    if (now != before && p.nets[k] != NOWHERE_ON_BOARD) {
-      std::array<std::uint32_t, 4> &d = e.drivers[p.nets[k]];
-      --d[before];
-      ++d[now];
-      touch(e, p.nets[k]);
+  for (std::size_t c = 0; c < e.room.changed.size(); ++c) {
+    std::uint16_t k = e.room.changed[c];
+    if (nets[k] != NOWHERE_ON_BOARD) {
+      std::array<std::uint32_t, 4> &d = e.drivers[nets[k]];
+      --d[e.room.before[c]];
+      ++d[p.drive[k]];
+      touch(e, nets[k]);
     }
-    p.drive[k] = now;
   }
 }
 
@@ -395,7 +390,7 @@ bool runs_round(cycle_watch &w, const engine &e, std::uint64_t step, const std::
 
 sim_result simulate_board(const sim_layout &layout, const setup &s,
                           const std::vector<std::vector<unsigned char>> &images) {
-  engine e{layout, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+  engine e{layout, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   build(e, s, images);
   sim_result result;
   std::uint8_t active = s.clock.rising ? LEVEL_HIGH : LEVEL_LOW;
