@@ -129,6 +129,16 @@ trits rom_word(const std::vector<unsigned char> *image, trits address, unsigned 
 // The value of expression E of M.
 trits evaluate(const model &m, model_expr e, const part_storage &storage, const signal_level *pins,
                std::vector<trits> &stack) {
+  // An expression of one value, as most outputs of storage are, is that value.
+  if (e.last - e.first == 1) {
+    const model_op &op = m.program[e.first];
+    if (op.code == OP_SLOT) {
+      return storage.slots[op.arg];
+    }
+    if (op.code == OP_PIN) {
+      return read_level(pins[op.arg], storage.floating_high);
+    }
+  }
   std::size_t top = 0;
   trits local[32];
   trits *s = local;
