@@ -221,11 +221,16 @@ TEST(Simulate, APartWithoutAModelIsNamed) {
   EXPECT_NE(r.out.find("# U2.2: no signature: its level is not known\n"), std::string::npos) << r.out;
 }
 
-TEST(Simulate, ReadingsNeverOverTheStructureFile) {
+TEST(Simulate, ReadingsNeverOverTheStructureFileNorTheSetUp) {
   bench b;
   runresult r = b.run({"--simulate", "board.txt", "board.setup", "board.txt"});
   EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "sigtable: board.txt is the structure file; the readings are not written over it\n");
   EXPECT_EQ(readfile(b.dir.at("board.txt")), example("board.txt"));
+  runresult setup = b.run({"--simulate", "board.txt", "board.setup", "./board.setup"});
+  EXPECT_EQ(setup.status, 1);
+  EXPECT_EQ(setup.err, "sigtable: ./board.setup is the set-up file; the readings are not written over it\n");
+  EXPECT_EQ(readfile(b.dir.at("board.setup")), example("board.setup"));
 }
 
 TEST(Simulate, OwnModelsShadowTheBuiltInOnes) {

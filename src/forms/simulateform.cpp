@@ -7,10 +7,12 @@
 #include "forms/searchio.h"
 #include "forms/simulateio.h"
 #include "forms/usage.h"
+#include "reader/textfile.h"
 #include "simulate/simulation.h"
 
 #include <cstring>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -86,6 +88,16 @@ bool write_readings(FILE *fp, const sim_layout &layout, const sim_result &r, cou
   return true;
 }
 
+// True when the output NAME is the file INPUT, by any of its names.
+bool isinput(const char *name, const char *input) {
+  if (isstdname(name) || isstdname(input)) {
+    return false;
+  }
+  struct stat a {};
+  struct stat b {};
+  return std::strcmp(name, input) == 0 || (stat(name, &a) == 0 && stat(input, &b) == 0 && samefile(a, b));
+}
+
 int usage(const char *format, const char *what) {
   complain(format, what);
   std::fputs(SIMULATE_USAGE, stderr);
@@ -126,8 +138,12 @@ int simulate(const char *structname, const std::string &setupname, const char *o
              const std::vector<const char *> &fault_texts) {
   structure root;
   board b;
-  if (!isstdname(output) && std::strcmp(output, structname) == 0) {
+  if (isinput(output, structname)) {
     refuse(output, "readings", "is the structure file");
+    return 1;
+  }
+  if (isinput(output, setupname.c_str())) {
+    refuse(output, "readings", "is the set-up file");
     return 1;
   }
   if (!loadboard(structname, root, b)) {
