@@ -146,7 +146,7 @@ int simulate(const char *structname, const std::string &setupname, const char *o
     refuse(output, "readings", "is the set-up file");
     return 1;
   }
-  if (!loadboard(structname, root, b)) {
+  if (!loadanyboard(structname, root, b)) {
     return 1;
   }
   std::vector<planted_fault> faults;

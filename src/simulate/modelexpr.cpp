@@ -6,14 +6,6 @@
 
 namespace model_text {
 
-std::string capitals(std::string_view text) {
-  std::string s(text);
-  for (char &c : s) {
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return s;
-}
-
 bool isnamebyte(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
 }

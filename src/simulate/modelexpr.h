@@ -13,9 +13,6 @@
 
 namespace model_text {
 
-// TEXT in capitals, as the C locale has them.
-std::string capitals(std::string_view text);
-
 // A byte of a name: a letter, a digit or an underscore.
 bool isnamebyte(char c);
 

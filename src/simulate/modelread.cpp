@@ -9,7 +9,6 @@
 
 namespace {
 
-using model_text::capitals;
 using model_text::compiled;
 using model_text::compiler;
 using model_text::fail;
