@@ -41,7 +41,8 @@ struct pin {
   field<PFUNC_ROOM> pfunc;
   field<PCONN_ROOM> pconn;
   field<PSIG_ROOM> psig;
-  // The mode character as read, 0..255: '\n' when its line is empty, 0 when the file ends first.
+  // The mode character as read, 0..255: '\n' when its line is empty, 0 when the file ends first (or
+  // when it is a NUL byte).
   std::uint8_t pmode;
 };
 static_assert(sizeof(pin) == 26, "a pin is its views and its mode");
