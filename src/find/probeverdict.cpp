@@ -6,7 +6,9 @@
 #include "find/probegates.h"
 #include "find/probeloop.h"
 #include "find/probereading.h"
+#include "find/probesteps.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -63,6 +65,33 @@ void listinputs(std::vector<std::string> &lines, const handful &h, const char *o
   }
 }
 
+// The pins of NET but EXCEPT and the pins that the set-up cuts, then the points outside the board that
+// its pins name, each once, into H: what a short on it may be with.
+void listshorts(const board &b, std::uint32_t net, std::uint32_t except, handful &h, bool drivers,
+                const probesearch &s) {
+  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
+    std::uint32_t p = b.netpins[k];
+    if (p != except && !iscutpin(b, p) && !(drivers && isbusdriver(s, p)) && takesone(h)) {
+      h.items.push_back(pinlabel(b, p));
+    }
+  }
+  std::vector<connitem> items;
+  std::vector<std::string> points;
+  for (std::uint32_t k = b.netstart[net]; b.netleaves[net] && k < b.netstart[net + 1]; ++k) {
+    readitems(b, b.netpins[k], items);
+    for (const connitem &item : items) {
+      std::string point(item.text, item.len);
+      if (item.kind != ITEM_POINT || std::find(points.begin(), points.end(), point) != points.end()) {
+        continue;
+      }
+      points.push_back(point);
+      if (takesone(h)) {
+        h.items.push_back(point);
+      }
+    }
+  }
+}
+
 // Why the chip is suspected: its wrong output, its inputs, and the other pins of that net.
 void explainchip(const probesearch &s, std::vector<std::string> &lines) {
   const board &b = *s.b;
@@ -100,12 +129,7 @@ void explainchip(const probesearch &s, std::vector<std::string> &lines) {
                     pinlabel(b, readingpin(s, s.wrongpin)) + ".");
   }
   handful others;
-  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
-    std::uint32_t p = b.netpins[k];
-    if (p != d && !iscutpin(b, p) && takesone(others)) {
-      others.items.push_back(pinlabel(b, p));
-    }
-  }
+  listshorts(b, net, d, others, false, s);
   if (!others.items.empty()) {
     lines.push_back("Or a short on that net, with " + listhandful(others) + ".");
   }
@@ -172,27 +196,31 @@ std::string listchoice(const handful &h) {
   return h.more > 0 ? text + " or " + std::to_string(h.more) + " more" : text;
 }
 
-// The chips that drive the wrong bus and whose inputs all read right, and the other pins of the bus but
-// its other drivers.
+// The chips that drive the wrong bus and whose selects read right, each once, the step that tells them
+// apart, and the other pins of the bus but its drivers.
 void explainbus(const probesearch &s, std::vector<std::string> &lines) {
   const board &b = *s.b;
   const std::uint32_t net = b.netof[s.wrongpin];
   handful chips;
   handful others;
+  std::vector<std::uint32_t> named;
   for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
     std::uint32_t q = b.netpins[k];
-    if (isbusdriver(s, q)) {
-      if (inputsright(s, q) && takesone(chips)) {
-        chips.items.push_back(chiplabel(b, b.chipof[q]));
+    const std::uint32_t c = b.chipof[q];
+    if (isbusdriver(s, q) && selectsright(s, q) && std::find(named.begin(), named.end(), c) == named.end()) {
+      named.push_back(c);
+      if (takesone(chips)) {
+        chips.items.push_back(chiplabel(b, c));
       }
-    } else if (!iscutpin(b, q) && takesone(others)) {
-      others.items.push_back(pinlabel(b, q));
     }
   }
+  listshorts(b, net, NOWHERE_ON_BOARD, others, true, s);
   std::string label = netlabelof(b, s.wrongpin);
-  lines.push_back("Suspect: " + listchoice(chips) + ", which drive " +
-                  (label.empty() ? "the net of " + pinlabel(b, s.wrongpin) : label));
-  lines.push_back(wrongtext(s, readingpin(s, s.wrongpin)) + ", and the inputs of each of them read right.");
+  label = label.empty() ? "the net of " + pinlabel(b, s.wrongpin) : label;
+  lines.push_back("Suspect: " + listchoice(chips) + ", which drive " + label);
+  lines.push_back("Pull the socketed ones one at a time, or lift each one's pin on " + label +
+                  ", and read it again.");
+  lines.push_back(wrongtext(s, readingpin(s, s.wrongpin)) + ", and the selects of each of them read right.");
   if (!others.items.empty()) {
     lines.push_back("Or a short on that net, with " + listhandful(others) + ".");
   }
@@ -267,6 +295,18 @@ void explainloopverdict(const probesearch &s, std::vector<std::string> &lines) {
   explainloop(s, lines);
 }
 
+// The two neighbouring pins that read alike, the lower first.
+void explainbridge(const probesearch &s, std::vector<std::string> &lines) {
+  const board &b = *s.b;
+  std::uint32_t one = std::min(s.wrongpin, s.bridgepin);
+  std::uint32_t two = std::max(s.wrongpin, s.bridgepin);
+  lines.push_back("Suspect: a bridge between " + pinnamed(b, one) + " and " + pinnamed(b, two));
+  lines.push_back(pinlabel(b, readingpin(s, one)) + " and " + pinlabel(b, readingpin(s, two)) +
+                  " read the same wrong " + readingtext(s, readingpin(s, s.wrongpin)) + ", and " +
+                  pinlabel(b, one) + " stands next to " + pinlabel(b, two) +
+                  ": solder, or a splash of it, between them.");
+}
+
 } // namespace
 
 std::string chiplabel(const board &b, std::uint32_t chip) {
@@ -321,6 +361,8 @@ std::vector<std::string> verdictlines(const probesearch &s) {
   } else if (s.verdict == VERDICT_BUS) {
     explainbus(s, lines);
     explainlook(s, readingpin(s, s.wrongpin), lines);
+  } else if (s.verdict == VERDICT_BRIDGE) {
+    explainbridge(s, lines);
   } else if (s.verdict == VERDICT_NOGATE) {
     lines.push_back("No gate at " + pinlabel(b, s.wrongpin) +
                     ": the analyser's start or stop does not arrive.");

@@ -1,0 +1,110 @@
+// The examination of a wrong bus: each driver's selects read, memories first, a wrong one followed at
+// once; the drivers whose selects read right named together, or the one of them examined whole.
+#include "find/probeloop.h"
+#include "find/probenames.h"
+#include "find/probesteps.h"
+
+#include "find/probe.h"
+#include "find/probegates.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The pins that drive the bus NET, one for each chip, the memories' first, in file order among equals.
+std::vector<std::uint32_t> busdrivers(const probesearch &s, std::uint32_t net) {
+  const board &b = *s.b;
+  std::vector<std::uint32_t> drivers;
+  std::uint32_t last = NOWHERE_ON_BOARD;
+  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
+    std::uint32_t d = b.netpins[k];
+    if (!isbusdriver(s, d)) {
+      continue;
+    }
+    // The pins of a net stand in file order, so a chip's come together but for a chip named twice.
+    const std::uint32_t c = b.chipof[d];
+    if (c != last && std::none_of(drivers.begin(), drivers.end(),
+                                  [&](std::uint32_t e) { return b.chipof[e] == c; })) {
+      drivers.push_back(d);
+    }
+    last = c;
+  }
+  std::stable_partition(drivers.begin(), drivers.end(),
+                        [&](std::uint32_t d) { return ismemory(b, b.chipof[d]); });
+  return drivers;
+}
+
+} // namespace
+
+bool selectsright(const probesearch &s, std::uint32_t d) {
+  const board &b = *s.b;
+  const std::uint32_t c = b.chipof[d];
+  for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
+    if (isinputfor(s, p, d) && isenablepin(s, p) && stateat(s, p) == NET_WRONG) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void startbus(probesearch &s, std::uint32_t w) {
+  const board &b = *s.b;
+  const std::uint32_t net = b.netof[w];
+  s.busexamined[net] = true;
+  probeframe f{NOWHERE_ON_BOARD, w, NOWHERE_ON_BOARD, 0, false, false, 0, NOWHERE_ON_BOARD, {}};
+  f.drivers = busdrivers(s, net);
+  // A driver read right where the bus reads wrong tells of an open between them.
+  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
+    std::uint32_t d = b.netpins[k];
+    if (isbusdriver(s, d) && s.pinstate[d] == NET_RIGHT) {
+      setverdict(s, VERDICT_OPEN, NOWHERE_ON_BOARD, readingpin(s, w));
+      s.rightpin = d;
+      return;
+    }
+  }
+  s.stack.push_back(std::move(f));
+}
+
+bool examinebus(probesearch &s) {
+  const board &b = *s.b;
+  probeframe &f = s.stack.back();
+  for (; !f.following && f.next < f.drivers.size(); ++f.next, f.at = NOWHERE_ON_BOARD) {
+    const std::uint32_t d = f.drivers[f.next];
+    const std::uint32_t c = b.chipof[d];
+    f.at = f.at == NOWHERE_ON_BOARD ? b.firstpin[c] : f.at;
+    for (; ofchip(b, f.at, c); ++f.at) {
+      const std::uint32_t p = f.at;
+      if (!isinputfor(s, p, d) || !isenablepin(s, p)) {
+        continue;
+      }
+      if (s.pinstate[p] == NET_UNREAD) {
+        ask(s, p);
+        return true;
+      }
+      if (stateat(s, p) == NET_WRONG && worthfollowing(s, p)) {
+        ++f.at;
+        // F may go with a push.
+        return followpin(s, p);
+      }
+    }
+  }
+  f.following = true;
+  std::vector<std::uint32_t> suspects;
+  for (std::uint32_t d : f.drivers) {
+    if (selectsright(s, d)) {
+      suspects.push_back(d);
+    }
+  }
+  if (suspects.empty() || (suspects.size() == 1 && gateexamined(s, suspects[0]))) {
+    popframe(s);
+  } else if (suspects.size() == 1) {
+    // The one chip that may drive it wrong is read whole, as any chip named alone is.
+    const std::uint32_t entry = f.entry;
+    s.stack.pop_back();
+    examinechip(s, entry, suspects[0], false);
+  } else {
+    proposeverdict(s, VERDICT_BUS, NOWHERE_ON_BOARD, f.entry, NOWHERE_ON_BOARD);
+  }
+  return false;
+}
