@@ -54,21 +54,42 @@ void startbus(probesearch &s, std::uint32_t w) {
   s.busexamined[net] = true;
   probeframe f{NOWHERE_ON_BOARD, w, NOWHERE_ON_BOARD, 0, false, false, 0, NOWHERE_ON_BOARD, {}};
   f.drivers = busdrivers(s, net);
-  // A driver read right where the bus reads wrong tells of an open between them.
+  s.stack.push_back(std::move(f));
+}
+
+namespace {
+
+// The bus read at its first driver's own pin when its wrong reading was taken elsewhere; a driver read
+// right where the bus reads wrong tells of an open between them. True when it asked for a pin, or
+// found the open.
+bool readfirstdriver(probesearch &s, probeframe &f) {
+  const board &b = *s.b;
+  const std::uint32_t net = b.netof[f.entry];
+  const std::uint32_t wrong = readingpin(s, f.entry);
+  if (f.next == 0 && f.at == NOWHERE_ON_BOARD && !f.drivers.empty() && wrong != NOWHERE_ON_BOARD &&
+      !isbusdriver(s, wrong) && s.pinstate[f.drivers[0]] == NET_UNREAD && issigned(b, f.drivers[0])) {
+    ask(s, f.drivers[0]);
+    return true;
+  }
   for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
     std::uint32_t d = b.netpins[k];
     if (isbusdriver(s, d) && s.pinstate[d] == NET_RIGHT) {
-      setverdict(s, VERDICT_OPEN, NOWHERE_ON_BOARD, readingpin(s, w));
+      setverdict(s, VERDICT_OPEN, NOWHERE_ON_BOARD, wrong);
       s.rightpin = d;
-      return;
+      return true;
     }
   }
-  s.stack.push_back(std::move(f));
+  return false;
 }
+
+} // namespace
 
 bool examinebus(probesearch &s) {
   const board &b = *s.b;
   probeframe &f = s.stack.back();
+  if (f.next == 0 && f.at == NOWHERE_ON_BOARD && readfirstdriver(s, f)) {
+    return s.asking != NOWHERE_ON_BOARD;
+  }
   for (; !f.following && f.next < f.drivers.size(); ++f.next, f.at = NOWHERE_ON_BOARD) {
     const std::uint32_t d = f.drivers[f.next];
     const std::uint32_t c = b.chipof[d];

@@ -72,6 +72,20 @@ bool readswrongas(const probesearch &s, std::uint32_t at, const std::string &tex
   return samesignature(reading.data(), reading.size(), text.data(), text.size());
 }
 
+// True when TEXT is the signature of a power pin of B: a net stuck at a supply, or shorted to it, which
+// tells of no bridge between two signals.
+bool readsasasupply(const board &b, const std::string &text) {
+  for (std::uint32_t q = 0; q < b.pins.size(); ++q) {
+    if (b.pinmodes[q] == 'P' && issigned(b, q)) {
+      std::string sig = pinsignature(b, q);
+      if (samesignature(sig.data(), sig.size(), text.data(), text.size())) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // True when pin Q of the wrong net is on a package that the held verdict names.
 bool namedfirst(const probesearch &s, std::uint32_t q) {
   return s.b->chipof[q] == s.pendingchip || (s.pending == VERDICT_BUS && isbusdriver(s, q));
@@ -95,6 +109,11 @@ bool readneighbours(probesearch &s) {
     return false;
   }
   const std::string wrong = readingtext(s, at);
+  if (readsasasupply(b, wrong)) {
+    givepending(s);
+    return false;
+  }
+  const std::uint64_t expected = b.pinsigs[at];
   std::unordered_set<std::uint32_t> nets;
   for (int pass = 0; pass < 2; ++pass) {
     for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
@@ -103,7 +122,8 @@ bool readneighbours(probesearch &s) {
         continue;
       }
       for (std::uint32_t r : dipneighbours(b, q)) {
-        if (!bridgeable(b, r, net) || !nets.insert(b.netof[r]).second) {
+        // Two nets of one signal, bridged, would read right.
+        if (!bridgeable(b, r, net) || b.pinsigs[r] == expected || !nets.insert(b.netof[r]).second) {
           continue;
         }
         const unsigned char st = stateat(s, r);
