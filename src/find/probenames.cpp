@@ -54,7 +54,9 @@ std::string_view partname(const probesearch &s, std::uint32_t p) {
     return {};
   }
   auto pins = pinsnumbered(*gates, fieldview(s.b->pins[p]->pnum));
-  return pins.first == pins.second ? std::string_view{} : std::string_view(pins.first->name);
+  // KiCad names a pin without a name ~.
+  return pins.first == pins.second || pins.first->name == "~" ? std::string_view{}
+                                                               : std::string_view(pins.first->name);
 }
 
 // True when TEXT holds WORD, capitals and small letters alike, with no letter after it: SRAM and
@@ -73,7 +75,7 @@ bool holdsword(std::string_view text, std::string_view word) {
 
 bool isenablename(std::string_view name) {
   name = trimmed(name);
-  if (name.empty()) {
+  if (name.empty() || name == "~") {
     return false;
   }
   if (name.front() == '/' || name.front() == '~' || name.find("~{") != std::string_view::npos) {
