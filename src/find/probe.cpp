@@ -31,6 +31,7 @@ void finddrivers(probesearch &s) {
   s.driver.assign(nets, NOWHERE_ON_BOARD);
   s.hasinput.assign(nets, false);
   s.bus.assign(nets, false);
+  s.supply.assign(nets, false);
   for (std::size_t n = 0; n < nets; ++n) {
     std::uint32_t bus = NOWHERE_ON_BOARD;
     std::uint32_t buspins = 0;
@@ -45,6 +46,9 @@ void finddrivers(probesearch &s) {
       }
       if (isinputmode(mode)) {
         s.hasinput[n] = true;
+      }
+      if (mode == 'P') {
+        s.supply[n] = true;
       }
     }
     if (s.driver[n] == NOWHERE_ON_BOARD) {

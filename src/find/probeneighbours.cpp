@@ -53,14 +53,15 @@ std::array<std::uint32_t, 2> dipneighbours(const board &b, std::uint32_t p) {
   return pins;
 }
 
-// True when pin R is worth reading for a bridge to the net WRONG: a signal of its own net, on a net
-// that goes somewhere.
-bool bridgeable(const board &b, std::uint32_t r, std::uint32_t wrong) {
-  if (r == NOWHERE_ON_BOARD || !issigned(b, r) || b.pinmodes[r] == 'P' || iscutpin(b, r)) {
+// True when pin R is worth reading for a bridge to the net WRONG: a signal of its own net, not a
+// supply's, on a net that goes somewhere.
+bool bridgeable(const probesearch &s, std::uint32_t r, std::uint32_t wrong) {
+  const board &b = *s.b;
+  if (r == NOWHERE_ON_BOARD || !issigned(b, r) || iscutpin(b, r)) {
     return false;
   }
   const std::uint32_t net = b.netof[r];
-  return net != wrong && (b.netstart[net + 1] - b.netstart[net] > 1 || b.netleaves[net]);
+  return net != wrong && !s.supply[net] && (b.netstart[net + 1] - b.netstart[net] > 1 || b.netleaves[net]);
 }
 
 // True when pin AT's reading is wrong and is TEXT, capitals and small letters alike.
@@ -123,7 +124,7 @@ bool readneighbours(probesearch &s) {
       }
       for (std::uint32_t r : dipneighbours(b, q)) {
         // Two nets of one signal, bridged, would read right.
-        if (!bridgeable(b, r, net) || b.pinsigs[r] == expected || !nets.insert(b.netof[r]).second) {
+        if (!bridgeable(s, r, net) || b.pinsigs[r] == expected || !nets.insert(b.netof[r]).second) {
           continue;
         }
         const unsigned char st = stateat(s, r);

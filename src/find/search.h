@@ -62,6 +62,7 @@ struct probesearch {
   std::string readings;             // the other readings taken, each its length's bytes and then its own
   bigvector<std::uint32_t> driver;  // of each net, its driving pin or none
   std::vector<bool> hasinput;       // of each net: it holds a pin of mode I or B
+  std::vector<bool> supply;         // of each net: it holds a pin of mode P
   std::vector<bool> bus;            // of each net: no output, and two bus pins or more, each a driver
   std::vector<bool> examined;       // of each chip
   std::vector<bool> busexamined;    // of each net: examined as a bus once already
