@@ -17,15 +17,16 @@ namespace {
 const std::string U2_READINGS = readfile(SIGTABLE_EXAMPLES "/u2.txt");
 
 const std::string U2_WRONG = "3: U3.7 reads 0000, expected 3H9A\n"
-                             "4: U3.3 reads 3333, expected C91F\n"
-                             "5: U2.8 reads 3333, expected C91F\n"
-                             "6: U2.1 reads 1111, expected H3C7\n"
-                             "12: U3.6 reads 4444, expected F0A4\n"
-                             "13: U1.8 reads 4444, expected F0A4\n"
-                             "18: U1.9 reads 5555, expected 6U28\n"
-                             "19: U1.10 reads 5555, expected 6U28\n"
-                             "22: U3.1 reads 1111, expected H3C7\n"
-                             "23: U3.2 reads 2222, expected 0AP6\n";
+                             "6: U3.6 reads 4444, expected F0A4\n"
+                             "7: U1.8 reads 4444, expected F0A4\n"
+                             "8: U1.9 reads 5555, expected 6U28\n"
+                             "9: U1.10 reads 5555, expected 6U28\n"
+                             "10: U2.11 reads 5555, expected 6U28\n"
+                             "12: U2.1 reads 1111, expected H3C7\n"
+                             "15: U3.1 reads 1111, expected H3C7\n"
+                             "16: U3.2 reads 2222, expected 0AP6\n"
+                             "17: U3.3 reads 3333, expected C91F\n"
+                             "19: U2.8 reads 3333, expected C91F\n";
 
 // The wrong readings of the walkthrough as listed from the file NAME.
 std::string listing(const std::string &name) {
