@@ -147,11 +147,12 @@ const searchcase searchcases[] = {
      {{"U1.2", "1111"}},
      "U1.2\nSuspect: the set-up, at U1.2\n"
      "U1.2 reads 1111, expected 0000, and the set-up cuts it from its net: check what holds it.\n"},
+    // The selects that two drivers share are read once: U1 and U2 are selected from one net.
     {"BusOfThreeDriversNamesThemAll",
      BUS3,
      "",
      {{"U4.2", "0"}, {"U4.1", "7"}, {"U1.2", "7"}, {"U2.2", "7"}, {"U3.2", "7"}},
-     "U4.2 U4.1 U1.2 U1.1 U2.1 U3.1\nSuspect: U1, U2 or U3, which drive D5\n"
+     "U4.2 U4.1 U1.2 U1.1 U3.1\nSuspect: U1, U2 or U3, which drive D5\n"
      "Pull the socketed ones one at a time, or lift each one's pin on D5, and read it again.\n"
      "U4.1 reads 7, expected 5555, and the selects of each of them read right.\n"
      "Or a short on that net, with U4.1.\n"},

@@ -96,10 +96,12 @@ bool examinebus(probesearch &s) {
     f.at = f.at == NOWHERE_ON_BOARD ? b.firstpin[c] : f.at;
     for (; ofchip(b, f.at, c); ++f.at) {
       const std::uint32_t p = f.at;
-      if (!isinputfor(s, p, d) || !isenablepin(s, p)) {
+      // A select tied to a supply tells nothing; one that the drivers share is read once, as no chip
+      // is blamed alone on it: a driver with an open there is one of those named.
+      if (!isinputfor(s, p, d) || !isenablepin(s, p) || s.supply[b.netof[p]]) {
         continue;
       }
-      if (s.pinstate[p] == NET_UNREAD) {
+      if (stateat(s, p) == NET_UNREAD) {
         ask(s, p);
         return true;
       }

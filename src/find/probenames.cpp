@@ -75,6 +75,10 @@ bool holdsword(std::string_view text, std::string_view word) {
 
 bool isenablename(std::string_view name) {
   name = trimmed(name);
+  // The number of the gate, as 74-series sheets write it: 1/G, 2OE.
+  while (!name.empty() && isdigitbyte(name.front())) {
+    name.remove_prefix(1);
+  }
   if (name.empty() || name == "~") {
     return false;
   }

@@ -10,7 +10,8 @@
 
 // True when NAME is one that enables, selects or clocks a chip: marked active low (/, ~, a KiCad
 // overbar), or E, EN, G, CE, CS, OE, WE, RD, WR, C, CK, CLK, CP, S or LE, with or without a number, a
-// letter, or a number and a letter after it; capitals and small letters alike.
+// letter, or a number and a letter after it; capitals and small letters alike. A gate's number before
+// it is left out: 1/G, 2OE.
 bool isenablename(std::string_view name);
 
 // True when NAME is an address line's: A and a number.

@@ -25,8 +25,8 @@ std::uint32_t dipnumber(const board &b, std::uint32_t p) {
   return n;
 }
 
-// The pins next to pin P as a DIP numbers them, not across its ends: its chip's package taken to have
-// as many pins as its largest number, made even.
+} // namespace
+
 std::array<std::uint32_t, 2> dipneighbours(const board &b, std::uint32_t p) {
   std::array<std::uint32_t, 2> pins{NOWHERE_ON_BOARD, NOWHERE_ON_BOARD};
   const std::uint32_t c = b.chipof[p];
@@ -52,6 +52,8 @@ std::array<std::uint32_t, 2> dipneighbours(const board &b, std::uint32_t p) {
   }
   return pins;
 }
+
+namespace {
 
 // True when pin R is worth reading for a bridge to the net WRONG: a signal of its own net, not a
 // supply's, on a net that goes somewhere.

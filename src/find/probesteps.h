@@ -5,6 +5,7 @@
 
 #include "find/search.h"
 
+#include <array>
 #include <cstdint>
 
 // Asks for pin INDEX's reading; gives it back.
@@ -39,6 +40,10 @@ bool selectsright(const probesearch &s, std::uint32_t d);
 
 // Starts the examination of the bus of the wrong pin W.
 void startbus(probesearch &s, std::uint32_t w);
+
+// The pins next to pin P as a DIP numbers them, not across its ends, NOWHERE_ON_BOARD where there is
+// none: its chip's package taken to have as many pins as its largest number, made even.
+std::array<std::uint32_t, 2> dipneighbours(const board &b, std::uint32_t p);
 
 // One step of the reading of the nets next to the held verdict's wrong net: a bridge found, or the
 // verdict given when none is. True when it asked for a pin.

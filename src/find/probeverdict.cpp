@@ -305,6 +305,22 @@ void explainbridge(const probesearch &s, std::vector<std::string> &lines) {
                   " read the same wrong " + readingtext(s, readingpin(s, s.wrongpin)) + ", and " +
                   pinlabel(b, one) + " stands next to " + pinlabel(b, two) +
                   ": solder, or a splash of it, between them.");
+  // The two nets may stand side by side on other packages too; the signatures cannot tell where.
+  const std::uint32_t net = b.netof[s.wrongpin];
+  const std::uint32_t other = b.netof[s.bridgepin];
+  handful places;
+  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
+    const std::uint32_t q = b.netpins[k];
+    for (std::uint32_t r : dipneighbours(b, q)) {
+      if (r != NOWHERE_ON_BOARD && q != s.wrongpin && b.netof[r] == other && !iscutpin(b, q) &&
+          !iscutpin(b, r) && takesone(places)) {
+        places.items.push_back(pinlabel(b, std::min(q, r)) + " and " + pinlabel(b, std::max(q, r)));
+      }
+    }
+  }
+  if (!places.items.empty()) {
+    lines.push_back("Or between " + listhandful(places) + ", where the two nets stand side by side too.");
+  }
 }
 
 } // namespace
