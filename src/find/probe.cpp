@@ -93,7 +93,7 @@ void examinechip(probesearch &s, std::uint32_t w, std::uint32_t d, bool inbus) {
   s.outs.push_back(d);
   lookpart(s, c);
   markgate(s, c, d);
-  probeframe f{c, w, d, s.b->firstpin[c], false, false, 0, NOWHERE_ON_BOARD, {}};
+  probeframe f{c, w, d, s.b->firstpin[c], false, false, 0, NOWHERE_ON_BOARD, {}, {}};
   f.inbus = inbus;
   s.stack.push_back(f);
 }

@@ -41,7 +41,7 @@ bool selectsright(const probesearch &s, std::uint32_t d) {
   const board &b = *s.b;
   const std::uint32_t c = b.chipof[d];
   for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
-    if (isinputfor(s, p, d) && isenablepin(s, p) && stateat(s, p) == NET_WRONG) {
+    if (isinputfor(s, p, d) && isselectpin(s, p) && stateat(s, p) == NET_WRONG) {
       return false;
     }
   }
@@ -52,7 +52,7 @@ void startbus(probesearch &s, std::uint32_t w) {
   const board &b = *s.b;
   const std::uint32_t net = b.netof[w];
   s.busexamined[net] = true;
-  probeframe f{NOWHERE_ON_BOARD, w, NOWHERE_ON_BOARD, 0, false, false, 0, NOWHERE_ON_BOARD, {}};
+  probeframe f{NOWHERE_ON_BOARD, w, NOWHERE_ON_BOARD, 0, false, false, 0, NOWHERE_ON_BOARD, {}, {}};
   f.drivers = busdrivers(s, net);
   s.stack.push_back(std::move(f));
 }
@@ -98,12 +98,17 @@ bool examinebus(probesearch &s) {
       const std::uint32_t p = f.at;
       // A select tied to a supply tells nothing; one that the drivers share is read once, as no chip
       // is blamed alone on it: a driver with an open there is one of those named.
-      if (!isinputfor(s, p, d) || !isenablepin(s, p) || s.supply[b.netof[p]]) {
+      const std::uint32_t net = b.netof[p];
+      if (!isinputfor(s, p, d) || !isselectpin(s, p) || s.supply[net]) {
         continue;
       }
-      if (stateat(s, p) == NET_UNREAD) {
+      const bool shared = std::find(f.selects.begin(), f.selects.end(), net) != f.selects.end();
+      if (s.pinstate[p] == NET_UNREAD && !shared) {
         ask(s, p);
         return true;
+      }
+      if (!shared) {
+        f.selects.push_back(net);
       }
       if (stateat(s, p) == NET_WRONG && worthfollowing(s, p)) {
         ++f.at;

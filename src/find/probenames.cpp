@@ -71,19 +71,21 @@ bool holdsword(std::string_view text, std::string_view word) {
   return false;
 }
 
-} // namespace
-
-bool isenablename(std::string_view name) {
+// NAME without a gate's number before it, as 74-series sheets write it: 1/G, 2OE.
+std::string_view withoutgate(std::string_view name) {
   name = trimmed(name);
-  // The number of the gate, as 74-series sheets write it: 1/G, 2OE.
   while (!name.empty() && isdigitbyte(name.front())) {
     name.remove_prefix(1);
   }
-  if (name.empty() || name == "~") {
-    return false;
-  }
-  if (name.front() == '/' || name.front() == '~' || name.find("~{") != std::string_view::npos) {
-    return true;
+  return name;
+}
+
+// True when NAME, without its active-low mark, is one of ENABLE_NAMES and what may follow it.
+bool isselectword(std::string_view name) {
+  if (name.size() > 2 && name.substr(0, 2) == "~{" && name.back() == '}') {
+    name = name.substr(2, name.size() - 3);
+  } else if (!name.empty() && (name.front() == '/' || name.front() == '~')) {
+    name.remove_prefix(1);
   }
   for (std::string_view e : ENABLE_NAMES) {
     if (name.size() >= e.size() && sameletters(name.substr(0, e.size()), e) &&
@@ -92,6 +94,27 @@ bool isenablename(std::string_view name) {
     }
   }
   return false;
+}
+
+// The name of pin P as the search tells it: its part's where it has one, else the structure file's.
+std::string_view searchname(const probesearch &s, std::uint32_t p) {
+  std::string_view name = partname(s, p);
+  return name.empty() ? fieldview(s.b->pins[p]->pname) : name;
+}
+
+} // namespace
+
+bool isenablename(std::string_view name) {
+  name = withoutgate(name);
+  if (name.empty() || name == "~") {
+    return false;
+  }
+  return name.front() == '/' || name.front() == '~' || name.find("~{") != std::string_view::npos ||
+         isselectword(name);
+}
+
+bool isselectname(std::string_view name) {
+  return isselectword(withoutgate(name));
 }
 
 bool isaddressname(std::string_view name) {
@@ -108,8 +131,11 @@ bool isaddressname(std::string_view name) {
 }
 
 bool isenablepin(const probesearch &s, std::uint32_t p) {
-  std::string_view name = partname(s, p);
-  return isenablename(name.empty() ? fieldview(s.b->pins[p]->pname) : name);
+  return isenablename(searchname(s, p));
+}
+
+bool isselectpin(const probesearch &s, std::uint32_t p) {
+  return isselectname(searchname(s, p));
 }
 
 bool ismemory(const board &b, std::uint32_t c) {
@@ -127,6 +153,9 @@ bool ismemory(const board &b, std::uint32_t c) {
 }
 
 int sweeprank(const board &b, std::uint32_t p) {
-  std::string_view name = fieldview(b.pins[p]->pname);
-  return isaddressname(name) ? 0 : isenablename(name) ? 1 : 2;
+  std::string_view name = trimmed(fieldview(b.pins[p]->pname));
+  if (isaddressname(name) && name.size() <= 6) {
+    return std::stoi(std::string(name.substr(1)));
+  }
+  return isenablename(name) ? ADDRESS_RANKS : ADDRESS_RANKS + 1;
 }

@@ -14,6 +14,10 @@
 // it is left out: 1/G, 2OE.
 bool isenablename(std::string_view name);
 
+// True when NAME, without its active-low mark, is one of those names: a select or an enable, not any
+// input that is active low (/DCD, /CTS).
+bool isselectname(std::string_view name);
+
 // True when NAME is an address line's: A and a number.
 bool isaddressname(std::string_view name);
 
@@ -21,12 +25,16 @@ bool isaddressname(std::string_view name);
 // has one, else by its name in the structure file.
 bool isenablepin(const probesearch &s, std::uint32_t p);
 
+// True when pin P selects or enables its chip, as isselectname tells, by the name isenablepin takes.
+bool isselectpin(const probesearch &s, std::uint32_t p);
+
 // True when chip C is a memory: its name or function says RAM, ROM or flash, or it has eight address
 // inputs or more.
 bool ismemory(const board &b, std::uint32_t c);
 
-// The order in which the sweep reads a chip's pins: address lines 0, the lines that enable, select or
-// clock 1, the rest 2.
+// The order in which the sweep reads a chip's pins: address lines by their numbers, then the lines
+// that enable, select or clock (ADDRESS_RANKS), then the rest.
+constexpr int ADDRESS_RANKS = 100000;
 int sweeprank(const board &b, std::uint32_t p);
 
 #endif
