@@ -344,13 +344,13 @@ const std::vector<formcase> formcases = {
      1},
     // The bus board in free-run: its RAM's data pin dead, a bus of two drivers and the CPU's data pins
     // cut by the jig; then an address line stuck low, read first where the free-run starts, at the CPU's
-    // address lines.
+    // address lines from A0.
     {"CompareBusBoardNamesEachDriver",
      {{"bus.txt", readfile(SIGTABLE_EXAMPLES "/busboard.txt")},
       {"bus-d1.txt", readfile(SIGTABLE_EXAMPLES "/bus-d1.txt")}},
      {"--compare", "bus.txt", "bus-d1.txt"},
      "",
-     "bus-d1.txt:10: U2.12 reads 0000, expected HA04\n"
+     "bus-d1.txt:8: U2.12 reads 0000, expected HA04\n"
      "Suspect: U2 or U3, which drive D1\n"
      "Pull the socketed ones one at a time, or lift each one's pin on D1, and read it again.\n"
      "U2.12 (I/O1) reads 0000, expected HA04, and the selects of each of them read right.\n"
@@ -363,7 +363,7 @@ const std::vector<formcase> formcases = {
       {"bus-d1.txt", "U1.15 0000\n" + readfile(SIGTABLE_EXAMPLES "/bus-d1.txt") + "U1.14 0000\n"}},
      {"--compare", "bus.txt", "bus-d1.txt"},
      "",
-     "bus-d1.txt:11: U2.12 reads 0000, expected HA04\n"
+     "bus-d1.txt:9: U2.12 reads 0000, expected HA04\n"
      "Suspect: U2 or U3, which drive D1\n"
      "Pull the socketed ones one at a time, or lift each one's pin on D1, and read it again.\n"
      "U2.12 (I/O1) reads 0000, expected HA04, and the selects of each of them read right.\n"
@@ -373,8 +373,8 @@ const std::vector<formcase> formcases = {
     {"ProbeBusBoardAddressStuckNamesTheCpu",
      {{"bus.txt", readfile(SIGTABLE_EXAMPLES "/busboard.txt")}},
      {"--probe", "bus.txt"},
-     "755u\n9c6p\n0000\n6c1f\n",
-     "Probe U1.11 (+5V), expected 755U: \nProbe U1.5 (A15), expected 9C6P: \n"
+     "755u\n0000\n6c1f\n",
+     "Probe U1.11 (+5V), expected 755U: \n"
      "Probe U1.30 (A0), expected U5F2: \nWrong.\nNow the inputs of U1.\n"
      "Probe U1.6 (CLK), expected 6C1F: \nSuspect: U1\nIts output 30 (A0) reads 0000, expected U5F2.\n"
      "Its input 6 reads right.\nOr a short on that net, with U2.10, U3.10.\n"
