@@ -156,6 +156,13 @@ const searchcase searchcases[] = {
      "Pull the socketed ones one at a time, or lift each one's pin on D5, and read it again.\n"
      "U4.1 reads 7, expected 5555, and the selects of each of them read right.\n"
      "Or a short on that net, with U4.1.\n"},
+    // A bus whose only drivers are two pins of one chip: that chip is named once, and read whole.
+    {"BusOfTwoPinsOfOneChipNamesItOnce",
+     {"U1.1 I 1111 J2.1", "U1.3 B 5555 D", "U1.5 B 5555 D", "U2.1 I 5555 D", "U2.2 O 6666 J1.1"},
+     "",
+     {{"U2.2", "0"}, {"U2.1", "7"}, {"U1.3", "7"}, {"U1.5", "7"}},
+     "U2.2 U2.1 U1.3 U1.1\nSuspect: U1\nIts output 3 reads 7, expected 5555.\nIts input 1 reads right.\n"
+     "Or a short on that net, with U1.5, U2.1.\n"},
     // One of them has a wrong select: it is followed at once, and the others are not read.
     {"BusDriverWithAWrongInputFollowed",
      BUS3,

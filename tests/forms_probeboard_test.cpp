@@ -581,6 +581,44 @@ TEST(Bounded, LoopOfManyChipsNamesAHandful) {
            runcase{{{"b.txt", board}, {"r.txt", readings}}, {"--compare", "b.txt", "r.txt"}, "", out, "", 1});
 }
 
+// A ring of 16,000 chips, each selected by the one before and each a driver of the one bus that each
+// reads, every reading wrong: the loop is found with one step from each chip to the bus, not one to
+// each of its drivers, in memory that grows with the board.
+TEST(Bounded, LoopThroughABusOfManyDriversNamesAHandful) {
+  constexpr int chips = 16000;
+  auto name = [](int c) {
+    const char *digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    return std::string{'B', digits[c / 1296], digits[c / 36 % 36], digits[c % 36]};
+  };
+  std::string board;
+  std::string readings;
+  for (int c = 0; c < chips; ++c) {
+    board += (c == 0 ? "" : "$") + name(c) + "\nMfg\nLatch\nFunction\n" +
+             pinfile("1", "/CE", name((c + chips - 1) % chips) + ".3", "I5A5A") + pinfile("2", "", "D", "B5A5A") +
+             pinfile("3", "", name((c + 1) % chips) + ".1", "O5A5A") + pinfile("4", "", "D", "I5A5A");
+    for (const char *p : {".1", ".2", ".3", ".4"}) {
+      readings += name(c) + p + " 0000\n";
+    }
+  }
+  board += pinfile("5", "", "J1.1", "O5A5A") + "$";
+  readings += name(chips - 1) + ".5 0000\n";
+  tempdir dir;
+  writefile(dir.at("b.txt"), board);
+  writefile(dir.at("r.txt"), readings);
+#ifdef SIGTABLE_UNDER_SANITIZER
+  const std::string limit; // the sanitizers reserve far more address space than that
+#else
+  const std::string limit = "ulimit -v 1048576";
+#endif
+  runresult r = runbinary(dir.path, "", 60.0, {SIGTABLE_BIN, "--compare", "b.txt", "r.txt"}, limit);
+  EXPECT_NE(r.out.find("\nSuspect: BCCF, BCCE, BCCD, BCCC, BCCB, BCCA, BCC9, BCC8 and 15992 more\n"
+                       "Their wrong inputs all come from one another: the fault is inside this loop.\n"),
+            std::string::npos)
+      << r.out.substr(r.out.size() > 600 ? r.out.size() - 600 : 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 1);
+}
+
 // A readings line without end is one bad line: read in memory far smaller than the line, and the lines
 // after it are read as ever.
 TEST(Bounded, EndlessLineReadInFlatMemory) {

@@ -8,6 +8,7 @@
 #include "find/probegates.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -16,19 +17,12 @@ namespace {
 std::vector<std::uint32_t> busdrivers(const probesearch &s, std::uint32_t net) {
   const board &b = *s.b;
   std::vector<std::uint32_t> drivers;
-  std::uint32_t last = NOWHERE_ON_BOARD;
+  std::unordered_set<std::uint32_t> chips;
   for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
     std::uint32_t d = b.netpins[k];
-    if (!isbusdriver(s, d)) {
-      continue;
-    }
-    // The pins of a net stand in file order, so a chip's come together but for a chip named twice.
-    const std::uint32_t c = b.chipof[d];
-    if (c != last && std::none_of(drivers.begin(), drivers.end(),
-                                  [&](std::uint32_t e) { return b.chipof[e] == c; })) {
+    if (isbusdriver(s, d) && chips.insert(b.chipof[d]).second) {
       drivers.push_back(d);
     }
-    last = c;
   }
   std::stable_partition(drivers.begin(), drivers.end(),
                         [&](std::uint32_t d) { return ismemory(b, b.chipof[d]); });
@@ -102,14 +96,12 @@ bool examinebus(probesearch &s) {
       if (!isinputfor(s, p, d) || !isselectpin(s, p) || s.supply[net]) {
         continue;
       }
-      const bool shared = std::find(f.selects.begin(), f.selects.end(), net) != f.selects.end();
+      const bool shared = f.selects.count(net) != 0;
       if (s.pinstate[p] == NET_UNREAD && !shared) {
         ask(s, p);
         return true;
       }
-      if (!shared) {
-        f.selects.push_back(net);
-      }
+      f.selects.insert(net);
       if (stateat(s, p) == NET_WRONG && worthfollowing(s, p)) {
         ++f.at;
         // F may go with a push.

@@ -7,10 +7,12 @@
 #include "find/probeloop.h"
 #include "find/probereading.h"
 #include "find/probesteps.h"
+#include "reader/seededhash.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -76,17 +78,15 @@ void listshorts(const board &b, std::uint32_t net, std::uint32_t except, handful
     }
   }
   std::vector<connitem> items;
-  std::vector<std::string> points;
+  std::unordered_set<std::string, seededhash> points;
   for (std::uint32_t k = b.netstart[net]; b.netleaves[net] && k < b.netstart[net + 1]; ++k) {
     readitems(b, b.netpins[k], items);
     for (const connitem &item : items) {
-      std::string point(item.text, item.len);
-      if (item.kind != ITEM_POINT || std::find(points.begin(), points.end(), point) != points.end()) {
+      if (item.kind != ITEM_POINT || !points.emplace(item.text, item.len).second) {
         continue;
       }
-      points.push_back(point);
       if (takesone(h)) {
-        h.items.push_back(point);
+        h.items.emplace_back(item.text, item.len);
       }
     }
   }
@@ -203,14 +203,12 @@ void explainbus(const probesearch &s, std::vector<std::string> &lines) {
   const std::uint32_t net = b.netof[s.wrongpin];
   handful chips;
   handful others;
-  std::vector<std::uint32_t> named;
+  std::unordered_set<std::uint32_t> named;
   for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
     std::uint32_t q = b.netpins[k];
-    const std::uint32_t c = b.chipof[q];
-    if (isbusdriver(s, q) && selectsright(s, q) && std::find(named.begin(), named.end(), c) == named.end()) {
-      named.push_back(c);
+    if (isbusdriver(s, q) && selectsright(s, q) && named.insert(b.chipof[q]).second) {
       if (takesone(chips)) {
-        chips.items.push_back(chiplabel(b, c));
+        chips.items.push_back(chiplabel(b, b.chipof[q]));
       }
     }
   }

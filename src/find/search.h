@@ -46,7 +46,7 @@ struct probeframe {
   unsigned char pass = 0; // of a chip, 0 while its enables are read, 1 while the others are
   std::uint32_t at = NOWHERE_ON_BOARD; // of a bus, the pin of the driver's chip to look at next
   std::vector<std::uint32_t> drivers;  // of a bus, its driving pins, one a chip, memories first
-  std::vector<std::uint32_t> selects;  // of a bus, the nets of its drivers' selects read so far
+  std::unordered_set<std::uint32_t> selects; // of a bus, the nets of its drivers' selects read so far
 };
 
 struct probesearch {
