@@ -24,7 +24,8 @@ searchrun runmodel(const modelfault &f, bool fromstart) {
   std::vector<modelchip> chips = f.card ? memorycard() : z80board();
   chiplist root = readtext(modeltext(chips));
   board b = creatboard(root.get());
-  std::uint32_t start = fromstart ? findpin(b, f.start, std::char_traits<char>::length(f.start)) : NOWHERE_ON_BOARD;
+  std::uint32_t start =
+      fromstart ? findpin(b, f.start, std::char_traits<char>::length(f.start)) : NOWHERE_ON_BOARD;
   EXPECT_TRUE(!fromstart || start != NOWHERE_ON_BOARD) << f.start;
   probesearch s = startsearch(b, start);
   searchrun run;
@@ -56,7 +57,9 @@ TEST_P(Expert, NamesTheFaultWithinTheReadingsTakenByHand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, Expert, testing::ValuesIn(modelfaults()),
-                         [](const testing::TestParamInfo<modelfault> &param) { return std::string(param.param.name); });
+                         [](const testing::TestParamInfo<modelfault> &param) {
+                           return std::string(param.param.name);
+                         });
 
 // From no start pin the search may take twice the readings taken by hand in all; the totals are the
 // line the benchmark prints.

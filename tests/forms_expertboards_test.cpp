@@ -65,6 +65,8 @@ TEST_P(ExpertForms, CompareWalkedFromItsReadNextAndProbeSayTheSame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, ExpertForms, testing::ValuesIn(modelfaults()),
-                         [](const testing::TestParamInfo<modelfault> &param) { return std::string(param.param.name); });
+                         [](const testing::TestParamInfo<modelfault> &param) {
+                           return std::string(param.param.name);
+                         });
 
 } // namespace

@@ -54,9 +54,8 @@ const std::string INSIDE_RIGHT =
     "U1.3 A6F1\nU1.6 52UH\nU1.8 F0A4\nU1.11 0000\nU2.8 C91F\nU2.9 0AP6\nU2.11 6U28\nU2.12 H3C7\n";
 
 // The same readings typed at the prompts, one a line.
-const std::string U2_TYPED =
-    "u759\n0000\n3333\n3333\n1111\n A6F1 \n52uh\n52uh\n0000\n0000\n4444\n4444\n"
-    "7f3a\n3c8h\np41c\np41c\n5555\n5555\nu759\nu759\n1111\n2222\n";
+const std::string U2_TYPED = "u759\n0000\n3333\n3333\n1111\n A6F1 \n52uh\n52uh\n0000\n0000\n4444\n4444\n"
+                             "7f3a\n3c8h\np41c\np41c\n5555\n5555\nu759\nu759\n1111\n2222\n";
 
 // The set-up checked first: the +5 V pin, as the analyser's own start, stop and clock see it.
 const std::string SETUP_PROMPT = "Probe U1.14 (VCC), expected U759: \n";
@@ -151,7 +150,8 @@ const std::vector<formcase> formcases = {
     {"CompareHiddenFaultFoundInside",
      {{"r.txt", OUTPUTS_RIGHT +
                     "U1.3 A6F1\nU1.6 52UH\nU1.8 F0A4\nU1.11 1111\nU1.1 7F3A\nU1.2 3C8H\nU1.4 P41C\n"
-                    "U1.5 P41C\nU1.9 6U28\nU1.10 6U28\nU1.12 U759\nU1.13 U759\n" + SETUP_READ}},
+                    "U1.5 P41C\nU1.9 6U28\nU1.10 6U28\nU1.12 U759\nU1.13 U759\n" +
+                    SETUP_READ}},
      {"--compare", "board.txt", "r.txt"},
      "",
      "r.txt:12: U1.11 reads 1111, expected 0000\nSuspect: U1\nIts output 11 (4Y) reads 1111, expected 0000.\n"
@@ -207,9 +207,11 @@ const std::vector<formcase> formcases = {
      "sigtable: r.txt:10: U3.1 reads 0000, but its net read H3C7 at line 9 (U2.12)\n",
      1},
     {"CompareLinesThatAreNoReadings",
-     {{"bad.txt", OUTPUTS_RIGHT + "U3.1 1111 extra\nU9.1 0000\nU2.15 0000\nU3.9\n\n   # only a comment\n"
-                                  "U2.4 ac0f # a pin without a signature is never wrong\n"
-                                  "u3.1 h3c7\n" + SETUP_READ}},
+     {{"bad.txt", OUTPUTS_RIGHT +
+                      "U3.1 1111 extra\nU9.1 0000\nU2.15 0000\nU3.9\n\n   # only a comment\n"
+                      "U2.4 ac0f # a pin without a signature is never wrong\n"
+                      "u3.1 h3c7\n" +
+                      SETUP_READ}},
      {"--compare", "board.txt", "bad.txt"},
      "",
      "Read next: U1.3 (1Y), expected A6F1\n",

@@ -173,17 +173,16 @@ const std::vector<boardcase> boardcases = {
      {},
      {"--probe", "board.txt"},
      "u759\n0000\nC91F\n0000\n0000\nF0A4\n1111\n0AP6\n\n1111\nA6F1\n52UH\n52UH\n",
-     SETUP_PROMPT +
-         "Probe U3.7 (/Y7), expected 3H9A: \nWrong.\nNow the inputs of U3.\n"
-         "Probe U3.3 (C), expected C91F: \nProbe U3.4 (/G2A), expected 0000: \n"
-         "Probe U3.5 (/G2B), expected 0000: \nProbe U3.6 (G1), expected F0A4: \n"
-         "Probe U3.1 (A), expected H3C7: \nWrong.\nProbe U3.2 (B), expected 0AP6: \n"
-         "Probe U2.12 (QA), expected H3C7: \n"
-         "Now the inputs of U2.\nProbe U2.1 (CKB), expected H3C7: \nWrong.\n"
-         "Probe U2.14 (CKA), expected A6F1: \n"
-         "Probe U2.2 (R0(1)), expected 52UH: \nProbe U2.3 (R0(2)), expected 52UH: \nSuspect: U2\n"
-         "Its wrong inputs all come from its own outputs: the fault is inside this loop.\n"
-         "Wrong inputs: U2.1 (CKB) from U2.12 (QA).\nOr an open between U2.12 and U2.1.\n",
+     SETUP_PROMPT + "Probe U3.7 (/Y7), expected 3H9A: \nWrong.\nNow the inputs of U3.\n"
+                    "Probe U3.3 (C), expected C91F: \nProbe U3.4 (/G2A), expected 0000: \n"
+                    "Probe U3.5 (/G2B), expected 0000: \nProbe U3.6 (G1), expected F0A4: \n"
+                    "Probe U3.1 (A), expected H3C7: \nWrong.\nProbe U3.2 (B), expected 0AP6: \n"
+                    "Probe U2.12 (QA), expected H3C7: \n"
+                    "Now the inputs of U2.\nProbe U2.1 (CKB), expected H3C7: \nWrong.\n"
+                    "Probe U2.14 (CKA), expected A6F1: \n"
+                    "Probe U2.2 (R0(1)), expected 52UH: \nProbe U2.3 (R0(2)), expected 52UH: \nSuspect: U2\n"
+                    "Its wrong inputs all come from its own outputs: the fault is inside this loop.\n"
+                    "Wrong inputs: U2.1 (CKB) from U2.12 (QA).\nOr an open between U2.12 and U2.1.\n",
      "",
      1},
     {"CompareOpen",
@@ -594,8 +593,9 @@ TEST(Bounded, LoopThroughABusOfManyDriversNamesAHandful) {
   std::string readings;
   for (int c = 0; c < chips; ++c) {
     board += (c == 0 ? "" : "$") + name(c) + "\nMfg\nLatch\nFunction\n" +
-             pinfile("1", "/CE", name((c + chips - 1) % chips) + ".3", "I5A5A") + pinfile("2", "", "D", "B5A5A") +
-             pinfile("3", "", name((c + 1) % chips) + ".1", "O5A5A") + pinfile("4", "", "D", "I5A5A");
+             pinfile("1", "/CE", name((c + chips - 1) % chips) + ".3", "I5A5A") +
+             pinfile("2", "", "D", "B5A5A") + pinfile("3", "", name((c + 1) % chips) + ".1", "O5A5A") +
+             pinfile("4", "", "D", "I5A5A");
     for (const char *p : {".1", ".2", ".3", ".4"}) {
       readings += name(c) + p + " 0000\n";
     }

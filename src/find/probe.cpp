@@ -78,7 +78,8 @@ void setverdict(probesearch &s, verdictkind kind, std::uint32_t chip, std::uint3
   s.stack.clear();
 }
 
-void proposeverdict(probesearch &s, verdictkind kind, std::uint32_t chip, std::uint32_t pin, std::uint32_t out) {
+void proposeverdict(probesearch &s, verdictkind kind, std::uint32_t chip, std::uint32_t pin,
+                    std::uint32_t out) {
   s.pending = kind;
   s.pendingchip = chip;
   s.pendingpin = pin;

@@ -10,7 +10,7 @@
 namespace {
 
 // The names that enable, select or clock, without what may follow them.
-constexpr std::array<std::string_view, 15> ENABLE_NAMES = {"E",  "EN", "G",  "CE", "CS",  "OE", "WE", "RD",
+constexpr std::array<std::string_view, 15> ENABLE_NAMES = {"E",  "EN", "G",  "CE",  "CS", "OE", "WE", "RD",
                                                            "WR", "C",  "CK", "CLK", "CP", "S",  "LE"};
 
 // True when TAIL is nothing, a number, a letter, or a number and a letter.
@@ -56,7 +56,7 @@ std::string_view partname(const probesearch &s, std::uint32_t p) {
   auto pins = pinsnumbered(*gates, fieldview(s.b->pins[p]->pnum));
   // KiCad names a pin without a name ~.
   return pins.first == pins.second || pins.first->name == "~" ? std::string_view{}
-                                                               : std::string_view(pins.first->name);
+                                                              : std::string_view(pins.first->name);
 }
 
 // True when TEXT holds WORD, capitals and small letters alike, with no letter after it: SRAM and
@@ -140,7 +140,8 @@ bool isselectpin(const probesearch &s, std::uint32_t p) {
 
 bool ismemory(const board &b, std::uint32_t c) {
   const chip &record = *b.chips[c];
-  for (std::string_view text : {fieldview(record.cname), fieldview(record.cfunc), fieldview(record.cnummfg)}) {
+  for (std::string_view text :
+       {fieldview(record.cname), fieldview(record.cfunc), fieldview(record.cnummfg)}) {
     if (holdsword(text, "RAM") || holdsword(text, "ROM") || holdsword(text, "flash")) {
       return true;
     }

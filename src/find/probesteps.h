@@ -16,7 +16,8 @@ void setverdict(probesearch &s, verdictkind kind, std::uint32_t chip, std::uint3
 
 // Holds the verdict KIND (VERDICT_CHIP, VERDICT_OUTSIDE, VERDICT_BUS) until the nets next to PIN's on
 // the packages are read: CHIP the suspect, OUT its output.
-void proposeverdict(probesearch &s, verdictkind kind, std::uint32_t chip, std::uint32_t pin, std::uint32_t out);
+void proposeverdict(probesearch &s, verdictkind kind, std::uint32_t chip, std::uint32_t pin,
+                    std::uint32_t out);
 
 // Begins the examination of the chip whose pin D drives the wrong pin W; INBUS when D is one of a bus's
 // drivers.

@@ -37,13 +37,13 @@ enum verdictkind {
 // followed at once, then the others, then its wrong inputs followed. Or a bus under examination: its
 // drivers' selects are read, memories first, a wrong one followed at once.
 struct probeframe {
-  std::uint32_t chip;     // NOWHERE_ON_BOARD for a bus
-  std::uint32_t entry;    // the wrong pin whose net this chip drives
-  std::uint32_t out;      // the chip's pin that drives that net
-  std::uint32_t next;     // the pin of the chip to look at next; of a bus, the place in DRIVERS
-  bool following = false; // its inputs are all read; of a bus, its drivers' selects are
-  bool inbus = false;     // one of a bus's drivers: right inputs send the search back to the bus
-  unsigned char pass = 0; // of a chip, 0 while its enables are read, 1 while the others are
+  std::uint32_t chip;                  // NOWHERE_ON_BOARD for a bus
+  std::uint32_t entry;                 // the wrong pin whose net this chip drives
+  std::uint32_t out;                   // the chip's pin that drives that net
+  std::uint32_t next;                  // the pin of the chip to look at next; of a bus, the place in DRIVERS
+  bool following = false;              // its inputs are all read; of a bus, its drivers' selects are
+  bool inbus = false;                  // one of a bus's drivers: right inputs send the search back to the bus
+  unsigned char pass = 0;              // of a chip, 0 while its enables are read, 1 while the others are
   std::uint32_t at = NOWHERE_ON_BOARD; // of a bus, the pin of the driver's chip to look at next
   std::vector<std::uint32_t> drivers;  // of a bus, its driving pins, one a chip, memories first
   std::unordered_set<std::uint32_t> selects; // of a bus, the nets of its drivers' selects read so far
@@ -104,8 +104,8 @@ struct probesearch {
   // net next to BRIDGEPIN.
   std::uint32_t wrongpin = NOWHERE_ON_BOARD;
   std::uint32_t bridgepin = NOWHERE_ON_BOARD; // VERDICT_BRIDGE: the neighbour that reads the same
-  std::vector<std::uint32_t> loop;   // VERDICT_LOOP: the chips, in the order examined, each once
-  std::vector<std::uint32_t> loopat; // VERDICT_LOOP: their gates, as places in ORDER
+  std::vector<std::uint32_t> loop;            // VERDICT_LOOP: the chips, in the order examined, each once
+  std::vector<std::uint32_t> loopat;          // VERDICT_LOOP: their gates, as places in ORDER
 };
 
 #endif
