@@ -47,7 +47,7 @@ TEST_P(ExpertForms, CompareWalkedFromItsReadNextAndProbeSayTheSame) {
     }
     std::string reading = modelreading(chips, f, pin);
     ASSERT_FALSE(reading.empty()) << pin;
-    readings += pin + " " + reading + "\n";
+    readings.append(pin).append(" ").append(reading).append("\n");
     typed += reading + "\n";
   }
   std::string verdict = from(r.out, "Suspect: ");
