@@ -99,11 +99,12 @@ int main(int argc, char **argv) {
   // A file-size limit makes a write fail with EFBIG, which is reported, instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
   // --help and --version win wherever they stand; else the form named takes the words after it as its
-  // names. Words before any form are ignored, as the dialogue ignores its arguments.
+  // names. Words before a form are ignored; words without one are a usage error.
   form shown = FORM_DIALOGUE;
   form chosen = FORM_DIALOGUE;
   bool twoforms = false;
   bool options = true;
+  bool words = false; // a name given before any form, or without one
   std::vector<char *> names;
   // The folder of KiCad's symbol libraries, which takes the word after it wherever it stands.
   const char *parts = nullptr;
@@ -133,6 +134,8 @@ int main(int argc, char **argv) {
       }
     } else if (chosen != FORM_DIALOGUE) {
       names.push_back(argv[i]);
+    } else {
+      words = words || arg[0] != '\0';
     }
   }
   if (shown != FORM_DIALOGUE) {
@@ -141,6 +144,11 @@ int main(int argc, char **argv) {
   if (twoforms) {
     // Whose names the words after the second would be cannot be told.
     complain("only one form can be run at a time");
+    return usageerror();
+  }
+  if (chosen == FORM_DIALOGUE && words) {
+    // The dialogue asks for its file: a name given to it would be silently passed over.
+    complain("give a form, as sigtable --table FILE; without arguments sigtable asks for the file");
     return usageerror();
   }
   if (parts != nullptr) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,39 @@ const itemcase itemcases[] = {
 
 class items : public testing::TestWithParam<itemcase> {};
 
+// A case shown by its field, never by the bytes of its record.
+void PrintTo(const itemcase &c, std::ostream *os) {
+  *os << testing::PrintToString(c.field);
+}
+
+// A field as a test's name: its letters and digits, every run of other bytes one _; a name that an
+// earlier field of CASES already gives has its place in CASES after it.
+template <typename T, std::size_t N>
+std::string fieldname(const T (&cases)[N], const testing::TestParamInfo<T> &info) {
+  auto cleaned = [](const char *field) {
+    std::string name;
+    for (const char *c = field; *c != '\0'; ++c) {
+      if (isdigitbyte(*c) || isletterbyte(*c)) {
+        name += *c;
+      } else if (name.empty() || name.back() != '_') {
+        name += '_';
+      }
+    }
+    if (name.empty()) {
+      return std::string("empty");
+    }
+    // A name of digits alone reads as a case's place.
+    return name.find_first_not_of("0123456789") == std::string::npos ? "number_" + name : name;
+  };
+  std::string name = cleaned(info.param.field);
+  for (std::size_t k = 0; k < info.index; ++k) {
+    if (cleaned(cases[k].field) == name) {
+      return name + "_" + std::to_string(info.index);
+    }
+  }
+  return name;
+}
+
 TEST_P(items, NameWhatTheRulesSay) {
   chiplist list = readtext(itemboard(GetParam().field));
   board b = creatboard(list.get());
@@ -131,7 +165,8 @@ TEST_P(items, NameWhatTheRulesSay) {
   EXPECT_EQ(showitems(b, 6), GetParam().items);
 }
 
-INSTANTIATE_TEST_SUITE_P(Nets, items, testing::ValuesIn(itemcases));
+INSTANTIATE_TEST_SUITE_P(Nets, items, testing::ValuesIn(itemcases),
+                         [](const testing::TestParamInfo<itemcase> &p) { return fieldname(itemcases, p); });
 
 // A field ends at its terminator: what the record holds after it is left from earlier use and names
 // nothing, even where an item or a remark runs up to the terminator.
@@ -150,6 +185,10 @@ const tailcase tailcases[] = {
 
 class itemtails : public testing::TestWithParam<tailcase> {};
 
+void PrintTo(const tailcase &c, std::ostream *os) {
+  *os << testing::PrintToString(c.field) << " then " << testing::PrintToString(c.after);
+}
+
 TEST_P(itemtails, NothingAfterTheTerminatorCounts) {
   chiplist list = readtext(itemboard(GetParam().field));
   chip *t = list.get();
@@ -164,7 +203,8 @@ TEST_P(itemtails, NothingAfterTheTerminatorCounts) {
   EXPECT_EQ(b.netstart[b.netof[6] + 1] - b.netstart[b.netof[6]], GetParam().items[0] == 'U' ? 2U : 1U);
 }
 
-INSTANTIATE_TEST_SUITE_P(Nets, itemtails, testing::ValuesIn(tailcases));
+INSTANTIATE_TEST_SUITE_P(Nets, itemtails, testing::ValuesIn(tailcases),
+                         [](const testing::TestParamInfo<tailcase> &p) { return fieldname(tailcases, p); });
 
 TEST(Nets, FindPinByNumbersAsWritten) {
   chiplist list =
@@ -257,6 +297,10 @@ const netcase netcases[] = {
 };
 
 class nets : public testing::TestWithParam<netcase> {};
+
+void PrintTo(const netcase &c, std::ostream *os) {
+  *os << c.name;
+}
 
 TEST_P(nets, JoinThePinsWiredTogether) {
   chiplist list = readtext(GetParam().file);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,6 +82,10 @@ struct searchcase {
   std::map<std::string, std::string> wrong;
   std::string expected; // the pins asked, then the verdict
 };
+
+void PrintTo(const searchcase &c, std::ostream *os) {
+  *os << c.name;
+}
 
 // A chain U1 -> U2 -> U3 to connector J1, each chip with one input and one output.
 const std::vector<std::string> CHAIN = {

@@ -1,5 +1,5 @@
-// The command line: --help and --version, every other argument ignored, and scripted runs that the other
-// arguments leave untouched.
+// The command line: --help and --version, a name without a form refused, and scripted runs that an
+// empty argument or a lone -- leaves untouched.
 #include "fixtures.h"
 #include "forms/usage.h"
 #include "runbinary.h"
@@ -107,6 +107,8 @@ TEST(Options, FullStandardOutputIsAFailure) {
   }
 }
 
+const char NOFORM[] = "give a form, as sigtable --table FILE; without arguments sigtable asks for the file";
+
 struct refusedcase {
   const char *name;
   std::vector<std::string> args;
@@ -124,6 +126,12 @@ const std::vector<refusedcase> refusedcases = {
     {"UnknownOptionAfterWords", {"board.txt", "-q"}, "unknown option '-q'"},
     {"ControlBytesShown", {"-\x1b[2J\n"}, "unknown option '-?[2J?'"},
     {"TwoForms", {"--table", "board.txt", "--sheet", "board.html"}, "only one form can be run at a time"},
+    // A name without a form would be passed over while the dialogue asks for one.
+    {"FileNameWithoutAForm", {"board.txt"}, NOFORM},
+    {"FileNamesWithoutAForm", {"board.txt", "table.txt"}, NOFORM},
+    {"OptionsAfterDoubleDashAreWords", {"--", "--table", "board.txt"}, NOFORM},
+    {"PlainWords", {"help", "verbose", "-", "--"}, NOFORM},
+    {"NameWithTheParts", {"--parts", "/usr/share/kicad/symbols", "board.txt"}, NOFORM},
 };
 
 void PrintTo(const refusedcase &c, std::ostream *os) {
@@ -173,13 +181,7 @@ struct scriptcase {
 
 const std::vector<scriptcase> scriptcases = {
     {"NoArguments", {}, "board.txt\nytable.txt\n", WHOLERUN, true},
-    {"FileNamesAsArgumentsIgnored", {"board.txt", "table.txt"}, "board.txt\nytable.txt\n", WHOLERUN, true},
-    {"OptionsAfterDoubleDashAreWords",
-     {"--", "--table", "board.txt"},
-     "board.txt\nytable.txt\n",
-     WHOLERUN,
-     true},
-    {"PlainWordsIgnored", {"help", "verbose", "-", "--"}, "board.txt\nytable.txt\n", WHOLERUN, true},
+    {"EndOfOptionsAlone", {"--"}, "board.txt\nytable.txt\n", WHOLERUN, true},
     {"EmptyArgumentIgnored",
      {""},
      "board.txt\nn",

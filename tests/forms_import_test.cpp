@@ -272,6 +272,57 @@ const std::string SMALLNET =
     "    (node (ref \"U1\") (pin \"1\") (pintype \"input\")))))\n";
 const std::string SMALLNET_STRUCTURE = "U1\n74HC04\n74HC04\nHex inverter\n1\n\ninput\nA\nI\n$";
 
+struct barcase {
+  const char *name;
+  bool oldbars; // a netlist of KiCad 5, where each ~ switches the bar
+  const char *pin;
+  const char *shown;
+};
+
+// A pin's name as the board's drawing shows it: KiCad's overbar as /, as a net's label has it.
+const std::vector<barcase> BARS = {
+    {"Barred", false, "~{O7}", "/O7"},
+    {"TwoBarred", false, "~{WR}/~{RD}", "/WR//RD"},
+    {"BarredInside", false, "R/~{W}", "R//W"},
+    {"TildeAloneKept", false, "A~B", "A~B"},
+    {"TildeIsNoName", false, "~", ""},
+    {"OldBarred", true, "~CE", "/CE"},
+    {"OldBarredAndClosed", true, "~CLK~", "/CLK"},
+    {"OldTwoBarred", true, "~WR~/~RD~", "/WR//RD"},
+    {"OldNewerBar", true, "~{E}", "/E"},
+    {"OldPlain", true, "Q", "Q"},
+};
+
+// The netlist of one chip whose pin 1 is named PIN, as KiCad 7 writes it or, OLDBARS, KiCad 5.
+std::string barnetlist(const barcase &c) {
+  if (!c.oldbars) {
+    return std::string("(export (version \"E\")\n"
+                       "  (components (comp (ref \"U1\") (value \"74HC04\")\n"
+                       "    (libsource (lib \"74xx\") (part \"74HC04\") (description \"Hex inverter\"))))\n"
+                       "  (nets (net (code \"1\") (name \"/A\")\n"
+                       "    (node (ref \"U1\") (pin \"1\") (pinfunction \"") +
+           c.pin + "\") (pintype \"input\")))))\n";
+  }
+  return std::string("(export (version D)\n"
+                     "  (components (comp (ref U1) (value 74HC04)\n"
+                     "    (libsource (lib 74xx) (part 74HC04) (description \"Hex inverter\"))))\n"
+                     "  (libparts (libpart (lib 74xx) (part 74HC04)\n"
+                     "    (pins (pin (num 1) (name \"") +
+         c.pin + "\") (type input)))))\n  (nets (net (code 1) (name /A) (node (ref U1) (pin 1)))))\n";
+}
+
+TEST(ImportNetlist, PinNamesLoseKiCadsOverbar) {
+  for (const barcase &c : BARS) {
+    tempdir dir;
+    writefile(dir.at("d.net"), barnetlist(c));
+    runresult r = runsigtable(dir.path, {"--import", "d.net"});
+    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(r.out, std::string("U1\n74HC04\n74HC04\nHex inverter\n1\n") + c.shown + "\ninput\nA\nI\n$")
+        << c.name;
+  }
+}
+
 // A design typed at the terminal ends at the first end-of-file key, as every reader of standard input
 // does.
 TEST(ImportNetlist, ReadsATerminalToItsFirstEndOfFile) {
@@ -293,6 +344,9 @@ struct faultcase {
   std::string err; // after "sigtable: d.net"
 };
 
+const char OLDSCHEMATIC[] =
+    " is a KiCad 5 schematic: export its netlist (Tools > Generate Netlist File) and import that";
+
 const std::vector<faultcase> FAULTS = {
     {"empty", "", ": an empty file, not a netlist or a board"},
     {"blank", " \n\r\n\t", ": an empty file, not a netlist or a board"},
@@ -308,6 +362,15 @@ const std::vector<faultcase> FAULTS = {
      ": a KiCad schematic, not a netlist or a board: export its netlist (File > Export > Netlist, or "
      "kicad-cli "
      "sch export netlist)"},
+    // KiCad 5 wrote its schematics in a text of its own, which its netlist export reads.
+    {"kicad5schematic",
+     "EESchema Schematic File Version 4\nEELAYER 30 0\nEELAYER END\n$Descr A4 11693 8268\n$EndDescr\n"
+     "$EndSCHEMATC\n",
+     OLDSCHEMATIC},
+    {"kicad5schematicmarked",
+     "\xEF\xBB\xBF"
+     "EESchema Schematic File Version 2\n$EndSCHEMATC\n",
+     OLDSCHEMATIC},
     {"footprint", "(footprint \"R_0603\" (version 20240108) (pad \"1\" smd rect))\n",
      ": a KiCad footprint, not a netlist or a board: import the board or the schematic's netlist"},
     {"other", "(fp_lib_table (version 7))\n",

@@ -377,6 +377,16 @@ const std::string ASK1 = "Probe U1.1 (1A): \n";
 const std::string ASK3 = "Probe U1.3 (1Y): \n";
 const std::string ASK5 = "Probe U2.5 (Q): \n";
 
+// TEXT with its first FROM made TO.
+std::string replaced(std::string text, const std::string &from, const std::string &to) {
+  std::size_t at = text.find(from);
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// The draft with U1.1 on no net: no pin, point or label joins it.
+const std::string ALONE = replaced(DRAFTED, "\nCLK\n", "\n\n");
+const std::string UNCONNECTED = "Read the 1 pin that connects to nothing? y/n \n";
+
 const std::vector<learncase> walkcases = {
     {"EveryNet", walk(DRAFTED, "7F3A\n0C21\n88P1\n",
                       ASK1 + ASK3 + ASK5 + "Learned 3 nets (4 pins); 0 nets have no signature yet.\n",
@@ -397,18 +407,35 @@ const std::vector<learncase> walkcases = {
           boardof({"P", "N", "N", "O"}))},
     {"AskedAgainAfterWhatIsNoSignature",
      [] {
-       runcase c = walk(DRAFTED, "123456789\n7F 3A\n7F3A\n",
-                        ASK1 + ASK1 + "Type the signature alone, or Enter to skip the net.\n" + ASK1 + ASK3 +
-                            "Learned 1 net (1 pin); 2 nets have no signature yet.\n",
-                        boardof({"I7F3A", "O", "I", "O"}));
-       c.err = "sigtable: U1.1 reads 123456789, longer than a signature's 7 characters\n";
-       return c;
+       // The warning stands among the walk's lines, on standard output.
+       return walk(DRAFTED, "123456789\n7F 3A\n7F3A\n",
+                   ASK1 + "U1.1 reads 123456789, longer than a signature's 7 characters\n" + ASK1 +
+                       "Type the signature alone, or Enter to skip the net.\n" + ASK1 + ASK3 +
+                       "Learned 1 net (1 pin); 2 nets have no signature yet.\n",
+                   boardof({"I7F3A", "O", "I", "O"}));
      }()},
     // The pin that the set-up cuts from its net is asked on its own, and its net without it.
     {"CutPinAskedOnItsOwn", walk(boardof({"I", "O", "X", "O"}), "7F3A\n0C21\n0000\n88P1\n",
-                                 ASK1 + ASK3 + "Probe U2.1 (D): \n" + ASK5 +
+                                 ASK1 + ASK3 + "Probe U2.1 (D) (the jig's side): \n" + ASK5 +
                                      "Learned 4 nets (4 pins); 0 nets have no signature yet.\n",
                                  boardof({"I7F3A", "O0C21", "X0000", "O88P1"}))},
+    // U1.1 connects to nothing: asked last, after one question.
+    {"UnconnectedPinsAskedLast",
+     walk(ALONE, "0C21\n88P1\ny\n7F3A\n",
+          ASK3 + ASK5 + UNCONNECTED + ASK1 + "Learned 3 nets (4 pins); 0 nets have no signature yet.\n",
+          replaced(boardof({"I7F3A", "O0C21", "I0C21", "O88P1"}), "\nCLK\n", "\n\n"))},
+    {"UnconnectedPinsLeft",
+     walk(ALONE, "0C21\n88P1\nN\n7F3A\n",
+          ASK3 + ASK5 + UNCONNECTED + "Learned 2 nets (3 pins); 1 net has no signature yet.\n",
+          replaced(boardof({"I", "O0C21", "I0C21", "O88P1"}), "\nCLK\n", "\n\n"))},
+    {"UnconnectedQuestionAskedAgain",
+     walk(ALONE, "\n\nmaybe\nY\n7F3A\n",
+          ASK3 + ASK5 + UNCONNECTED + "Type y to read them, or n to leave them.\n" + UNCONNECTED + ASK1 +
+              "Learned 1 net (1 pin); 2 nets have no signature yet.\n",
+          replaced(boardof({"I7F3A", "O", "I", "O"}), "\nCLK\n", "\n\n"))},
+    {"UnconnectedQuestionAtTheEndOfInput",
+     walk(ALONE, "\n\n",
+          ASK3 + ASK5 + UNCONNECTED + "Learned 0 nets (0 pins); 3 nets have no signature yet.\n", ALONE)},
     {"PinWithoutAName", walk("U1\nx\ny\nz\n1\n\nOutput\nR1.1\nO\n$", "9F\n",
                              "Probe U1.1: \nLearned 1 net (1 pin); 0 nets have no signature yet.\n",
                              "U1\nx\ny\nz\n1\n\nOutput\nR1.1\nO9F\n$")},

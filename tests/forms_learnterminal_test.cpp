@@ -98,6 +98,32 @@ TEST_F(LearnTerminal, CtrlDEndsTheWalk) {
   expectrestored();
 }
 
+// A pin that connects to nothing is asked last, after one question answered on its line, and a pin
+// that the set-up cuts from its net is asked on the jig's side.
+TEST_F(LearnTerminal, UnconnectedPinAskedLastAfterOneQuestion) {
+#ifndef SIGTABLE_HAVE_READLINE
+  GTEST_SKIP() << "built without GNU Readline";
+#endif
+  writefile(dir.at("board.txt"), "U1\n74LS00\nNAND gate\nGates\n"
+                                 "1\n1A\nInput\n\nI\n"
+                                 "3\n1Y\nOutput\nU2.1\nO\n"
+                                 "$U2\n74LS74\nFlip-flop\nLatches\n"
+                                 "1\nD\nInput\nU1.3\nX\n"
+                                 "5\nQ\nOutput\nOUT\nO\n$");
+  start();
+  std::size_t at = answer("Probe U1.3 (1Y): ", "\r", 0);
+  at = answer("Probe U2.1 (D) (the jig's side): ", "\r", at);
+  at = answer("Probe U2.5 (Q): ", "\r", at);
+  at = answer("Read the 1 pin that connects to nothing? y/n ", "y\r", at);
+  at = answer("Probe U1.1 (1A): ", "7F3A\r", at);
+  waitfortext(run, run.term, "Learned 1 net (1 pin); 3 nets have no signature yet.\r\n", at);
+  EXPECT_EQ(finishrun(run), "exit 0") << testing::PrintToString(run.term);
+  EXPECT_NE(run.term.find("nothing? y/n y\r\nProbe U1.1 (1A): 7F3A\r\n"), std::string::npos)
+      << testing::PrintToString(run.term);
+  EXPECT_EQ(run.err, "");
+  expectrestored();
+}
+
 // Each reading stands in the file before the next prompt; a SIGTERM there loses none of them and
 // leaves no temporary file.
 TEST_F(LearnTerminal, SignalMidWalkKeepsEveryReadingTyped) {

@@ -114,6 +114,13 @@ void PrintTo(const formcase &c, std::ostream *os) {
   *os << c.name;
 }
 
+// A board whose pins have no signature yet, as --import drafts it.
+const std::string UNSIGNED =
+    "U1\nSN74LS00N\n74LS00\nquad NAND\n1\n\ninput\nU1.3\nI\n3\n\noutput\nU1.1\nO\n$\n";
+const std::string UNSIGNED_ERR =
+    "sigtable: fresh.txt holds no signatures yet: learn them from a good board (sigtable --learn fresh.txt "
+    "READINGS) or compute them (sigtable --simulate fresh.txt)\n";
+
 const std::string PROBE_USAGE = "Usage: sigtable --probe STRUCTURE [PIN]\n";
 const std::string COMPARE_USAGE = "Usage: sigtable --compare STRUCTURE READINGS\n";
 
@@ -466,6 +473,37 @@ const std::vector<formcase> formcases = {
      "",
      "No output of the board is known: give the pin to start at, as sigtable --probe e.txt PIN.\n",
      "sigtable: r.txt:1: U1.1 is not a pin of e.txt\n",
+     1},
+    // A file just drafted holds no signature to judge a reading by, and the start pin given would have
+    // none either.
+    {"ProbeNoSignaturesYet",
+     {{"fresh.txt", UNSIGNED}},
+     {"--probe", "fresh.txt"},
+     "7F3A\n",
+     "",
+     UNSIGNED_ERR,
+     1},
+    {"ProbeNoSignaturesYetFromAPin",
+     {{"fresh.txt", UNSIGNED}},
+     {"--probe", "fresh.txt", "U1.3"},
+     "7F3A\n",
+     "",
+     UNSIGNED_ERR,
+     1},
+    {"CompareNoSignaturesYet",
+     {{"fresh.txt", UNSIGNED}, {"r.txt", "U1.1 7F3A\n"}},
+     {"--compare", "fresh.txt", "r.txt"},
+     "",
+     "",
+     UNSIGNED_ERR,
+     1},
+    {"CompareNoSignaturesYetQuoted",
+     {{"my board.txt", UNSIGNED}, {"r.txt", "U1.1 7F3A\n"}},
+     {"--compare", "my board.txt", "r.txt"},
+     "",
+     "",
+     "sigtable: 'my board.txt' holds no signatures yet: learn them from a good board (sigtable --learn 'my "
+     "board.txt' READINGS) or compute them (sigtable --simulate 'my board.txt')\n",
      1},
     {"ProbeNoName", {}, {"--probe"}, "", "", PROBE_USAGE, 2},
     {"ProbeThreeNames", {}, {"--probe", "board.txt", "U1.1", "U1.2"}, "", "", PROBE_USAGE, 2},

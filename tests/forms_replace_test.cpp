@@ -169,6 +169,10 @@ struct fullness {
   bool filled;         // its last blocks taken by a file "fill" before the run
 };
 
+void PrintTo(const fullness &f, std::ostream *os) {
+  *os << f.name;
+}
+
 const std::vector<fullness> fullnesses = {
     // The older file takes the last inode: no new file can be made.
     {"NoInodeLeft", "size=1m,nr_inodes=2", false},

@@ -13,6 +13,7 @@ bad() { echo "FAIL: $*"; fail=1; }
 
 # Exactly these files, and nothing of the tests or the build.
 expected='bin/sigtable
+share/doc/sigtable/LICENSE
 share/doc/sigtable/README.md
 share/doc/sigtable/board-good.txt
 share/doc/sigtable/board-sheet.html
@@ -20,6 +21,7 @@ share/doc/sigtable/board-table.txt
 share/doc/sigtable/board.txt
 share/doc/sigtable/bus-d1.txt
 share/doc/sigtable/busboard.txt
+share/doc/sigtable/copyright
 share/doc/sigtable/doc/sheet-u1.png
 share/doc/sigtable/u2.txt
 share/man/man1/sigtable.1'
@@ -29,6 +31,9 @@ $got"
 
 [ -x "$prefix/bin/sigtable" ] || bad "bin/sigtable is not executable"
 cmp -s "$source/README.md" "$prefix/share/doc/sigtable/README.md" || bad "README.md differs"
+cmp -s "$source/LICENSE" "$prefix/share/doc/sigtable/LICENSE" || bad "LICENSE differs"
+grep -q '^sigtable is free software under the MIT licence: see \[LICENSE\](LICENSE)\.$' "$source/README.md" ||
+  bad "README.md does not name the licence"
 cmp -s "$source/examples/board.txt" "$prefix/share/doc/sigtable/board.txt" || bad "board.txt differs"
 cmp -s "$source/examples/board-table.txt" "$prefix/share/doc/sigtable/board-table.txt" ||
   bad "board-table.txt differs"
@@ -45,6 +50,16 @@ cmp -s "$source/doc/sheet-u1.png" "$prefix/share/doc/sigtable/doc/sheet-u1.png" 
 docs=$(grep -o '[^ ]*/share/doc/[^/ ]*' "$prefix/share/man/man1/sigtable.1" | sort -u)
 [ "$docs" = "$prefix/share/doc/sigtable" ] || bad "the manual page names these doc folders: $docs"
 grep -q '@DOCDIR@' "$prefix/share/man/man1/sigtable.1" && bad "the manual page keeps @DOCDIR@"
+
+# The page's source reads in a window of 100 columns; its NAME says what the tool is for, and its
+# DESCRIPTION opens with the work's five steps.
+awk -v f="$source/doc/sigtable.1.in" 'length > 100 { print f ":" FNR ": over 100 columns"; bad = 1 } END { exit bad }' \
+  "$source/doc/sigtable.1.in" || bad "the manual's source has lines over 100 columns"
+grep -qx 'sigtable \\- fault finding on boards with a signature analyser' "$source/doc/sigtable.1.in" ||
+  bad "the manual's NAME does not say what the tool is for"
+steps=$(sed -n '/^\.SH DESCRIPTION/,/^\.PP/p' "$source/doc/sigtable.1.in" | sed -n 's/^\.B \([0-9]\.\)/\1/p' | tr '\n' '|')
+[ "$steps" = "1. Import|2. Learn or simulate|3. Check|4. Sheet|5. Probe or compare|" ] ||
+  bad "the manual's DESCRIPTION does not open with the steps: $steps"
 
 # The page in the source tree is its template as the Debian package installs it, so that man -l reads it.
 sed 's|@DOCDIR@|/usr/share/doc/sigtable|g' "$source/doc/sigtable.1.in" | cmp -s - "$source/doc/sigtable.1" ||

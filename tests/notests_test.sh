@@ -9,7 +9,7 @@ trap 'rm -rf "$tmp"' EXIT
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 
-for f in CMakeLists.txt CMakePresets.json src tests bench fuzz doc examples README.md; do
+for f in CMakeLists.txt CMakePresets.json src tests bench fuzz doc examples README.md LICENSE; do
   cp -R "$source/$f" "$tmp/"
 done
 cd "$tmp"

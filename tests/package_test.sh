@@ -28,9 +28,20 @@ for f in usr/bin/sigtable usr/share/man/man1/sigtable.1 usr/share/doc/sigtable/R
   usr/share/doc/sigtable/board.txt usr/share/doc/sigtable/board-table.txt \
   usr/share/doc/sigtable/board-sheet.html usr/share/doc/sigtable/board-good.txt \
   usr/share/doc/sigtable/doc/sheet-u1.png usr/share/doc/sigtable/u2.txt usr/share/doc/sigtable/busboard.txt \
-  usr/share/doc/sigtable/bus-d1.txt; do
+  usr/share/doc/sigtable/bus-d1.txt usr/share/doc/sigtable/LICENSE usr/share/doc/sigtable/copyright; do
   [ -f "$root/$f" ] || bad "package lacks $f"
 done
+# The copyright file in Debian's format: the project, its holder and the licence's words, each line of
+# them indented, a blank line as a lone dot.
+copyright=$root/usr/share/doc/sigtable/copyright
+cmp -s "$source/LICENSE" "$root/usr/share/doc/sigtable/LICENSE" || bad "LICENSE differs"
+if [ -f "$copyright" ]; then
+  grep -qx 'Upstream-Name: sigtable' "$copyright" || bad "copyright names no Upstream-Name sigtable"
+  grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$source/LICENSE")" "$copyright" || bad "copyright names another holder"
+  grep -qx 'License: Expat' "$copyright" || bad "copyright names no Expat (MIT) licence"
+  sed -n '5,$p' "$source/LICENSE" | sed 's/^$/./; s/^/ /' >"$tmp/terms"
+  sed -n '/^License: Expat$/,$p' "$copyright" | sed 1d | cmp -s "$tmp/terms" - || bad "copyright's licence text differs"
+fi
 # The manual page names the package's doc folder, and no other.
 docs=$(grep -o '[^ ]*/share/doc/[^/ ]*' "$root/usr/share/man/man1/sigtable.1" | sort -u)
 [ "$docs" = /usr/share/doc/sigtable ] || bad "the manual page names these doc folders: $docs"

@@ -381,6 +381,41 @@ TEST_P(Signature, StandsWithItsMode) {
 
 INSTANTIATE_TEST_SUITE_P(Sheet, Signature, testing::ValuesIn(sigcases), casename<sigcase>);
 
+// An active-low name, /NAME as the import writes KiCad's overbar, is drawn as NAME with a bar over it;
+// a / inside a name, or one alone, stays as it is.
+TEST(Sheet, ActiveLowNameIsDrawnBarred) {
+  struct barred {
+    std::string name;
+    std::string shown;               // the text drawn
+    std::vector<std::string> barred; // its pieces under a bar
+  };
+  const std::vector<barred> names = {
+      {"/WR", "WR", {"WR"}},
+      {"R//W", "R/W", {"W"}},
+      {"/A-B C", "A-B C", {"A-B"}},
+      {"/WR//RD", "WR/RD", {"WR", "RD"}},
+      {"A/B", "A/B", {}},
+      {"/", "/", {}},
+      {"//", "//", {}},
+      {"CLK", "CLK", {}},
+  };
+  chipfields cf = numbered(oneto(static_cast<int>(names.size())));
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    cf.pins[k].pname = names[k].name;
+  }
+  handlist list = buildlist({cf});
+  std::string page = sheetbytes(list.get());
+  EXPECT_NE(page.find("svg .bar { text-decoration: overline; }"), std::string::npos);
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    // Pin K+1's name, in a figure without pins alongside it.
+    std::string at =
+        "//svg//text[@class='pname'][../title[starts-with(., 'Pin " + std::to_string(k + 1) + ":')]]";
+    ASSERT_EQ(countnodes(page, at), 1) << names[k].name;
+    EXPECT_EQ(xpath(page, "string(" + at + ")"), names[k].shown) << names[k].name;
+    EXPECT_EQ(nodevalues(page, at + "/*[@class='bar']/text()"), names[k].barred) << names[k].name;
+  }
+}
+
 // Pins that share a row stand on one line: pin 1 and pin N, pin N/2 and pin N/2+1.
 TEST(Sheet, PinsOfOneRowShareTheirBaseline) {
   chipfields cf = numbered(oneto(8));

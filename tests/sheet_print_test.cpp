@@ -67,6 +67,19 @@ template <std::size_t N> std::vector<std::string> fieldwords(const std::array<ch
   return words(fieldtext(field));
 }
 
+// A pin's name as the page prints it: the / of an active-low name is drawn as a bar over the name,
+// which the text of the page does not show.
+std::vector<std::string> namewords(const pin *q) {
+  std::string name = fieldtext(q->pname);
+  std::string printed;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    bool bar = name[i] == '/' && (i == 0 || name[i - 1] == '/') && i + 1 < name.size() &&
+               name[i + 1] != '/' && name[i + 1] != ' ';
+    printed += bar ? "" : name.substr(i, 1);
+  }
+  return words(printed);
+}
+
 // What a row of the drawing reads from left to right: pin A's mode, signature, number and name, then
 // pin B's name, number, signature and mode.
 std::vector<std::string> rowwords(const pin *a, const pin *b) {
@@ -83,8 +96,8 @@ std::vector<std::string> rowwords(const pin *a, const pin *b) {
   };
   add(sig(a));
   add(fieldwords(a->pnum));
-  add(fieldwords(a->pname));
-  add(fieldwords(b->pname));
+  add(namewords(a));
+  add(namewords(b));
   add(fieldwords(b->pnum));
   add(sig(b));
   if (b->pmode != 0 && b->pmode != '\n') {

@@ -58,7 +58,8 @@ void partfindings(const board &b, std::uint32_t index, const part &p, std::vecto
     return;
   }
   std::string name(fieldview(q.pname));
-  name = name.empty() && first->name != "~" ? first->name : name;
+  // A library's name is shown as the import writes it, its overbar as /.
+  name = name.empty() && first->name != "~" ? pin_name_for(first->name, false) : name;
   std::string named = name.empty() ? "" : " (" + name + ")";
   std::string is = (first->type & ~TYPE_NOCONNECTED) == TYPE_NOCONNECT
                        ? "is not connected" + named + " in "

@@ -122,6 +122,10 @@ struct designfault {
   std::string text;
 };
 
+// True when the SIZE bytes at TEXT are a schematic of KiCad 5 or earlier, which is no s-expression: the
+// netlist exported from it is what is read.
+bool is_old_schematic(const char *text, std::size_t size);
+
 // Reads the SIZE bytes at TEXT as a netlist or a board into *D, which keeps pointing into TEXT. False,
 // with *FAULT, when they are neither. Throws std::bad_alloc when memory runs out.
 bool readdesign(const char *text, std::size_t size, design *d, designfault *fault);
@@ -139,6 +143,11 @@ void planlabels(design &d);
 // by many parts costs no more for each of them than a field's worth.
 constexpr std::size_t FIELD_KEPT = 101;
 std::string_view keptfield(design &d, std::string_view text);
+
+// A pin's NAME as the board's drawing shows it: an overbar as / before the barred text, as a label has
+// it, the rest as it stands. The bar is ~{X} from KiCad 6 on; in KiCad 5 (OLDBARS) a ~ switches it on
+// and off, so that ~CLK~ is /CLK.
+std::string pin_name_for(std::string_view name, bool oldbars);
 
 // The length of the blank or control that a field makes one blank at I in TEXT, 0 for none.
 std::size_t controllength(std::string_view text, std::size_t i);

@@ -188,6 +188,28 @@ void appendconnections(std::string &out, const design &d, std::uint32_t p) {
 
 } // namespace
 
+std::string pin_name_for(std::string_view name, bool oldbars) {
+  std::string shown;
+  int overbars = 0;
+  bool barred = false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c == '~' && i + 1 < name.size() && name[i + 1] == '{') {
+      shown += '/';
+      ++overbars;
+      ++i;
+    } else if (c == '}' && overbars > 0) {
+      --overbars;
+    } else if (c == '~' && oldbars) {
+      barred = !barred;
+      shown += barred ? "/" : "";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 // 1 for a blank, else the length of a control as every form tells one. A terminal takes C1 for
 // escapes, and the others turn text around or break its line.
 std::size_t controllength(std::string_view text, std::size_t i) {
@@ -236,8 +258,8 @@ void writechiptext(const design &d, std::size_t k, std::string &out, designnotes
     }
     out += q.number;
     out += '\n';
-    appendfield(out, q.function == "~" ? std::string_view() : q.function, PIN_NAME_MAX,
-                fieldowner{c.ref, q.number}, "the name", notes);
+    const std::string name = q.function == "~" ? std::string() : pin_name_for(q.function, d.libpins);
+    appendfield(out, name, PIN_NAME_MAX, fieldowner{c.ref, q.number}, "the name", notes);
     appendfunction(out, q.type);
     appendconnections(out, d, p);
     out += typemode(q.type);

@@ -248,6 +248,17 @@ std::uint8_t findtype(std::string_view t) {
   return static_cast<std::uint8_t>(TYPE_UNKNOWN | flag);
 }
 
+bool is_old_schematic(const char *text, std::size_t size) {
+  std::string_view bytes(text, size);
+  // Some editors put a byte order mark before UTF-8.
+  constexpr std::string_view MARK = "\xEF\xBB\xBF";
+  if (bytes.substr(0, MARK.size()) == MARK) {
+    bytes.remove_prefix(MARK.size());
+  }
+  constexpr std::string_view HEAD = "EESchema Schematic File Version";
+  return bytes.substr(0, HEAD.size()) == HEAD;
+}
+
 bool readdesign(const char *text, std::size_t size, design *d, designfault *fault) {
   readstate s{d, openreader(text, size), {}, {}, {}};
   // No pin takes fewer bytes than this in a netlist or a board: the room is had once, and only what is

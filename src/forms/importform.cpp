@@ -1,8 +1,12 @@
 // sigtable --import DESIGN [STRUCTURE]: a structure file drafted from a KiCad netlist or board, with the
-// warnings on standard error. What is read from the design, and what is written, is left to the engine.
+// warnings on standard error; over an older structure file of the same board, what it learned is kept.
+// What is read from the design, and what is written and kept, is left to the engines.
+#include "board/nets.h"
 #include "design/design.h"
 #include "forms/formio.h"
 #include "forms/forms.h"
+#include "forms/searchio.h"
+#include "learn/keep.h"
 #include "reader/hugeroom.h"
 #include "reader/shown.h"
 #include "reader/textfile.h"
@@ -12,6 +16,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -56,6 +61,11 @@ bool importdesign(const char *name, FILE *in, bigbuffer<char> &text, design &d, 
   if (!readdesignbytes(name, in, text)) {
     return false;
   }
+  if (is_old_schematic(text.data(), text.size())) {
+    complain("%s is a KiCad 5 schematic: export its netlist (Tools > Generate Netlist File) and import that",
+             quotename(name).c_str());
+    return false;
+  }
   designfault fault;
   if (readdesign(text.data(), text.size(), &d, &fault) && plandesign(d, notes, &fault)) {
     return true;
@@ -67,6 +77,94 @@ bool importdesign(const char *name, FILE *in, bigbuffer<char> &text, design &d, 
     complain("%s: %s", name, why.c_str());
   }
   return false;
+}
+
+// Reads OUTPUT, the structure file that a new draft replaces, into OLDER when it is a regular file; false,
+// after saying why, when it is one that cannot be read, for what it has learned would be lost unseen. A file
+// that holds no pin leaves OLDER empty.
+bool read_older(const char *output, structure &older) {
+  struct stat st {};
+  if (isstdname(output) || stat(output, &st) != 0 || !S_ISREG(st.st_mode)) {
+    return true;
+  }
+  FILE *fp = openinput(output);
+  if (fp == nullptr) {
+    return false;
+  }
+  bigbuffer<char> bytes;
+  bool read = readwhole(fp, bytes);
+  int error = errno;
+  std::fclose(fp);
+  if (!read) {
+    complain("cannot read %s: %s", quotename(output).c_str(), std::strerror(error));
+    return false;
+  }
+  heldread held;
+  older.reset(readbytesheld(bytes.data(), bytes.size(), &held, nullptr));
+  if (held.fault == READ_NOMEMORY) {
+    complain("not enough memory to read %s", quotename(output).c_str());
+    return false;
+  }
+  // A file without a pin has nothing to keep, nor a net to tell its board by.
+  bool pins = false;
+  for (const chip *c = older.get(); c != nullptr && !pins; c = c->nextchip) {
+    pins = c->firstpin != nullptr;
+  }
+  if (!pins) {
+    older.reset();
+  }
+  return true;
+}
+
+// N things, as WORD names one and WORDS more.
+std::string counted(std::size_t n, const char *word, const char *words) {
+  return std::to_string(n) + " " + (n == 1 ? word : words);
+}
+
+// Tells what the draft kept of the older file OUTPUT.
+void tell_kept(const char *output, const kept_count &count) {
+  std::string line = "kept " + counted(count.signatures, "signature", "signatures") + " and " +
+                     counted(count.cut_pins, "X pin", "X pins") + " of " + quotename(output);
+  if (count.changed > 0) {
+    line += "; " + counted(count.changed, "pin", "pins") +
+            (count.changed == 1 ? " changed its net and lost its" : " changed their net and lost theirs");
+  }
+  if (count.gone > 0) {
+    line += "; " + counted(count.gone, "pin", "pins") + (count.gone == 1 ? " is" : " are") +
+            " no longer in the design";
+  }
+  complain("%s", line.c_str());
+}
+
+// The structure file of D, whole.
+std::string draft_text(const design &d, designnotes &notes) {
+  std::string draft;
+  for (std::size_t k = 0; k < chipcount(d); ++k) {
+    writechiptext(d, k, draft, notes);
+  }
+  return draft;
+}
+
+// The DRAFT with what OLDER learned kept in it; false, after saying why, when OLDER, from OUTPUT, is
+// another board than the design NAME.
+bool keep_older(const char *name, const char *output, const std::string &draft, const structure &older,
+                std::string &text, kept_count &count) {
+  heldread held;
+  structure root(readbytesheld(draft.data(), draft.size(), &held, nullptr));
+  if (held.fault == READ_NOMEMORY) {
+    throw std::bad_alloc();
+  }
+  board older_board = creatboard(older.get());
+  board draft_board = creatboard(root.get());
+  text = keep_learned(older_board, draft_board, byteview{draft.data(), draft.size()}, &count);
+  if (!count.in_common) {
+    std::string shown = quotename(output);
+    complain("%s is not a structure file of %s: no net of the design joins the same pins there; remove %s "
+             "first to import %s over it",
+             shown.c_str(), quotename(name).c_str(), shown.c_str(), quotename(name).c_str());
+    return false;
+  }
+  return true;
 }
 
 int importto(const char *name, const char *output, FILE *in) {
@@ -85,10 +183,36 @@ int importto(const char *name, const char *output, FILE *in) {
     }
     warnlist(name, notes.leftout, notes.leftouts, "chips and pins were left out");
     warnlist(name, notes.other, notes.others, "pins stand on two nets");
-    if (!writeoutput(
-            output, in, "structure file", [&](FILE *out) { return writestructure(d, notes, out); },
-            "design")) {
+    structure older;
+    if (!read_older(output, older)) {
       return 1;
+    }
+    if (older == nullptr) {
+      if (!writeoutput(
+              output, in, "structure file", [&](FILE *out) { return writestructure(d, notes, out); },
+              "design")) {
+        return 1;
+      }
+    } else {
+      std::string draft = draft_text(d, notes);
+      // The design is done with: its room goes to the two boards.
+      d = design();
+      bigbuffer<char>().swap(text);
+      std::string kept_text;
+      kept_count count;
+      if (!keep_older(name, output, draft, older, kept_text, count) ||
+          !writeoutput(
+              output, in, "structure file",
+              [&](FILE *out) {
+                return std::fwrite(kept_text.data(), 1, kept_text.size(), out) == kept_text.size() &&
+                       std::ferror(out) == 0;
+              },
+              "design")) {
+        return 1;
+      }
+      warnlist(name, notes.cut, notes.cuts, "fields were cut");
+      tell_kept(output, count);
+      return 0;
     }
   } catch (const std::bad_alloc &) {
     complain("not enough memory to import %s", name);

@@ -65,7 +65,9 @@ std::string counted(std::size_t n, const char *one, const char *many) {
 
 // Asks for the reading of pin P until one is typed that can be taken; false at the end of input.
 bool askreading(learning &l, const learnfile &f, std::uint32_t p, std::size_t &told) {
-  std::string prompt = "Probe " + showntext(pinprompted(f.b, p)) + ": ";
+  // A pin that the set-up cuts from its net is read on the side that the jig leaves on the board.
+  std::string prompt =
+      "Probe " + showntext(pinprompted(f.b, p)) + (iscutpin(f.b, p) ? " (the jig's side)" : "") + ": ";
   std::array<char, TYPED_READING_SIZE> typed{};
   for (;;) {
     lineread got = readpromptline(typed.data(), typed.size(), prompt.c_str());
@@ -79,13 +81,34 @@ bool askreading(learning &l, const learnfile &f, std::uint32_t p, std::size_t &t
     }
     if (count == 1 && got == LINE_WHOLE) {
       bool taken = takelearned(l, p, words[0].text, words[0].len, 0);
-      telllearned(l, f, nullptr, told);
+      telllearned(l, f, nullptr, told, true);
       if (taken) {
         return true;
       }
     } else {
       std::puts("Type the signature alone, or Enter to skip the net.");
     }
+  }
+}
+
+// Asks whether the COUNT pins that connect to nothing are read too, a line answered y or n; no at the end
+// of input.
+bool ask_unconnected(std::size_t count) {
+  std::string prompt =
+      "Read the " + counted(count, "pin that connects", "pins that connect") + " to nothing? y/n ";
+  std::array<char, TYPED_READING_SIZE> typed{};
+  for (;;) {
+    lineread got = readpromptline(typed.data(), typed.size(), prompt.c_str());
+    if (got == LINE_NONE) {
+      return false;
+    }
+    std::array<word, 2> words{};
+    int n = splitwords(typed.data(), std::strlen(typed.data()), words);
+    if (n == 1 && got == LINE_WHOLE && words[0].len == 1 &&
+        (capital(words[0].text[0]) == 'Y' || capital(words[0].text[0]) == 'N')) {
+      return capital(words[0].text[0]) == 'Y';
+    }
+    std::puts("Type y to read them, or n to leave them.");
   }
 }
 
@@ -113,9 +136,15 @@ int learnatconsole(const char *name) {
   }
   const byteview bytes{f.bytes.data(), f.bytes.size()};
   learning l = startlearning(f.b, bytes, keepplaces(bytes, std::move(f.modes)));
-  const std::vector<std::uint32_t> order = walkorder(f.b);
+  std::vector<std::uint32_t> order = walkorder(f.b);
+  // Pins that connect to nothing come last, and only when asked for: a board has many.
+  const std::size_t unconnected = unconnected_last(f.b, order);
   std::size_t told = 0;
-  for (std::uint32_t p : order) {
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::uint32_t p = order[k];
+    if (k == order.size() - unconnected && !ask_unconnected(unconnected)) {
+      break;
+    }
     std::size_t before = l.nets;
     if (!askreading(l, f, p, told)) {
       break;

@@ -10,6 +10,7 @@
 #include "reader/textfile.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -183,10 +184,29 @@ bool readlearned(FILE *fp, const char *name, learning &l, const learnfile &f, bo
   *failed = !eachreading(fp, f.b, name, f.name, &warned, [&](std::uint32_t p, word text, long number) {
     taken = takelearned(l, p, text.text, text.len, number) && taken;
     if (!l.notes.empty()) {
-      telllearned(l, f, name, told);
+      telllearned(l, f, name, told, false);
     }
   });
   return taken && !warned;
+}
+
+// Tells a note as complain does, or, at the console, as a line of the walk on standard output, where
+// the walk's other lines stand. A C variadic, so that the compiler checks each format.
+void say(bool console, const char *format, ...) { // NOLINT(cert-dcl50-cpp)
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::vector<char> text(n > 0 ? static_cast<std::size_t>(n) + 1 : 1);
+  std::vsnprintf(text.data(), text.size(), format, again);
+  va_end(again);
+  if (console) {
+    writeline(text.data());
+  } else {
+    complain("%s", text.data());
+  }
 }
 
 } // namespace
@@ -212,7 +232,7 @@ bool readsstructure(FILE *fp, FILE *in) {
          (S_ISREG(a.st_mode) || S_ISFIFO(a.st_mode)) && samefile(a, b);
 }
 
-void telllearned(learning &l, const learnfile &f, const char *readings, std::size_t &told) {
+void telllearned(learning &l, const learnfile &f, const char *readings, std::size_t &told, bool console) {
   const board &b = f.b;
   for (; told < l.notes.size(); ++told) {
     const learnnote &n = l.notes[told];
@@ -221,35 +241,35 @@ void telllearned(learning &l, const learnfile &f, const char *readings, std::siz
     std::string at = std::string(f.name) + ":" + std::to_string(n.line) + ": ";
     switch (n.kind) {
     case LEARN_TOOLONG:
-      complain("%s%s reads %s, longer than a signature's %zu characters", where.c_str(),
-               pinlabel(b, n.pin).c_str(), textof(n.now).c_str(), SIGNATURE_LENGTH);
+      say(console, "%s%s reads %s, longer than a signature's %zu characters", where.c_str(),
+          pinlabel(b, n.pin).c_str(), textof(n.now).c_str(), SIGNATURE_LENGTH);
       break;
     case LEARN_CONTROL:
     case LEARN_NOGATE:
     case LEARN_FOREIGN:
-      complain("%s%s reads %s%s", where.c_str(), pinlabel(b, n.pin).c_str(), textof(n.now).c_str(),
-               whynosignature(n.kind == LEARN_CONTROL  ? READING_CONTROL
-                              : n.kind == LEARN_NOGATE ? READING_NOGATE
-                                                       : READING_FOREIGN));
+      say(console, "%s%s reads %s%s", where.c_str(), pinlabel(b, n.pin).c_str(), textof(n.now).c_str(),
+          whynosignature(n.kind == LEARN_CONTROL  ? READING_CONTROL
+                         : n.kind == LEARN_NOGATE ? READING_NOGATE
+                                                  : READING_FOREIGN));
       break;
     case LEARN_CONFLICT:
       // A pin of mode X has a reading of its own, not its net's.
       if (n.firstpin == n.pin) {
-        complain("%s%s reads %s, but it read %s at line %ld", where.c_str(), pinlabel(b, n.pin).c_str(),
-                 textof(n.now).c_str(), textof(n.was).c_str(), n.firstline);
+        say(console, "%s%s reads %s, but it read %s at line %ld", where.c_str(), pinlabel(b, n.pin).c_str(),
+            textof(n.now).c_str(), textof(n.was).c_str(), n.firstline);
         break;
       }
-      complain("%s%s reads %s, but its net read %s at line %ld (%s)", where.c_str(),
-               pinlabel(b, n.pin).c_str(), textof(n.now).c_str(), textof(n.was).c_str(), n.firstline,
-               pinlabel(b, n.firstpin).c_str());
+      say(console, "%s%s reads %s, but its net read %s at line %ld (%s)", where.c_str(),
+          pinlabel(b, n.pin).c_str(), textof(n.now).c_str(), textof(n.was).c_str(), n.firstline,
+          pinlabel(b, n.firstpin).c_str());
       break;
     case LEARN_NOMODE:
-      complain("%s%s has no mode character; its signature is not learned", at.c_str(),
-               pinlabel(b, n.pin).c_str());
+      say(console, "%s%s has no mode character; its signature is not learned", at.c_str(),
+          pinlabel(b, n.pin).c_str());
       break;
     case LEARN_CHANGED:
-      complain("%s%s was %s, now %s", at.c_str(), pinlabel(b, n.pin).c_str(), textof(n.was).c_str(),
-               textof(n.now).c_str());
+      say(console, "%s%s was %s, now %s", at.c_str(), pinlabel(b, n.pin).c_str(), textof(n.was).c_str(),
+          textof(n.now).c_str());
       break;
     }
   }

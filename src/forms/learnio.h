@@ -47,8 +47,9 @@ bool loadlearnfile(learnfile &f);
 // True when FP reads the structure file that IN read.
 bool readsstructure(FILE *fp, FILE *in);
 
-// Tells the notes of L from the last one told on, READINGS naming the file of readings (null: typed).
-void telllearned(learning &l, const learnfile &f, const char *readings, std::size_t &told);
+// Tells the notes of L from the last one told on, READINGS naming the file of readings (null: typed): on
+// standard error, or at the CONSOLE on standard output with the walk's other lines.
+void telllearned(learning &l, const learnfile &f, const char *readings, std::size_t &told, bool console);
 
 // Writes the learned bytes of L to OUTPUT, or, when OUTPUT is null, over the structure file itself:
 // replaced whole, or not at all. DURABLE puts the bytes on the disk before the file takes its name.

@@ -85,6 +85,43 @@ bool saidswapped(const char *name, const char *readings, const chip *root, const
   return true;
 }
 
+namespace {
+
+// NAME as the shell and sigtable take it for one name: quoted as in the diagnostics, in single quotes
+// as well where the diagnostics leave a byte that the shell would read as its own.
+std::string shellword(const char *name) {
+  std::string quoted = quotename(name);
+  bool plain = true;
+  for (const char *c = name; *c != '\0'; ++c) {
+    auto u = static_cast<unsigned char>(*c);
+    plain = plain && (std::isalnum(u) != 0 || u >= 0x80 || std::strchr("_./+,:@%=-", u) != nullptr);
+  }
+  // A name that starts as an option does would be read as one.
+  std::string optionsend = name[0] == '-' ? "-- " : "";
+  return optionsend + (plain || quoted != name ? quoted : "'" + quoted + "'");
+}
+
+// True, after saying what to do first, when B, read from NAME, has pins but no signature: a search over a
+// file just imported has nothing to judge a reading by.
+bool said_unsigned(const char *name, const board &b) {
+  if (b.pins.empty()) {
+    return false;
+  }
+  for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
+    if (issigned(b, p)) {
+      return false;
+    }
+  }
+  std::string shown = quotename(name);
+  std::string word = shellword(name);
+  complain("%s holds no signatures yet: learn them from a good board (sigtable --learn %s READINGS) or "
+           "compute them (sigtable --simulate %s)",
+           shown.c_str(), word.c_str(), word.c_str());
+  return true;
+}
+
+} // namespace
+
 bool loadboardof(const char *name, const char *readings, const char *synopsis, structure &root, board &b,
                  int *status) {
   *status = 1;
@@ -110,7 +147,7 @@ bool loadboardof(const char *name, const char *readings, const char *synopsis, s
     complain("not enough memory for the nets of %s", name);
     return false;
   }
-  return true;
+  return !said_unsigned(name, b);
 }
 
 std::string pinprompted(const board &b, std::uint32_t p) {
@@ -134,24 +171,6 @@ void writeline(const std::string &line) {
   shown += '\n';
   std::fwrite(shown.data(), 1, shown.size(), stdout);
 }
-
-namespace {
-
-// NAME as the shell and sigtable take it for one name: quoted as in the diagnostics, in single quotes
-// as well where the diagnostics leave a byte that the shell would read as its own.
-std::string shellword(const char *name) {
-  std::string quoted = quotename(name);
-  bool plain = true;
-  for (const char *c = name; *c != '\0'; ++c) {
-    auto u = static_cast<unsigned char>(*c);
-    plain = plain && (std::isalnum(u) != 0 || u >= 0x80 || std::strchr("_./+,:@%=-", u) != nullptr);
-  }
-  // A name that starts as an option does would be read as one.
-  std::string optionsend = name[0] == '-' ? "-- " : "";
-  return optionsend + (plain || quoted != name ? quoted : "'" + quoted + "'");
-}
-
-} // namespace
 
 void writeverdict(const probesearch &s, const char *structname) {
   if (s.verdict == VERDICT_NOOUTPUT && s.start == NOWHERE_ON_BOARD) {

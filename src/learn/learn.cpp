@@ -7,6 +7,7 @@
 #include "board/readings.h"
 #include "reader/chipfile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -377,4 +378,15 @@ std::vector<std::uint32_t> walkorder(const board &b) {
     }
   }
   return order;
+}
+
+bool connects_nothing(const board &b, std::uint32_t p) {
+  const std::uint32_t net = b.netof[p];
+  return b.netstart[net + 1] - b.netstart[net] == 1 && !b.netleaves[net];
+}
+
+std::size_t unconnected_last(const board &b, std::vector<std::uint32_t> &order) {
+  auto connected = [&b](std::uint32_t p) { return iscutpin(b, p) || !connects_nothing(b, p); };
+  auto end = std::stable_partition(order.begin(), order.end(), connected);
+  return static_cast<std::size_t>(order.end() - end);
 }

@@ -125,4 +125,11 @@ bool putlearned(const learning &l, const learnput &put);
 // file order.
 std::vector<std::uint32_t> walkorder(const board &b);
 
+// True when pin P of B connects to nothing: it is alone on its net, which names no point or label.
+bool connects_nothing(const board &b, std::uint32_t p);
+
+// ORDER, as walkorder gives it, with the pins that connect to nothing (but those of mode X, which the
+// jig reads) moved to its end, each part in file order; gives back how many were moved.
+std::size_t unconnected_last(const board &b, std::vector<std::uint32_t> &order);
+
 #endif

@@ -48,6 +48,7 @@ svg text { fill: #000; }
 svg .pinsig { font: bold 21px monospace; }
 svg .mode { font: normal 16px monospace; }
 svg .pname { font: 13px monospace; }
+svg .bar { text-decoration: overline; }
 svg .pnum { font: 14px sans-serif; }
 svg .none { font: italic 14px sans-serif; }
 svg .body { fill: #fff; stroke: #000; stroke-width: 2; }

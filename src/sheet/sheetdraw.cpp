@@ -79,11 +79,44 @@ int placerow(int top, int row) {
   return MARGIN + top + (row - 1) * PITCH + PITCH / 2 + BASELINE;
 }
 
+// Where the bar of an active-low name ends: at the / or blank after the barred text, or the name's end.
+std::size_t bar_end(const char *name, std::size_t at, std::size_t len) {
+  while (at < len && name[at] != '/' && name[at] != ' ') {
+    ++at;
+  }
+  return at;
+}
+
+// The name of Q as the board's drawing has it: a / that begins the name, or follows another /, stands
+// for a bar over the text after it (/WR, R//W), drawn as one.
+void put_barred_name(const pin *q, codepage &cp, FILE *fp) {
+  const char *name = q->pname.data();
+  const std::size_t len = fieldlength(q->pname);
+  const std::size_t room = q->pname.size() - 1;
+  std::size_t plain = 0;
+  for (std::size_t at = 0; at < len; ++at) {
+    bool barstart = name[at] == '/' && (at == 0 || name[at - 1] == '/') && at + 1 < len &&
+                    name[at + 1] != '/' && name[at + 1] != ' ';
+    if (!barstart) {
+      continue;
+    }
+    // Only the name's last piece can end in a character that the field cut short.
+    putfieldtext(name + plain, at - plain, at - plain + 1, cp, fp);
+    std::size_t end = bar_end(name, at + 1, len);
+    openspan("bar", fp);
+    putfieldtext(name + at + 1, end - at - 1, end == len ? room - at - 1 : end - at, cp, fp);
+    closespan(fp);
+    plain = end;
+    at = end - 1;
+  }
+  putfieldtext(name + plain, len - plain, room - plain, cp, fp);
+}
+
 // Q's name inside the body, squeezed into its column's room when it is wider.
 void drawname(const pin *q, const pincolumns &col, int baseline, codepage &cp, FILE *fp) {
   opentext("pname", col.namex, baseline, col.nameanchor, fp,
            measurename(q) > col.nameroom ? col.nameroom : 0);
-  putfield(q->pname, cp, fp);
+  put_barred_name(q, cp, fp);
   closetext(fp);
 }
 
