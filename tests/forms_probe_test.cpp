@@ -361,7 +361,8 @@ const std::vector<formcase> formcases = {
      "",
      "bus-d1.txt:8: U2.12 reads 0000, expected HA04\n"
      "Suspect: U2 or U3, which drive D1\n"
-     "Pull the socketed ones one at a time, or lift each one's pin on D1, and read it again.\n"
+     "Pull the socketed ones one at a time, or lift each one's pin on D1, and read it again, until it no "
+     "longer reads as GND does.\n"
      "U2.12 (I/O1) reads 0000, expected HA04, and the selects of each of them read right.\n"
      "Or a short on that net, with U6.4.\nU2.12 reads 0000, as GND does: stuck low, or shorted to it.\n",
      "",
@@ -374,7 +375,8 @@ const std::vector<formcase> formcases = {
      "",
      "bus-d1.txt:9: U2.12 reads 0000, expected HA04\n"
      "Suspect: U2 or U3, which drive D1\n"
-     "Pull the socketed ones one at a time, or lift each one's pin on D1, and read it again.\n"
+     "Pull the socketed ones one at a time, or lift each one's pin on D1, and read it again, until it no "
+     "longer reads as GND does.\n"
      "U2.12 (I/O1) reads 0000, expected HA04, and the selects of each of them read right.\n"
      "Or a short on that net, with U6.4.\nU2.12 reads 0000, as GND does: stuck low, or shorted to it.\n",
      "",

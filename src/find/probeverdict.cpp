@@ -196,6 +196,32 @@ std::string listchoice(const handful &h) {
   return h.more > 0 ? text + " or " + std::to_string(h.more) + " more" : text;
 }
 
+// The power pin Q as a stuck line names it: its net by its label, else Q by its name.
+std::string supplyname(const board &b, std::uint32_t q) {
+  std::string name = netlabelof(b, q);
+  name = name.empty() ? std::string(fieldview(b.pins[q]->pname)) : name;
+  return name.empty() ? pinlabel(b, q) : name;
+}
+
+// The first power pin whose signature the wrong reading of pin AT is, or none.
+std::uint32_t supplyreadas(const probesearch &s, std::uint32_t at) {
+  const board &b = *s.b;
+  if (s.pinstate[at] != NET_WRONG || s.readingat[at] == NOWHERE_ON_BOARD) {
+    return NOWHERE_ON_BOARD;
+  }
+  std::size_t len = 0;
+  const char *text = keptreading(s, at, &len);
+  for (std::uint32_t q = 0; q < b.pins.size(); ++q) {
+    if (b.pinmodes[q] == 'P' && issigned(b, q)) {
+      std::string sig = pinsignature(b, q);
+      if (samesignature(sig.data(), sig.size(), text, len)) {
+        return q;
+      }
+    }
+  }
+  return NOWHERE_ON_BOARD;
+}
+
 // The chips that drive the wrong bus and whose selects read right, each once, the step that tells them
 // apart, and the other pins of the bus but its drivers.
 void explainbus(const probesearch &s, std::vector<std::string> &lines) {
@@ -216,8 +242,13 @@ void explainbus(const probesearch &s, std::vector<std::string> &lines) {
   std::string label = netlabelof(b, s.wrongpin);
   label = label.empty() ? "the net of " + pinlabel(b, s.wrongpin) : label;
   lines.push_back("Suspect: " + listchoice(chips) + ", which drive " + label);
-  lines.push_back("Pull the socketed ones one at a time, or lift each one's pin on " + label +
-                  ", and read it again.");
+  // Stuck at a supply, it is read until it lets go.
+  const std::uint32_t wrongat = readingpin(s, s.wrongpin);
+  const std::uint32_t supply = wrongat == NOWHERE_ON_BOARD ? NOWHERE_ON_BOARD : supplyreadas(s, wrongat);
+  lines.push_back(
+      "Pull the socketed ones one at a time, or lift each one's pin on " + label + ", and read it again" +
+      (supply == NOWHERE_ON_BOARD ? "" : ", until it no longer reads as " + supplyname(b, supply) + " does") +
+      ".");
   lines.push_back(wrongtext(s, readingpin(s, s.wrongpin)) + ", and the selects of each of them read right.");
   if (!others.items.empty()) {
     lines.push_back("Or a short on that net, with " + listhandful(others) + ".");
@@ -235,11 +266,9 @@ bool readswrongas(const probesearch &s, std::uint32_t p, const char *text, std::
 }
 
 // "U6.35 reads 0000, as GND does: stuck low, or shorted to it." for the READING of pin AT, which is the
-// signature of the power pin Q: its net by its label, else Q by its name.
+// signature of the power pin Q.
 std::string stuckline(const board &b, std::uint32_t at, const std::string &reading, std::uint32_t q) {
-  std::string name = netlabelof(b, q);
-  name = name.empty() ? std::string(fieldview(b.pins[q]->pname)) : name;
-  name = name.empty() ? pinlabel(b, q) : name;
+  const std::string name = supplyname(b, q);
   const bool low = pinsignature(b, q).find_first_not_of('0') == std::string::npos;
   return pinlabel(b, at) + " reads " + reading + ", as " + name +
          " does: " + (low ? "stuck low" : "stuck high") + ", or shorted to it.";
@@ -256,15 +285,9 @@ void explainlook(const probesearch &s, std::uint32_t at, std::vector<std::string
   std::size_t len = 0;
   const char *text = keptreading(s, at, &len);
   const std::string reading(text, len);
-  for (std::uint32_t q = 0; q < b.pins.size(); ++q) {
-    if (b.pinmodes[q] != 'P' || !issigned(b, q)) {
-      continue;
-    }
-    std::string sig = pinsignature(b, q);
-    if (!samesignature(sig.data(), sig.size(), text, len)) {
-      continue;
-    }
-    lines.push_back(stuckline(b, at, reading, q));
+  const std::uint32_t supply = supplyreadas(s, at);
+  if (supply != NOWHERE_ON_BOARD) {
+    lines.push_back(stuckline(b, at, reading, supply));
     return;
   }
   const std::uint32_t net = b.netof[at];
