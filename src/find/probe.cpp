@@ -87,15 +87,14 @@ void proposeverdict(probesearch &s, verdictkind kind, std::uint32_t chip, std::u
   s.stack.clear();
 }
 
-void examinechip(probesearch &s, std::uint32_t w, std::uint32_t d, bool inbus) {
+void examinechip(probesearch &s, std::uint32_t w, std::uint32_t d) {
   std::uint32_t c = s.b->chipof[d];
   s.examined[c] = true;
   s.order.push_back(c);
   s.outs.push_back(d);
   lookpart(s, c);
   markgate(s, c, d);
-  probeframe f{c, w, d, s.b->firstpin[c], false, false, 0, NOWHERE_ON_BOARD, {}, {}};
-  f.inbus = inbus;
+  probeframe f{c, w, d, s.b->firstpin[c], false, 0, NOWHERE_ON_BOARD, {}, {}};
   s.stack.push_back(f);
 }
 
@@ -149,7 +148,7 @@ bool followpin(probesearch &s, std::uint32_t w) {
     s.rightpin = d;
     return false;
   }
-  examinechip(s, w, d, false);
+  examinechip(s, w, d);
   return false;
 }
 
@@ -199,12 +198,7 @@ bool examinetop(probesearch &s) {
     }
     f.following = true;
     f.next = b.firstpin[f.chip];
-    const bool right = inputsright(s, f.out);
-    if (right && f.inbus) {
-      s.stack.pop_back();
-      return false;
-    }
-    if (right) {
+    if (inputsright(s, f.out)) {
       proposeverdict(s, VERDICT_CHIP, f.chip, f.entry, f.out);
       return false;
     }

@@ -46,7 +46,7 @@ void startbus(probesearch &s, std::uint32_t w) {
   const board &b = *s.b;
   const std::uint32_t net = b.netof[w];
   s.busexamined[net] = true;
-  probeframe f{NOWHERE_ON_BOARD, w, NOWHERE_ON_BOARD, 0, false, false, 0, NOWHERE_ON_BOARD, {}, {}};
+  probeframe f{NOWHERE_ON_BOARD, w, NOWHERE_ON_BOARD, 0, false, 0, NOWHERE_ON_BOARD, {}, {}};
   f.drivers = busdrivers(s, net);
   s.stack.push_back(std::move(f));
 }
@@ -122,7 +122,7 @@ bool examinebus(probesearch &s) {
     // The one chip that may drive it wrong is read whole, as any chip named alone is.
     const std::uint32_t entry = f.entry;
     s.stack.pop_back();
-    examinechip(s, entry, suspects[0], false);
+    examinechip(s, entry, suspects[0]);
   } else {
     proposeverdict(s, VERDICT_BUS, NOWHERE_ON_BOARD, f.entry, NOWHERE_ON_BOARD);
   }

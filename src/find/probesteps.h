@@ -19,9 +19,8 @@ void setverdict(probesearch &s, verdictkind kind, std::uint32_t chip, std::uint3
 void proposeverdict(probesearch &s, verdictkind kind, std::uint32_t chip, std::uint32_t pin,
                     std::uint32_t out);
 
-// Begins the examination of the chip whose pin D drives the wrong pin W; INBUS when D is one of a bus's
-// drivers.
-void examinechip(probesearch &s, std::uint32_t w, std::uint32_t d, bool inbus);
+// Begins the examination of the chip whose pin D drives the wrong pin W.
+void examinechip(probesearch &s, std::uint32_t w, std::uint32_t d);
 
 // Ends the examination on top of the stack: the one below goes on, and with none below every wrong
 // input led round a loop.

@@ -42,7 +42,6 @@ struct probeframe {
   std::uint32_t out;                   // the chip's pin that drives that net
   std::uint32_t next;                  // the pin of the chip to look at next; of a bus, the place in DRIVERS
   bool following = false;              // its inputs are all read; of a bus, its drivers' selects are
-  bool inbus = false;                  // one of a bus's drivers: right inputs send the search back to the bus
   unsigned char pass = 0;              // of a chip, 0 while its enables are read, 1 while the others are
   std::uint32_t at = NOWHERE_ON_BOARD; // of a bus, the pin of the driver's chip to look at next
   std::vector<std::uint32_t> drivers;  // of a bus, its driving pins, one a chip, memories first
