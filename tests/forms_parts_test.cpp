@@ -226,7 +226,7 @@ const std::vector<partscase> partscases = {
          ": 3 of 3 chips.\nProbe U1.14 (VCC), expected U759: \nProbe U1.8 (3Y), expected F0A4: \nWrong.\n"
          "Now the inputs of U1.\nProbe U1.9 (3A), expected 6U28: \nProbe U1.10 (3B), expected 6U28: \n"
          // The pin next to the wrong net's at the decoder, read for a bridge before U1 is named.
-         "Probe U3.7 (/Y7), expected 3H9A: \nWrong.\n" +
+         "Now the pins next to the net of U1.8, for a bridge.\nProbe U3.7 (/Y7), expected 3H9A: \nWrong.\n" +
          "Suspect: U1\nIts output 8 (3Y) reads 4444, expected F0A4.\n"
          "Its inputs 9, 10 read right (gate 3 of the 74LS00 in KiCad's library).\n"
          "Or a short on that net, with U3.6.\n",
