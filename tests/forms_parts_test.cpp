@@ -58,6 +58,16 @@ const std::string SHAREDBOARD = "U5\n74LS999\nDual buffer\nBuffers\n" + pinfile(
                                 pinfile("6", "A2", "J1.3", "I6666") + pinfile("9", "Y2", "J2.2", "B9999") +
                                 "$";
 
+// Two of those buffers drive the bus D, which U7 reads; their enables are named P1 in the file, G in
+// their part.
+std::string busbuffer(const std::string &number) {
+  return number + "\n74LS999\nDual buffer\nBuffers\n" + pinfile("1", "P1", "J1.1", "I1111") +
+         pinfile("2", "A1", "J1.2", "I2222") + pinfile("3", "Y1", number + "Y J2.1", "O3333") +
+         pinfile("6", "A2", "J1.3", "I6666") + pinfile("9", "Y2", "D", "B9999") + "$";
+}
+const std::string BUFFERBUS = busbuffer("U5") + busbuffer("U6") + "U7\nMfg\nGate\nFunction\n" +
+                              pinfile("1", "", "D", "I9999") + pinfile("2", "", "J3.1", "O5555") + "$";
+
 // The example's gate 3 of U1 dead: its output 8, which enables the decoder, reads wrong.
 const std::string DEADGATE =
     "U3.7 0000\nU3.1 H3C7\nU3.2 0AP6\nU3.3 C91F\nU3.4 0000\nU3.6 4444\nU1.8 4444\nU1.9 6U28\nU3.5 0000\n"
@@ -216,6 +226,15 @@ const std::vector<partscase> partscases = {
      {"--compare", "board.txt", "r.txt"},
      "",
      "r.txt:1: U3.7 reads 0000, expected 3H9A\nRead next: U3.3 (C), expected C91F\n",
+     "",
+     1},
+    // A bus's drivers' selects are told by their part's names too.
+    {"CompareBusSelectsByThePartsNames",
+     {{"s.txt", BUFFERBUS}, {"r.txt", "U7.2 0000\nU7.1 0000\nU5.9 0000\n"}},
+     {"--parts", LIB, "--compare", "s.txt", "r.txt"},
+     "",
+     "r.txt:1: U7.2 reads 0000, expected 5555\nr.txt:2: U7.1 reads 0000, expected 9999\n"
+     "r.txt:3: U5.9 reads 0000, expected 9999\nRead next: U5.1 (P1), expected 1111\n",
      "",
      1},
     {"ProbeTellsThePartsFirst",

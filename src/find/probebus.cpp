@@ -48,6 +48,10 @@ void startbus(probesearch &s, std::uint32_t w) {
   s.busexamined[net] = true;
   probeframe f{NOWHERE_ON_BOARD, w, NOWHERE_ON_BOARD, 0, false, 0, NOWHERE_ON_BOARD, {}, {}};
   f.drivers = busdrivers(s, net);
+  // Their selects are told by their parts' names where the libraries have them.
+  for (std::uint32_t d : f.drivers) {
+    lookpart(s, b.chipof[d]);
+  }
   s.stack.push_back(std::move(f));
 }
 
