@@ -583,9 +583,8 @@ const std::string REFUSED_INPUT =
     "Enter 'y' to try again.\nEnter 'n' to abort.\n";
 const std::string TO_TABLE = ENTER + QUESTION + OPTION + ENTER;
 
-// The dialogue writes the table in place: a limit of 8 blocks of 512 bytes (sh's ulimit) lets its
-// first 4096 bytes through.
-const std::string CUTTABLE = manytable().substr(0, std::size_t{8} * 512);
+// The dialogue replaces the table whole: a limit of 8 blocks of 512 bytes (sh's ulimit) leaves no cut
+// table behind.
 
 const redirected redirectedcases[] = {
     {"StdoutAppendedToAFileGetsTheTableAfterIt",
@@ -633,14 +632,14 @@ const redirected redirectedcases[] = {
      "ulimit -f 8",
      "many.txt\nytable.txt\nn",
      TO_TABLE + cannotwrite("table.txt") + OPTION,
-     {{"table.txt", CUTTABLE}},
+     {},
      1},
     {"FileSizeLimitThenRetryToDevNull",
      {{"many.txt", manychips()}},
      "ulimit -f 8",
      "many.txt\nytable.txt\ny/dev/null\n",
      TO_TABLE + cannotwrite("table.txt") + OPTION + ENTER,
-     {{"table.txt", CUTTABLE}},
+     {},
      0},
     {"ConsoleFilePastItsSizeLimit",
      {{"board.txt", THREECHIPBOARD}},

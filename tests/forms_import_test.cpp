@@ -1,5 +1,6 @@
 // sigtable --import on netlists written as KiCad writes them, on the KiCad demos' boards, and on
 // everything that is no design: what it writes, what it says, and that --check finds nothing in it.
+#include "fixtures.h"
 #include "ptyrun.h"
 #include "runbinary.h"
 
@@ -689,6 +690,43 @@ TEST(ImportRefusal, KiCadDesignsAreNoStructureFiles) {
       EXPECT_EQ(listnames(dir.path).size(), 2U) << args[0] << " " << args.size();
     }
   }
+}
+
+// The refusal looks for a KiCad file's first word; a structure file whose first system number begins
+// with a parenthesis is read as one.
+TEST(ImportRefusal, AKiCadFileByItsFirstWordAndNoOther) {
+  const std::string refusal =
+      "sigtable: k.txt is a KiCad design, not a structure file: draft one with sigtable --import k.txt\n";
+  const std::pair<std::string, bool> heads[] = {
+      {"(export (version \"E\"))", true},
+      {"(kicad_sch\n)", true},
+      {"(kicad_symbol_lib(version 1))", true},
+      {"(footprint \"R\")", true},
+      {"(module R)", true},
+      {"(fp_lib_table\r\n)", true},
+      {"(sym_lib_table\t)", true},
+      {"(kicad_pcb", true},
+      {"(U1)", false},
+      {"(exporter", false},
+      {"(kicad_pcbs)", false},
+      {"( export", false},
+  };
+  for (const auto &[head, refused] : heads) {
+    tempdir dir;
+    writefile(dir.at("k.txt"), head + "\n" + TWOPINBOARD.substr(TWOPINBOARD.find('\n') + 1));
+    runresult r = runsigtable(dir.path, {"--table", "k.txt"});
+    EXPECT_EQ(r.err == refusal, refused) << head << ": " << r.err;
+  }
+}
+
+TEST(ImportRefusal, AFirstSystemNumberInParenthesesIsRead) {
+  tempdir dir;
+  std::string board = "(U1)" + TWOPINBOARD.substr(TWOPINBOARD.find('\n'));
+  writefile(dir.at("b.txt"), board);
+  runresult r = runsigtable(dir.path, {"--table", "b.txt"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("(U1)"), std::string::npos) << r.out;
 }
 
 // Standard input, and a name that the shell would take for an option, are told as the import takes them.

@@ -17,6 +17,7 @@ namespace {
 
 const std::string LIB = std::string(SIGTABLE_DATA) + "/parts/lib";
 const std::string BROKEN = std::string(SIGTABLE_DATA) + "/parts/broken";
+const std::string RULES = std::string(SIGTABLE_DATA) + "/parts/rules";
 const std::string INSTALLED = "/usr/share/kicad/symbols";
 // The variables that name the libraries, none of them set: the installed folder is the one found.
 const std::string NOVARIABLES =
@@ -39,11 +40,13 @@ std::string examplewith(const std::string &text, const std::string &modeline) {
 }
 
 // A NAND gate's gate 3 feeds its gate 1, whose output 3 leaves the board.
-const std::string GATEBOARD = "U1\nSN74LS00N\nQuad NAND gate\nGates\n" + pinfile("1", "1A", "U1.8", "I1111") +
-                              pinfile("2", "1B", "J1.1", "I2222") + pinfile("3", "1Y", "J2.1", "O3333") +
-                              pinfile("7", "GND", "GND", "P0000") + pinfile("8", "3Y", "U1.1", "O1111") +
-                              pinfile("9", "3A", "J1.2", "I4444") + pinfile("10", "3B", "J1.3", "I5555") +
-                              pinfile("14", "VCC", "VCC", "PU759") + "$";
+const std::string GATEBOARD =
+    "U1\nSN74LS00N\nQuad NAND gate\nGates\n" + pinfile("1", "1A", "U1.8", "I1111") +
+    pinfile("2", "1B", "J1.1", "I2222") + pinfile("3", "1Y", "J2.1", "O3333") + pinfile("4", "2A", "", "N") +
+    pinfile("5", "2B", "", "N") + pinfile("6", "2Y", "", "N") + pinfile("7", "GND", "GND", "P0000") +
+    pinfile("8", "3Y", "U1.1", "O1111") + pinfile("9", "3A", "J1.2", "I4444") +
+    pinfile("10", "3B", "J1.3", "I5555") + pinfile("11", "4Y", "", "N") + pinfile("12", "4A", "", "N") +
+    pinfile("13", "4B", "", "N") + pinfile("14", "VCC", "VCC", "PU759") + "$";
 
 // Gates 1 and 2 cross-coupled, a latch.
 const std::string LATCHBOARD =
@@ -52,11 +55,12 @@ const std::string LATCHBOARD =
     pinfile("4", "2A", "U1.3 J2.1", "I3333") + pinfile("5", "2B", "J1.2", "I5555") +
     pinfile("6", "2Y", "U1.2", "O6666") + "$";
 
-// Two buffers with one enable, drawn in unit 0.
+// Two buffers with one enable, drawn in unit 0; the part's no-connect pin 7 is no pin of the chip.
 const std::string SHAREDBOARD = "U5\n74LS999\nDual buffer\nBuffers\n" + pinfile("1", "G", "J1.1", "I1111") +
                                 pinfile("2", "A1", "J1.2", "I2222") + pinfile("3", "Y1", "J2.1", "O3333") +
-                                pinfile("6", "A2", "J1.3", "I6666") + pinfile("9", "Y2", "J2.2", "B9999") +
-                                "$";
+                                pinfile("4", "", "", "N") + pinfile("5", "", "", "N") +
+                                pinfile("6", "A2", "J1.3", "I6666") + pinfile("8", "", "", "N") +
+                                pinfile("9", "Y2", "J2.2", "B9999") + "$";
 
 // Two of those buffers drive the bus D, which U7 reads; their enables are named P1 in the file, G in
 // their part.
@@ -141,6 +145,16 @@ const std::vector<partscase> partscases = {
      2},
     {"HelpWinsOverAMissingFolder", {}, {"--parts", "nosuch", "--version"}, "", "sigtable 1.0.0\n", "", 0},
     {"TheExampleChecksClean", {}, {"--parts", LIB, "--check", "board.txt"}, "", "", "", 0},
+    // The library's single-board computer module CHIP, whose first pins are theirs, is no part of them.
+    {"ChipsNamedChipCheckClean",
+     {{"c.txt", "U1\nchip\nDriver\nDrives\n" + pinfile("1", "OUT", "U2.1", "O1234") +
+                    pinfile("2", "GND", "GND", "P0000") + "$U2\nchip\nReceiver\nReceives\n" +
+                    pinfile("1", "IN", "U1.1", "I1234") + pinfile("2", "GND", "GND", "P0000") + "$"}},
+     {"--parts", RULES, "--check", "c.txt"},
+     "",
+     "",
+     "",
+     0},
     {"AfterTheFormItsNames", {}, {"--check", "board.txt", "--parts", LIB}, "", "", "", 0},
     {"TheSheetTakesIt", {}, {"--parts", LIB, "--sheet", "board.txt", "/dev/null"}, "", "", "", 0},
     {"CheckModesAgainstThePart",
@@ -150,17 +164,19 @@ const std::vector<partscase> partscases = {
      "m.txt:187: U3.7 is an output (/Y7) of the 74LS138 in KiCad's library, but its mode is I\n",
      "",
      1},
+    // A chip with a pin that the part lacks has no part: nothing is said against one that is not its own.
     {"CheckAPinThePartLacks",
      {{"m.txt", examplewith("4\nNC\nNot connected\n", "I")}},
      {"--parts", LIB, "--check", "m.txt"},
      "",
-     "m.txt:98: U2.4 has mode I, but the 74LS93 in KiCad's library has no pin 4\n",
      "",
-     1},
+     "",
+     0},
     {"CheckCompareNeitherNorPassiveNorAPinLeftOpen",
      {{"s.txt", "U5\n74LS999\nDual buffer\nBuffers\n" + pinfile("1", "G", "J1.1", "O1111") +
                     pinfile("5", "R", "J1.2", "I") + pinfile("7", "NC", "J1.3", "I") +
                     pinfile("3", "Y1", "", "N") + pinfile("9", "Y2", "", "X") + pinfile("8", "", "VCC", "I") +
+                    pinfile("2", "A1", "", "N") + pinfile("4", "", "", "N") + pinfile("6", "A2", "", "N") +
                     "$"}},
      {"--parts", LIB, "--check", "s.txt"},
      "",

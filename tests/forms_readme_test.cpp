@@ -1,17 +1,27 @@
 // The README's examples run as a user would run them, so that the page cannot drift from the program.
 // An indented code block whose first line begins with "$ " is a session: each such line a command, the
 // lines after it up to the next command or the block's end its output. Blocks that do not begin so
-// (the set-up commands, file excerpts) are not run. The commands run in order, by /bin/sh, in one
-// scratch folder that holds a copy of examples/, with the built program first on the PATH, as the
-// README sets it up; standard error goes with standard output, as a terminal shows them.
+// (the set-up commands, file excerpts) are not run. The commands run in order, by /bin/sh, each block in
+// a scratch folder of its own: the first holds a copy of examples/, each after it a copy of what the
+// block before it left, where it left off. The built program is first on the PATH, as the README sets
+// it up; standard error goes with standard output, as a terminal shows them.
+// Each command runs in a process group of its own, which is ended when its shell is, so that nothing it
+// left running outlives it; what it writes is read up to a bound.
 #include "fixtures.h"
 #include "runbinary.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -20,6 +30,7 @@ struct command {
   int line; // of the README, from 1
   std::string text;
   std::vector<std::string> output;
+  int block = 0; // the session block it stands in, from 0
 };
 
 struct session {
@@ -60,6 +71,7 @@ session readsession(const std::string &page) {
   session s;
   std::vector<std::string> lines = splitlines(page);
   std::size_t i = 0;
+  int blocks = 0;
   while (i < lines.size()) {
     if (!iscode(lines[i]) || (i > 0 && !isblank(lines[i - 1]))) {
       ++i;
@@ -75,11 +87,12 @@ session readsession(const std::string &page) {
       }
     }
     bool run = lines[i].compare(4, 2, "$ ") == 0;
+    int block = run ? blocks++ : -1;
     for (std::size_t j = i; j < end; ++j) {
       std::string text = lines[j].size() >= 4 ? lines[j].substr(4) : "";
       if (text.compare(0, 2, "$ ") == 0) {
         if (run) {
-          s.commands.push_back({static_cast<int>(j + 1), text.substr(2), {}});
+          s.commands.push_back({static_cast<int>(j + 1), text.substr(2), {}, block});
         } else {
           s.faults.push_back("README.md:" + std::to_string(j + 1) +
                              ": a command in a block that does not begin with one is never run");
@@ -119,6 +132,101 @@ std::string linediff(const std::vector<std::string> &expected, const std::vector
     }
   }
   return diff;
+}
+
+// What a command wrote, as far as the bound, and how it ended.
+struct grouprun {
+  std::string out;
+  bool ended = false; // its shell ended before the time was up
+  bool cut = false;   // it wrote more than the bound
+};
+
+constexpr std::size_t OUTPUT_BOUND = std::size_t{1} << 20;
+
+// Reads what FD holds now, without waiting, into R up to the bound; false at its end or the bound.
+bool readready(int fd, grouprun &r) {
+  char buf[65536];
+  for (;;) {
+    ssize_t got = read(fd, buf, sizeof buf);
+    if (got <= 0) {
+      return got < 0 && errno == EAGAIN;
+    }
+    std::size_t room = OUTPUT_BOUND - std::min(OUTPUT_BOUND, r.out.size());
+    r.out.append(buf, std::min(room, static_cast<std::size_t>(got)));
+    if (static_cast<std::size_t>(got) > room) {
+      r.cut = true;
+      return false;
+    }
+  }
+}
+
+// ARGS run in a process group of their own, standard output and error on one pipe, standard input
+// empty, for at most TIMEOUT seconds. Once the first process has ended, what the pipe holds is read,
+// and the whole group is killed, whatever it left running.
+grouprun runingroup(const std::vector<std::string> &args, double timeout) {
+  grouprun r;
+  int out[2];
+  if (pipe(out) != 0) {
+    return r;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    int none = open("/dev/null", O_RDONLY);
+    dup2(none, 0);
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(out[0]);
+    std::vector<char *> argv;
+    argv.reserve(args.size() + 1);
+    for (const std::string &a : args) {
+      argv.push_back(const_cast<char *>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  setpgid(pid, pid);
+  close(out[1]);
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  double deadline = clocknow() + timeout;
+  int ws = 0;
+  bool reaped = false;
+  bool piped = true;
+  while (clocknow() < deadline && !r.cut) {
+    pollfd fd = {out[0], POLLIN, 0};
+    // At the pipe's end the shell may not yet be one to wait for: it is looked at again shortly.
+    if (piped) {
+      poll(&fd, 1, 50);
+      piped = readready(out[0], r);
+    } else {
+      usleep(5000);
+    }
+    reaped = waitpid(pid, &ws, WNOHANG) == pid;
+    if (reaped) {
+      readready(out[0], r);
+      break;
+    }
+  }
+  kill(-pid, SIGKILL);
+  if (!reaped) {
+    waitpid(pid, &ws, 0);
+  }
+  r.ended = reaped;
+  close(out[0]);
+  return r;
+}
+
+TEST(Readme, ACommandsLeftoversAreEndedAndItsOutputBounded) {
+  tempdir dir;
+  double start = clocknow();
+  grouprun left = runingroup({"/bin/sh", "-c", "sleep 30 & echo started"}, 20.0);
+  EXPECT_TRUE(left.ended);
+  EXPECT_EQ(left.out, "started\n");
+  grouprun endless = runingroup({"/bin/sh", "-c", "yes"}, 20.0);
+  EXPECT_TRUE(endless.cut);
+  EXPECT_EQ(endless.out.size(), OUTPUT_BOUND);
+  EXPECT_LT(clocknow() - start, 15.0);
 }
 
 bool exists(const std::string &path) {
@@ -177,23 +285,35 @@ TEST(Readme, EveryCommandWritesWhatThePageShows) {
   }
   ASSERT_FALSE(s.commands.empty());
 
-  tempdir scratch;
-  ASSERT_EQ(
-      runbinary(scratch.path, "", 10.0, {"/bin/cp", "-R", SIGTABLE_EXAMPLES, scratch.at("examples")}).status,
-      0);
   std::string bin = SIGTABLE_BIN;
   std::string build = bin.substr(0, bin.rfind('/'));
-  // Each command runs where the one before it left off; the folder it ends in follows its output.
+  // Each command runs where the one before it in its block left off; the folder it ends in follows its
+  // output.
   const std::string shell =
       "PATH=\"$2:$PATH\"; unset KICAD9_SYMBOL_DIR KICAD8_SYMBOL_DIR KICAD7_SYMBOL_DIR "
       "KICAD6_SYMBOL_DIR; cd \"$1\" || exit 125; eval \"$3\" 2>&1; printf '\\036%s' \"$PWD\"";
-  std::string folder = scratch.path;
+  std::unique_ptr<tempdir> scratch;
+  std::string folder;
+  int block = -1;
   for (const command &c : s.commands) {
-    runresult r = runbinary(scratch.path, "", 60.0, {"/bin/sh", "-c", shell, "sh", folder, build, c.text});
+    if (c.block != block) {
+      block = c.block;
+      // The page's walk goes on from where the block before it left off, in a copy of its own.
+      auto next = std::make_unique<tempdir>();
+      std::string from = scratch == nullptr ? SIGTABLE_EXAMPLES : scratch->path + "/.";
+      std::string to = scratch == nullptr ? next->at("examples") : next->path;
+      ASSERT_EQ(runbinary(next->path, "", 10.0, {"/bin/cp", "-R", from, to}).status, 0);
+      std::string base = scratch == nullptr ? "" : scratch->path;
+      bool inside = !base.empty() && folder.compare(0, base.size(), base) == 0 &&
+                    (folder.size() == base.size() || folder[base.size()] == '/');
+      folder = inside ? next->path + folder.substr(base.size()) : next->path;
+      scratch = std::move(next);
+    }
+    grouprun r = runingroup({"/bin/sh", "-c", shell, "sh", folder, build, c.text}, 60.0);
     std::size_t mark = r.out.rfind('\036');
-    ASSERT_FALSE(r.timedout) << "README.md:" << c.line << ": $ " << c.text << "\ndid not end";
-    ASSERT_NE(mark, std::string::npos) << "README.md:" << c.line << ": $ " << c.text << "\n"
-                                       << r.out << r.err;
+    ASSERT_TRUE(r.ended) << "README.md:" << c.line << ": $ " << c.text << "\ndid not end";
+    ASSERT_FALSE(r.cut) << "README.md:" << c.line << ": $ " << c.text << "\nwrote more than its bound";
+    ASSERT_NE(mark, std::string::npos) << "README.md:" << c.line << ": $ " << c.text << "\n" << r.out;
     folder = r.out.substr(mark + 1);
     std::vector<std::string> got;
     for (const std::string &line : splitlines(r.out.substr(0, mark))) {
@@ -201,7 +321,7 @@ TEST(Readme, EveryCommandWritesWhatThePageShows) {
     }
     EXPECT_TRUE(got == c.output) << "README.md:" << c.line << ": $ " << c.text << "\n"
                                  << "- the README, + the run:\n"
-                                 << linediff(c.output, got) << r.err;
+                                 << linediff(c.output, got);
   }
 }
 

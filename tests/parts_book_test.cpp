@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -172,28 +173,57 @@ struct testchip {
   }
 };
 
+using pinlist = std::vector<std::pair<const char *, char>>;
+
+// The fourteen pins of a 74LS00 with their modes, less those numbered in DROP, and then MORE.
+pinlist nandpins(const std::vector<std::string> &drop, const pinlist &more) {
+  const pinlist all = {{"1", 'I'},  {"2", 'I'},  {"3", 'O'},  {"4", 'I'}, {"5", 'I'},
+                       {"6", 'O'},  {"7", 'P'},  {"8", 'O'},  {"9", 'I'}, {"10", 'I'},
+                       {"11", 'O'}, {"12", 'I'}, {"13", 'I'}, {"14", 'P'}};
+  pinlist pins;
+  for (const auto &q : all) {
+    if (std::find(drop.begin(), drop.end(), q.first) == drop.end()) {
+      pins.push_back(q);
+    }
+  }
+  pins.insert(pins.end(), more.begin(), more.end());
+  return pins;
+}
+
 struct pinrulecase {
   const char *what;
-  std::vector<std::pair<const char *, char>> pins;
+  const char *name;
+  pinlist pins;
   bool haspart;
 };
 
 const pinrulecase PINRULECASES[] = {
-    {"every pin the part's", {{"1", 'I'}, {"3", 'O'}, {"7", 'P'}}, true},
-    {"an input it lacks", {{"1", 'I'}, {"15", 'I'}}, false},
-    {"an output it lacks", {{"15", 'O'}}, false},
-    {"a bus pin it lacks", {{"15", 'B'}}, false},
-    {"a pin cut by the set-up it lacks", {{"15", 'x'}}, false},
-    {"a small letter's mode", {{"15", 'i'}}, false},
-    {"a pin not connected that it lacks", {{"1", 'I'}, {"15", 'N'}}, true},
-    {"a power pin that it lacks", {{"16", 'P'}}, true},
-    {"no pins", {}, true},
+    {"every pin the part's", "74LS00", nandpins({}, {}), true},
+    {"an input it lacks", "74LS00", nandpins({}, {{"15", 'I'}}), false},
+    {"an output it lacks", "74LS00", nandpins({}, {{"15", 'O'}}), false},
+    {"a bus pin it lacks", "74LS00", nandpins({}, {{"15", 'B'}}), false},
+    {"a pin cut by the set-up it lacks", "74LS00", nandpins({}, {{"15", 'x'}}), false},
+    {"a small letter's mode", "74LS00", nandpins({}, {{"15", 'i'}}), false},
+    {"a pin not connected that it lacks", "74LS00", nandpins({}, {{"15", 'N'}}), true},
+    {"a power pin that it lacks", "74LS00", nandpins({}, {{"16", 'P'}}), true},
+    {"an input of the part the chip lacks", "74LS00", nandpins({"12"}, {}), false},
+    {"a power pin of the part the chip lacks", "74LS00", nandpins({"14"}, {}), false},
+    {"a pin of the part the chip has as not connected", "74LS00", nandpins({"13"}, {{"13", 'N'}}), true},
+    {"no pins", "74LS00", {}, false},
+    {"the part's no-connect pin left out",
+     "74LS999",
+     {{"1", 'I'}, {"2", 'I'}, {"3", 'O'}, {"4", 'P'}, {"5", 'N'}, {"6", 'I'}, {"8", 'P'}, {"9", 'B'}},
+     true},
+    {"the part's passive pin left out",
+     "74LS999",
+     {{"1", 'I'}, {"2", 'I'}, {"3", 'O'}, {"4", 'P'}, {"6", 'I'}, {"8", 'P'}, {"9", 'B'}},
+     false},
 };
 
-TEST(PartPins, APartIsUsedOnlyWhenItHasEveryPinOfTheChip) {
+TEST(PartPins, APartIsUsedOnlyWhenTheChipHasTheSamePins) {
   fixturebook f("lib", {"logic.kicad_sym"});
   for (const pinrulecase &c : PINRULECASES) {
-    testchip t("74LS00", c.pins);
+    testchip t(c.name, c.pins);
     EXPECT_EQ(chippart(f.book, t.c) != nullptr, c.haspart) << c.what;
   }
 }
@@ -218,6 +248,140 @@ TEST(PartWarnings, AParentTheLibraryLacks) {
   ASSERT_EQ(f.warnings.size(), 1U);
   EXPECT_EQ(f.warnings[0].name, "other.kicad_sym");
   EXPECT_EQ(f.warnings[0].text, "symbol 54F00 extends NOSUCH, which its library does not hold");
+}
+
+} // namespace
+
+namespace {
+
+const namecase RULECASES[] = {
+    {"chip", "", ""}, // a module of that name is no chip's, nor is any name without a digit
+    {"CHIP", "", ""},
+    {"LED", "", ""},
+    {"Timer", "", ""},
+    {"NE555", "", "NE555P@0"}, // one package suffix more
+    {"ne555", "", "NE555P@0"},
+    {"Timer", "NE555", "NE555P@0"},
+    {"ATtiny4313-PU", "", "ATtiny4313-P@0"}, // one less
+    {"NE555PW", "", "NE555P@0"},
+    {"LM358", "", ""},           // two grades that differ in their pins: neither
+    {"MC6821", "", "MC6821P@0"}, // two packages with the same pins: the first
+    {"MC6821L", "", "MC6821L@0"},
+    {"NE556", "", ""},
+};
+
+TEST(PartNames, NoNameWithoutADigitAndOnePackageSuffixMoreOrLess) {
+  fixturebook f("rules", {"rules.kicad_sym"});
+  for (const namecase &c : RULECASES) {
+    EXPECT_EQ(partname(f.book, c.name, c.maker), c.found) << c.name << " / " << c.maker;
+  }
+  EXPECT_TRUE(f.warnings.empty());
+}
+
+TEST(PartPins, AModuleWhoseFirstPinsAChipHasIsNoPartOfIt) {
+  fixturebook f("rules", {"rules.kicad_sym"});
+  for (const char *name : {"chip", "CHIP", "CHIP1"}) {
+    testchip t(name, {{"1", 'I'}, {"2", 'O'}, {"3", 'P'}});
+    EXPECT_EQ(chippart(f.book, t.c), nullptr) << name;
+  }
+}
+
+TEST(PartUnits, AUnitOfAnyNumberIsThatUnit) {
+  fixturebook f("rules", {"rules.kicad_sym"});
+  for (const char *name : {"BIG1", "HUGE1"}) {
+    const part *p = findpart(f.book, name, "");
+    ASSERT_NE(p, nullptr) << name;
+    EXPECT_TRUE(sameunit(*p, "1", "2")) << name;
+    EXPECT_FALSE(sameunit(*p, "1", "3")) << name;
+    EXPECT_NE(unitof(*p, "1"), 0U) << name;
+    EXPECT_NE(unitof(*p, "1"), unitof(*p, "3")) << name;
+  }
+  const part *p = findpart(f.book, "BIG1", "");
+  ASSERT_NE(p, nullptr);
+  // In the order of their numbers: 1 before 99999999.
+  EXPECT_LT(unitof(*p, "3"), unitof(*p, "1"));
+  EXPECT_TRUE(sameunit(*p, "1", "5"));
+  EXPECT_TRUE(f.warnings.empty());
+}
+
+TEST(PartWarnings, ACycleOfExtendsIsTold) {
+  fixturebook f("rules", {"rules.kicad_sym"});
+  EXPECT_EQ(findpart(f.book, "LOOP1", ""), nullptr);
+  EXPECT_EQ(findpart(f.book, "SELF1", ""), nullptr);
+  ASSERT_EQ(f.warnings.size(), 2U);
+  EXPECT_EQ(f.warnings[0].text, "symbol LOOP1 extends LOOP2 extends LOOP1: a cycle of extends");
+  EXPECT_EQ(f.warnings[1].text, "symbol SELF1 extends SELF1: a cycle of extends");
+  EXPECT_GT(f.warnings[0].line, 1);
+}
+
+// A book over TEXTS, one library each, whose Kth read of a library gives TEXTS[min(K, last)].
+struct changingbook {
+  partbook book;
+  std::vector<std::string> texts;
+  std::size_t reads = 0;
+  std::vector<warning> warnings;
+
+  explicit changingbook(std::vector<std::string> versions) : texts(std::move(versions)) {
+    book.names = {"changing.kicad_sym"};
+    book.load = [this](std::uint32_t, std::string &text) {
+      text = texts[std::min(reads++, texts.size() - 1)];
+      return true;
+    };
+    book.warn = [this](const std::string &name, long line, const std::string &text) {
+      warnings.push_back(warning{name, line, text});
+    };
+  }
+};
+
+TEST(PartWarnings, ANulByteIsToldAsALibraryHasIt) {
+  std::string text = readfile(LIBS + "lib/logic.kicad_sym");
+  text.insert(text.find("(number \"3\""), 1, '\0');
+  changingbook c({text});
+  EXPECT_EQ(findpart(c.book, "74LS00", ""), nullptr);
+  ASSERT_EQ(c.warnings.size(), 1U);
+  EXPECT_EQ(c.warnings[0].text, "a NUL byte: a binary file, not a symbol library");
+}
+
+TEST(PartIndex, ALibraryThatChangesBetweenItsIndexAndItsReadIsReadAsItIsNow) {
+  const std::string text = readfile(LIBS + "lib/logic.kicad_sym");
+  const std::string shifted = "(kicad_symbol_lib (version 20211014)\n" + text.substr(text.find('\n') + 1);
+  struct changecase {
+    const char *what;
+    std::string now;
+    bool found;
+  };
+  const changecase cases[] = {
+      {"cut short before the symbol", text.substr(0, text.find("(symbol \"74LS999\"") + 3), false},
+      {"cut to nothing", "", false},
+      {"cut inside the symbol's head", text.substr(0, text.find("(symbol \"74LS999\"") + 12), false},
+      {"everything moved", std::string(100, ' ') + shifted, true},
+      {"another symbol where it stood",
+       "(kicad_symbol_lib\n" + std::string(text.find("(symbol \"74LS999\"") - 18, ' ') +
+           "(symbol \"74LS00\"))",
+       false},
+  };
+  for (const changecase &c : cases) {
+    changingbook b({text, c.now});
+    EXPECT_EQ(findpart(b.book, "74LS999", "") != nullptr, c.found) << c.what;
+  }
+}
+
+TEST(PartIndex, AKeptIndexIsUsedAndNotTrusted) {
+  const std::string text = readfile(LIBS + "lib/logic.kicad_sym");
+  changingbook b({text});
+  int kept = 0;
+  libraryindex given;
+  given.tops = {{"74LS00", text.size() + 1000}, {"74LS999", 7}};
+  b.book.recall = [&given](std::uint32_t, libraryindex &index) {
+    index = given;
+    return true;
+  };
+  b.book.keep = [&kept](const std::vector<libraryindex> &) { ++kept; };
+  ASSERT_NE(findpart(b.book, "74LS00", ""), nullptr);
+  EXPECT_EQ(kept, 1); // indexed again from the text read, and kept
+  EXPECT_NE(findpart(b.book, "74LS999", ""), nullptr);
+  EXPECT_EQ(b.reads, 1U);
+  EXPECT_TRUE(b.warnings.empty());
 }
 
 } // namespace

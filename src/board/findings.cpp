@@ -373,8 +373,8 @@ long writefindings(const char *name, const board &b, FILE *out, partbook *parts)
   for (std::uint32_t c = 0; c < b.chips.size(); ++c) {
     found += writechipfindings(sink, b, c);
     const chip &ch = *b.chips[c];
-    const part *chipspart =
-        parts == nullptr ? nullptr : findpart(*parts, fieldview(ch.cname), fieldview(ch.cnummfg));
+    // Only the right part, or none: a symbol whose pins are not the chip's would find fault with every pin.
+    const part *chipspart = parts == nullptr ? nullptr : chippart(*parts, ch);
     for (std::uint32_t p = b.firstpin[c]; p < b.firstpin[c + 1]; ++p) {
       found += writepinfindings(sink, b, p, netsigs, undriven, items);
       if (chipspart != nullptr) {

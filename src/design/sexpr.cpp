@@ -42,8 +42,8 @@ bool skiphigh(sexprreader &r, std::size_t *pos) {
   std::size_t len = utf8length(reinterpret_cast<const unsigned char *>(r.text) + *pos, r.size - *pos);
   if (len == 0) {
     std::array<char, 96> text{};
-    std::snprintf(text.data(), text.size(), "not UTF-8 text (a byte 0x%02X): not a netlist or a board",
-                  static_cast<unsigned>(static_cast<unsigned char>(r.text[*pos])));
+    std::snprintf(text.data(), text.size(), "not UTF-8 text (a byte 0x%02X): not %s",
+                  static_cast<unsigned>(static_cast<unsigned char>(r.text[*pos])), r.kind);
     failreader(r, r.line, text.data());
     return false;
   }
@@ -52,7 +52,7 @@ bool skiphigh(sexprreader &r, std::size_t *pos) {
 }
 
 void failnul(sexprreader &r) {
-  failreader(r, r.line, "a NUL byte: a binary file, not a netlist or a board");
+  failreader(r, r.line, std::string("a NUL byte: a binary file, not ") + r.kind);
 }
 
 sexprtoken readquoted(sexprreader &r) {
@@ -124,7 +124,7 @@ sexprtoken readplain(sexprreader &r) {
 // The end of the text: a fault unless the first list was opened and closed.
 sexprtoken readend(sexprreader &r) {
   if (!r.begun) {
-    failreader(r, 0, "an empty file, not a netlist or a board");
+    failreader(r, 0, std::string("an empty file, not ") + r.kind);
   } else if (!r.opens.empty()) {
     failreader(r, r.opens.back(), "an unbalanced parenthesis: the '(' here is never closed");
   }

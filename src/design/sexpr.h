@@ -38,6 +38,7 @@ struct sexprreader {
   sexprfault fault;
   bool pending = false; // a token put back
   sexprtoken back;
+  const char *kind = "a netlist or a board"; // what a text that is none is not, for the faults
 };
 
 sexprreader openreader(const char *text, std::size_t size);

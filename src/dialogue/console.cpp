@@ -192,12 +192,8 @@ volatile sig_atomic_t resumed = 0;
 // The signals that end or stop the program and so must give the terminal back first: a stop, and every
 // signal whose default ends the program but SIGKILL, which cannot be caught.
 std::vector<int> listcaught() {
-  std::vector<int> list = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGTSTP,   SIGALRM, SIGUSR1, SIGUSR2,
-                           SIGPIPE, SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM, SIGPOLL, SIGPWR,  SIGSYS,
-                           SIGABRT, SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV,   SIGTRAP};
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
-    list.push_back(sig);
-  }
+  std::vector<int> list = endingsignals();
+  list.push_back(SIGTSTP);
   return list;
 }
 

@@ -25,12 +25,14 @@ int creatsigtable(chip *p, FILE *source) {
   int status = 0;
   for (;;) {
     bool failed = false;
-    FILE *fp = openfile(filename.data(), NAME_LIMIT, "w", source, &failed);
+    textoutput output;
+    FILE *fp = openoutput(filename.data(), NAME_LIMIT, source, &output, &failed);
     if (fp == nullptr) {
       return failed ? 1 : status;
     }
-    if (writewhole(
-            fp, [p](FILE *out) { return writesigtable(p, out); }, false) == 0) {
+    // Replaced whole where it can be, so that a failure leaves the older table as it was.
+    auto write = [p](FILE *out) { return writesigtable(p, out); };
+    if ((output.fp == fp ? writetextoutput(&output, write, false) : writewhole(fp, write, false)) == 0) {
       return 0;
     }
     status = 1;

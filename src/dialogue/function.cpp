@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -103,13 +105,35 @@ namestate askagain(char *filename, int maxlength, openfault fault, bool *failed)
 
 } // namespace
 
-FILE *openfile(char *filename, int maxlength, const char *mode, FILE *guard, bool *failed) {
+namespace {
+
+// True when NAME is a regular file that standard output writes.
+bool isstdoutfile(const char *name) {
+  struct stat st {};
+  struct stat out {};
+  return stat(name, &st) == 0 && S_ISREG(st.st_mode) && fstat(STDOUT_FILENO, &out) == 0 && samefile(st, out);
+}
+
+// NAME opened with MODE, or for OUT when OUT is not null; FAULT tells why not. A folder that takes no new
+// file fails as a file that cannot be opened does.
+FILE *openname(const char *name, const char *mode, FILE *guard, textoutput *out, openfault *fault) {
+  if (out == nullptr || isstdoutfile(name)) {
+    return textopen(name, mode, guard, fault);
+  }
+  if (!textcreate(name, guard, out, fault)) {
+    *fault = *fault == OPEN_NO_TEMP ? OPEN_FAILED : *fault;
+    return nullptr;
+  }
+  return out->fp;
+}
+
+FILE *openasked(char *filename, int maxlength, const char *mode, FILE *guard, textoutput *out, bool *failed) {
   bool failure = false;
   FILE *fp = nullptr;
   namestate name = askname(filename, maxlength, &failure);
   while (name != NAME_ABANDONED) {
     openfault fault = OPEN_FAILED;
-    fp = name == NAME_WHOLE ? textopen(filename, mode, guard, &fault) : nullptr;
+    fp = name == NAME_WHOLE ? openname(filename, mode, guard, out, &fault) : nullptr;
     if (fp != nullptr) {
       break;
     }
@@ -120,6 +144,17 @@ FILE *openfile(char *filename, int maxlength, const char *mode, FILE *guard, boo
     *failed = fp == nullptr && failure;
   }
   return fp;
+}
+
+} // namespace
+
+FILE *openfile(char *filename, int maxlength, const char *mode, FILE *guard, bool *failed) {
+  return openasked(filename, maxlength, mode, guard, nullptr, failed);
+}
+
+FILE *openoutput(char *filename, int maxlength, FILE *guard, textoutput *out, bool *failed) {
+  *out = textoutput{};
+  return openasked(filename, maxlength, "w", guard, out, failed);
 }
 
 int checklength(const char *filename, int maxlength) {

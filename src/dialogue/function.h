@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+struct textoutput;
+
 // Capacity of the callers' name buffers, terminator included.
 constexpr int FILENAME_SIZE = 100;
 
@@ -27,6 +29,11 @@ int askretry(const char *error, const char *name, const char *advice);
 // or pipe that standard input reads are refused, so that neither is ever emptied or written into.
 FILE *openfile(char *filename, int maxlength, const char *mode, FILE *guard = nullptr,
                bool *failed = nullptr);
+
+// As openfile for writing, but the file is made as an output that is written whole (textcreate): a
+// regular file is replaced once its new contents are whole, and OUT is given to writetextoutput. A
+// file that standard output writes is written after what it holds, as openfile writes it.
+FILE *openoutput(char *filename, int maxlength, FILE *guard, textoutput *out, bool *failed);
 
 // 1, after saying so, when FILENAME is longer than MAXLENGTH characters; else 0.
 int checklength(const char *filename, int maxlength);

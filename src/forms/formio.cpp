@@ -107,7 +107,11 @@ bool writenamed(const char *name, FILE *in, const char *noun, const outputwriter
     return false;
   }
   int error = writetextoutput(&out, write, out.temp.empty() && isstdout(out.fp));
-  if (error != 0 && error != ECANCELED) {
+  if (error != 0 && !out.kept.empty()) {
+    // Written in place, the file may be cut: the one beside it is whole.
+    complain("cannot write %s: %s; the whole new %s is in %s", quotename(name).c_str(), std::strerror(error),
+             noun, quotename(out.kept.c_str()).c_str());
+  } else if (error != 0 && error != ECANCELED) {
     complain("cannot write %s: %s", quotename(name).c_str(), std::strerror(error));
   }
   return error == 0;

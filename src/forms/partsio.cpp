@@ -2,6 +2,7 @@
 #include "forms/partsio.h"
 
 #include "forms/formio.h"
+#include "forms/partscache.h"
 #include "forms/searchio.h"
 
 #include <algorithm>
@@ -35,17 +36,6 @@ bool isregular(const std::string &path) {
 bool islibraryname(const std::string &name) {
   constexpr std::string_view SUFFIX = ".kicad_sym";
   return name.size() > SUFFIX.size() && name.compare(name.size() - SUFFIX.size(), SUFFIX.size(), SUFFIX) == 0;
-}
-
-// The whole of the file PATH into TEXT, in room it had already where it can; false, with errno, when it
-// cannot be read.
-bool readlibrary(const std::string &path, std::string &text) {
-  FILE *fp = std::fopen(path.c_str(), "rb");
-  if (fp == nullptr) {
-    return false;
-  }
-  std::unique_ptr<FILE, int (*)(FILE *)> closer(fp, std::fclose);
-  return readwhole(fp, text);
 }
 
 } // namespace
@@ -99,12 +89,12 @@ void openparts(partbook &book, const std::string &folder, bool console) {
   const std::string prefix = folder.back() == '/' ? folder : folder + "/";
   while (const dirent *e = readdir(d.get())) {
     std::string path = prefix + e->d_name;
-    if (islibraryname(path) && isregular(path)) {
+    // The folder's own word on a regular file saves a look at each.
+    if (islibraryname(path) && (e->d_type == DT_REG || (e->d_type != DT_DIR && isregular(path)))) {
       book.names.push_back(std::move(path));
     }
   }
   std::sort(book.names.begin(), book.names.end());
-  book.load = [names = book.names](std::uint32_t k, std::string &text) {
-    return readlibrary(names[k], text);
-  };
+  std::unique_ptr<char, void (*)(void *)> real(realpath(folder.c_str(), nullptr), std::free);
+  cacheparts(book, real == nullptr ? "" : cachefile(real.get()));
 }

@@ -1,170 +1,17 @@
 // Finds a chip's symbol in the libraries by the name rules, and reads its pins and units with the
-// design's s-expression reader; which chip's pins agree with it is left to chippart.
+// design's s-expression reader; the index is left to partindex, which chip's pins agree with a symbol
+// to chippart.
 #include "design/design.h"
 #include "design/sexpr.h"
+#include "parts/partindex.h"
 #include "parts/parts.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstring>
-#include <new>
-#include <system_error>
-#include <thread>
+#include <map>
+#include <set>
 
 namespace {
-
-std::string capitals(std::string_view text) {
-  std::string s(text);
-  for (char &c : s) {
-    c = static_cast<char>(capital(c));
-  }
-  return s;
-}
-
-constexpr std::string_view SYMBOL_HEAD = "(symbol \"";
-
-// The quoted name that begins at AT (past its quote), its escapes undone; AT ends past its quote.
-std::string quotedname(const std::string &text, std::size_t &at) {
-  std::string name;
-  while (at < text.size() && text[at] != '"' && text[at] != '\n') {
-    if (text[at] == '\\' && at + 1 < text.size()) {
-      ++at;
-    }
-    name += text[at++];
-  }
-  ++at;
-  return name;
-}
-
-// True when NAME is the name KiCad gives a unit's drawing of symbol TOP: TOP_UNIT_STYLE.
-bool isunitname(std::string_view name, std::string_view top) {
-  if (top.empty() || name.size() <= top.size() + 1 || name.compare(0, top.size(), top) != 0 ||
-      name[top.size()] != '_') {
-    return false;
-  }
-  std::string_view rest = name.substr(top.size() + 1);
-  std::size_t bar = rest.find('_');
-  auto digits = [](std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), isdigitbyte); };
-  return bar != std::string_view::npos && digits(rest.substr(0, bar)) && digits(rest.substr(bar + 1));
-}
-
-// True when TEXT begins, past a byte-order mark and blanks, as a symbol library does.
-bool islibrary(const std::string &text) {
-  std::size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  while (at < text.size() && std::strchr(" \t\r\n", text[at]) != nullptr) {
-    ++at;
-  }
-  return text.compare(at, 17, "(kicad_symbol_lib") == 0;
-}
-
-// What one library's text says of its symbols: the names and places of its top-level ones, or why it
-// says nothing.
-struct libnames {
-  std::vector<std::pair<std::string, std::size_t>> tops;
-  std::string fault;
-};
-
-// The top-level symbols of TEXT. Only their heads are looked for, so that a library costs one pass of
-// memmem: a unit's drawing is told from a symbol by its name.
-void findtops(const std::string &text, libnames &found) {
-  if (!islibrary(text)) {
-    found.fault = "not a KiCad symbol library (kicad_symbol_lib ...)";
-    return;
-  }
-  std::string top;
-  const char *base = text.data();
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const void *hit = memmem(base + at, text.size() - at, SYMBOL_HEAD.data(), SYMBOL_HEAD.size());
-    if (hit == nullptr) {
-      break;
-    }
-    std::size_t head = static_cast<std::size_t>(static_cast<const char *>(hit) - base);
-    at = head + SYMBOL_HEAD.size();
-    std::string name = quotedname(text, at);
-    if (!isunitname(name, top)) {
-      top = name;
-      found.tops.emplace_back(std::move(name), head);
-    }
-  }
-}
-
-// Reads the libraries from the one NEXT gives on, each into FOUND, in room that each takes over from
-// the one before.
-void readnames(const partbook &book, std::atomic<std::uint32_t> &next, std::vector<libnames> &found) {
-  std::string room;
-  for (std::uint32_t k = next++; k < book.names.size(); k = next++) {
-    if (book.load(k, room)) {
-      findtops(room, found[k]);
-    } else {
-      found[k].fault = std::strerror(errno);
-    }
-  }
-}
-
-// The names of every library, each read once and none held. A folder of them is read by a few threads
-// at once, as most of the time is the reading; what they found is taken in the libraries' order, so
-// that the first library's symbol of a name is the one found, and the warnings come in that order.
-void indexbook(partbook &book) {
-  if (book.indexed) {
-    return;
-  }
-  book.indexed = true;
-  book.texts.resize(book.names.size());
-  std::vector<libnames> found(book.names.size());
-  std::atomic<std::uint32_t> next{0};
-  std::atomic<bool> nomemory{false};
-  auto work = [&] {
-    try {
-      readnames(book, next, found);
-    } catch (const std::bad_alloc &) {
-      nomemory = true;
-      next = static_cast<std::uint32_t>(book.names.size());
-    }
-  };
-  std::size_t threads =
-      std::min<std::size_t>({std::thread::hardware_concurrency(), 8, book.names.size() / 8});
-  std::vector<std::thread> helpers;
-  helpers.reserve(threads);
-  // A thread that cannot be had leaves its share to the others.
-  try {
-    for (std::size_t t = 1; t < threads; ++t) {
-      helpers.emplace_back(work);
-    }
-  } catch (const std::system_error &) {
-  }
-  work();
-  for (std::thread &t : helpers) {
-    t.join();
-  }
-  if (nomemory) {
-    throw std::bad_alloc();
-  }
-  for (std::uint32_t k = 0; k < found.size(); ++k) {
-    if (!found[k].fault.empty()) {
-      book.warn(book.names[k], 0, found[k].fault);
-    }
-    for (auto &[name, head] : found[k].tops) {
-      symbolplace place{k, head};
-      std::string number;
-      std::string type;
-      if (seriesnumber(name, &number, &type)) {
-        book.bytype[type].push_back(place);
-      }
-      book.byname.emplace(capitals(name), place);
-    }
-  }
-}
-
-// The text of library K, read again when a symbol of it is first read; false when it cannot be.
-bool holdtext(partbook &book, std::uint32_t k) {
-  if (!book.texts[k].empty() || book.load(k, book.texts[k])) {
-    return true;
-  }
-  book.warn(book.names[k], 0, std::strerror(errno));
-  return false;
-}
 
 // The first atom of the list being read, after its head; the rest of the list is skipped.
 std::string firstatom(sexprreader &r) {
@@ -183,8 +30,16 @@ std::string firstatom(sexprreader &r) {
   return found;
 }
 
+// A symbol as it is read: its part, and the number of each unit met so far, without leading zeros,
+// which its pins name by their place in UNITS from 1 until they are put in the numbers' order.
+struct reading {
+  part p;
+  std::vector<std::string> units;
+  std::string parent; // the symbol it extends; empty for none
+};
+
 // (pin TYPE SHAPE (at ...) (length ...) (name "N" ...) (number "M" ...)) of UNIT.
-void readpin(sexprreader &r, part &p, std::uint32_t unit) {
+void readpin(sexprreader &r, reading &s, std::uint32_t unit) {
   partpin q;
   q.unit = unit;
   sexprtoken t;
@@ -203,12 +58,13 @@ void readpin(sexprreader &r, part &p, std::uint32_t unit) {
     }
   }
   if (!q.number.empty()) {
-    p.pins.push_back(q);
+    s.p.pins.push_back(q);
   }
 }
 
-// The unit that a drawing's name NAME_UNIT_STYLE gives; 0, every unit's, for a name of no such form.
-std::uint32_t unitnumber(std::string_view name) {
+// The unit that a drawing's name NAME_UNIT_STYLE gives, as its place in S's units; 0, every unit's,
+// for unit 0 and a name of no such form.
+std::uint32_t unitnumber(reading &s, std::string_view name) {
   std::size_t style = name.rfind('_');
   std::size_t unit =
       style == std::string_view::npos || style == 0 ? std::string_view::npos : name.rfind('_', style - 1);
@@ -216,28 +72,54 @@ std::uint32_t unitnumber(std::string_view name) {
     return 0;
   }
   std::string_view digits = name.substr(unit + 1, style - unit - 1);
-  std::uint32_t n = 0;
-  for (char c : digits) {
-    if (!isdigitbyte(c) || n > 100000) {
-      return 0;
-    }
-    n = n * 10 + static_cast<std::uint32_t>(c - '0');
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isdigitbyte)) {
+    return 0;
   }
-  return n;
+  digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
+  if (digits.empty()) {
+    return 0;
+  }
+  auto known = std::find(s.units.begin(), s.units.end(), digits);
+  if (known == s.units.end()) {
+    s.units.emplace_back(digits);
+    return static_cast<std::uint32_t>(s.units.size());
+  }
+  return static_cast<std::uint32_t>(known - s.units.begin() + 1);
+}
+
+// The units of S's pins renumbered from 1 in the order of their numbers, which have no leading zeros:
+// the shorter first, then by their digits.
+void orderunits(reading &s) {
+  std::vector<std::uint32_t> order(s.units.size());
+  for (std::uint32_t k = 0; k < order.size(); ++k) {
+    order[k] = k;
+  }
+  std::sort(order.begin(), order.end(), [&s](std::uint32_t a, std::uint32_t b) {
+    const std::string &x = s.units[a];
+    const std::string &y = s.units[b];
+    return x.size() != y.size() ? x.size() < y.size() : x < y;
+  });
+  std::vector<std::uint32_t> rank(order.size());
+  for (std::uint32_t k = 0; k < order.size(); ++k) {
+    rank[order[k]] = k + 1;
+  }
+  for (partpin &q : s.p.pins) {
+    q.unit = q.unit == 0 ? 0 : rank[q.unit - 1];
+  }
 }
 
 // (symbol "NAME_UNIT_STYLE" ... (pin ...) ...)
-void readunit(sexprreader &r, part &p) {
+void readunit(sexprreader &r, reading &s) {
   sexprtoken t;
   bool islist = false;
   std::uint32_t unit = 0;
   bool named = false;
   while (nextitem(r, &t, &islist)) {
     if (!islist) {
-      unit = named ? unit : unitnumber(atomtext(t));
+      unit = named ? unit : unitnumber(s, atomtext(t));
       named = true;
     } else if (t.text == "pin") {
-      readpin(r, p, unit);
+      readpin(r, s, unit);
     } else {
       skiplist(r);
     }
@@ -248,79 +130,107 @@ long lineat(const std::string &text, std::size_t offset, long line) {
   return static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(offset), '\n')) + line;
 }
 
-// The symbol at PLACE into P, and the symbol it extends into *PARENT (empty for none); false, after a
-// warning, when its text is no s-expression.
-bool readsymbol(partbook &book, symbolplace place, part &p, std::string *parent) {
+// The outcome of reading a symbol: read, a fault told, or a library that changed since it was indexed.
+enum symbolread { SYMBOL_READ, SYMBOL_FAILED, SYMBOL_MOVED };
+
+// The symbol at PLACE into S, its text read first; SYMBOL_FAILED, after a warning, when its text is no
+// s-expression.
+symbolread readsymbol(partbook &book, symbolplace place, reading &s) {
+  std::size_t offset = 0;
+  if (!holdtext(book, place.library)) {
+    return SYMBOL_FAILED;
+  }
+  if (!placeholds(book, place, &offset)) {
+    return SYMBOL_MOVED;
+  }
   const std::string &text = book.texts[place.library];
-  sexprreader r = openreader(text.data() + place.offset, text.size() - place.offset);
+  sexprreader r = openreader(text.data() + offset, text.size() - offset);
+  r.kind = "a symbol library";
   sexprtoken t;
   bool islist = false;
-  // A library changed since its names were read may have something else there.
   if (!nextitem(r, &t, &islist) || !islist || t.text != "symbol") {
-    return false;
+    return SYMBOL_MOVED;
   }
   bool named = false;
   while (nextitem(r, &t, &islist)) {
     if (!islist) {
-      p.name = named ? p.name : atomtext(t);
+      s.p.name = named ? s.p.name : atomtext(t);
       named = true;
     } else if (t.text == "extends") {
-      *parent = firstatom(r);
+      s.parent = firstatom(r);
     } else if (t.text == "symbol") {
-      readunit(r, p);
+      readunit(r, s);
     } else if (t.text == "pin") {
-      readpin(r, p, 0);
+      readpin(r, s, 0);
     } else {
       skiplist(r);
     }
   }
   if (r.failed) {
-    book.warn(book.names[place.library], lineat(text, place.offset, r.fault.line), r.fault.text);
-    return false;
+    book.warn(book.names[place.library], lineat(text, offset, r.fault.line), r.fault.text);
+    return SYMBOL_FAILED;
   }
-  return true;
+  return SYMBOL_READ;
 }
 
-// The symbol named NAME in library K, which a symbol of it extends; false when it has none.
-bool findparent(const partbook &book, std::uint32_t k, const std::string &name, symbolplace *place) {
-  const std::string &text = book.texts[k];
-  std::string head = std::string(SYMBOL_HEAD) + name + "\"";
-  std::size_t at = text.find(head);
-  if (at == std::string::npos) {
-    return false;
-  }
-  *place = symbolplace{k, at};
-  return true;
+// The line of the symbol at PLACE, for a warning of it.
+long lineof(const partbook &book, symbolplace place) {
+  const std::string &text = book.texts[place.library];
+  std::size_t at = book.index[place.library].tops[place.top].second;
+  return lineat(text, std::min(at, text.size()), 1);
 }
 
-// The part at PLACE, read once; null when it cannot be read.
-const part *readpart(partbook &book, symbolplace place) {
-  std::uint64_t key = static_cast<std::uint64_t>(place.library) << 40U | place.offset;
-  auto kept = book.read.find(key);
+// The pins of the symbol at PLACE into S: its own, or, through each extends in turn, those of the one
+// that draws it, which stands in its own library.
+symbolread readdrawn(partbook &book, symbolplace place, reading &s) {
+  symbolread got = readsymbol(book, place, s);
+  std::vector<std::uint32_t> chain{place.top};
+  std::string path = s.p.name;
+  while (got == SYMBOL_READ && !s.parent.empty()) {
+    symbolplace from;
+    if (!symbolin(book, place.library, s.parent, &from)) {
+      book.warn(book.names[place.library], lineof(book, place),
+                "symbol " + s.p.name + " extends " + s.parent + ", which its library does not hold");
+      return SYMBOL_FAILED;
+    }
+    path += " extends " + s.parent;
+    if (std::find(chain.begin(), chain.end(), from.top) != chain.end()) {
+      book.warn(book.names[place.library], lineof(book, place), "symbol " + path + ": a cycle of extends");
+      return SYMBOL_FAILED;
+    }
+    chain.push_back(from.top);
+    reading drawn;
+    got = readsymbol(book, from, drawn);
+    s.p.pins = std::move(drawn.p.pins);
+    s.units = std::move(drawn.units);
+    s.parent = std::move(drawn.parent);
+  }
+  return got;
+}
+
+std::uint64_t placekey(symbolplace place) {
+  return static_cast<std::uint64_t>(place.library) << 32U | place.top;
+}
+
+// The part at PLACE, read once; null when it cannot be read. A library that changed since it was
+// indexed is indexed again, and MOVED tells.
+const part *readpart(partbook &book, symbolplace place, bool *moved) {
+  auto kept = book.read.find(placekey(place));
   if (kept != book.read.end()) {
     return kept->second;
   }
-  part p;
-  p.library = place.library;
-  std::string parent;
-  bool read = holdtext(book, place.library) && readsymbol(book, place, p, &parent);
-  // A symbol extends one that stands in its own library, and is drawn by it; a chain of them is cut
-  // short where it would go round.
-  for (int depth = 0; read && !parent.empty(); ++depth) {
-    symbolplace from;
-    if (depth == 8 || !findparent(book, place.library, parent, &from)) {
-      book.warn(book.names[place.library], lineat(book.texts[place.library], place.offset, 1),
-                "symbol " + p.name + " extends " + parent + ", which its library does not hold");
-      read = false;
-      break;
-    }
-    part drawn;
-    parent.clear();
-    read = readsymbol(book, from, drawn, &parent);
-    p.pins = std::move(drawn.pins);
+  reading s;
+  s.p.library = place.library;
+  symbolread got = readdrawn(book, place, s);
+  if (got == SYMBOL_MOVED) {
+    reindex(book, place.library);
+    *moved = true;
+    return nullptr;
   }
   const part *found = nullptr;
-  if (read) {
+  if (got == SYMBOL_READ) {
+    orderunits(s);
+    part &p = s.p;
     std::sort(p.pins.begin(), p.pins.end(), [](const partpin &a, const partpin &b) {
       return a.number != b.number ? a.number < b.number : a.unit < b.unit;
     });
@@ -332,37 +242,87 @@ const part *readpart(partbook &book, symbolplace place) {
     book.parts.push_back(std::move(p));
     found = &book.parts.back();
   }
-  book.read.emplace(key, found);
+  book.read.emplace(placekey(place), found);
   return found;
 }
 
-// The place of the symbol that the name rules find for NAME and MAKER; false for none.
-bool findplace(const partbook &book, std::string_view name, std::string_view maker, symbolplace *place) {
-  const std::string_view texts[] = {name, maker};
-  for (std::string_view text : texts) {
-    auto found = text.empty() ? book.byname.end() : book.byname.find(capitals(text));
-    if (found != book.byname.end()) {
-      *place = found->second;
-      return true;
+bool hasdigit(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), isdigitbyte);
+}
+
+// The numbers of P's pins that are not no-connects, each once.
+std::vector<std::string_view> connectedpins(const part &p) {
+  std::vector<std::string_view> numbers;
+  for (const partpin &q : p.pins) {
+    if ((q.type & ~TYPE_NOCONNECTED) != TYPE_NOCONNECT && (numbers.empty() || numbers.back() != q.number)) {
+      numbers.push_back(q.number);
+    }
+  }
+  return numbers;
+}
+
+// The symbol that TEXT (in capitals) names with one package suffix more or less, when every symbol so
+// named has the same pins: the first of them in the libraries' order. Null for none.
+const part *suffixpart(partbook &book, const std::string &text, bool *moved) {
+  std::set<std::pair<std::uint32_t, std::uint32_t>> places;
+  for (std::string_view less : {lessoneletter(text), withoutsuffix(text)}) {
+    symbolplace found;
+    if (less.size() < text.size() && symbolnamed(book, less, &found)) {
+      places.emplace(found.library, found.top);
+    }
+  }
+  if (const std::vector<symbolplace> *more = symbolsstemmed(book, text)) {
+    for (symbolplace place : *more) {
+      places.emplace(place.library, place.top);
+    }
+  }
+  const part *first = nullptr;
+  for (auto [library, top] : places) {
+    const part *p = readpart(book, symbolplace{library, top}, moved);
+    if (p == nullptr || (first != nullptr && connectedpins(*p) != connectedpins(*first))) {
+      return nullptr;
+    }
+    first = first == nullptr ? p : first;
+  }
+  return first;
+}
+
+// The part that the name rules find for NAME and MAKER, each only when it holds a digit; null for
+// none, and for a library that changed as it was read, which MOVED tells.
+const part *findbyrules(partbook &book, std::string_view name, std::string_view maker, bool *moved) {
+  std::vector<std::string> texts;
+  for (std::string_view text : {name, maker}) {
+    if (hasdigit(text)) {
+      texts.push_back(capitals(text));
+    }
+  }
+  for (const std::string &text : texts) {
+    symbolplace found;
+    if (symbolnamed(book, text, &found)) {
+      return readpart(book, found, moved);
     }
   }
   std::string number;
   std::string type;
-  for (std::string_view text : texts) {
-    auto found = seriesnumber(text, &number, &type) ? book.byname.find(number) : book.byname.end();
-    if (found != book.byname.end()) {
-      *place = found->second;
-      return true;
+  for (const std::string &text : texts) {
+    symbolplace found;
+    if (seriesnumber(text, &number, &type) && symbolnamed(book, number, &found)) {
+      return readpart(book, found, moved);
     }
   }
-  for (std::string_view text : texts) {
+  for (const std::string &text : texts) {
+    const part *p = suffixpart(book, text, moved);
+    if (p != nullptr || *moved) {
+      return p;
+    }
+  }
+  for (const std::string &text : texts) {
     auto found = seriesnumber(text, &number, &type) ? book.bytype.find(type) : book.bytype.end();
     if (found != book.bytype.end()) {
-      *place = found->second.front();
-      return true;
+      return readpart(book, found->second.front(), moved);
     }
   }
-  return false;
+  return nullptr;
 }
 
 } // namespace
@@ -394,7 +354,7 @@ bool seriesnumber(std::string_view text, std::string *number, std::string *type)
 }
 
 const part *findpart(partbook &book, std::string_view name, std::string_view maker) {
-  if (!hasparts(book)) {
+  if (!hasparts(book) || (!hasdigit(name) && !hasdigit(maker))) {
     return nullptr;
   }
   std::string key = capitals(name) + '\n' + capitals(maker);
@@ -403,10 +363,16 @@ const part *findpart(partbook &book, std::string_view name, std::string_view mak
     return kept->second;
   }
   indexbook(book);
-  symbolplace place;
-  const part *found = findplace(book, name, maker, &place) ? readpart(book, place) : nullptr;
-  book.found.emplace(key, found);
-  return found;
+  bool moved = false;
+  const part *found = findbyrules(book, name, maker, &moved);
+  // Once more over the text that was read, indexed again; a library that changes all the time is read
+  // no more.
+  if (moved) {
+    moved = false;
+    found = findbyrules(book, name, maker, &moved);
+  }
+  book.found.emplace(key, moved ? nullptr : found);
+  return moved ? nullptr : found;
 }
 
 std::pair<const partpin *, const partpin *> pinsnumbered(const part &p, std::string_view number) {

@@ -23,7 +23,7 @@ struct partpin {
   std::string number;
   std::string name;
   std::uint8_t type = 0;
-  std::uint32_t unit = 0;
+  std::uint32_t unit = 0; // the units of a part in the order of their numbers, from 1, however large
 };
 
 // A symbol whose pins are known; a symbol that extends another has its parent's pins.
@@ -33,28 +33,59 @@ struct part {
   std::vector<partpin> pins; // sorted by number, then unit
 };
 
-// Where a symbol's list stands: its library and the offset of its '('.
-struct symbolplace {
-  std::uint32_t library = 0;
-  std::size_t offset = 0;
+// What one library's text says of its symbols: the names of its top-level ones and the offset of each
+// one's '(', or why it says nothing.
+struct libraryindex {
+  std::vector<std::pair<std::string, std::size_t>> tops;
+  std::string fault;       // why it has no symbols; empty when it was read as a library
+  bool unreadable = false; // FAULT is the reading's, not the text's: the next run tries again
 };
 
-// The symbols of the libraries NAMES, read as the lookups need them. LOAD fills the text of library K
-// and gives false, with errno, when it cannot be read; it may be called from several threads at once.
-// WARN is given a library's name, a line (0 for none) and what is wrong, once for each fault.
+// A symbol by its library and its place among the library's top-level symbols.
+struct symbolplace {
+  std::uint32_t library = 0;
+  std::uint32_t top = 0;
+};
+
+// The symbols of the libraries NAMES, read as the lookups need them, in one thread. LOAD fills the
+// text of library K and gives false, with errno, when it cannot be read. RECALL, when set, gives
+// library K's index as an earlier run kept it, or false when it kept none that still holds; KEEP, when
+// set, is handed the whole index each time a library was indexed anew. Nothing recalled is trusted: a
+// symbol's place is checked against the text read before the symbol is, and a library whose text
+// says otherwise is indexed again from that text. WARN is given a library's name, a line (0 for none)
+// and what is wrong, once for each fault.
 struct partbook {
   std::vector<std::string> names;
   std::function<bool(std::uint32_t, std::string &)> load;
+  std::function<bool(std::uint32_t, libraryindex &)> recall;
+  std::function<void(const std::vector<libraryindex> &)> keep;
   std::function<void(const std::string &, long, const std::string &)> warn;
+  std::vector<libraryindex> index;
   std::vector<std::string> texts;
   bool indexed = false;
-  std::unordered_map<std::string, symbolplace, seededhash> byname; // in capitals; the first library's symbol
+  // Every symbol by the seeded hash of its name in capitals, in the hashes' order and, within one hash,
+  // the libraries': a table with no record of its own for each name, which a run that looks up a few
+  // names makes in little time.
+  std::vector<std::pair<std::uint64_t, symbolplace>> byname;
   // Of each 74- or 54-series type number ("00" of 74LS00), its symbols in library order.
   std::unordered_map<std::string, std::vector<symbolplace>, seededhash> bytype;
+  // Of each name in capitals without its package suffix, the symbols so named, made when first needed.
+  std::unordered_map<std::string, std::vector<symbolplace>, seededhash> bystem;
+  bool stemmed = false;
+  // Each library's symbols by their names as it has them, for the parents of extends, made when first
+  // needed.
+  std::vector<std::unordered_map<std::string, std::uint32_t, seededhash>> bylibrary;
   std::unordered_map<std::string, const part *, seededhash> found; // of each chip's name and maker's number
   std::unordered_map<std::uint64_t, const part *> read;            // of each symbol read, by its place
   std::deque<part> parts;
 };
+
+// TEXT in capitals.
+std::string capitals(std::string_view text);
+
+// The text NAME without its package suffix: the letters after its last digit, and a '-' or '/' before
+// them; NAME itself when it ends in a digit.
+std::string_view withoutsuffix(std::string_view name);
 
 // A book is empty when it has no library: no chip has a part.
 inline bool hasparts(const partbook &book) {
@@ -65,9 +96,10 @@ inline bool hasparts(const partbook &book) {
 // 74LS00), and its type number (00); false for text that is none.
 bool seriesnumber(std::string_view text, std::string *number, std::string *type);
 
-// The part of a chip by its name, then its maker's number: a symbol of that name (capitals and small
-// letters alike), then the series number of either, then the same type number in another family; null
-// for none. The pin rule is left to chippart.
+// The part of a chip by its name, then its maker's number, each only when it holds a digit: a symbol
+// of that name (capitals and small letters alike), then the series number of either, then that name
+// with one package suffix more or less when every symbol so found has the same pins, then the same
+// type number in another family; null for none. The pin rule is left to chippart.
 const part *findpart(partbook &book, std::string_view name, std::string_view maker);
 
 // The pins of P numbered NUMBER, one for each unit that draws it; none when P has no such pin.
@@ -78,8 +110,9 @@ inline bool isgatemode(int mode) {
   return mode == 'I' || mode == 'O' || mode == 'B' || mode == 'X';
 }
 
-// The part of chip C when every pin of it with mode I, O, B or X is a pin of the part that its name
-// finds; null otherwise.
+// The part of chip C when the two have the same pins: every pin of C with mode I, O, B or X is a pin of
+// the part that its name finds, and every pin of the part that is not a no-connect is a pin of C; null
+// otherwise.
 const part *chippart(partbook &book, const chip &c);
 
 // True when the pins numbered A and B of P share a unit: one of them is drawn in unit 0, or both in

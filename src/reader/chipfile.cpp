@@ -6,12 +6,16 @@
 #include "reader/arena.h"
 #include "reader/chipsource.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <string>
 #include <sys/stat.h>
 #include <type_traits>
 #include <vector>
@@ -284,21 +288,38 @@ entryend readentries(chip **tail, chipsource &src) {
   }
 }
 
-// True when the first byte of SRC other than blanks and a byte order mark opens a list, as a KiCad
-// design does; nothing is taken, and the line stays where it was.
-bool startsaslist(chipsource &src) {
-  static const char BOM[] = "\xEF\xBB\xBF";
-  bool bom = true;
-  for (std::size_t k = 0;; ++k) {
-    if (src.pos + k == src.len && !refill(src)) {
-      return false;
-    }
-    char c = src.buf[src.pos + k];
-    bom = bom && k < 3 && c == BOM[k];
-    if (!bom && !isblankchar(static_cast<unsigned char>(c))) {
-      return c == '(';
+// The byte K places after the next of SRC, read in as needed; EOF past its end.
+int byteahead(chipsource &src, std::size_t k) {
+  while (src.pos + k >= src.len) {
+    if (!refill(src)) {
+      return EOF;
     }
   }
+  return static_cast<unsigned char>(src.buf[src.pos + k]);
+}
+
+// True when SRC begins, past blanks and a byte order mark, as a KiCad file does: '(' and one of KiCad's
+// first words, then a blank, a parenthesis or the line's end. A structure file's first system number
+// may begin with '(' too, as (U1) does, but is too short to hold such a word. Nothing is taken, and
+// the line stays where it was.
+bool startsaskicad(chipsource &src) {
+  static const char *const WORDS[] = {"export",    "kicad_pcb", "kicad_sch",    "kicad_symbol_lib",
+                                      "footprint", "module",    "fp_lib_table", "sym_lib_table"};
+  std::size_t k = byteahead(src, 0) == 0xEF && byteahead(src, 1) == 0xBB && byteahead(src, 2) == 0xBF ? 3 : 0;
+  while (isblankchar(byteahead(src, k))) {
+    ++k;
+  }
+  if (byteahead(src, k++) != '(') {
+    return false;
+  }
+  std::string word;
+  for (int c = byteahead(src, k); word.size() < 20 && c != EOF && (std::isalpha(c) != 0 || c == '_');
+       c = byteahead(src, ++k)) {
+    word += static_cast<char>(c);
+  }
+  int after = byteahead(src, k);
+  return std::any_of(std::begin(WORDS), std::end(WORDS), [&word](const char *w) { return word == w; }) &&
+         (after == EOF || isblankchar(after) || after == '(' || after == ')');
 }
 
 // Reads the entries of SRC after those of the list P.
@@ -318,7 +339,7 @@ chip *readsource(chip *p, chipsource &src, readfault *fault, readnotes *notes) {
   try {
     src.buf.resize(SOURCE_CHUNK + 1 + SOURCE_SLACK);
     src.buf[0] = '\n';
-    notes->list = notes->refuselists && startsaslist(src);
+    notes->list = notes->refuselists && startsaskicad(src);
     end = notes->list ? ENTRY_DONE : readentries(tail, src);
   } catch (const std::bad_alloc &) {
     end = ENTRY_NOMEMORY;

@@ -102,8 +102,9 @@ struct readnotes {
   // The line that holds the first Ctrl-Z when anything but Ctrl-Z, NUL, blanks, tabs and line ends
   // follows it, so that what follows was not read (a second file joined on, most often); 0 otherwise.
   long markline = 0;
-  // Asked: a file whose first byte other than blanks and a byte order mark is ( is no structure file
-  // but a KiCad design, and is not read; LIST tells that it was one.
+  // Asked: a file that begins, past blanks and a byte order mark, with ( and one of KiCad's first words
+  // (export, kicad_pcb, kicad_sch, ...) is no structure file but a KiCad design, and is not read; LIST
+  // tells that it was one.
   bool refuselists = false;
   bool list = false;
 };

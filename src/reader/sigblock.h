@@ -4,6 +4,22 @@
 
 #include <csignal>
 #include <cstddef>
+#include <vector>
+
+// Every signal whose default action ends the process, but SIGKILL, which cannot be caught: the real-time
+// signals among them.
+inline const std::vector<int> &endingsignals() {
+  static const std::vector<int> list = [] {
+    std::vector<int> l = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGALRM, SIGUSR1,  SIGUSR2, SIGPIPE,
+                          SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM, SIGPOLL, SIGPWR,   SIGSYS,  SIGABRT,
+                          SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV,   SIGTRAP, SIGSTKFLT};
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
+      l.push_back(sig);
+    }
+    return l;
+  }();
+  return list;
+}
 
 // While one lives, SIGNALS wait, and come in when it ends.
 struct signalsheld {

@@ -14,7 +14,9 @@
 #include <new>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -132,16 +134,26 @@ namespace {
 char pendingname[PATH_MAX];         // NOLINT(cppcoreguidelines-avoid-c-arrays)
 volatile std::sig_atomic_t pending; // pendingname holds a file to remove
 
-// The signals whose default ends a run, with what they did before the temporary file was made (those
-// that a profiler or a debugger uses are left to them). They are held while the temporary file's state
-// changes, so that it is never half told.
-constexpr std::array<int, 8> ENDSIGNALS = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
-                                           SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU};
-std::array<struct sigaction, ENDSIGNALS.size()> endactions{};
+// What the signals that end a run did before the temporary file was made. They are held while the
+// temporary file's state changes, so that it is never half told.
+std::vector<struct sigaction> &endactions() {
+  static std::vector<struct sigaction> actions(endingsignals().size());
+  return actions;
+}
 
+// The signal comes again once the handler returns, to what it did before (the console's handler, which
+// gives the terminal back), or to its default.
 extern "C" void removepending(int sig) {
   if (pending != 0) {
     unlink(pendingname);
+  }
+  const std::vector<int> &signals = endingsignals();
+  for (std::size_t i = 0; i < signals.size(); ++i) {
+    if (signals[i] == sig) {
+      sigaction(sig, &endactions()[i], nullptr);
+      raise(sig);
+      return;
+    }
   }
   signal(sig, SIG_DFL);
   raise(sig);
@@ -154,8 +166,56 @@ mode_t newfilemode() {
   return 0666 & ~mask;
 }
 
-// A temporary file in TARGET's folder with MODE; false with errno when none can be made.
-bool opentemp(const std::string &target, mode_t mode, textoutput *out) {
+// The extended attributes of the file PATH (ACLs among them) given to FD as far as they may be; one that
+// may not (a trusted one, without the privilege) is left out.
+void copyattributes(const std::string &path, int fd) {
+  ssize_t size = listxattr(path.c_str(), nullptr, 0);
+  if (size <= 0) {
+    return;
+  }
+  std::vector<char> names(static_cast<std::size_t>(size));
+  size = listxattr(path.c_str(), names.data(), names.size());
+  std::vector<char> value;
+  for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names.data() + at)) + 1) {
+    const char *name = names.data() + at;
+    ssize_t length = getxattr(path.c_str(), name, nullptr, 0);
+    if (length < 0) {
+      continue;
+    }
+    value.resize(static_cast<std::size_t>(length) + 1);
+    length = getxattr(path.c_str(), name, value.data(), value.size());
+    if (length >= 0) {
+      // NOLINTNEXTLINE(bugprone-unused-return-value): an attribute that may not be set is left out.
+      (void)fsetxattr(fd, name, value.data(), static_cast<std::size_t>(length), 0);
+    }
+  }
+}
+
+// What the older file ST at TARGET was, given to the new file FD: its owner and group where they may be
+// kept, its permission bits (without set-user-ID or set-group-ID for an owner or group not kept), then
+// its extended attributes, whose ACL holds the same bits. False with errno when the bits cannot be set.
+bool keepwhatitwas(const std::string &target, const struct stat &st, int fd) {
+  if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+    // NOLINTNEXTLINE(bugprone-unused-return-value): a group not kept is told by fstat below.
+    (void)fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+  }
+  struct stat now {};
+  if (fstat(fd, &now) != 0) {
+    return false;
+  }
+  mode_t mode = st.st_mode & 07777;
+  mode &= now.st_uid == st.st_uid ? ~mode_t{0} : ~mode_t{S_ISUID};
+  mode &= now.st_gid == st.st_gid ? ~mode_t{0} : ~mode_t{S_ISGID};
+  if (fchmod(fd, mode) != 0) {
+    return false;
+  }
+  copyattributes(target, fd);
+  return true;
+}
+
+// A temporary file in TARGET's folder that takes on what the older file OLDER was, or, for none, the bits
+// that a new file gets; false with errno when none can be made.
+bool opentemp(const std::string &target, const struct stat *older, textoutput *out) {
   std::string temp = folderof(target) + "/.sigtable-XXXXXX";
   if (temp.size() >= sizeof pendingname) {
     errno = ENAMETOOLONG;
@@ -163,7 +223,7 @@ bool opentemp(const std::string &target, mode_t mode, textoutput *out) {
   }
   int fd = -1;
   {
-    signalsheld held(ENDSIGNALS);
+    signalsheld held(endingsignals());
     std::memcpy(pendingname, temp.c_str(), temp.size() + 1);
     fd = mkostemp(pendingname, O_CLOEXEC);
     if (fd < 0) {
@@ -171,12 +231,13 @@ bool opentemp(const std::string &target, mode_t mode, textoutput *out) {
     }
     pending = 1;
     // They remove the temporary file first.
-    catchsignals(ENDSIGNALS, removepending, endactions);
+    catchsignals(endingsignals(), removepending, endactions());
     temp = pendingname;
   }
   out->temp = temp;
   out->target = target;
-  if (fchmod(fd, mode) == 0) {
+  bool kept = older != nullptr ? keepwhatitwas(target, *older, fd) : fchmod(fd, newfilemode()) == 0;
+  if (kept) {
     out->fp = fdopen(fd, "w");
     if (out->fp != nullptr) {
       return true;
@@ -187,26 +248,103 @@ bool opentemp(const std::string &target, mode_t mode, textoutput *out) {
   // NOLINTNEXTLINE(bugprone-unused-return-value): the error that counts is ERROR.
   (void)std::remove(temp.c_str());
   {
-    signalsheld held(ENDSIGNALS);
+    signalsheld held(endingsignals());
     pending = 0;
-    releasesignals(ENDSIGNALS, endactions);
+    releasesignals(endingsignals(), endactions());
   }
   errno = error;
   return false;
 }
 
-// Ends the temporary file's life: renamed over the target when ERROR is 0, else removed. The new error.
-int settletemp(const textoutput &out, int error) {
-  signalsheld held(ENDSIGNALS);
-  if (error == 0 && std::rename(out.temp.c_str(), out.target.c_str()) != 0) {
+// True when a rename over a file failed for its folder or its mount, not for the file: a sticky folder,
+// a file mounted on its own.
+bool renamerefused(int error) {
+  return error == EPERM || error == EACCES || error == EBUSY || error == EXDEV;
+}
+
+// Every byte of the file FROM written over the file TO in place, which is then cut to that length. 0, or
+// the errno of the first failure.
+int copyinplace(const std::string &from, const std::string &to) {
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    return errno;
+  }
+  int fd = open(to.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    close(in);
+    return error;
+  }
+  std::array<char, std::size_t{1} << 16> buffer{};
+  int error = 0;
+  off_t length = 0;
+  for (;;) {
+    ssize_t got = read(in, buffer.data(), buffer.size());
+    if (got <= 0) {
+      error = got < 0 ? errno : 0;
+      break;
+    }
+    for (ssize_t done = 0; done < got && error == 0;) {
+      ssize_t put = write(fd, buffer.data() + done, static_cast<std::size_t>(got - done));
+      error = put < 0 ? errno : 0;
+      done += put < 0 ? 0 : put;
+    }
+    length += got;
+    if (error != 0) {
+      break;
+    }
+  }
+  if (error == 0 && ftruncate(fd, length) != 0) {
     error = errno;
   }
-  if (error != 0) {
-    unlink(out.temp.c_str());
+  if (error == 0 && fsync(fd) != 0 && errno != EINVAL) {
+    error = errno;
   }
-  pending = 0;
-  releasesignals(ENDSIGNALS, endactions);
+  close(in);
+  if (close(fd) != 0 && error == 0) {
+    error = errno;
+  }
   return error;
+}
+
+// The whole temporary file written into the target in place. A signal meanwhile ends the run as it
+// would have without it, and leaves the temporary file, which alone is whole then; so does a failure,
+// which OUT->kept tells.
+int settleinplace(textoutput &out) {
+  {
+    signalsheld held(endingsignals());
+    pending = 0;
+    releasesignals(endingsignals(), endactions());
+  }
+  int error = copyinplace(out.temp, out.target);
+  if (error == 0) {
+    unlink(out.temp.c_str());
+  } else {
+    out.kept = out.temp;
+  }
+  return error;
+}
+
+// Ends the temporary file's life: renamed over the target when ERROR is 0, or written into it in place
+// where it has other names or may not be renamed over; else removed. The new error.
+int settletemp(textoutput &out, int error) {
+  {
+    signalsheld held(endingsignals());
+    bool inplace = error == 0 && out.inplace;
+    if (error == 0 && !out.inplace) {
+      error = std::rename(out.temp.c_str(), out.target.c_str()) == 0 ? 0 : errno;
+      inplace = error != 0 && renamerefused(error) && access(out.target.c_str(), W_OK) == 0;
+    }
+    if (!inplace) {
+      if (error != 0) {
+        unlink(out.temp.c_str());
+      }
+      pending = 0;
+      releasesignals(endingsignals(), endactions());
+      return error;
+    }
+  }
+  return settleinplace(out);
 }
 
 } // namespace
@@ -226,6 +364,12 @@ FILE *textopen(const char *name, const char *mode, FILE *guard, openfault *fault
 bool textcreate(const char *name, FILE *guard, textoutput *out, openfault *fault) {
   *fault = OPEN_OK;
   *out = textoutput{};
+  if (*name == '\0') {
+    // No file has that name: it would be made beside nothing.
+    errno = ENOENT;
+    *fault = OPEN_FAILED;
+    return false;
+  }
   std::string target = followlinks(name);
   struct stat st {};
   bool exists = stat(target.c_str(), &st) == 0;
@@ -240,7 +384,8 @@ bool textcreate(const char *name, FILE *guard, textoutput *out, openfault *fault
       *fault = OPEN_FAILED;
       return false;
     }
-    if (opentemp(target, exists ? st.st_mode & 07777 : newfilemode(), out)) {
+    if (opentemp(target, exists ? &st : nullptr, out)) {
+      out->inplace = exists && st.st_nlink > 1;
       return true;
     }
     // Never written in place instead: emptied first, it would be lost to any failure after.
@@ -260,7 +405,7 @@ bool takesnewfile(const std::string &folder) {
     return false;
   }
   // Made and removed with the signals held, so that none leaves it behind.
-  signalsheld held(ENDSIGNALS);
+  signalsheld held(endingsignals());
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     return false;

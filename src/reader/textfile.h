@@ -23,18 +23,24 @@ bool samefile(const struct stat &a, const struct stat &b);
 FILE *textopen(const char *name, const char *mode, FILE *guard, openfault *fault);
 
 // An output that is written whole or not at all where it can be: a regular file (or none yet) is written
-// as a temporary file beside it, which takes its name once it is whole.
+// as a temporary file beside it, which takes its name once it is whole. A file with other hard links, or
+// one that its folder does not let be renamed over, is written in place from the whole temporary file
+// instead; when that fails, the temporary file is left, and KEPT names it.
 struct textoutput {
   FILE *fp = nullptr;
   std::string target; // the file that TEMP replaces, symbolic links followed; empty when written in place
   std::string temp;
+  bool inplace = false; // TARGET has other names, which must see the new contents
+  std::string kept;     // after a failure in place: the file beside TARGET with the whole new contents
 };
 
-// Opens NAME for writing a whole output, refusing as textopen does. A regular file is never written in
-// place: when no temporary file can be made beside it, OPEN_NO_TEMP, with errno, and OUT->target the file
-// left as it was. What standard output writes, a pipe, a FIFO or a device is written in place: standard
-// output's file is emptied, for nothing else goes to it, unless it is open for appending, when the output
-// goes after what it holds.
+// Opens NAME for writing a whole output, refusing as textopen does. A regular file is never emptied before
+// its whole new contents are ready: when no temporary file can be made beside it, OPEN_NO_TEMP, with errno,
+// and OUT->target the file left as it was. The new file keeps the older one's permission bits, owner,
+// group and extended attributes (ACLs among them) where it can; where the owner or the group cannot be
+// kept, without the set-user-ID and set-group-ID bits. What standard output writes, a pipe, a FIFO or a
+// device is written in place: standard output's file is emptied, for nothing else goes to it, unless it is
+// open for appending, when the output goes after what it holds.
 bool textcreate(const char *name, FILE *guard, textoutput *out, openfault *fault);
 
 // The file that NAME ends at, symbolic links followed, and the folder that holds it ("." for a name
@@ -75,7 +81,9 @@ using outputwriter = std::function<bool(FILE *)>;
 int writewhole(FILE *fp, const outputwriter &write, bool pipekills);
 
 // Writes WRITE's output into OUT as writewhole does and, when it is a temporary file, gives it the
-// target's name; or removes it after a failure, the older file untouched. 0 or the first failure's errno.
+// target's name, or its contents to the target in place; or removes it after a failure, the older file
+// untouched. 0 or the first failure's errno; OUT->kept names the temporary file left after a failure
+// in place.
 int writetextoutput(textoutput *out, const outputwriter &write, bool pipekills);
 
 // While one lives, a write into a pipe that nobody reads fails with EPIPE, which the writer reports,

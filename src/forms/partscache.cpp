@@ -1,0 +1,248 @@
+// Keeps the index of a folder of symbol libraries in a cache file, keyed by each library's path, size
+// and modification time, and gives it back while they hold. The file is written as every output is,
+// whole and renamed in place; what is in it is checked by parts/ against the text read.
+#include "forms/partscache.h"
+
+#include "reader/textfile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sys/stat.h>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+// The first line of a cache file: another version's is passed over.
+constexpr std::string_view CACHE_HEAD = "sigtable symbol index 1\n";
+constexpr std::string_view CACHE_END = "end\n";
+
+// What a library was when it was indexed.
+struct libstamp {
+  long long size = -1;
+  long long seconds = 0;
+  long long nanoseconds = 0;
+  bool operator==(const libstamp &o) const {
+    return size == o.size && seconds == o.seconds && nanoseconds == o.nanoseconds;
+  }
+};
+
+libstamp stampof(const struct stat &st) {
+  return libstamp{static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                  static_cast<long long>(st.st_mtim.tv_nsec)};
+}
+
+struct cachedlibrary {
+  libstamp stamp;
+  libraryindex index;
+};
+
+// What the book's routines share: the cache as it was read, and the stamp of each library's text as it
+// was last read or recalled.
+struct cachestate {
+  std::vector<std::string> names; // the book's libraries, by their names in the folder
+  std::vector<std::string> paths; // and as they are opened
+  std::string file;
+  bool read = false;
+  std::unordered_map<std::string, cachedlibrary> libraries;
+  std::vector<libstamp> stamps;
+};
+
+// A reader of the cache's text that fails for good at the first thing out of place.
+struct cachereader {
+  const std::string &text;
+  std::size_t at = 0;
+  bool failed = false;
+};
+
+long long readnumber(cachereader &r, char end) {
+  long long n = 0;
+  std::size_t digits = 0;
+  while (r.at < r.text.size() && r.text[r.at] >= '0' && r.text[r.at] <= '9' && digits < 18) {
+    n = n * 10 + (r.text[r.at++] - '0');
+    ++digits;
+  }
+  if (digits == 0 || r.at >= r.text.size() || r.text[r.at] != end) {
+    r.failed = true;
+    return 0;
+  }
+  ++r.at;
+  return n;
+}
+
+// LENGTH bytes and a line break.
+std::string readbytes(cachereader &r, long long length) {
+  if (r.failed || length < 0 || static_cast<unsigned long long>(length) >= r.text.size() - r.at ||
+      r.text[r.at + static_cast<std::size_t>(length)] != '\n') {
+    r.failed = true;
+    return "";
+  }
+  std::string s = r.text.substr(r.at, static_cast<std::size_t>(length));
+  r.at += static_cast<std::size_t>(length) + 1;
+  return s;
+}
+
+// One library's entry: its path, stamp, fault and symbols.
+bool readentry(cachereader &r, std::unordered_map<std::string, cachedlibrary> &libraries) {
+  long long pathlength = readnumber(r, ' ');
+  cachedlibrary entry;
+  entry.stamp.size = readnumber(r, ' ');
+  entry.stamp.seconds = readnumber(r, ' ');
+  entry.stamp.nanoseconds = readnumber(r, ' ');
+  long long faultlength = readnumber(r, ' ');
+  long long tops = readnumber(r, '\n');
+  std::string path = readbytes(r, pathlength);
+  entry.index.fault = readbytes(r, faultlength);
+  for (long long t = 0; t < tops && !r.failed; ++t) {
+    long long offset = readnumber(r, ' ');
+    std::string name = readbytes(r, readnumber(r, '\n'));
+    entry.index.tops.emplace_back(std::move(name), static_cast<std::size_t>(offset));
+  }
+  if (!r.failed) {
+    libraries[path] = std::move(entry);
+  }
+  return !r.failed;
+}
+
+// The libraries of the cache file's TEXT; none when any of it is out of place.
+std::unordered_map<std::string, cachedlibrary> parsecache(const std::string &text) {
+  std::unordered_map<std::string, cachedlibrary> libraries;
+  if (text.compare(0, CACHE_HEAD.size(), CACHE_HEAD) != 0) {
+    return {};
+  }
+  cachereader r{text, CACHE_HEAD.size()};
+  while (!r.failed && text.compare(r.at, std::string::npos, CACHE_END) != 0) {
+    if (!readentry(r, libraries)) {
+      return {};
+    }
+  }
+  return libraries;
+}
+
+void readcache(cachestate &state) {
+  state.read = true;
+  FILE *fp = state.file.empty() ? nullptr : std::fopen(state.file.c_str(), "rb");
+  if (fp == nullptr) {
+    return;
+  }
+  std::unique_ptr<FILE, int (*)(FILE *)> closer(fp, std::fclose);
+  std::string text;
+  if (readwhole(fp, text)) {
+    state.libraries = parsecache(text);
+  }
+}
+
+bool writeentry(FILE *fp, const std::string &path, const libstamp &stamp, const libraryindex &index) {
+  if (std::fprintf(fp, "%zu %lld %lld %lld %zu %zu\n", path.size(), stamp.size, stamp.seconds,
+                   stamp.nanoseconds, index.fault.size(), index.tops.size()) < 0 ||
+      std::fprintf(fp, "%s\n%s\n", path.c_str(), index.fault.c_str()) < 0) {
+    return false;
+  }
+  for (const auto &[name, offset] : index.tops) {
+    if (std::fprintf(fp, "%zu %zu\n", offset, name.size()) < 0 ||
+        std::fwrite(name.data(), 1, name.size(), fp) != name.size() || std::fputc('\n', fp) == EOF) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The whole index of the libraries whose text was read, under the stamps of that text.
+void writecache(const cachestate &state, const std::vector<libraryindex> &index) {
+  std::size_t slash = state.file.rfind('/');
+  mkdir(state.file.substr(0, state.file.rfind('/', slash - 1)).c_str(), 0700);
+  mkdir(state.file.substr(0, slash).c_str(), 0700);
+  textoutput out;
+  openfault fault = OPEN_OK;
+  if (!textcreate(state.file.c_str(), nullptr, &out, &fault)) {
+    return;
+  }
+  int error = writetextoutput(
+      &out,
+      [&](FILE *fp) {
+        if (std::fwrite(CACHE_HEAD.data(), 1, CACHE_HEAD.size(), fp) != CACHE_HEAD.size()) {
+          return false;
+        }
+        for (std::uint32_t k = 0; k < index.size(); ++k) {
+          // A name with a line break in it is no path the reader takes back; nor a library not read.
+          if (!index[k].unreadable && state.stamps[k].size >= 0 &&
+              state.names[k].find('\n') == std::string::npos &&
+              !writeentry(fp, state.names[k], state.stamps[k], index[k])) {
+            return false;
+          }
+        }
+        return std::fwrite(CACHE_END.data(), 1, CACHE_END.size(), fp) == CACHE_END.size();
+      },
+      false);
+  (void)error; // a cache not written is made again next time
+}
+
+// The whole of library K into TEXT, and what it was when read into its stamp; false, with errno, when
+// it cannot be read.
+bool loadlibrary(cachestate &state, std::uint32_t k, std::string &text) {
+  FILE *fp = std::fopen(state.paths[k].c_str(), "rb");
+  if (fp == nullptr) {
+    return false;
+  }
+  std::unique_ptr<FILE, int (*)(FILE *)> closer(fp, std::fclose);
+  struct stat st {};
+  state.stamps[k] = fstat(fileno(fp), &st) == 0 ? stampof(st) : libstamp{};
+  return readwhole(fp, text);
+}
+
+bool recalllibrary(cachestate &state, std::uint32_t k, libraryindex &index) {
+  if (!state.read) {
+    readcache(state);
+  }
+  struct stat st {};
+  auto found = state.libraries.find(state.names[k]);
+  if (found == state.libraries.end() || stat(state.paths[k].c_str(), &st) != 0 ||
+      !(stampof(st) == found->second.stamp)) {
+    return false;
+  }
+  state.stamps[k] = found->second.stamp;
+  // Each library is recalled once a run.
+  index = std::move(found->second.index);
+  state.libraries.erase(found);
+  return true;
+}
+
+} // namespace
+
+std::string cachefile(const std::string &folder) {
+  const char *xdg = std::getenv("XDG_CACHE_HOME");
+  const char *home = std::getenv("HOME");
+  std::string root = xdg != nullptr && xdg[0] == '/'     ? xdg
+                     : home != nullptr && home[0] == '/' ? std::string(home) + "/.cache"
+                                                         : "";
+  if (root.empty()) {
+    return "";
+  }
+  // A folder's own file, by a hash of its name that is the same in every run.
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (char c : folder) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "index-%016llx", static_cast<unsigned long long>(hash));
+  return root + "/sigtable/" + name;
+}
+
+void cacheparts(partbook &book, const std::string &cache) {
+  auto state = std::make_shared<cachestate>();
+  // The file is the folder's own: a library is known in it by its name there.
+  for (const std::string &name : book.names) {
+    state->names.push_back(name.substr(name.rfind('/') + 1));
+  }
+  state->paths = book.names;
+  state->file = cache;
+  state->stamps.assign(book.names.size(), libstamp{});
+  book.load = [state](std::uint32_t k, std::string &text) { return loadlibrary(*state, k, text); };
+  if (cache.empty()) {
+    return;
+  }
+  book.recall = [state](std::uint32_t k, libraryindex &index) { return recalllibrary(*state, k, index); };
+  book.keep = [state](const std::vector<libraryindex> &index) { writecache(*state, index); };
+}
