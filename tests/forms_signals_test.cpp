@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ struct signalcase {
   std::string name;
   int signal;
 };
+
+void PrintTo(const signalcase &c, std::ostream *os) {
+  *os << c.name;
+}
 
 std::vector<signalcase> signalcases() {
   std::vector<signalcase> cases = {{"SIGPWR", SIGPWR},     {"SIGIO", SIGIO},      {"SIGVTALRM", SIGVTALRM},
