@@ -67,7 +67,8 @@ const std::string SHAREDBOARD = "U5\n74LS999\nDual buffer\nBuffers\n" + pinfile(
 std::string busbuffer(const std::string &number) {
   return number + "\n74LS999\nDual buffer\nBuffers\n" + pinfile("1", "P1", "J1.1", "I1111") +
          pinfile("2", "A1", "J1.2", "I2222") + pinfile("3", "Y1", number + "Y J2.1", "O3333") +
-         pinfile("6", "A2", "J1.3", "I6666") + pinfile("9", "Y2", "D", "B9999") + "$";
+         pinfile("4", "", "", "N") + pinfile("5", "", "", "N") + pinfile("6", "A2", "J1.3", "I6666") +
+         pinfile("8", "", "", "N") + pinfile("9", "Y2", "D", "B9999") + "$";
 }
 const std::string BUFFERBUS = busbuffer("U5") + busbuffer("U6") + "U7\nMfg\nGate\nFunction\n" +
                               pinfile("1", "", "D", "I9999") + pinfile("2", "", "J3.1", "O5555") + "$";
