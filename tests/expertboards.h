@@ -1,6 +1,7 @@
 // Public retro designs modelled by hand, each with the faults a bench technician meets on it and what
-// such a technician reads to find them: a Z80 board in free-run on a NOP jig, and a memory card of the
-// RC2014 kind driven from its bus connector. The fault-finding tests hold the search to these.
+// such a technician reads to find them: a Z80 board and a 65C02 computer in free-run on a NOP jig, and
+// a memory card of the RC2014 kind driven from its bus connector. The fault-finding tests hold the
+// search to these.
 #ifndef SIGTABLE_TESTS_EXPERTBOARDS_H
 #define SIGTABLE_TESTS_EXPERTBOARDS_H
 
@@ -67,6 +68,21 @@ inline std::string modeltext(const std::vector<modelchip> &chips) {
   return text;
 }
 
+// A 28-pin memory of the 62256's pinout, selected by SELECT and written by WE (a ROM's tied high).
+inline modelchip modelmemory(const char *number, const char *type, const char *select, const char *we) {
+  return modelchip{
+      number,
+      type,
+      "Memory",
+      {{1, "A14", 'I', "A14"},  {2, "A12", 'I', "A12"},  {3, "A7", 'I', "A7"},    {4, "A6", 'I', "A6"},
+       {5, "A5", 'I', "A5"},    {6, "A4", 'I', "A4"},    {7, "A3", 'I', "A3"},    {8, "A2", 'I', "A2"},
+       {9, "A1", 'I', "A1"},    {10, "A0", 'I', "A0"},   {11, "D0", 'B', "D0"},   {12, "D1", 'B', "D1"},
+       {13, "D2", 'B', "D2"},   {14, "GND", 'P', "GND"}, {15, "D3", 'B', "D3"},   {16, "D4", 'B', "D4"},
+       {17, "D5", 'B', "D5"},   {18, "D6", 'B', "D6"},   {19, "D7", 'B', "D7"},   {20, "/CE", 'I', select},
+       {21, "A10", 'I', "A10"}, {22, "/OE", 'I', "/RD"}, {23, "A11", 'I', "A11"}, {24, "A9", 'I', "A9"},
+       {25, "A8", 'I', "A8"},   {26, "A13", 'I', "A13"}, {27, "/WE", 'I', we},    {28, "VCC", 'P', "VCC"}}};
+}
+
 // A Z80 board in free-run: the processor U1 on a NOP jig (its data pins cut and held at 00, A15 the
 // analyser's start and stop), the clock U2, the ROM U3 (28C256), the RAMs U4 and U5 (62256), the
 // memory decoder U6 (74LS138), the I/O decoder U7 (half a 74LS139), and the serial chip U8 (68B50).
@@ -119,23 +135,9 @@ inline std::vector<modelchip> z80board() {
                    "XO-4MHZ",
                    "Oscillator",
                    {{7, "GND", 'P', "GND"}, {8, "OUT", 'O', "CLK"}, {14, "VCC", 'P', "VCC"}}});
-  // The ROM and the RAMs share a pinout but for /WE, which the ROM has tied high.
-  auto memory = [](const char *number, const char *type, const char *select, const char *we) {
-    return modelchip{
-        number,
-        type,
-        "Memory",
-        {{1, "A14", 'I', "A14"},  {2, "A12", 'I', "A12"},  {3, "A7", 'I', "A7"},    {4, "A6", 'I', "A6"},
-         {5, "A5", 'I', "A5"},    {6, "A4", 'I', "A4"},    {7, "A3", 'I', "A3"},    {8, "A2", 'I', "A2"},
-         {9, "A1", 'I', "A1"},    {10, "A0", 'I', "A0"},   {11, "D0", 'B', "D0"},   {12, "D1", 'B', "D1"},
-         {13, "D2", 'B', "D2"},   {14, "GND", 'P', "GND"}, {15, "D3", 'B', "D3"},   {16, "D4", 'B', "D4"},
-         {17, "D5", 'B', "D5"},   {18, "D6", 'B', "D6"},   {19, "D7", 'B', "D7"},   {20, "/CE", 'I', select},
-         {21, "A10", 'I', "A10"}, {22, "/OE", 'I', "/RD"}, {23, "A11", 'I', "A11"}, {24, "A9", 'I', "A9"},
-         {25, "A8", 'I', "A8"},   {26, "A13", 'I', "A13"}, {27, "/WE", 'I', we},    {28, "VCC", 'P', "VCC"}}};
-  };
-  chips.push_back(memory("U3", "28C256", "ROMCS", "VCC"));
-  chips.push_back(memory("U4", "62256", "RAM1CS", "/WR"));
-  chips.push_back(memory("U5", "62256", "RAM2CS", "/WR"));
+  chips.push_back(modelmemory("U3", "28C256", "ROMCS", "VCC"));
+  chips.push_back(modelmemory("U4", "62256", "RAM1CS", "/WR"));
+  chips.push_back(modelmemory("U5", "62256", "RAM2CS", "/WR"));
   chips.push_back({"U6",
                    "74LS138",
                    "Memory decoder",
@@ -226,15 +228,90 @@ inline std::vector<modelchip> memorycard() {
   return chips;
 }
 
+// A 65C02 computer in free-run: the processor U1 with its data pins cut by the jig, the clock U2, the
+// ROM U3 and the RAM U4 on A15, the VIA U6 on A14, and the gates U5 (74HC00) that make the ROM's select
+// from A15 and the memories' read and write strobes from PHI2 and R/W.
+inline std::vector<modelchip> computer6502() {
+  static const char *address[] = {"A0", "A1", "A2",  "A3",  "A4",  "A5",  "A6",  "A7",
+                                  "A8", "A9", "A10", "A11", "A12", "A13", "A14", "A15"};
+  static const char *data[] = {"D7", "D6", "D5", "D4", "D3", "D2", "D1", "D0"};
+  static const char *cut[] = {"D7 (cut)", "D6 (cut)", "D5 (cut)", "D4 (cut)",
+                              "D3 (cut)", "D2 (cut)", "D1 (cut)", "D0 (cut)"};
+  std::vector<modelpin> cpu = {{1, "/VP", 'O', "VP (spare)"},     {2, "RDY", 'I', "PULLUPRDY R1.1"},
+                               {3, "PHI1O", 'O', "PHI1 (spare)"}, {4, "/IRQ", 'I', "/IRQ"},
+                               {5, "/ML", 'O', "ML (spare)"},     {6, "/NMI", 'I', "PULLUPNMI R1.2"},
+                               {7, "SYNC", 'O', "SYNC J1.1"},     {8, "VDD", 'P', "VCC"}};
+  for (int a = 0; a < 16; ++a) {
+    cpu.push_back({a < 12 ? 9 + a : 10 + a, address[a], 'O', address[a]});
+  }
+  cpu.push_back({21, "VSS", 'P', "GND"});
+  for (int d = 0; d < 8; ++d) {
+    cpu.push_back({26 + d, data[d], 'X', cut[d]});
+  }
+  cpu.push_back({34, "R/W", 'O', "RW"});
+  cpu.push_back({36, "BE", 'I', "PULLUPBE R1.3"});
+  cpu.push_back({37, "PHI2", 'I', "CLK"});
+  cpu.push_back({38, "/SO", 'I', "PULLUPSO R1.4"});
+  cpu.push_back({39, "PHI2O", 'O', "PHI2"});
+  cpu.push_back({40, "/RES", 'I', "PULLUPRES R2.1 SW1.1"});
+  std::vector<modelchip> chips;
+  chips.push_back({"U1", "W65C02S", "CPU", cpu});
+  chips.push_back({"U2",
+                   "XO-2MHZ",
+                   "Oscillator",
+                   {{7, "GND", 'P', "GND"}, {8, "OUT", 'O', "CLK"}, {14, "VCC", 'P', "VCC"}}});
+  chips.push_back(modelmemory("U3", "28C256", "ROMCS", "VCC"));
+  chips.push_back(modelmemory("U4", "62256", "A15", "/WR"));
+  chips.push_back({"U5",
+                   "74HC00",
+                   "Gates",
+                   {{1, "1A", 'I', "A15"},
+                    {2, "1B", 'I', "A15"},
+                    {3, "1Y", 'O', "ROMCS"},
+                    {4, "2A", 'I', "PHI2"},
+                    {5, "2B", 'I', "RW"},
+                    {6, "2Y", 'O', "/RD"},
+                    {7, "GND", 'P', "GND"},
+                    {8, "3Y", 'O', "/RW"},
+                    {9, "3A", 'I', "RW"},
+                    {10, "3B", 'I', "RW"},
+                    {11, "4Y", 'O', "/WR"},
+                    {12, "4A", 'I', "PHI2"},
+                    {13, "4B", 'I', "/RW"},
+                    {14, "VCC", 'P', "VCC"}}});
+  std::vector<modelpin> via = {
+      {1, "VSS", 'P', "GND"},      {2, "PA0", 'O', "PA0 J2.1"}, {3, "PA1", 'O', "PA1 J2.2"},
+      {4, "PA2", 'O', "PA2 J2.3"}, {5, "PA3", 'O', "PA3 J2.4"}, {20, "VCC", 'P', "VCC"},
+      {21, "/IRQ", 'O', "/IRQ"},   {22, "R/W", 'I', "RW"},      {23, "/CS2", 'I', "A15"},
+      {24, "CS1", 'I', "A14"},     {25, "PHI2", 'I', "PHI2"}};
+  for (int d = 0; d < 8; ++d) {
+    via.push_back({26 + d, data[d], 'B', data[d]});
+  }
+  via.push_back({34, "/RES", 'I', "PULLUPRES"});
+  for (int r = 0; r < 4; ++r) {
+    static const char *rs[] = {"RS3", "RS2", "RS1", "RS0"};
+    via.push_back({35 + r, rs[r], 'I', address[3 - r]});
+  }
+  chips.push_back({"U6", "W65C22S", "VIA", via});
+  return chips;
+}
+
+// The boards modelled.
+enum modelboard { Z80_BOARD, MEMORY_CARD, COMPUTER_6502 };
+
+inline std::vector<modelchip> modelchips(modelboard b) {
+  return b == Z80_BOARD ? z80board() : b == MEMORY_CARD ? memorycard() : computer6502();
+}
+
 // A fault planted on a modelled board: the nets that read wrong everywhere, by name, and the pins
 // that read wrong at their own pin alone (an open input), each with what it reads; the first line of
 // the verdict that names it; the pin a technician starts at; and the readings a technician takes by
-// hand from that pin, and from none: on the Z80 board in the order of a free-run (the processor's
+// hand from that pin, and from none: on the processor boards in the order of a free-run (the processor's
 // address lines from A0, then its control lines, then the memories' data pins), on the card the
 // decoder's outputs first, the card's own signals.
 struct modelfault {
   const char *name;
-  bool card; // the memory card, else the Z80 board
+  modelboard board;
   std::map<std::string, std::string> nets;
   std::map<std::string, std::string> pins;
   const char *verdict;
@@ -259,7 +336,7 @@ inline std::vector<modelfault> modelfaults() {
       // The start, the data lines next to it (right: the selects that all data lines share are right),
       // the three memories' /CE and /RD; then a RAM pulled.
       {"DeadRamDataPin",
-       false,
+       Z80_BOARD,
        {{"D5", "C0P3"}},
        {},
        "Suspect: U3, U4, U5 or U8, which drive D5",
@@ -268,7 +345,7 @@ inline std::vector<modelfault> modelfaults() {
        1 + 24 + 6 + 4},
       // The start reads as GND does; the memories' selects and the serial chip's.
       {"DataPinShortedToGround",
-       false,
+       Z80_BOARD,
        {{"D3", "0000"}},
        {},
        "Suspect: U3, U4, U5 or U8, which drive D3",
@@ -277,7 +354,7 @@ inline std::vector<modelfault> modelfaults() {
        1 + 24 + 4 + 5},
       // The ROM's /CE at its own pin, the decoder's /Y0.
       {"OpenAtTheRomSelect",
-       false,
+       Z80_BOARD,
        databuswrong({}),
        {{"U3.20", "P1AC"}},
        "Suspect: an open between U6.15 and U3.20",
@@ -286,7 +363,7 @@ inline std::vector<modelfault> modelfaults() {
        1 + 24 + 1 + 2},
       // The RAM's /CE, the decoder's /Y4, its six inputs.
       {"StuckDecoderOutput",
-       false,
+       Z80_BOARD,
        databuswrong({{"RAM1CS", "755U"}}),
        {},
        "Suspect: U6",
@@ -295,7 +372,7 @@ inline std::vector<modelfault> modelfaults() {
        1 + 24 + 8 + 1 + 2 + 6},
       // The processor's clock, A11 and A13 beside A12 at the processor, A14 beside it at the ROM.
       {"AddressBridgeAtTheRom",
-       false,
+       Z80_BOARD,
        databuswrong({{"A12", "H7C2"}, {"A14", "H7C2"}}),
        {},
        "Suspect: a bridge between U3.1 (A14) and U3.2 (A12)",
@@ -304,7 +381,7 @@ inline std::vector<modelfault> modelfaults() {
        1 + 13 + 2},
       // The processor's clock, A4 and A6 beside A5.
       {"AddressBridgeAtARam",
-       false,
+       Z80_BOARD,
        databuswrong({{"A5", "3UF9"}, {"A6", "3UF9"}}),
        {},
        "Suspect: a bridge between U1.35 (A5) and U1.36 (A6)",
@@ -313,7 +390,7 @@ inline std::vector<modelfault> modelfaults() {
        1 + 6 + 1},
       // The flash's /CE, the decoder's 1Y0, its three inputs.
       {"StuckDecoderOutputOnTheCard",
-       true,
+       MEMORY_CARD,
        databuswrong({{"ROMCS", "755U"}}),
        {},
        "Suspect: U3",
@@ -322,7 +399,7 @@ inline std::vector<modelfault> modelfaults() {
        1 + 1 + 3},
       // The start reads as GND does; the two memories' selects.
       {"FlashDataPinShortedToGroundOnTheCard",
-       true,
+       MEMORY_CARD,
        {{"D3", "0000"}},
        {},
        "Suspect: U1 or U2, which drive D3",
@@ -331,13 +408,41 @@ inline std::vector<modelfault> modelfaults() {
        1 + 4 + 4 + 2},
       // The RAM's /CE at its own pin, the decoder's 1Y1.
       {"OpenAtTheRamSelectOnTheCard",
-       true,
+       MEMORY_CARD,
        databuswrong({}),
        {{"U2.20", "P1AC"}},
        "Suspect: an open between U3.5 and U2.20",
        "U2.11",
        4,
        1 + 4 + 1 + 3},
+      // The ROM's /OE, the gate's output, its two inputs; from no start pin the processor's 16 address
+      // lines and its 4 outputs of control first.
+      {"StuckGateOutputOn6502",
+       COMPUTER_6502,
+       databuswrong({{"/RD", "0000"}}),
+       {},
+       "Suspect: U5",
+       "U3.11",
+       7,
+       1 + 16 + 4 + 1 + 4},
+      // The start reads as GND does; the memories' and the VIA's selects.
+      {"ViaDataPinShortedToGroundOn6502",
+       COMPUTER_6502,
+       {{"D3", "0000"}},
+       {},
+       "Suspect: U3, U4 or U6, which drive D3",
+       "U6.30",
+       6,
+       1 + 20 + 4 + 5},
+      // The processor's clock, A2 and A4 beside A3.
+      {"AddressBridgeOn6502",
+       COMPUTER_6502,
+       databuswrong({{"A3", "F0C5"}, {"A4", "F0C5"}}),
+       {},
+       "Suspect: a bridge between U1.12 (A3) and U1.13 (A4)",
+       "U1.12",
+       5,
+       1 + 4 + 1},
   };
 }
 

@@ -21,7 +21,7 @@ struct searchrun {
 };
 
 searchrun runmodel(const modelfault &f, bool fromstart) {
-  std::vector<modelchip> chips = f.card ? memorycard() : z80board();
+  std::vector<modelchip> chips = modelchips(f.board);
   chiplist root = readtext(modeltext(chips));
   board b = creatboard(root.get());
   std::uint32_t start =

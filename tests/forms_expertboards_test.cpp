@@ -32,7 +32,7 @@ class ExpertForms : public testing::TestWithParam<modelfault> {};
 
 TEST_P(ExpertForms, CompareWalkedFromItsReadNextAndProbeSayTheSame) {
   const modelfault &f = GetParam();
-  std::vector<modelchip> chips = f.card ? memorycard() : z80board();
+  std::vector<modelchip> chips = modelchips(f.board);
   tempdir dir;
   writefile(dir.at("board.txt"), modeltext(chips));
   std::string readings;
