@@ -4,6 +4,7 @@
 #include "forms/formio.h"
 #include "forms/forms.h"
 #include "forms/partsio.h"
+#include "forms/simulateio.h"
 #include "forms/usage.h"
 #include "reader/stdstreams.h"
 
@@ -26,7 +27,8 @@ enum form {
   FORM_PROBE,
   FORM_COMPARE,
   FORM_IMPORT,
-  FORM_LEARN
+  FORM_LEARN,
+  FORM_SIMULATE
 };
 
 struct option {
@@ -35,16 +37,25 @@ struct option {
 };
 
 constexpr std::array OPTIONS = {
-    option{"--help", FORM_HELP},       // the usage
-    option{"-h", FORM_HELP},           // the usage, short
-    option{"--version", FORM_VERSION}, // the version
-    option{"--table", FORM_TABLE},     // the table without a dialogue
-    option{"--sheet", FORM_SHEET},     // the bench sheet
-    option{"--check", FORM_CHECK},     // the findings of a structure file
-    option{"--probe", FORM_PROBE},     // the search for a faulty chip at the console
-    option{"--compare", FORM_COMPARE}, // the same search over a file of readings
-    option{"--import", FORM_IMPORT},   // a structure file drafted from a KiCad design
-    option{"--learn", FORM_LEARN},     // the signatures of a good board written into its file
+    option{"--help", FORM_HELP},         // the usage
+    option{"-h", FORM_HELP},             // the usage, short
+    option{"--version", FORM_VERSION},   // the version
+    option{"--table", FORM_TABLE},       // the table without a dialogue
+    option{"--sheet", FORM_SHEET},       // the bench sheet
+    option{"--check", FORM_CHECK},       // the findings of a structure file
+    option{"--probe", FORM_PROBE},       // the search for a faulty chip at the console
+    option{"--compare", FORM_COMPARE},   // the same search over a file of readings
+    option{"--import", FORM_IMPORT},     // a structure file drafted from a KiCad design
+    option{"--learn", FORM_LEARN},       // the signatures of a good board written into its file
+    option{"--simulate", FORM_SIMULATE}, // the signatures computed from the part models
+};
+
+// The words that options other than the forms take, wherever they stand.
+struct extras {
+  const char *parts = nullptr;
+  const char *models = nullptr;
+  const char *setup = nullptr;
+  std::vector<const char *> faults;
 };
 
 // The form that ARG names, or null when it names none.
@@ -57,7 +68,8 @@ const option *findoption(const char *arg) {
   return nullptr;
 }
 
-int runform(form chosen, std::vector<char *> &names, const char *parts) {
+int runform(form chosen, std::vector<char *> &names, const extras &x) {
+  const char *parts = x.parts;
   int count = static_cast<int>(names.size());
   switch (chosen) {
   case FORM_HELP:
@@ -80,6 +92,8 @@ int runform(form chosen, std::vector<char *> &names, const char *parts) {
     return runimport(count, names.data());
   case FORM_LEARN:
     return runlearn(count, names.data());
+  case FORM_SIMULATE:
+    return runsimulate(count, names.data(), x.models, x.faults);
   case FORM_DIALOGUE:
     break;
   }
@@ -106,9 +120,13 @@ int main(int argc, char **argv) {
   bool options = true;
   bool words = false; // a name given before any form, or without one
   std::vector<char *> names;
-  // The folder of KiCad's symbol libraries, which takes the word after it wherever it stands.
-  const char *parts = nullptr;
+  // The folder of KiCad's symbol libraries, which takes the word after it wherever it stands; so do the
+  // folder of models, the set-up file and each fault.
+  extras x;
+  const char *&parts = x.parts;
   bool twoparts = false;
+  bool twomodels = false;
+  bool twosetups = false;
   for (int i = 1; i < argc; ++i) {
     const char *arg = argv[i];
     if (options && std::strcmp(arg, "--") == 0) {
@@ -120,6 +138,25 @@ int main(int argc, char **argv) {
       }
       twoparts = twoparts || parts != nullptr;
       parts = argv[++i];
+    } else if (options && (std::strcmp(arg, "--models") == 0 || std::strcmp(arg, "--fault") == 0 ||
+                           std::strcmp(arg, "--setup") == 0)) {
+      if (i + 1 == argc) {
+        complain("%s needs %s", arg,
+                 arg[2] == 'm'   ? "a folder of part models"
+                 : arg[2] == 'f' ? "a fault"
+                                 : "a set-up file");
+        return usageerror();
+      }
+      const char *value = argv[++i];
+      if (arg[2] == 'f') {
+        x.faults.push_back(value);
+      } else if (arg[2] == 'm') {
+        twomodels = twomodels || x.models != nullptr;
+        x.models = value;
+      } else {
+        twosetups = twosetups || x.setup != nullptr;
+        x.setup = value;
+      }
     } else if (options && arg[0] == '-' && arg[1] != '\0') {
       const option *o = findoption(arg);
       if (o == nullptr) {
@@ -139,7 +176,7 @@ int main(int argc, char **argv) {
     }
   }
   if (shown != FORM_DIALOGUE) {
-    return runform(shown, names, nullptr);
+    return runform(shown, names, extras{});
   }
   if (twoforms) {
     // Whose names the words after the second would be cannot be told.
@@ -164,5 +201,21 @@ int main(int argc, char **argv) {
       return usageerror();
     }
   }
-  return runform(chosen, names, parts);
+  if (twomodels || twosetups) {
+    complain("%s can be given once", twomodels ? "--models" : "--setup");
+    return usageerror();
+  }
+  if ((x.models != nullptr || !x.faults.empty()) && chosen != FORM_SIMULATE) {
+    complain("%s goes with --simulate", x.models != nullptr ? "--models" : "--fault");
+    return usageerror();
+  }
+  if (x.models != nullptr && !is_models_folder(x.models)) {
+    return usageerror();
+  }
+  if (x.setup != nullptr && chosen != FORM_SHEET && chosen != FORM_PROBE && chosen != FORM_COMPARE) {
+    complain("--setup goes with --sheet, --probe or --compare");
+    return usageerror();
+  }
+  give_setup_file(x.setup);
+  return runform(chosen, names, x);
 }

@@ -18,13 +18,19 @@ share/doc/sigtable/README.md
 share/doc/sigtable/board-good.txt
 share/doc/sigtable/board-sheet.html
 share/doc/sigtable/board-table.txt
+share/doc/sigtable/board.setup
 share/doc/sigtable/board.txt
 share/doc/sigtable/bus-d1.txt
+share/doc/sigtable/busboard.rom
+share/doc/sigtable/busboard.setup
 share/doc/sigtable/busboard.txt
 share/doc/sigtable/copyright
 share/doc/sigtable/doc/sheet-u1.png
 share/doc/sigtable/u2.txt
 share/man/man1/sigtable.1'
+# and every part model.
+expected="$expected
+$(cd "$source" && for f in models/*.models; do echo "share/sigtable/$f"; done | LC_ALL=C sort)"
 got=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$got" = "$expected" ] || bad "installed files differ:
 $got"
@@ -65,6 +71,9 @@ steps=$(sed -n '/^\.SH DESCRIPTION/,/^\.PP/p' "$source/doc/sigtable.1.in" | sed 
 sed 's|@DOCDIR@|/usr/share/doc/sigtable|g' "$source/doc/sigtable.1.in" | cmp -s - "$source/doc/sigtable.1" ||
   bad "doc/sigtable.1 is not built from doc/sigtable.1.in: sed 's|@DOCDIR@|/usr/share/doc/sigtable|g' doc/sigtable.1.in >doc/sigtable.1"
 
+# The installed program runs from there, and finds its models there.
+"$prefix/bin/sigtable" --simulate "$prefix/share/doc/sigtable/board.txt" >"$tmp/readings" 2>"$tmp/simulated" ||
+  bad "the installed --simulate fails: $(cat "$tmp/simulated")"
 # The installed program runs from there.
 [ "$("$prefix/bin/sigtable" --version)" = "$("$build/sigtable" --version)" ] || bad "installed --version differs"
 

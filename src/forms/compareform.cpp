@@ -6,6 +6,7 @@
 #include "forms/forms.h"
 #include "forms/partsio.h"
 #include "forms/searchio.h"
+#include "forms/simulateio.h"
 #include "reader/shown.h"
 
 #include <cerrno>
@@ -132,6 +133,7 @@ int comparestructure(const char *name, const char *readingsname, const char *par
   if (!loadboardof(name, readingsname, "sigtable --compare STRUCTURE READINGS", root, b, &status)) {
     return status;
   }
+  tellsetup(b, name);
   partbook book;
   openparts(book, partsfolder(parts), false);
   probesearch s = startsearch(b, NOWHERE_ON_BOARD);

@@ -4,6 +4,8 @@
 #ifndef SIGTABLE_FORMS_H
 #define SIGTABLE_FORMS_H
 
+#include <vector>
+
 // --table STRUCTURE [TABLE] and --sheet STRUCTURE [SHEET]: 0 written, warnings and all.
 int runtable(int count, char **names);
 int runsheet(int count, char **names);
@@ -25,5 +27,10 @@ int runimport(int count, char **names);
 // --learn STRUCTURE [READINGS [OUTPUT]]: the signatures read on a good board written into the structure
 // file, from READINGS or typed at the console. 0 every reading taken, 1 one warned of or a failure.
 int runlearn(int count, char **names);
+
+// --simulate STRUCTURE [SETUP] [READINGS]: every net's signature computed from the board's part models
+// in its set-up, with the models of the folder MODELS (from --models, or null) beside the built-in ones
+// and the FAULTS given with --fault planted. 0 written, 1 a set-up that cannot run or a failure.
+int runsimulate(int count, char **names, const char *models, const std::vector<const char *> &faults);
 
 #endif

@@ -7,6 +7,7 @@
 #include "forms/forms.h"
 #include "forms/partsio.h"
 #include "forms/searchio.h"
+#include "forms/simulateio.h"
 #include "reader/shown.h"
 
 #include <array>
@@ -92,6 +93,7 @@ int probestructure(const char *name, const char *start, const char *parts) {
   if (!loadboard(name, root, b)) {
     return 1;
   }
+  tellsetup(b, name);
   std::uint32_t first = NOWHERE_ON_BOARD;
   if (start != nullptr && (first = findstart(b, start, name)) == NOWHERE_ON_BOARD) {
     return 1;

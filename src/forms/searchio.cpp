@@ -124,6 +124,16 @@ bool said_unsigned(const char *name, const board &b) {
 
 bool loadboardof(const char *name, const char *readings, const char *synopsis, structure &root, board &b,
                  int *status) {
+  return readboardof(name, readings, synopsis, root, b, status) && !said_unsigned(name, b);
+}
+
+bool loadanyboard(const char *name, structure &root, board &b) {
+  int status = 1;
+  return readboardof(name, nullptr, nullptr, root, b, &status);
+}
+
+bool readboardof(const char *name, const char *readings, const char *synopsis, structure &root, board &b,
+                 int *status) {
   *status = 1;
   FILE *in = openinput(name);
   if (in == nullptr) {
@@ -147,7 +157,7 @@ bool loadboardof(const char *name, const char *readings, const char *synopsis, s
     complain("not enough memory for the nets of %s", name);
     return false;
   }
-  return !said_unsigned(name, b);
+  return true;
 }
 
 std::string pinprompted(const board &b, std::uint32_t p) {

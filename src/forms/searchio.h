@@ -49,6 +49,12 @@ bool saidswapped(const char *name, const char *readings, const chip *root, const
 bool loadboardof(const char *name, const char *readings, const char *synopsis, structure &root, board &b,
                  int *status);
 
+// loadboardof without the signatures a search needs, and loadboard so, for --simulate, which computes
+// them.
+bool readboardof(const char *name, const char *readings, const char *synopsis, structure &root, board &b,
+                 int *status);
+bool loadanyboard(const char *name, structure &root, board &b);
+
 // Pin P of B as a prompt names it: as pinnamed does, or, for a pin without a name, with its net's
 // label, U4.6 (net /RAM1), so that the net can be found on the board's drawing.
 std::string pinprompted(const board &b, std::uint32_t p);

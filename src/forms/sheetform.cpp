@@ -2,6 +2,7 @@
 // sheet, the files to formio.
 #include "forms/formio.h"
 #include "forms/forms.h"
+#include "forms/simulateio.h"
 #include "sheet/sheet.h"
 
 #include <cerrno>
@@ -19,6 +20,7 @@ void warnsheet(const char *name, const sheetnotes &notes) {
 
 bool writesheetpage(const chip *root, const char *structure, FILE *fp) {
   sheetnotes notes;
+  notes.setup = setup_words(root, structure);
   bool written = writesheet(root, structure, fp, &notes);
   // The write's own error, for its diagnostic.
   int error = errno;

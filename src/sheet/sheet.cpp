@@ -158,7 +158,7 @@ void putlegend(const chip *p, codepage &cp, FILE *fp) {
   std::fputs(others ? " as the file gives them.</p>\n" : ".</p>\n", fp);
 }
 
-void putpagehead(const chip *p, const char *name, codepage &cp, FILE *fp) {
+void putpagehead(const chip *p, const char *name, const std::string &setup, codepage &cp, FILE *fp) {
   std::fputs("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n<title>",
              fp);
@@ -172,6 +172,12 @@ void putpagehead(const chip *p, const char *name, codepage &cp, FILE *fp) {
              "name inside the body, and outside its signature and its mode.</p>\n",
              fp);
   putlegend(p, cp, fp);
+  if (!setup.empty()) {
+    std::fputs("<p class=\"setup\">Set-up: ", fp);
+    puttext(setup.data(), setup.size(), cp, fp);
+    std::fputs(".</p>\n</header>\n", fp);
+    return;
+  }
   std::fputs(
       "<p class=\"setup\">Set-up: start <span class=\"blank\"></span> <span class=\"key\">\xE2\x86\x91 "
       "\xE2\x86\x93</span>, "
@@ -255,7 +261,7 @@ void putchip(const chip *c, const drawing &d, const dippins &bynumber, codepage 
 
 bool writesheet(const chip *p, const char *name, FILE *fp, sheetnotes *notes) {
   codepage cp;
-  putpagehead(p, name, cp, fp);
+  putpagehead(p, name, notes->setup, cp, fp);
   if (p == nullptr) {
     std::fputs("<p>The structure file lists no chips.</p>\n", fp);
   }

@@ -5,10 +5,14 @@
 #include "reader/chipfile.h"
 
 #include <cstdio>
+#include <string>
 
 // What the page shows otherwise than the file holds it.
 struct sheetnotes {
   int convertererrno = 0; // of the code page converter that text needed and that could not be opened
+  // Given: the set-up in words, shown in the place the page keeps for it; empty, that place is left
+  // with blanks to fill in by hand.
+  std::string setup;
 };
 
 // Writes the whole page for the list P, naming the structure file NAME ("-" for standard input), and

@@ -1,0 +1,95 @@
+// Any bytes as a models file, and as a set-up file over a small board. A fault is told by a line inside
+// the text; every model that reads runs over pins set from the input's bytes without a crash, each level
+// it drives one of the four.
+#include "board/nets.h"
+#include "reader/chipfile.h"
+#include "simulate/layout.h"
+#include "simulate/lonepart.h"
+#include "simulate/models.h"
+#include "simulate/setup.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+void check(bool ok, const char *what) {
+  if (!ok) {
+    std::fprintf(stderr, "models_fuzz: %s\n", what);
+    std::abort();
+  }
+}
+
+long linesof(const std::string &text) {
+  return 1 + static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Each model read runs over a few settings of its pins drawn from TEXT.
+void runmodels(const model_library &library, const std::string &text) {
+  std::size_t at = 0;
+  for (const model &m : library.models) {
+    // A RAM of millions of words is allowed, but not worth a fuzzer's memory.
+    bool large = std::any_of(m.memories.begin(), m.memories.end(),
+                             [](const model_memory &memory) { return memory.address_bits > 16; });
+    if (large) {
+      continue;
+    }
+    lone_part part = make_lone_part(m, (text.size() & 1U) != 0);
+    set_rom_image(part, {0x12, 0x34, 0x56});
+    for (int round = 0; round < 4; ++round) {
+      for (const std::string &pin : m.pins) {
+        auto byte = static_cast<unsigned char>(text.empty() ? 0 : text[at++ % text.size()]);
+        set_pin(part, pin, static_cast<signal_level>(byte & 3U));
+      }
+      settle_lone_part(part);
+      for (const std::string &pin : m.pins) {
+        check(driven_level(part, pin) <= LEVEL_UNKNOWN, "a level that is none of the four");
+      }
+    }
+  }
+}
+
+// A board of two chips whose nets a set-up may name.
+const char BOARD[] =
+    "U1\nSN74LS00N\nGates\nQuad\n1\n1A\nIn\nCLK J1.1\nI\n2\n1B\nIn\nRUN\nI\n3\n1Y\nOut\nU2.2\nO\n"
+    "7\nGND\nGround\nGND\nP\n14\nVCC\nSupply\nVCC\nP\n$U2\nM27C256B\nROM\nEPROM\n2\nA12\nIn\nU1.3\nI\n"
+    "11\nO0\nData\nD0\nB\n20\n/CE\nIn\nGND\nI\n22\n/OE\nIn\nGND\nI\n$";
+
+void readsetup(const model_library &library, const std::string &text) {
+  readfault fault = READ_OK;
+  readnotes notes;
+  chip *root = creatstructurebytes(nullptr, BOARD, sizeof BOARD - 1, &fault, &notes);
+  check(root != nullptr, "the fuzzer's own board does not read");
+  board b = creatboard(root);
+  sim_layout layout = lay_out(b, library, {});
+  setup s;
+  setup_fault why;
+  if (!read_setup(text, layout, &s, &why)) {
+    check(why.line >= 0 && why.line <= linesof(text), "a set-up fault's line outside the text");
+    check(!why.message.empty(), "a set-up fault without a message");
+  } else {
+    check(s.clock.net < layout.net_count && s.start.net < layout.net_count && s.stop.net < layout.net_count,
+          "a lead on no net");
+  }
+  releasestructure(root);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char *>(data), size);
+  model_library library;
+  model_fault fault;
+  if (!read_model_text(library, text, "fuzz.models", &fault)) {
+    check(fault.line >= 1 && fault.line <= linesof(text), "a models fault's line outside the text");
+    check(!fault.message.empty(), "a models fault without a message");
+  }
+  runmodels(library, text);
+  readsetup(library, text);
+  return 0;
+}
