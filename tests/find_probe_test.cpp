@@ -19,8 +19,8 @@
 
 namespace {
 
-// A board written one pin a line, "U1.3 O A6F1 U2.14 J1.1": chip and pin, mode, signature ("-" for
-// none), then the connections. The pins of a chip stand together.
+// A board written one pin a line, "U1.3 O A6F1 U2.14 J1.1": chip and pin (and its name after a colon,
+// U1.20:/CE), mode, signature ("-" for none), then the connections. The pins of a chip stand together.
 std::string boardtext(const std::vector<std::string> &pins) {
   std::string text;
   std::string current;
@@ -32,13 +32,18 @@ std::string boardtext(const std::vector<std::string> &pins) {
     in >> where >> mode >> sig;
     std::string conn;
     std::getline(in, conn);
+    std::string name;
+    if (where.find(':') != std::string::npos) {
+      name = where.substr(where.find(':') + 1);
+      where.resize(where.find(':'));
+    }
     std::size_t dot = where.find('.');
     std::string chipnumber = where.substr(0, dot);
     if (chipnumber != current) {
       text += (current.empty() ? "" : "$") + chipnumber + "\nMfg\nName\nFunction\n";
       current = chipnumber;
     }
-    text.append(where, dot + 1).append("\n\nFunction\n").append(conn).append("\n").append(mode);
+    text.append(where, dot + 1).append("\n" + name + "\nFunction\n").append(conn).append("\n").append(mode);
     text.append(sig == "-" ? "" : sig).append("\n");
   }
   return text + "$";
@@ -106,10 +111,10 @@ const std::vector<std::string> JIG = {
     "U3.2 O 2222 J1.1",
 };
 
-// Three memories drive the data bus D5, which U4 reads; each is addressed from outside.
+// Three memories drive the data bus D5, which U4 reads; each is selected from outside.
 const std::vector<std::string> BUS3 = {
-    "U1.1 I 1111 J2.1", "U1.2 B 5555 D5", "U2.1 I 1111 J2.1", "U2.2 B 5555 D5",
-    "U3.1 I 1111 J2.2", "U3.2 B 5555 D5", "U4.1 I 5555 D5",   "U4.2 O 6666 J1.1",
+    "U1.1:/CE I 1111 J2.1", "U1.2 B 5555 D5", "U2.1:/CE I 1111 J2.1", "U2.2 B 5555 D5",
+    "U3.1:/CE I 1111 J2.2", "U3.2 B 5555 D5", "U4.1 I 5555 D5",       "U4.2 O 6666 J1.1",
 };
 
 // U2 drives U3 alone, which lights an LED: no output of the board sees them. U1 is the board's output.
@@ -132,13 +137,14 @@ const searchcase searchcases[] = {
      "",
      {{"U1.3", "0000"}},
      "U1.3 U1.1 U1.2\nSuspect: U1\nIts output 3 reads 0000, expected 3333.\nIts inputs 1, 2 read right.\n"
-     "U1.3 reads 0000, as GND does: stuck low, or shorted to it.\n"},
-    // The memory drives the bus, not the processor's cut data pin, which is neither asked nor shorted.
+     "Or a short on that net, with J1.1.\nU1.3 reads 0000, as GND does: stuck low, or shorted to it.\n"},
+    // The memory drives the bus, not the processor's cut data pin, which is neither asked nor shorted;
+    // the board in free-run is read first where the processor drives it.
     {"CutPinIsNoDriver",
      JIG,
      "",
      {{"U3.2", "1"}, {"U3.1", "0"}, {"U2.2", "0"}},
-     "U3.2 U3.1 U2.2 U2.1\nSuspect: U2\nIts output 2 reads 0, expected 8U2F.\nIts input 1 reads right.\n"
+     "U1.1 U2.2 U2.1\nSuspect: U2\nIts output 2 reads 0, expected 8U2F.\nIts input 1 reads right.\n"
      "Or a short on that net, with U3.1.\n"},
     {"CutStartPinPointsAtTheSetUp",
      JIG,
@@ -146,27 +152,36 @@ const searchcase searchcases[] = {
      {{"U1.2", "1111"}},
      "U1.2\nSuspect: the set-up, at U1.2\n"
      "U1.2 reads 1111, expected 0000, and the set-up cuts it from its net: check what holds it.\n"},
+    // The selects that two drivers share are read once: U1 and U2 are selected from one net.
     {"BusOfThreeDriversNamesThemAll",
      BUS3,
      "",
      {{"U4.2", "0"}, {"U4.1", "7"}, {"U1.2", "7"}, {"U2.2", "7"}, {"U3.2", "7"}},
-     "U4.2 U4.1 U1.2 U2.2 U3.2 U1.1 U2.1 U3.1\nSuspect: U1, U2 or U3, which drive D5\n"
-     "U4.1 reads 7, expected 5555, and the inputs of each of them read right.\n"
+     "U4.2 U4.1 U1.2 U1.1 U3.1\nSuspect: U1, U2 or U3, which drive D5\n"
+     "Pull the socketed ones one at a time, or lift each one's pin on D5, and read it again.\n"
+     "U4.1 reads 7, expected 5555, and the selects of each of them read right.\n"
      "Or a short on that net, with U4.1.\n"},
-    // One of them has a wrong input: it is followed, and the others are not examined.
+    // A bus whose only drivers are two pins of one chip: that chip is named once, and read whole.
+    {"BusOfTwoPinsOfOneChipNamesItOnce",
+     {"U1.1 I 1111 J2.1", "U1.3 B 5555 D", "U1.5 B 5555 D", "U2.1 I 5555 D", "U2.2 O 6666 J1.1"},
+     "",
+     {{"U2.2", "0"}, {"U2.1", "7"}, {"U1.3", "7"}, {"U1.5", "7"}},
+     "U2.2 U2.1 U1.3 U1.1\nSuspect: U1\nIts output 3 reads 7, expected 5555.\nIts input 1 reads right.\n"
+     "Or a short on that net, with U1.5, U2.1.\n"},
+    // One of them has a wrong select: it is followed at once, and the others are not read.
     {"BusDriverWithAWrongInputFollowed",
      BUS3,
      "",
      {{"U4.2", "0"}, {"U4.1", "7"}, {"U1.2", "7"}, {"U2.2", "7"}, {"U3.2", "7"}, {"U1.1", "9"}},
-     "U4.2 U4.1 U1.2 U2.2 U3.2 U1.1\nSuspect: outside the board, on the net of U1.1\n"
-     "U1.1 reads 9, expected 1111, and no chip of the board drives its net.\n"},
+     "U4.2 U4.1 U1.2 U1.1\nSuspect: outside the board, on the net of U1.1\n"
+     "U1.1 (/CE) reads 9, expected 1111, and no chip of the board drives its net.\n"},
     // A driver of the bus that reads right where the bus reads wrong tells of an open.
     {"BusDriverReadingRightIsAnOpen",
      BUS3,
      "",
-     {{"U4.2", "0"}, {"U4.1", "7"}, {"U1.2", "7"}},
-     "U4.2 U4.1 U1.2 U2.2\nSuspect: an open between U2.2 and U4.1\n"
-     "U2.2 reads right and U4.1 reads wrong on the same net: a cracked trace, a socket or a solder joint "
+     {{"U4.2", "0"}, {"U4.1", "7"}},
+     "U4.2 U4.1 U1.2\nSuspect: an open between U1.2 and U4.1\n"
+     "U1.2 reads right and U4.1 reads wrong on the same net: a cracked trace, a socket or a solder joint "
      "between them.\n"},
     // The board's output reads right: the sweep inside the board finds U2.
     {"HiddenFaultFoundByTheSweep",
@@ -186,35 +201,45 @@ const searchcase searchcases[] = {
      "",
      {{"U1.3", "755u"}, {"U1.2", "755U"}},
      "U1.3 U1.2 U1.1\nSuspect: U1\nIts output 2 reads 755U, expected 2222.\nIts input 1 reads right.\n"
-     "U1.2 reads 755U, as VCC does: stuck high, or shorted to it.\n"},
-    // U1's two outputs, bridged, read alike at U2's inputs.
+     "Or a short on that net, with J1.1.\nU1.2 reads 755U, as VCC does: stuck high, or shorted to it.\n"},
+    // U1's two outputs, bridged where they stand side by side at U2's inputs, read alike there.
     {"SameWrongReadingOnTwoNetsIsABridge",
      {"U1.1 I 1111 J2.1", "U1.2 O 2222 U2.1", "U1.3 O 3333 U2.2", "U2.1 I 2222 U1.2", "U2.2 I 3333 U1.3",
       "U2.3 O 4444 J1.1"},
      "",
      {{"U2.3", "0"}, {"U2.1", "C2H9"}, {"U2.2", "C2H9"}, {"U1.2", "C2H9"}},
-     "U2.3 U2.1 U2.2 U1.2 U1.1\nSuspect: U1\nIts output 2 reads C2H9, expected 2222.\nIts input 1 reads "
+     "U2.3 U2.1 U2.2 U1.2 U1.1\nSuspect: a bridge between U2.1 and U2.2\n"
+     "U2.1 and U2.2 read the same wrong C2H9, and U2.1 stands next to U2.2: solder, or a splash of it, "
+     "between them.\n"},
+    // The same, but the two nets meet at no package side by side: the bridge line of the verdict tells.
+    {"SameWrongReadingOnTwoNetsApartIsAChipAndABridgeLine",
+     {"U1.1 I 1111 J2.1", "U1.2 O 2222 U2.1", "U1.3 O 3333 U2.3", "U2.1 I 2222 U1.2", "U2.3 I 3333 U1.3",
+      "U2.4 O 4444 J1.1"},
+     "",
+     {{"U2.4", "0"}, {"U2.1", "C2H9"}, {"U2.3", "C2H9"}, {"U1.2", "C2H9"}},
+     "U2.4 U2.1 U2.3 U1.2 U1.1\nSuspect: U1\nIts output 2 reads C2H9, expected 2222.\nIts input 1 reads "
      "right.\n"
-     "Or a short on that net, with U2.1.\nU2.1 and U2.2 read the same wrong C2H9: their nets may be "
+     "Or a short on that net, with U2.1.\nU2.1 and U2.3 read the same wrong C2H9: their nets may be "
      "bridged.\n"},
     // U3 drives the bus from U6's output and U6 reads the bus: that loop leads out to U2 alone, which
     // drives the bus with right inputs.
     {"LoopThroughABusLeadsToItsRightDriver",
      {"U6.1 I 5555 D1", "U6.2 O 6666 U3.1", "U6.3 O 7777 J1.1", "U2.1 I 1111 J2.1", "U2.2 B 5555 D1",
-      "U3.1 I 6666 U6.2", "U3.2 B 5555 D1"},
+      "U3.1:/CE I 6666 U6.2", "U3.2 B 5555 D1"},
      "",
      {{"U6.3", "0"}, {"U6.1", "1"}, {"U2.2", "1"}, {"U3.2", "1"}, {"U3.1", "2"}, {"U6.2", "2"}},
-     "U6.3 U6.1 U2.2 U3.2 U2.1 U3.1\nSuspect: U2\nIts output 2 reads 1, expected 5555.\n"
+     "U6.3 U6.1 U2.2 U3.1 U2.1\nSuspect: U2\nIts output 2 reads 1, expected 5555.\n"
      "Its input 1 reads right.\nOr a short on that net, with U6.1, U3.2.\n"},
     // U3's wrong input comes from U5, which reads the bus that U3 drives: the bus is not examined a
     // second time from U5, and only the drivers whose inputs read right are named.
     {"LoopThroughABusNamesItsRightDriversOnly",
-     {"U2.1 I 4444 IN1", "U2.11 B 1111 D", "U3.1 I 3333 U5.2", "U3.11 B 1111 D", "U9.1 I 4444 IN1",
+     {"U2.1 I 4444 IN1", "U2.11 B 1111 D", "U3.1:/CS I 3333 U5.2", "U3.11 B 1111 D", "U9.1 I 4444 IN1",
       "U9.11 B 1111 D", "U5.1 I 1111 D", "U5.2 O 3333 U3.1"},
      "U2.11",
      {{"U2.11", "2"}, {"U3.11", "2"}, {"U9.11", "2"}, {"U3.1", "5"}, {"U5.2", "5"}, {"U5.1", "2"}},
-     "U2.11 U3.11 U9.11 U2.1 U3.1 U5.2 U5.1 U9.1\nSuspect: U2 or U9, which drive D\n"
-     "U2.11 reads 2, expected 1111, and the inputs of each of them read right.\n"
+     "U2.11 U3.1 U5.2 U5.1\nSuspect: U2 or U9, which drive D\n"
+     "Pull the socketed ones one at a time, or lift each one's pin on D, and read it again.\n"
+     "U2.11 reads 2, expected 1111, and the selects of each of them read right.\n"
      "Or a short on that net, with U5.1.\n"},
     {"WrongInputFollowedBackTwoChips",
      CHAIN,
@@ -261,7 +286,7 @@ const searchcase searchcases[] = {
      "",
      {{"U1.3", "0"}, {"U1.1", " "}},
      "U1.3 U1.1 U1.2\nSuspect: U1\nIts output 3 reads 0, expected 3333.\nIts input 2 reads right.\n"
-     "Its input 1 was not read.\n"},
+     "Its input 1 was not read.\nOr a short on that net, with J1.1.\n"},
     // A net of many pins names a handful of the others in the short and counts the rest.
     {"ShortOnALargeNetNamesAHandful",
      {"U1.1 I 1111 J2.1", "U1.2 O 2222 BUS", "U2.1 I 2222 BUS", "U2.2 I 2222 BUS", "U2.3 I 2222 BUS",
@@ -336,7 +361,7 @@ const searchcase searchcases[] = {
      "",
      {{"U2.2", "7"}, {"U2.1", "0"}, {"U1.2", "0"}},
      "U2.2 U2.1 U1.2 U1.1\nSuspect: U1\nIts output 2 reads 0, expected 2222.\n"
-     "Its input 1 reads right.\nOr a short on that net, with U1.3, U2.1.\n"},
+     "Its input 1 reads right.\nOr a short on that net, with U1.3, U2.1, J1.1.\n"},
     {"StartPinWrongIsTracedFirst",
      CHAIN,
      "U2.1",
@@ -347,12 +372,14 @@ const searchcase searchcases[] = {
      CHAIN,
      "U2.2",
      {{"U3.2", "0"}},
-     "U2.2 U3.2 U3.1\nSuspect: U3\nIts output 2 reads 0, expected 4444.\nIts input 1 reads right.\n"},
+     "U2.2 U3.2 U3.1\nSuspect: U3\nIts output 2 reads 0, expected 4444.\nIts input 1 reads right.\n"
+     "Or a short on that net, with J1.1.\n"},
     {"ChipWithoutInputs",
      {"U1.1 O 2222 J1.1", "U1.2 P 0000 GND"},
      "",
      {{"U1.1", "0"}},
-     "U1.1\nSuspect: U1\nIts output 1 reads 0, expected 2222.\nIt has no inputs to read.\n"},
+     "U1.1\nSuspect: U1\nIts output 1 reads 0, expected 2222.\nIt has no inputs to read.\n"
+     "Or a short on that net, with J1.1.\n"},
     {"ManyInputsNamedAHandful",
      {"U1.1 I 1111 J2.1", "U1.2 I 1111 J2.2", "U1.3 I 1111 J2.3", "U1.4 I 1111 J2.4", "U1.5 I 1111 J2.5",
       "U1.6 I 1111 J2.6", "U1.7 I 1111 J2.7", "U1.8 I 1111 J2.8", "U1.9 I 1111 J2.9", "U1.10 I 1111 J2.10",
@@ -360,7 +387,8 @@ const searchcase searchcases[] = {
      "",
      {{"U1.11", "0"}},
      "U1.11 U1.1 U1.2 U1.3 U1.4 U1.5 U1.6 U1.7 U1.8 U1.9 U1.10\nSuspect: U1\n"
-     "Its output 11 reads 0, expected 3333.\nIts inputs 1, 2, 3, 4, 5, 6, 7, 8 and 2 more read right.\n"},
+     "Its output 11 reads 0, expected 3333.\nIts inputs 1, 2, 3, 4, 5, 6, 7, 8 and 2 more read right.\n"
+     "Or a short on that net, with J1.1.\n"},
     {"ShortListCut",
      {"U1.1 O 2222 J1.1 L", "U2.1 I 2222 L", "U2.2 I 2222 L", "U2.3 I 2222 L", "U2.4 I 2222 L",
       "U2.5 I 2222 L", "U2.6 I 2222 L", "U2.7 I 2222 L", "U2.8 I 2222 L", "U2.9 I 2222 L", "U2.10 I 2222 L",
@@ -368,7 +396,7 @@ const searchcase searchcases[] = {
      "U2.1",
      {{"U2.1", "0"}, {"U1.1", "0"}},
      "U2.1 U1.1\nSuspect: U1\nIts output 1 reads 0, expected 2222.\nIt has no inputs to read.\n"
-     "Or a short on that net, with U2.1, U2.2, U2.3, U2.4, U2.5, U2.6, U2.7, U2.8 and 2 more.\n"},
+     "Or a short on that net, with U2.1, U2.2, U2.3, U2.4, U2.5, U2.6, U2.7, U2.8 and 3 more.\n"},
 };
 
 class Search : public testing::TestWithParam<searchcase> {};
@@ -405,12 +433,12 @@ TEST(Search, ExampleCounterLoopsIntoItself) {
                                               {"U2.12", "1111"}, {"U1.8", "4444"}};
   EXPECT_EQ(
       runsearch(b, "", overnets(b, wrong)),
-      "U1.14 U3.7 U3.1 U3.2 U3.3 U3.4 U3.5 U3.6 U2.12 U2.1 U2.2 U2.3 U2.14 U1.8 U1.1 U1.2 U1.4 U1.5 U1.9 "
-      "U1.10 U1.12 U1.13\n"
+      "U1.14 U3.7 U3.3 U2.8 U2.1 U2.14 U2.2 U2.3 U3.4 U3.5 U3.6 U1.8 U1.1 U1.2 U1.4 U1.5 U1.9 U1.10 U1.12 "
+      "U1.13 U3.1 U3.2\n"
       "Suspect: U2\n"
       "Its wrong inputs all come from its own outputs: the fault is inside this "
       "loop.\n"
-      "Wrong inputs: U2.1 (CKB) from U2.12 (QA).\n");
+      "Wrong inputs: U2.1 (CKB) from U2.12 (QA).\nOr an open between U2.12 and U2.1.\n");
 }
 
 struct readingcase {

@@ -62,10 +62,21 @@ const std::string SHAREDBOARD = "U5\n74LS999\nDual buffer\nBuffers\n" + pinfile(
                                 pinfile("6", "A2", "J1.3", "I6666") + pinfile("8", "", "", "N") +
                                 pinfile("9", "Y2", "J2.2", "B9999") + "$";
 
+// Two of those buffers drive the bus D, which U7 reads; their enables are named P1 in the file, G in
+// their part.
+std::string busbuffer(const std::string &number) {
+  return number + "\n74LS999\nDual buffer\nBuffers\n" + pinfile("1", "P1", "J1.1", "I1111") +
+         pinfile("2", "A1", "J1.2", "I2222") + pinfile("3", "Y1", number + "Y J2.1", "O3333") +
+         pinfile("4", "", "", "N") + pinfile("5", "", "", "N") + pinfile("6", "A2", "J1.3", "I6666") +
+         pinfile("8", "", "", "N") + pinfile("9", "Y2", "D", "B9999") + "$";
+}
+const std::string BUFFERBUS = busbuffer("U5") + busbuffer("U6") + "U7\nMfg\nGate\nFunction\n" +
+                              pinfile("1", "", "D", "I9999") + pinfile("2", "", "J3.1", "O5555") + "$";
+
 // The example's gate 3 of U1 dead: its output 8, which enables the decoder, reads wrong.
 const std::string DEADGATE =
     "U3.7 0000\nU3.1 H3C7\nU3.2 0AP6\nU3.3 C91F\nU3.4 0000\nU3.6 4444\nU1.8 4444\nU1.9 6U28\nU3.5 0000\n"
-    "U1.10 6U28\n";
+    "U1.10 6U28\nU1.14 U759\n";
 const std::string DEADGATE_LISTED = "r.txt:1: U3.7 reads 0000, expected 3H9A\n"
                                     "r.txt:6: U3.6 reads 4444, expected F0A4\n"
                                     "r.txt:7: U1.8 reads 4444, expected F0A4\n";
@@ -198,7 +209,7 @@ const std::vector<partscase> partscases = {
     // No chip is examined, so no library is read: the broken ones are never warned of.
     {"CompareThatExaminesNoChipReadsNoLibrary",
      {{"r.txt", "U3.7 3H9A\nU3.9 5F8C\nU3.10 UA13\nU3.11 2C6H\nU3.12 97F5\nU3.13 4A0P\nU3.14 8HC2\n"
-                "U3.15 1P7U\n"}},
+                "U3.15 1P7U\nU1.14 U759\n"}},
      {"--parts", BROKEN, "--compare", "board.txt", "r.txt"},
      "",
      "Read next: U1.3 (1Y), expected A6F1\n",
@@ -218,13 +229,40 @@ const std::vector<partscase> partscases = {
      DEADGATE_LISTED + "Read next: U1.1 (1A), expected 7F3A\n",
      "",
      1},
+    // The decoder's enables by its part's names (A0 A1 A2, E1 E2 E3), not by the file's, whose C reads
+    // as a clock's name.
+    {"CompareEnablesByThePartsNames",
+     {{"r.txt", "U3.7 0000\nU1.14 U759\n"}},
+     {"--parts", LIB, "--compare", "board.txt", "r.txt"},
+     "",
+     "r.txt:1: U3.7 reads 0000, expected 3H9A\nRead next: U3.4 (/G2A), expected 0000\n",
+     "",
+     1},
+    {"CompareEnablesByTheFilesNamesWithoutParts",
+     {{"r.txt", "U3.7 0000\nU1.14 U759\n"}},
+     {"--compare", "board.txt", "r.txt"},
+     "",
+     "r.txt:1: U3.7 reads 0000, expected 3H9A\nRead next: U3.3 (C), expected C91F\n",
+     "",
+     1},
+    // A bus's drivers' selects are told by their part's names too.
+    {"CompareBusSelectsByThePartsNames",
+     {{"s.txt", BUFFERBUS}, {"r.txt", "U7.2 0000\nU7.1 0000\nU5.9 0000\n"}},
+     {"--parts", LIB, "--compare", "s.txt", "r.txt"},
+     "",
+     "r.txt:1: U7.2 reads 0000, expected 5555\nr.txt:2: U7.1 reads 0000, expected 9999\n"
+     "r.txt:3: U5.9 reads 0000, expected 9999\nRead next: U5.1 (P1), expected 1111\n",
+     "",
+     1},
     {"ProbeTellsThePartsFirst",
      {},
      {"--parts", LIB, "--probe", "board.txt", "U1.8"},
-     "U759\n4444\n6U28\n6U28\n",
+     "U759\n4444\n6U28\n6U28\n0000\n",
      "Parts from " + LIB +
          ": 3 of 3 chips.\nProbe U1.14 (VCC), expected U759: \nProbe U1.8 (3Y), expected F0A4: \nWrong.\n"
-         "Now the inputs of U1.\nProbe U1.9 (3A), expected 6U28: \nProbe U1.10 (3B), expected 6U28: \n" +
+         "Now the inputs of U1.\nProbe U1.9 (3A), expected 6U28: \nProbe U1.10 (3B), expected 6U28: \n"
+         // The pin next to the wrong net's at the decoder, read for a bridge before U1 is named.
+         "Now the pins next to the net of U1.8, for a bridge.\nProbe U3.7 (/Y7), expected 3H9A: \nWrong.\n" +
          "Suspect: U1\nIts output 8 (3Y) reads 4444, expected F0A4.\n"
          "Its inputs 9, 10 read right (gate 3 of the 74LS00 in KiCad's library).\n"
          "Or a short on that net, with U3.6.\n",
@@ -305,7 +343,8 @@ const std::vector<partscase> partscases = {
      {"--parts", LIB, "--compare", "s.txt", "r.txt"},
      "",
      "r.txt:1: U5.3 reads 0000, expected 3333\nSuspect: U5\nIts output 3 (Y1) reads 0000, expected 3333.\n"
-     "Its inputs 1, 2 read right (gate 1 of the 74LS999 in KiCad's library).\n",
+     "Its inputs 1, 2 read right (gate 1 of the 74LS999 in KiCad's library).\n"
+     "Or a short on that net, with J2.1.\n",
      "",
      1},
     {"AChipWhosePinsThePartLacksHasNone",

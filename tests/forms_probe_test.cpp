@@ -16,17 +16,17 @@ namespace {
 // readings file.
 const std::string U2_READINGS = readfile(SIGTABLE_EXAMPLES "/u2.txt");
 
-const std::string U2_WRONG = "2: U3.7 reads 0000, expected 3H9A\n"
-                             "3: U3.9 reads 0000, expected 5F8C\n"
-                             "4: U3.1 reads 1111, expected H3C7\n"
-                             "5: U3.2 reads 2222, expected 0AP6\n"
-                             "6: U3.3 reads 3333, expected C91F\n"
-                             "9: U3.6 reads 4444, expected F0A4\n"
-                             "10: U2.12 reads 1111, expected H3C7\n"
-                             "11: U2.1 reads 1111, expected H3C7\n"
-                             "15: U1.8 reads 4444, expected F0A4\n"
-                             "20: U1.9 reads 5555, expected 6U28\n"
-                             "21: U1.10 reads 5555, expected 6U28\n";
+const std::string U2_WRONG = "3: U3.7 reads 0000, expected 3H9A\n"
+                             "6: U3.6 reads 4444, expected F0A4\n"
+                             "7: U1.8 reads 4444, expected F0A4\n"
+                             "8: U1.9 reads 5555, expected 6U28\n"
+                             "9: U1.10 reads 5555, expected 6U28\n"
+                             "10: U2.11 reads 5555, expected 6U28\n"
+                             "12: U2.1 reads 1111, expected H3C7\n"
+                             "15: U3.1 reads 1111, expected H3C7\n"
+                             "16: U3.2 reads 2222, expected 0AP6\n"
+                             "17: U3.3 reads 3333, expected C91F\n"
+                             "19: U2.8 reads 3333, expected C91F\n";
 
 // The wrong readings of the walkthrough as listed from the file NAME.
 std::string listing(const std::string &name) {
@@ -44,7 +44,8 @@ const std::string U2_LISTING = listing("u2.txt");
 const std::string U2_VERDICT =
     "Suspect: U2\n"
     "Its wrong inputs all come from its own outputs: the fault is inside this loop.\n"
-    "Wrong inputs: U2.1 (CKB) from U2.12 (QA).\n";
+    "Wrong inputs: U2.1 (CKB) from U2.12 (QA).\n"
+    "Or an open between U2.12 and U2.1.\n";
 
 const std::string OUTPUTS_RIGHT = "U3.7 3H9A\nU3.9 5F8C\nU3.10 UA13\nU3.11 2C6H\nU3.12 97F5\nU3.13 4A0P\n"
                                   "U3.14 8HC2\nU3.15 1P7U\n";
@@ -53,27 +54,27 @@ const std::string INSIDE_RIGHT =
     "U1.3 A6F1\nU1.6 52UH\nU1.8 F0A4\nU1.11 0000\nU2.8 C91F\nU2.9 0AP6\nU2.11 6U28\nU2.12 H3C7\n";
 
 // The same readings typed at the prompts, one a line.
-const std::string U2_TYPED =
-    "u759\n0000\n1111\n2222\n3333\n0000\n0000\n4444\n1111\n1111\n52uh\n52uh\n A6F1 \n"
-    "4444\n7f3a\n3c8h\np41c\np41c\n5555\n5555\nu759\nu759\n";
+const std::string U2_TYPED = "u759\n0000\n3333\n3333\n1111\n A6F1 \n52uh\n52uh\n0000\n0000\n4444\n4444\n"
+                             "7f3a\n3c8h\np41c\np41c\n5555\n5555\nu759\nu759\n1111\n2222\n";
 
 // The set-up checked first: the +5 V pin, as the analyser's own start, stop and clock see it.
 const std::string SETUP_PROMPT = "Probe U1.14 (VCC), expected U759: \n";
+// Its reading, right, as a readings file's last line.
+const std::string SETUP_READ = "U1.14 U759\n";
 
+// The decoder's select C is read first, as a clock's name is, and followed at once.
 const std::string U2_SESSION = SETUP_PROMPT + "Probe U3.7 (/Y7), expected 3H9A: \nWrong.\n"
                                               "Now the inputs of U3.\n"
-                                              "Probe U3.1 (A), expected H3C7: \nWrong.\n"
-                                              "Probe U3.2 (B), expected 0AP6: \nWrong.\n"
                                               "Probe U3.3 (C), expected C91F: \nWrong.\n"
+                                              "Probe U2.8 (QC), expected C91F: \nWrong.\n"
+                                              "Now the inputs of U2.\n"
+                                              "Probe U2.1 (CKB), expected H3C7: \nWrong.\n"
+                                              "Probe U2.14 (CKA), expected A6F1: \n"
+                                              "Probe U2.2 (R0(1)), expected 52UH: \n"
+                                              "Probe U2.3 (R0(2)), expected 52UH: \n"
                                               "Probe U3.4 (/G2A), expected 0000: \n"
                                               "Probe U3.5 (/G2B), expected 0000: \n"
                                               "Probe U3.6 (G1), expected F0A4: \nWrong.\n"
-                                              "Probe U2.12 (QA), expected H3C7: \nWrong.\n"
-                                              "Now the inputs of U2.\n"
-                                              "Probe U2.1 (CKB), expected H3C7: \nWrong.\n"
-                                              "Probe U2.2 (R0(1)), expected 52UH: \n"
-                                              "Probe U2.3 (R0(2)), expected 52UH: \n"
-                                              "Probe U2.14 (CKA), expected A6F1: \n"
                                               "Probe U1.8 (3Y), expected F0A4: \nWrong.\n"
                                               "Now the inputs of U1.\n"
                                               "Probe U1.1 (1A), expected 7F3A: \n"
@@ -83,7 +84,9 @@ const std::string U2_SESSION = SETUP_PROMPT + "Probe U3.7 (/Y7), expected 3H9A: 
                                               "Probe U1.9 (3A), expected 6U28: \nWrong.\n"
                                               "Probe U1.10 (3B), expected 6U28: \nWrong.\n"
                                               "Probe U1.12 (4A), expected U759: \n"
-                                              "Probe U1.13 (4B), expected U759: \n";
+                                              "Probe U1.13 (4B), expected U759: \n"
+                                              "Probe U3.1 (A), expected H3C7: \nWrong.\n"
+                                              "Probe U3.2 (B), expected 0AP6: \nWrong.\n";
 
 const std::string INSIDE_TYPED = "a6f1\n52uh\nf0a4\n0000\nc91f\n0ap6\n6u28\nh3c7\n";
 const std::string INSIDE_PROMPTS =
@@ -144,7 +147,7 @@ const std::vector<formcase> formcases = {
      "",
      1},
     {"CompareEveryOutputRight",
-     {{"ok.txt", OUTPUTS_RIGHT + INSIDE_RIGHT}},
+     {{"ok.txt", OUTPUTS_RIGHT + INSIDE_RIGHT + SETUP_READ}},
      {"--compare", "board.txt", "ok.txt"},
      "",
      "Every output reads right.\n",
@@ -154,22 +157,38 @@ const std::vector<formcase> formcases = {
     {"CompareHiddenFaultFoundInside",
      {{"r.txt", OUTPUTS_RIGHT +
                     "U1.3 A6F1\nU1.6 52UH\nU1.8 F0A4\nU1.11 1111\nU1.1 7F3A\nU1.2 3C8H\nU1.4 P41C\n"
-                    "U1.5 P41C\nU1.9 6U28\nU1.10 6U28\nU1.12 U759\nU1.13 U759\n"}},
+                    "U1.5 P41C\nU1.9 6U28\nU1.10 6U28\nU1.12 U759\nU1.13 U759\n" +
+                    SETUP_READ}},
      {"--compare", "board.txt", "r.txt"},
      "",
      "r.txt:12: U1.11 reads 1111, expected 0000\nSuspect: U1\nIts output 11 (4Y) reads 1111, expected 0000.\n"
      "Its inputs 1, 2, 4, 5, 9, 10, 12, 13 read right.\n",
      "",
      1},
-    {"CompareReadNext",
+    // The set-up is asked for before anything else when the readings do not hold it.
+    {"CompareReadNextIsTheSetUpFirst",
      {{"r.txt", "U3.7 0000\n"}},
      {"--compare", "board.txt", "r.txt"},
      "",
-     "r.txt:1: U3.7 reads 0000, expected 3H9A\nRead next: U3.1 (A), expected H3C7\n",
+     "r.txt:1: U3.7 reads 0000, expected 3H9A\nRead next: U1.14 (VCC), expected U759\n",
+     "",
+     1},
+    {"CompareReadNext",
+     {{"r.txt", "U3.7 0000\n" + SETUP_READ}},
+     {"--compare", "board.txt", "r.txt"},
+     "",
+     "r.txt:1: U3.7 reads 0000, expected 3H9A\nRead next: U3.3 (C), expected C91F\n",
+     "",
+     1},
+    {"CompareEmptyFileReadsTheSetUpFirst",
+     {{"r.txt", ""}},
+     {"--compare", "board.txt", "r.txt"},
+     "",
+     "Read next: U1.14 (VCC), expected U759\n",
      "",
      1},
     {"CompareEmptyFileReadsTheFirstOutputNext",
-     {{"r.txt", ""}},
+     {{"r.txt", SETUP_READ}},
      {"--compare", "board.txt", "r.txt"},
      "",
      "Read next: U3.7 (/Y7), expected 3H9A\n",
@@ -177,7 +196,7 @@ const std::vector<formcase> formcases = {
      1},
     // The search starts at the first wrong reading, wherever it stands, and reads the outputs after it.
     {"CompareStartsAtTheFirstWrongReading",
-     {{"r.txt", "U1.12 U759\nU1.9 5555\n"}},
+     {{"r.txt", "U1.12 U759\nU1.9 5555\n" + SETUP_READ}},
      {"--compare", "board.txt", "r.txt"},
      "",
      "r.txt:2: U1.9 reads 5555, expected 6U28\nRead next: U2.11 (QD), expected 6U28\n",
@@ -186,7 +205,7 @@ const std::vector<formcase> formcases = {
     // Two readings of one net that differ are warned of, and each pin keeps its own: U2.12 is on the
     // net of U3.1.
     {"CompareTwoReadingsOfANetDiffer",
-     {{"r.txt", OUTPUTS_RIGHT + "U2.12 H3C7\nU3.1 0000\n"}},
+     {{"r.txt", OUTPUTS_RIGHT + "U2.12 H3C7\nU3.1 0000\n" + SETUP_READ}},
      {"--compare", "board.txt", "r.txt"},
      "",
      "r.txt:10: U3.1 reads 0000, expected H3C7\nSuspect: an open between U2.12 and U3.1\n"
@@ -195,9 +214,11 @@ const std::vector<formcase> formcases = {
      "sigtable: r.txt:10: U3.1 reads 0000, but its net read H3C7 at line 9 (U2.12)\n",
      1},
     {"CompareLinesThatAreNoReadings",
-     {{"bad.txt", OUTPUTS_RIGHT + "U3.1 1111 extra\nU9.1 0000\nU2.15 0000\nU3.9\n\n   # only a comment\n"
-                                  "U2.4 ac0f # a pin without a signature is never wrong\n"
-                                  "u3.1 h3c7\n"}},
+     {{"bad.txt", OUTPUTS_RIGHT +
+                      "U3.1 1111 extra\nU9.1 0000\nU2.15 0000\nU3.9\n\n   # only a comment\n"
+                      "U2.4 ac0f # a pin without a signature is never wrong\n"
+                      "u3.1 h3c7\n" +
+                      SETUP_READ}},
      {"--compare", "board.txt", "bad.txt"},
      "",
      "Read next: U1.3 (1Y), expected A6F1\n",
@@ -319,18 +340,31 @@ const std::vector<formcase> formcases = {
      "Check the analyser's start, stop and clock, and the supply, before any other reading.\n",
      "",
      1},
+    // The set-up's net read wrong at another of its pins, which the search never asks for, is the
+    // set-up wrong all the same, not a fault of that pin's chip.
+    {"CompareSetUpWrongAtAnotherOfItsPins",
+     {{"r.txt", "U3.7 0000\nU3.16 755U\n"}},
+     {"--compare", "board.txt", "r.txt"},
+     "",
+     "r.txt:1: U3.7 reads 0000, expected 3H9A\nr.txt:2: U3.16 reads 755U, expected U759\n"
+     "The set-up is wrong: U3.16 (VCC) reads 755U, expected U759.\n"
+     "Check the analyser's start, stop and clock, and the supply, before any other reading.\n",
+     "",
+     1},
     // The bus board in free-run: its RAM's data pin dead, a bus of two drivers and the CPU's data pins
-    // cut by the jig; then an address line stuck low, which the CPU's data pins do not hide.
+    // cut by the jig; then an address line stuck low, read first where the free-run starts, at the CPU's
+    // address lines from A0.
     {"CompareBusBoardNamesEachDriver",
      {{"bus.txt", readfile(SIGTABLE_EXAMPLES "/busboard.txt")},
       {"bus-d1.txt", readfile(SIGTABLE_EXAMPLES "/bus-d1.txt")}},
      {"--compare", "bus.txt", "bus-d1.txt"},
      "",
-     "bus-d1.txt:4: U6.5 reads 0000, expected 7HC0\nbus-d1.txt:6: U6.4 reads 0000, expected HA04\n"
-     "bus-d1.txt:8: U2.12 reads 0000, expected HA04\nbus-d1.txt:9: U3.12 reads 0000, expected HA04\n"
+     "bus-d1.txt:8: U2.12 reads 0000, expected HA04\n"
      "Suspect: U2 or U3, which drive D1\n"
-     "U6.4 (D1) reads 0000, expected HA04, and the inputs of each of them read right.\n"
-     "Or a short on that net, with U6.4.\nU6.4 reads 0000, as GND does: stuck low, or shorted to it.\n",
+     "Pull the socketed ones one at a time, or lift each one's pin on D1, and read it again, until it no "
+     "longer reads as GND does.\n"
+     "U2.12 (I/O1) reads 0000, expected HA04, and the selects of each of them read right.\n"
+     "Or a short on that net, with U6.4.\nU2.12 reads 0000, as GND does: stuck low, or shorted to it.\n",
      "",
      1},
     // A cut pin's own reading, before or after its net's, is no second reading of that net.
@@ -339,23 +373,20 @@ const std::vector<formcase> formcases = {
       {"bus-d1.txt", "U1.15 0000\n" + readfile(SIGTABLE_EXAMPLES "/bus-d1.txt") + "U1.14 0000\n"}},
      {"--compare", "bus.txt", "bus-d1.txt"},
      "",
-     "bus-d1.txt:5: U6.5 reads 0000, expected 7HC0\nbus-d1.txt:7: U6.4 reads 0000, expected HA04\n"
-     "bus-d1.txt:9: U2.12 reads 0000, expected HA04\nbus-d1.txt:10: U3.12 reads 0000, expected HA04\n"
+     "bus-d1.txt:9: U2.12 reads 0000, expected HA04\n"
      "Suspect: U2 or U3, which drive D1\n"
-     "U6.4 (D1) reads 0000, expected HA04, and the inputs of each of them read right.\n"
-     "Or a short on that net, with U6.4.\nU6.4 reads 0000, as GND does: stuck low, or shorted to it.\n",
+     "Pull the socketed ones one at a time, or lift each one's pin on D1, and read it again, until it no "
+     "longer reads as GND does.\n"
+     "U2.12 (I/O1) reads 0000, expected HA04, and the selects of each of them read right.\n"
+     "Or a short on that net, with U6.4.\nU2.12 reads 0000, as GND does: stuck low, or shorted to it.\n",
      "",
      1},
     {"ProbeBusBoardAddressStuckNamesTheCpu",
      {{"bus.txt", readfile(SIGTABLE_EXAMPLES "/busboard.txt")}},
      {"--probe", "bus.txt"},
-     "755u\n1111\n1111\n2222\n2p7c\n1111\n1111\n17a3\n0000\nc0u6\n2p7c\n0000\n6c1f\n",
-     "Probe U1.11 (+5V), expected 755U: \nProbe U6.2 (Q0), expected A51P: \nWrong.\nNow the inputs of U6.\n"
-     "Probe U6.3 (D0), expected 8U2F: \nWrong.\nProbe U6.4 (D1), expected HA04: \nWrong.\n"
-     "Probe U6.11 (CLK), expected 2P7C: \nProbe U2.11 (I/O0), expected 8U2F: \nWrong.\n"
-     "Probe U3.11 (O0), expected 8U2F: \nWrong.\nNow the inputs of U2.\nProbe U2.9 (A1), expected 17A3: \n"
-     "Probe U2.10 (A0), expected U5F2: \nWrong.\nProbe U2.20 (/CE), expected C0U6: \n"
-     "Probe U2.22 (/OE), expected 2P7C: \nProbe U1.30 (A0), expected U5F2: \nWrong.\nNow the inputs of U1.\n"
+     "755u\n0000\n6c1f\n",
+     "Probe U1.11 (+5V), expected 755U: \n"
+     "Probe U1.30 (A0), expected U5F2: \nWrong.\nNow the inputs of U1.\n"
      "Probe U1.6 (CLK), expected 6C1F: \nSuspect: U1\nIts output 30 (A0) reads 0000, expected U5F2.\n"
      "Its input 6 reads right.\nOr a short on that net, with U2.10, U3.10.\n"
      "U1.30 reads 0000, as GND does: stuck low, or shorted to it.\n",
@@ -366,7 +397,7 @@ const std::vector<formcase> formcases = {
      {"--probe", "board.txt"},
      "u759\n0000\n",
      SETUP_PROMPT + "Probe U3.7 (/Y7), expected 3H9A: \nWrong.\nNow the inputs of U3.\n"
-                    "Probe U3.1 (A), expected H3C7: \nThe readings ended before a verdict.\n",
+                    "Probe U3.3 (C), expected C91F: \nThe readings ended before a verdict.\n",
      "",
      1},
     {"ProbeNotAPin",

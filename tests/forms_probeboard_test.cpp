@@ -172,19 +172,17 @@ const std::vector<boardcase> boardcases = {
     {"ProbeLoopThroughADriverSkippedNamesTheOpen",
      {},
      {"--probe", "board.txt"},
-     "u759\n0000\n1111\n0AP6\nC91F\n0000\n0000\nF0A4\n\n1111\n52UH\n52UH\nA6F1\n",
-     SETUP_PROMPT +
-         "Probe U3.7 (/Y7), expected 3H9A: \nWrong.\nNow the inputs of U3.\nProbe U3.1 (A), expected H3C7: "
-         "\nWrong.\n"
-         "Probe U3.2 (B), expected 0AP6: \nProbe U3.3 (C), expected C91F: \nProbe U3.4 (/G2A), expected "
-         "0000: \n"
-         "Probe U3.5 (/G2B), expected 0000: \nProbe U3.6 (G1), expected F0A4: \nProbe U2.12 (QA), expected "
-         "H3C7: \n"
-         "Now the inputs of U2.\nProbe U2.1 (CKB), expected H3C7: \nWrong.\n"
-         "Probe U2.2 (R0(1)), expected 52UH: \nProbe U2.3 (R0(2)), expected 52UH: \n"
-         "Probe U2.14 (CKA), expected A6F1: \nSuspect: U2\n"
-         "Its wrong inputs all come from its own outputs: the fault is inside this loop.\n"
-         "Wrong inputs: U2.1 (CKB) from U2.12 (QA).\nOr an open between U2.12 and U2.1.\n",
+     "u759\n0000\nC91F\n0000\n0000\nF0A4\n1111\n0AP6\n\n1111\nA6F1\n52UH\n52UH\n",
+     SETUP_PROMPT + "Probe U3.7 (/Y7), expected 3H9A: \nWrong.\nNow the inputs of U3.\n"
+                    "Probe U3.3 (C), expected C91F: \nProbe U3.4 (/G2A), expected 0000: \n"
+                    "Probe U3.5 (/G2B), expected 0000: \nProbe U3.6 (G1), expected F0A4: \n"
+                    "Probe U3.1 (A), expected H3C7: \nWrong.\nProbe U3.2 (B), expected 0AP6: \n"
+                    "Probe U2.12 (QA), expected H3C7: \n"
+                    "Now the inputs of U2.\nProbe U2.1 (CKB), expected H3C7: \nWrong.\n"
+                    "Probe U2.14 (CKA), expected A6F1: \n"
+                    "Probe U2.2 (R0(1)), expected 52UH: \nProbe U2.3 (R0(2)), expected 52UH: \nSuspect: U2\n"
+                    "Its wrong inputs all come from its own outputs: the fault is inside this loop.\n"
+                    "Wrong inputs: U2.1 (CKB) from U2.12 (QA).\nOr an open between U2.12 and U2.1.\n",
      "",
      1},
     {"CompareOpen",
@@ -253,7 +251,7 @@ const std::vector<boardcase> boardcases = {
      {"--compare", "b.txt", "r.txt"},
      "",
      "r.txt:1: U9.5 reads 0000, expected 1C9P\nSuspect: U9\nIts output 5 (Q) reads 0000, expected 1C9P.\n"
-     "Its inputs 3, 6 read right.\n",
+     "Its inputs 3, 6 read right.\nOr a short on that net, with J1.1.\n",
      "sigtable: r.txt:4: U9.6 reads 3UF8, but its net read 3UF7 at line 3 (U8.9)\n",
      1},
     // Before its chip is blamed, an input is read at its own pin: its net's reading at the driver is not
@@ -285,7 +283,7 @@ const std::vector<boardcase> boardcases = {
      "",
      "r.txt:1: U9.5 reads " + std::string(300, 'A') +
          ", expected 1C9P\nSuspect: U9\nIts output 5 (Q) reads " + std::string(300, 'A') +
-         ", expected 1C9P.\nIts inputs 3, 6 read right.\n",
+         ", expected 1C9P.\nIts inputs 3, 6 read right.\nOr a short on that net, with J1.1.\n",
      "",
      1},
     // With no output of the board, the outputs inside it are read.
@@ -432,7 +430,7 @@ const std::vector<boardcase> boardcases = {
      {{"r.txt", "u3.7 0000\n"}},
      {"--compare", "board.txt", "r.txt"},
      "",
-     "r.txt:1: U3.7 reads 0000, expected 3H9A\nRead next: U3.1 (A), expected H3C7\n",
+     "r.txt:1: U3.7 reads 0000, expected 3H9A\nRead next: U1.14 (VCC), expected U759\n",
      "",
      1},
     // As an editor on another system saves a file of UTF-8.
@@ -440,7 +438,7 @@ const std::vector<boardcase> boardcases = {
      {{"r.txt", "\xEF\xBB\xBFU3.7 0000\n"}},
      {"--compare", "board.txt", "r.txt"},
      "",
-     "r.txt:1: U3.7 reads 0000, expected 3H9A\nRead next: U3.1 (A), expected H3C7\n",
+     "r.txt:1: U3.7 reads 0000, expected 3H9A\nRead next: U1.14 (VCC), expected U759\n",
      "",
      1},
     {"PinsThatDifferOnlyInCaseAreNotGuessed",
@@ -497,7 +495,7 @@ const std::vector<boardcase> boardcases = {
      "Probe U9.5 (Q?[2J?), expected 1C9P: \nWrong.\nNow the inputs of U9.\nProbe U9.3 (CLK), expected 5H2A: "
      "\n"
      "Probe U9.6 (D), expected 3UF7: \nSuspect: U9\nIts output 5 (Q?[2J?) reads 1111, expected 1C9P.\n"
-     "Its inputs 3, 6 read right.\n",
+     "Its inputs 3, 6 read right.\nOr a short on that net, with J1.1.\n",
      "",
      1},
     // The command to type again names the file as a shell takes it.
@@ -523,7 +521,7 @@ const std::vector<boardcase> boardcases = {
      "",
      1},
     {"CompareLaterWrongReadingOfAPinStartsNothing",
-     {{"r.txt", "U3.7 3H9A\nU3.7 0000\n" + OUTPUTS_TAIL + INSIDE_READINGS}},
+     {{"r.txt", "U3.7 3H9A\nU3.7 0000\n" + OUTPUTS_TAIL + INSIDE_READINGS + "U1.14 U759\n"}},
      {"--compare", "board.txt", "r.txt"},
      "",
      "r.txt:2: U3.7 reads 0000, expected 3H9A\nEvery output reads right.\n",
@@ -582,6 +580,45 @@ TEST(Bounded, LoopOfManyChipsNamesAHandful) {
            runcase{{{"b.txt", board}, {"r.txt", readings}}, {"--compare", "b.txt", "r.txt"}, "", out, "", 1});
 }
 
+// A ring of 16,000 chips, each selected by the one before and each a driver of the one bus that each
+// reads, every reading wrong: the loop is found with one step from each chip to the bus, not one to
+// each of its drivers, in memory that grows with the board.
+TEST(Bounded, LoopThroughABusOfManyDriversNamesAHandful) {
+  constexpr int chips = 16000;
+  auto name = [](int c) {
+    const char *digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    return std::string{'B', digits[c / 1296], digits[c / 36 % 36], digits[c % 36]};
+  };
+  std::string board;
+  std::string readings;
+  for (int c = 0; c < chips; ++c) {
+    board += (c == 0 ? "" : "$") + name(c) + "\nMfg\nLatch\nFunction\n" +
+             pinfile("1", "/CE", name((c + chips - 1) % chips) + ".3", "I5A5A") +
+             pinfile("2", "", "D", "B5A5A") + pinfile("3", "", name((c + 1) % chips) + ".1", "O5A5A") +
+             pinfile("4", "", "D", "I5A5A");
+    for (const char *p : {".1", ".2", ".3", ".4"}) {
+      readings += name(c) + p + " 0000\n";
+    }
+  }
+  board += pinfile("5", "", "J1.1", "O5A5A") + "$";
+  readings += name(chips - 1) + ".5 0000\n";
+  tempdir dir;
+  writefile(dir.at("b.txt"), board);
+  writefile(dir.at("r.txt"), readings);
+#ifdef SIGTABLE_UNDER_SANITIZER
+  const std::string limit; // the sanitizers reserve far more address space than that
+#else
+  const std::string limit = "ulimit -v 1048576";
+#endif
+  runresult r = runbinary(dir.path, "", 60.0, {SIGTABLE_BIN, "--compare", "b.txt", "r.txt"}, limit);
+  EXPECT_NE(r.out.find("\nSuspect: BCCF, BCCE, BCCD, BCCC, BCCB, BCCA, BCC9, BCC8 and 15992 more\n"
+                       "Their wrong inputs all come from one another: the fault is inside this loop.\n"),
+            std::string::npos)
+      << r.out.substr(r.out.size() > 600 ? r.out.size() - 600 : 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 1);
+}
+
 // A readings line without end is one bad line: read in memory far smaller than the line, and the lines
 // after it are read as ever.
 TEST(Bounded, EndlessLineReadInFlatMemory) {
@@ -592,10 +629,10 @@ TEST(Bounded, EndlessLineReadInFlatMemory) {
   writefile(dir.at("board.txt"), readfile(SIGTABLE_EXAMPLES "/board.txt"));
   // 64 MiB of address space against a line of 300 MB.
   std::string script = "ulimit -v 65536 && { printf 'U3.7 0000\\n'; head -c 300000000 /dev/zero; "
-                       "printf '\\nU3.1 1111\\n'; } | \"$0\" --compare board.txt -";
+                       "printf '\\nU3.1 1111\\nU1.14 U759\\n'; } | \"$0\" --compare board.txt -";
   runresult r = runbinary(dir.path, "", 60.0, {"/bin/sh", "-c", script, SIGTABLE_BIN});
   EXPECT_EQ(r.out, "-:1: U3.7 reads 0000, expected 3H9A\n-:3: U3.1 reads 1111, expected H3C7\n"
-                   "Read next: U3.2 (B), expected 0AP6\n");
+                   "Read next: U3.3 (C), expected C91F\n");
   EXPECT_EQ(r.err, "sigtable: -:2: a line of more than 65536 bytes, not a reading\n");
   EXPECT_EQ(r.status, 1);
 }

@@ -1,5 +1,6 @@
 // Leads the search pin by pin; which chips form a loop is left to probeloop, the sweep inside the board
-// to probesweep, the readings kept to probereading, the verdict's words to probeverdict.
+// to probesweep, a bus to probebus, the nets next to a wrong one to probeneighbours, the readings kept
+// to probereading, the verdict's words to probeverdict.
 #include "find/probe.h"
 
 #include "board/netkeys.h"
@@ -7,7 +8,9 @@
 #include "board/readings.h"
 #include "find/probegates.h"
 #include "find/probeloop.h"
+#include "find/probenames.h"
 #include "find/probereading.h"
+#include "find/probesteps.h"
 #include "find/probesweep.h"
 
 #include <algorithm>
@@ -28,6 +31,7 @@ void finddrivers(probesearch &s) {
   s.driver.assign(nets, NOWHERE_ON_BOARD);
   s.hasinput.assign(nets, false);
   s.bus.assign(nets, false);
+  s.supply.assign(nets, false);
   for (std::size_t n = 0; n < nets; ++n) {
     std::uint32_t bus = NOWHERE_ON_BOARD;
     std::uint32_t buspins = 0;
@@ -43,6 +47,9 @@ void finddrivers(probesearch &s) {
       if (isinputmode(mode)) {
         s.hasinput[n] = true;
       }
+      if (mode == 'P') {
+        s.supply[n] = true;
+      }
     }
     if (s.driver[n] == NOWHERE_ON_BOARD) {
       s.driver[n] = bus;
@@ -50,6 +57,14 @@ void finddrivers(probesearch &s) {
     }
   }
 }
+
+// True when an output drives NET.
+bool hasoutput(const probesearch &s, std::uint32_t net) {
+  std::uint32_t d = s.driver[net];
+  return d != NOWHERE_ON_BOARD && s.b->pinmodes[d] == 'O';
+}
+
+} // namespace
 
 std::uint32_t ask(probesearch &s, std::uint32_t index) {
   s.asking = index;
@@ -63,28 +78,26 @@ void setverdict(probesearch &s, verdictkind kind, std::uint32_t chip, std::uint3
   s.stack.clear();
 }
 
-// True when an output drives NET.
-bool hasoutput(const probesearch &s, std::uint32_t net) {
-  std::uint32_t d = s.driver[net];
-  return d != NOWHERE_ON_BOARD && s.b->pinmodes[d] == 'O';
+void proposeverdict(probesearch &s, verdictkind kind, std::uint32_t chip, std::uint32_t pin,
+                    std::uint32_t out) {
+  s.pending = kind;
+  s.pendingchip = chip;
+  s.pendingpin = pin;
+  s.pendingout = out;
+  s.stack.clear();
 }
 
-// Begins the examination of the chip whose pin D drives the wrong pin W; INBUS when D is one of a bus's
-// drivers.
-void examinechip(probesearch &s, std::uint32_t w, std::uint32_t d, bool inbus) {
+void examinechip(probesearch &s, std::uint32_t w, std::uint32_t d) {
   std::uint32_t c = s.b->chipof[d];
   s.examined[c] = true;
   s.order.push_back(c);
   s.outs.push_back(d);
   lookpart(s, c);
   markgate(s, c, d);
-  probeframe f{c, w, d, s.b->firstpin[c]};
-  f.inbus = inbus;
+  probeframe f{c, w, d, s.b->firstpin[c], false, 0, NOWHERE_ON_BOARD, {}, {}};
   s.stack.push_back(f);
 }
 
-// Ends the examination on top of the stack: the one below goes on, and with none below every wrong
-// input led round a loop.
 void popframe(probesearch &s) {
   s.stack.pop_back();
   if (!s.stack.empty()) {
@@ -99,26 +112,29 @@ void popframe(probesearch &s) {
   // Every loop leads out to a bus's driver whose inputs read right: that one drives it wrong.
   for (std::size_t i = 0; i < s.order.size(); ++i) {
     if (inputsright(s, s.outs[i])) {
-      setverdict(s, VERDICT_CHIP, s.order[i], s.outs[i]);
-      s.outpin = s.outs[i];
+      s.verdict = VERDICT_NONE;
+      proposeverdict(s, VERDICT_CHIP, s.order[i], s.outs[i], s.outs[i]);
       return;
     }
   }
 }
 
-// Follows the wrong pin W back to its net's driver: asks the driver's own reading first, and finds an
-// open when it reads right, else examines its chip; a bus is examined driver by driver. True when it
-// asked for a pin.
+// Asks the driver's own reading first, and finds an open when it reads right, else examines its chip;
+// a bus is examined by its drivers' selects.
 bool followpin(probesearch &s, std::uint32_t w) {
   const std::uint32_t net = s.b->netof[w];
   std::uint32_t d = s.driver[net];
   // Only the set-up drives it.
-  if (d == NOWHERE_ON_BOARD || iscutpin(*s.b, w)) {
+  if (iscutpin(*s.b, w)) {
     setverdict(s, VERDICT_OUTSIDE, NOWHERE_ON_BOARD, w);
     return false;
   }
+  if (d == NOWHERE_ON_BOARD) {
+    proposeverdict(s, VERDICT_OUTSIDE, NOWHERE_ON_BOARD, w, NOWHERE_ON_BOARD);
+    return false;
+  }
   if (s.bus[net]) {
-    s.stack.push_back(probeframe{NOWHERE_ON_BOARD, w, NOWHERE_ON_BOARD, s.b->netstart[net]});
+    startbus(s, w);
     return false;
   }
   unsigned char own = s.pinstate[d];
@@ -132,12 +148,12 @@ bool followpin(probesearch &s, std::uint32_t w) {
     s.rightpin = d;
     return false;
   }
-  examinechip(s, w, d, false);
+  examinechip(s, w, d);
   return false;
 }
 
-// True when the wrong input P leads somewhere not yet looked at: to no driver, to a driver whose gate
-// was not examined, or to one that reads right, which tells of an open though its gate was examined.
+// To no driver, to a driver whose gate was not examined, or to one that reads right, which tells of an
+// open though its gate was examined; to a bus not examined yet.
 bool worthfollowing(const probesearch &s, std::uint32_t p) {
   const board &b = *s.b;
   const std::uint32_t net = b.netof[p];
@@ -148,77 +164,10 @@ bool worthfollowing(const probesearch &s, std::uint32_t p) {
   if (!s.bus[net]) {
     return !gateexamined(s, d) || s.pinstate[d] == NET_RIGHT;
   }
-  // A bus being examined has its drivers examined by that examination, not by a second one.
-  for (const probeframe &f : s.stack) {
-    if (f.chip == NOWHERE_ON_BOARD && b.netof[f.entry] == net) {
-      return false;
-    }
-  }
-  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
-    std::uint32_t q = b.netpins[k];
-    if (isbusdriver(s, q) && (!gateexamined(s, q) || s.pinstate[q] == NET_RIGHT)) {
-      return true;
-    }
-  }
-  return false;
+  return !s.busexamined[net];
 }
 
-// One step of the examination of the bus on top of the stack: each driver read at its own pin, then
-// each driver's chip examined. True when it asked for a pin.
-bool examinebus(probesearch &s) {
-  const board &b = *s.b;
-  probeframe &f = s.stack.back();
-  const std::uint32_t net = b.netof[f.entry];
-  const std::uint32_t end = b.netstart[net + 1];
-  if (!f.following) {
-    for (; f.next < end; ++f.next) {
-      std::uint32_t d = b.netpins[f.next];
-      if (!isbusdriver(s, d)) {
-        continue;
-      }
-      if (s.pinstate[d] == NET_UNREAD && issigned(b, d)) {
-        ask(s, d);
-        return true;
-      }
-      if (s.pinstate[d] == NET_RIGHT) {
-        const std::uint32_t wrong = readingpin(s, f.entry);
-        setverdict(s, VERDICT_OPEN, NOWHERE_ON_BOARD, wrong);
-        s.rightpin = d;
-        return false;
-      }
-    }
-    f.following = true;
-    f.next = b.netstart[net];
-  }
-  for (; f.next < end; ++f.next) {
-    std::uint32_t d = b.netpins[f.next];
-    if (isbusdriver(s, d) && !gateexamined(s, d)) {
-      ++f.next;
-      // F may go with the push.
-      examinechip(s, f.entry, d, true);
-      return false;
-    }
-  }
-  // Its drivers whose inputs all read right may each drive it wrong, one of them alone as a chip does;
-  // with none, every driver's wrong input led round.
-  std::uint32_t right = NOWHERE_ON_BOARD;
-  std::uint32_t count = 0;
-  for (std::uint32_t k = b.netstart[net]; k < end; ++k) {
-    std::uint32_t d = b.netpins[k];
-    if (isbusdriver(s, d) && inputsright(s, d)) {
-      right = count++ == 0 ? d : right;
-    }
-  }
-  if (count == 1) {
-    setverdict(s, VERDICT_CHIP, b.chipof[right], f.entry);
-    s.outpin = right;
-  } else if (count > 1) {
-    setverdict(s, VERDICT_BUS, NOWHERE_ON_BOARD, f.entry);
-  } else {
-    popframe(s);
-  }
-  return false;
-}
+namespace {
 
 // One step of the examination on top of the stack: true when it asked for a pin.
 bool examinetop(probesearch &s) {
@@ -229,23 +178,28 @@ bool examinetop(probesearch &s) {
   }
   if (!f.following) {
     // Each input at the chip's own pin: a net read right elsewhere says nothing of an open before it.
-    for (; ofchip(b, f.next, f.chip); ++f.next) {
-      if (isinputfor(s, f.next, f.out) && s.pinstate[f.next] == NET_UNREAD) {
-        ask(s, f.next);
-        return true;
+    // Those that enable, select or clock it first, a wrong one followed at once.
+    for (; f.pass < 2; ++f.pass, f.next = b.firstpin[f.chip]) {
+      for (; ofchip(b, f.next, f.chip); ++f.next) {
+        const std::uint32_t p = f.next;
+        if (!isinputfor(s, p, f.out) || isenablepin(s, p) != (f.pass == 0)) {
+          continue;
+        }
+        if (s.pinstate[p] == NET_UNREAD) {
+          ask(s, p);
+          return true;
+        }
+        if (f.pass == 0 && stateat(s, p) == NET_WRONG && worthfollowing(s, p)) {
+          ++f.next;
+          // F may go with a push.
+          return followpin(s, p);
+        }
       }
     }
     f.following = true;
     f.next = b.firstpin[f.chip];
-    const bool right = inputsright(s, f.out);
-    if (right && f.inbus) {
-      s.stack.pop_back();
-      return false;
-    }
-    if (right) {
-      const std::uint32_t out = f.out;
-      setverdict(s, VERDICT_CHIP, f.chip, f.entry);
-      s.outpin = out;
+    if (inputsright(s, f.out)) {
+      proposeverdict(s, VERDICT_CHIP, f.chip, f.entry, f.out);
       return false;
     }
   }
@@ -285,9 +239,10 @@ bool sweepboard(probesearch &s) {
 }
 
 // The board's outputs in file order, the first wrong one followed back; then the sweep inside the
-// board. True when it asked for a pin.
+// board. A board in free-run is swept at once from the chip that the set-up cuts. True when it asked
+// for a pin.
 bool readoutputs(probesearch &s) {
-  for (; s.nextoutput < s.b->pins.size(); ++s.nextoutput) {
+  for (; !s.freerun && s.nextoutput < s.b->pins.size(); ++s.nextoutput) {
     std::uint32_t p = s.nextoutput;
     if (!isboardoutput(s, p)) {
       continue;
@@ -314,6 +269,41 @@ std::uint32_t findsetuppin(const board &b) {
     }
   }
   return NOWHERE_ON_BOARD;
+}
+
+// The first pin of the set-up's net that reads wrong, its own power pin first; none when none does.
+std::uint32_t setupwrong(const probesearch &s) {
+  const board &b = *s.b;
+  if (s.pinstate[s.setuppin] == NET_WRONG) {
+    return s.setuppin;
+  }
+  const std::uint32_t net = b.netof[s.setuppin];
+  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
+    if (s.pinstate[b.netpins[k]] == NET_WRONG) {
+      return b.netpins[k];
+    }
+  }
+  return NOWHERE_ON_BOARD;
+}
+
+// The set-up checked before any other reading, at whichever pin of its net it was read: true when it
+// asked for its pin.
+bool checksetup(probesearch &s) {
+  if (s.verdict != VERDICT_NONE || s.setupchecked || s.setuppin == NOWHERE_ON_BOARD) {
+    return false;
+  }
+  std::uint32_t wrong = setupwrong(s);
+  if (wrong != NOWHERE_ON_BOARD) {
+    s.setupchecked = true;
+    setverdict(s, VERDICT_SETUP, NOWHERE_ON_BOARD, wrong);
+    return false;
+  }
+  if (s.pinstate[s.setuppin] == NET_UNREAD && s.readat[s.b->netof[s.setuppin]] == NOWHERE_ON_BOARD) {
+    ask(s, s.setuppin);
+    return true;
+  }
+  s.setupchecked = true;
+  return false;
 }
 
 } // namespace
@@ -379,7 +369,11 @@ probesearch startsearch(const board &b, std::uint32_t start) {
   s.readat.assign(netcount(b), NOWHERE_ON_BOARD);
   s.netreads.assign(netcount(b), 0);
   s.examined.assign(b.chips.size(), false);
+  s.busexamined.assign(netcount(b), false);
   finddrivers(s);
+  for (std::uint32_t p = 0; p < b.pins.size() && !s.freerun; ++p) {
+    s.freerun = iscutpin(b, p);
+  }
   s.setuppin = findsetuppin(b);
   return s;
 }
@@ -388,17 +382,16 @@ std::uint32_t nextpin(probesearch &s) {
   if (s.asking != NOWHERE_ON_BOARD) {
     return s.asking;
   }
-  if (s.verdict == VERDICT_NONE && !s.setupchecked && s.setuppin != NOWHERE_ON_BOARD) {
-    unsigned char st = s.pinstate[s.setuppin];
-    if (st == NET_UNREAD && !s.readingsgiven) {
-      return ask(s, s.setuppin);
-    }
-    s.setupchecked = true;
-    if (st == NET_WRONG) {
-      setverdict(s, VERDICT_SETUP, NOWHERE_ON_BOARD, s.setuppin);
-    }
+  if (checksetup(s)) {
+    return s.asking;
   }
   while (s.verdict == VERDICT_NONE) {
+    if (s.pending != VERDICT_NONE) {
+      if (readneighbours(s)) {
+        return s.asking;
+      }
+      continue;
+    }
     if (s.tracing != NOWHERE_ON_BOARD) {
       std::uint32_t w = s.tracing;
       s.tracing = NOWHERE_ON_BOARD;

@@ -2,15 +2,18 @@
 //
 // A reading belongs to the pin it was taken at, and is judged by that pin's signature; a pin without a
 // reading of its own takes its net's first one, so that a net is read once but at its driver, and a
-// chip's inputs at the chip. The search reads the set-up's power pin first, then the board's outputs
-// (or a given pin first), then the outputs inside the board nearest its inputs first; it follows a
-// wrong one back to its net's driver, which it reads too: a right driver means an open between the
-// two, a wrong one that its chip is examined, its inputs read and a wrong input followed further back,
-// until a chip has right inputs and a wrong output, a bus's drivers all have, a wrong signal comes from
-// outside the board, or every wrong input leads round a loop of chips already looked at. It knows
-// nothing of where the readings come from: the caller asks nextpin, reads that pin somehow, and hands
-// the reading to takereading, until nextpin has no pin to ask; or hands it readings taken beforehand
-// with takereadingat.
+// chip's inputs at the chip. The search reads the set-up's power pin first, then a given pin, then the
+// board's outputs and the outputs inside the board nearest its inputs first, or, on a board in
+// free-run, from the chip whose pins the set-up cuts; it follows a wrong one back to its net's driver,
+// which it reads too: a right driver means an open between the two, a wrong one that its chip is
+// examined, its enables read first and a wrong one followed at once, then its other inputs, and a
+// wrong input followed further back; a wrong bus is examined by its drivers' selects. It ends when a
+// chip has right inputs and a wrong output, a bus's drivers all have right selects, a wrong signal
+// comes from outside the board, or every wrong input leads round a loop of chips already looked at;
+// before it names a chip, a point outside or a bus, it reads the pins next to the wrong net on the
+// packages for a bridge. It knows nothing of where the readings come from: the caller asks nextpin,
+// reads that pin somehow, and hands the reading to takereading, until nextpin has no pin to ask; or
+// hands it readings taken beforehand with takereadingat.
 #ifndef SIGTABLE_PROBE_H
 #define SIGTABLE_PROBE_H
 

@@ -22,14 +22,42 @@ gateplaces::const_iterator placeof(const gateplaces &place, const probesearch &s
   return at != place.end() ? at : place.find(std::uint64_t{s.b->chipof[d]} << 32U);
 }
 
+// The step to the wrong bus NET from a gate: a place of its own after S.order's, made the first time,
+// which steps to each examined gate that drives the bus; so that each gate that reads a bus keeps one
+// step to it, not one to each of its drivers.
+std::uint32_t busstep(const probesearch &s, const gateplaces &place, std::uint32_t net,
+                      std::unordered_map<std::uint32_t, std::uint32_t> &busat,
+                      std::vector<std::vector<std::uint32_t>> &steps) {
+  auto found = busat.find(net);
+  if (found != busat.end()) {
+    return found->second;
+  }
+  const board &b = *s.b;
+  const auto at = static_cast<std::uint32_t>(steps.size());
+  busat.emplace(net, at);
+  std::vector<std::uint32_t> drivers;
+  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
+    std::uint32_t q = b.netpins[k];
+    auto from = q == s.driver[net] || !isbusdriver(s, q) ? place.end() : placeof(place, s, q);
+    if (from != place.end()) {
+      drivers.push_back(from->second);
+    }
+  }
+  std::sort(drivers.begin(), drivers.end());
+  drivers.erase(std::unique(drivers.begin(), drivers.end()), drivers.end());
+  steps.push_back(std::move(drivers));
+  return at;
+}
+
 // Each examined gate (a whole chip, without a part) with the gates that drive its wrong inputs, as
-// indexes into S.order.
+// indexes into S.order; a wrong bus by a place of its own after them.
 std::vector<std::vector<std::uint32_t>> wrongsteps(const probesearch &s) {
   const board &b = *s.b;
   gateplaces place;
   for (std::uint32_t i = 0; i < s.order.size(); ++i) {
     place.emplace(gatekey(s, s.outs[i]), i);
   }
+  std::unordered_map<std::uint32_t, std::uint32_t> busat;
   std::vector<std::vector<std::uint32_t>> steps(s.order.size());
   for (std::uint32_t i = 0; i < s.order.size(); ++i) {
     std::uint32_t c = s.order[i];
@@ -44,12 +72,9 @@ std::vector<std::vector<std::uint32_t>> wrongsteps(const probesearch &s) {
         steps[i].push_back(to->second);
       }
       // A wrong bus may come from any of its drivers.
-      for (std::uint32_t k = b.netstart[net]; s.bus[net] && k < b.netstart[net + 1]; ++k) {
-        std::uint32_t q = b.netpins[k];
-        auto from = q == d || !isbusdriver(s, q) ? place.end() : placeof(place, s, q);
-        if (from != place.end()) {
-          steps[i].push_back(from->second);
-        }
+      if (s.bus[net]) {
+        std::uint32_t bus = busstep(s, place, net, busat, steps);
+        steps[i].push_back(bus);
       }
     }
   }
@@ -127,7 +152,7 @@ std::vector<std::uint32_t> findloop(const probesearch &s) {
     }
   }
   std::vector<std::uint32_t> loop;
-  for (std::uint32_t v = 0; v < n; ++v) {
+  for (std::uint32_t v = 0; v < s.order.size(); ++v) {
     if (partloops[part[v]] && !partleaves[part[v]]) {
       loop.push_back(v);
     }

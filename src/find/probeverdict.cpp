@@ -6,9 +6,13 @@
 #include "find/probegates.h"
 #include "find/probeloop.h"
 #include "find/probereading.h"
+#include "find/probesteps.h"
+#include "reader/seededhash.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -63,6 +67,31 @@ void listinputs(std::vector<std::string> &lines, const handful &h, const char *o
   }
 }
 
+// The pins of NET but EXCEPT and the pins that the set-up cuts, then the points outside the board that
+// its pins name, each once, into H: what a short on it may be with.
+void listshorts(const board &b, std::uint32_t net, std::uint32_t except, handful &h, bool drivers,
+                const probesearch &s) {
+  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
+    std::uint32_t p = b.netpins[k];
+    if (p != except && !iscutpin(b, p) && !(drivers && isbusdriver(s, p)) && takesone(h)) {
+      h.items.push_back(pinlabel(b, p));
+    }
+  }
+  std::vector<connitem> items;
+  std::unordered_set<std::string, seededhash> points;
+  for (std::uint32_t k = b.netstart[net]; b.netleaves[net] && k < b.netstart[net + 1]; ++k) {
+    readitems(b, b.netpins[k], items);
+    for (const connitem &item : items) {
+      if (item.kind != ITEM_POINT || !points.emplace(item.text, item.len).second) {
+        continue;
+      }
+      if (takesone(h)) {
+        h.items.emplace_back(item.text, item.len);
+      }
+    }
+  }
+}
+
 // Why the chip is suspected: its wrong output, its inputs, and the other pins of that net.
 void explainchip(const probesearch &s, std::vector<std::string> &lines) {
   const board &b = *s.b;
@@ -100,12 +129,7 @@ void explainchip(const probesearch &s, std::vector<std::string> &lines) {
                     pinlabel(b, readingpin(s, s.wrongpin)) + ".");
   }
   handful others;
-  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
-    std::uint32_t p = b.netpins[k];
-    if (p != d && !iscutpin(b, p) && takesone(others)) {
-      others.items.push_back(pinlabel(b, p));
-    }
-  }
+  listshorts(b, net, d, others, false, s);
   if (!others.items.empty()) {
     lines.push_back("Or a short on that net, with " + listhandful(others) + ".");
   }
@@ -172,27 +196,60 @@ std::string listchoice(const handful &h) {
   return h.more > 0 ? text + " or " + std::to_string(h.more) + " more" : text;
 }
 
-// The chips that drive the wrong bus and whose inputs all read right, and the other pins of the bus but
-// its other drivers.
+// The power pin Q as a stuck line names it: its net by its label, else Q by its name.
+std::string supplyname(const board &b, std::uint32_t q) {
+  std::string name = netlabelof(b, q);
+  name = name.empty() ? std::string(fieldview(b, b.pins[q]->pname)) : name;
+  return name.empty() ? pinlabel(b, q) : name;
+}
+
+// The first power pin whose signature the wrong reading of pin AT is, or none.
+std::uint32_t supplyreadas(const probesearch &s, std::uint32_t at) {
+  const board &b = *s.b;
+  if (s.pinstate[at] != NET_WRONG || s.readingat[at] == NOWHERE_ON_BOARD) {
+    return NOWHERE_ON_BOARD;
+  }
+  std::size_t len = 0;
+  const char *text = keptreading(s, at, &len);
+  for (std::uint32_t q = 0; q < b.pins.size(); ++q) {
+    if (b.pinmodes[q] == 'P' && issigned(b, q)) {
+      std::string sig = pinsignature(b, q);
+      if (samesignature(sig.data(), sig.size(), text, len)) {
+        return q;
+      }
+    }
+  }
+  return NOWHERE_ON_BOARD;
+}
+
+// The chips that drive the wrong bus and whose selects read right, each once, the step that tells them
+// apart, and the other pins of the bus but its drivers.
 void explainbus(const probesearch &s, std::vector<std::string> &lines) {
   const board &b = *s.b;
   const std::uint32_t net = b.netof[s.wrongpin];
   handful chips;
   handful others;
+  std::unordered_set<std::uint32_t> named;
   for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
     std::uint32_t q = b.netpins[k];
-    if (isbusdriver(s, q)) {
-      if (inputsright(s, q) && takesone(chips)) {
+    if (isbusdriver(s, q) && selectsright(s, q) && named.insert(b.chipof[q]).second) {
+      if (takesone(chips)) {
         chips.items.push_back(chiplabel(b, b.chipof[q]));
       }
-    } else if (!iscutpin(b, q) && takesone(others)) {
-      others.items.push_back(pinlabel(b, q));
     }
   }
+  listshorts(b, net, NOWHERE_ON_BOARD, others, true, s);
   std::string label = netlabelof(b, s.wrongpin);
-  lines.push_back("Suspect: " + listchoice(chips) + ", which drive " +
-                  (label.empty() ? "the net of " + pinlabel(b, s.wrongpin) : label));
-  lines.push_back(wrongtext(s, readingpin(s, s.wrongpin)) + ", and the inputs of each of them read right.");
+  label = label.empty() ? "the net of " + pinlabel(b, s.wrongpin) : label;
+  lines.push_back("Suspect: " + listchoice(chips) + ", which drive " + label);
+  // Stuck at a supply, it is read until it lets go.
+  const std::uint32_t wrongat = readingpin(s, s.wrongpin);
+  const std::uint32_t supply = wrongat == NOWHERE_ON_BOARD ? NOWHERE_ON_BOARD : supplyreadas(s, wrongat);
+  lines.push_back(
+      "Pull the socketed ones one at a time, or lift each one's pin on " + label + ", and read it again" +
+      (supply == NOWHERE_ON_BOARD ? "" : ", until it no longer reads as " + supplyname(b, supply) + " does") +
+      ".");
+  lines.push_back(wrongtext(s, readingpin(s, s.wrongpin)) + ", and the selects of each of them read right.");
   if (!others.items.empty()) {
     lines.push_back("Or a short on that net, with " + listhandful(others) + ".");
   }
@@ -209,11 +266,9 @@ bool readswrongas(const probesearch &s, std::uint32_t p, const char *text, std::
 }
 
 // "U6.35 reads 0000, as GND does: stuck low, or shorted to it." for the READING of pin AT, which is the
-// signature of the power pin Q: its net by its label, else Q by its name.
+// signature of the power pin Q.
 std::string stuckline(const board &b, std::uint32_t at, const std::string &reading, std::uint32_t q) {
-  std::string name = netlabelof(b, q);
-  name = name.empty() ? std::string(fieldview(b, b.pins[q]->pname)) : name;
-  name = name.empty() ? pinlabel(b, q) : name;
+  const std::string name = supplyname(b, q);
   const bool low = pinsignature(b, q).find_first_not_of('0') == std::string::npos;
   return pinlabel(b, at) + " reads " + reading + ", as " + name +
          " does: " + (low ? "stuck low" : "stuck high") + ", or shorted to it.";
@@ -230,15 +285,9 @@ void explainlook(const probesearch &s, std::uint32_t at, std::vector<std::string
   std::size_t len = 0;
   const char *text = keptreading(s, at, &len);
   const std::string reading(text, len);
-  for (std::uint32_t q = 0; q < b.pins.size(); ++q) {
-    if (b.pinmodes[q] != 'P' || !issigned(b, q)) {
-      continue;
-    }
-    std::string sig = pinsignature(b, q);
-    if (!samesignature(sig.data(), sig.size(), text, len)) {
-      continue;
-    }
-    lines.push_back(stuckline(b, at, reading, q));
+  const std::uint32_t supply = supplyreadas(s, at);
+  if (supply != NOWHERE_ON_BOARD) {
+    lines.push_back(stuckline(b, at, reading, supply));
     return;
   }
   const std::uint32_t net = b.netof[at];
@@ -265,6 +314,34 @@ void explainloopverdict(const probesearch &s, std::vector<std::string> &lines) {
                          ? "Its wrong inputs all come from its own outputs: the fault is inside this loop."
                          : "Their wrong inputs all come from one another: the fault is inside this loop.");
   explainloop(s, lines);
+}
+
+// The two neighbouring pins that read alike, the lower first.
+void explainbridge(const probesearch &s, std::vector<std::string> &lines) {
+  const board &b = *s.b;
+  std::uint32_t one = std::min(s.wrongpin, s.bridgepin);
+  std::uint32_t two = std::max(s.wrongpin, s.bridgepin);
+  lines.push_back("Suspect: a bridge between " + pinnamed(b, one) + " and " + pinnamed(b, two));
+  lines.push_back(pinlabel(b, readingpin(s, one)) + " and " + pinlabel(b, readingpin(s, two)) +
+                  " read the same wrong " + readingtext(s, readingpin(s, s.wrongpin)) + ", and " +
+                  pinlabel(b, one) + " stands next to " + pinlabel(b, two) +
+                  ": solder, or a splash of it, between them.");
+  // The two nets may stand side by side on other packages too; the signatures cannot tell where.
+  const std::uint32_t net = b.netof[s.wrongpin];
+  const std::uint32_t other = b.netof[s.bridgepin];
+  handful places;
+  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
+    const std::uint32_t q = b.netpins[k];
+    for (std::uint32_t r : dipneighbours(b, q)) {
+      if (r != NOWHERE_ON_BOARD && q != s.wrongpin && b.netof[r] == other && !iscutpin(b, q) &&
+          !iscutpin(b, r) && takesone(places)) {
+        places.items.push_back(pinlabel(b, std::min(q, r)) + " and " + pinlabel(b, std::max(q, r)));
+      }
+    }
+  }
+  if (!places.items.empty()) {
+    lines.push_back("Or between " + listhandful(places) + ", where the two nets stand side by side too.");
+  }
 }
 
 } // namespace
@@ -321,6 +398,8 @@ std::vector<std::string> verdictlines(const probesearch &s) {
   } else if (s.verdict == VERDICT_BUS) {
     explainbus(s, lines);
     explainlook(s, readingpin(s, s.wrongpin), lines);
+  } else if (s.verdict == VERDICT_BRIDGE) {
+    explainbridge(s, lines);
   } else if (s.verdict == VERDICT_NOGATE) {
     lines.push_back("No gate at " + pinlabel(b, s.wrongpin) +
                     ": the analyser's start or stop does not arrive.");

@@ -30,17 +30,22 @@ enum verdictkind {
   VERDICT_NOGATE,   // a reading of no signature at all: the analyser's gate never opened
   VERDICT_BUS,      // a wrong bus whose drivers' chips all read right at their inputs
   VERDICT_SETUP,    // the power pin that checks the set-up reads wrong
+  VERDICT_BRIDGE,   // a wrong net and its neighbour on a package read the same wrong signature
 };
 
-// A chip under examination: its inputs are read first, then its wrong inputs followed. Or a bus under
-// examination: its drivers are read, then their chips examined one after another.
+// A chip under examination: its inputs that enable, select or clock it are read first, a wrong one
+// followed at once, then the others, then its wrong inputs followed. Or a bus under examination: its
+// drivers' selects are read, memories first, a wrong one followed at once.
 struct probeframe {
-  std::uint32_t chip;     // NOWHERE_ON_BOARD for a bus
-  std::uint32_t entry;    // the wrong pin whose net this chip drives
-  std::uint32_t out;      // the chip's pin that drives that net
-  std::uint32_t next;     // the pin of the chip to look at next; of a bus, the place in its net's pins
-  bool following = false; // its inputs are all read; of a bus, its drivers are
-  bool inbus = false;     // one of a bus's drivers: right inputs send the search back to the bus
+  std::uint32_t chip;                  // NOWHERE_ON_BOARD for a bus
+  std::uint32_t entry;                 // the wrong pin whose net this chip drives
+  std::uint32_t out;                   // the chip's pin that drives that net
+  std::uint32_t next;                  // the pin of the chip to look at next; of a bus, the place in DRIVERS
+  bool following = false;              // its inputs are all read; of a bus, its drivers' selects are
+  unsigned char pass = 0;              // of a chip, 0 while its enables are read, 1 while the others are
+  std::uint32_t at = NOWHERE_ON_BOARD; // of a bus, the pin of the driver's chip to look at next
+  std::vector<std::uint32_t> drivers;  // of a bus, its driving pins, one a chip, memories first
+  std::unordered_set<std::uint32_t> selects; // of a bus, the nets of its drivers' selects read so far
 };
 
 struct probesearch {
@@ -57,8 +62,10 @@ struct probesearch {
   std::string readings;             // the other readings taken, each its length's bytes and then its own
   bigvector<std::uint32_t> driver;  // of each net, its driving pin or none
   std::vector<bool> hasinput;       // of each net: it holds a pin of mode I or B
+  std::vector<bool> supply;         // of each net: it holds a pin of mode P
   std::vector<bool> bus;            // of each net: no output, and two bus pins or more, each a driver
   std::vector<bool> examined;       // of each chip
+  std::vector<bool> busexamined;    // of each net: examined as a bus once already
   std::vector<std::uint32_t> order; // the chips examined, in that order
   std::vector<std::uint32_t> outs;  // of each chip in ORDER, the output it was examined for
   // The parts of KiCad's libraries, or none; of each chip, its part once looked up, when it was first
@@ -72,7 +79,8 @@ struct probesearch {
   // of its own start, stop and clock. None when the board has none.
   std::uint32_t setuppin = NOWHERE_ON_BOARD;
   bool setupchecked = false;
-  bool readingsgiven = false; // the readings were all taken beforehand: the set-up counts only if read
+  bool readingsgiven = false; // the readings were all taken beforehand
+  bool freerun = false;       // the set-up cuts pins: the sweep starts from their chips
   bool started = false;
   std::uint32_t nextoutput = 0; // the pin to look at next among the board's outputs
   // The outputs and bus pins of every chip, nearest the board's inputs first: made when the board's
@@ -80,15 +88,23 @@ struct probesearch {
   std::vector<std::uint32_t> sweep;
   bool sweepmade = false;
   std::uint32_t nextsweep = 0;
+  // A verdict found, held while the nets next to its wrong net on the packages are read for a bridge:
+  // its kind, and what setverdict takes.
+  verdictkind pending = VERDICT_NONE;
+  std::uint32_t pendingchip = NOWHERE_ON_BOARD;
+  std::uint32_t pendingpin = NOWHERE_ON_BOARD;
+  std::uint32_t pendingout = NOWHERE_ON_BOARD;
   verdictkind verdict = VERDICT_NONE;
   std::uint32_t suspect = NOWHERE_ON_BOARD;  // VERDICT_CHIP: the chip
   std::uint32_t outpin = NOWHERE_ON_BOARD;   // VERDICT_CHIP: its output that drives the wrong net
   std::uint32_t rightpin = NOWHERE_ON_BOARD; // VERDICT_OPEN: the driver that reads right
   // VERDICT_CHIP: the wrong pin it drives; VERDICT_OUTSIDE, VERDICT_NOGATE: the pin; VERDICT_OPEN: the
-  // wrong reading's pin; VERDICT_BUS: the wrong pin on the bus.
+  // wrong reading's pin; VERDICT_BUS: the wrong pin on the bus; VERDICT_BRIDGE: the pin of the wrong
+  // net next to BRIDGEPIN.
   std::uint32_t wrongpin = NOWHERE_ON_BOARD;
-  std::vector<std::uint32_t> loop;   // VERDICT_LOOP: the chips, in the order examined, each once
-  std::vector<std::uint32_t> loopat; // VERDICT_LOOP: their gates, as places in ORDER
+  std::uint32_t bridgepin = NOWHERE_ON_BOARD; // VERDICT_BRIDGE: the neighbour that reads the same
+  std::vector<std::uint32_t> loop;            // VERDICT_LOOP: the chips, in the order examined, each once
+  std::vector<std::uint32_t> loopat;          // VERDICT_LOOP: their gates, as places in ORDER
 };
 
 #endif

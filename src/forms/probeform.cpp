@@ -106,11 +106,18 @@ int probestructure(const char *name, const char *start, const char *parts) {
   s.parts = &book;
   std::array<char, TYPED_READING_SIZE> reading{};
   std::size_t examined = 0;
+  bool neighbours = false;
   for (std::uint32_t p = nextpin(s); p != NOWHERE_ON_BOARD; p = nextpin(s)) {
-    // The technician's eyes are on the board: say when the probe moves on to another chip.
+    // The technician's eyes are on the board: say when the probe moves on to another chip, or to the
+    // pins beside a wrong net.
     if (s.order.size() != examined) {
       examined = s.order.size();
       writeline("Now the inputs of " + chiplabel(b, s.order.back()) + ".");
+    }
+    if (s.pending != VERDICT_NONE && !neighbours) {
+      neighbours = true;
+      writeline("Now the pins next to the net of " + pinlabel(b, readingpin(s, s.pendingpin)) +
+                ", for a bridge.");
     }
     if (!askreading(b, p, reading)) {
       std::puts("The readings ended before a verdict.");
