@@ -135,19 +135,24 @@ FILE *openinput(const char *name) {
   return fp;
 }
 
+std::string formatted(const char *format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(nullptr, 0, format, args);
+  std::vector<char> text(n > 0 ? static_cast<std::size_t>(n) + 1 : 1);
+  std::vsnprintf(text.data(), text.size(), format, again);
+  va_end(again);
+  return {text.data(), text.size() - 1};
+}
+
 // A C variadic, so that the compiler checks each format against its arguments.
 void complain(const char *format, ...) { // NOLINT(cert-dcl50-cpp)
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  int n = std::vsnprintf(nullptr, 0, format, args);
+  std::string text = formatted(format, args);
   va_end(args);
-  std::vector<char> text(n > 0 ? static_cast<std::size_t>(n) + 1 : 1);
-  std::vsnprintf(text.data(), text.size(), format, again);
-  va_end(again);
   std::string line = "sigtable: ";
-  appendshown(line, text.data(), std::strlen(text.data()));
+  appendshown(line, text.data(), text.size());
   line += '\n';
   writeerror(line);
 }

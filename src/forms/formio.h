@@ -7,6 +7,7 @@
 #include "reader/textfile.h"
 #include "structure/chipfile.h"
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <functional>
@@ -21,6 +22,9 @@ bool isstdname(const char *name);
 // Opens the input NAME of a form for reading ("-": standard input); null, after saying why, when it
 // cannot be opened.
 FILE *openinput(const char *name);
+
+// The text that FORMAT and ARGS give, as vprintf would write it.
+std::string formatted(const char *format, va_list args);
 
 // Every diagnostic: one line on standard error after the program's name, in one write, so that runs
 // sharing standard error never mix their lines. A control byte never goes out raw: each is shown as ?.

@@ -147,13 +147,8 @@ bool readlearned(FILE *fp, const char *name, learning &l, const learnfile &f, bo
 void say(bool console, const char *format, ...) { // NOLINT(cert-dcl50-cpp)
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  int n = std::vsnprintf(nullptr, 0, format, args);
+  std::string text = formatted(format, args);
   va_end(args);
-  std::vector<char> text(n > 0 ? static_cast<std::size_t>(n) + 1 : 1);
-  std::vsnprintf(text.data(), text.size(), format, again);
-  va_end(again);
   if (console) {
     writeline(text.data());
   } else {

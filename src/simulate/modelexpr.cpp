@@ -11,6 +11,26 @@ bool isnamebyte(char c) {
 }
 
 // The tokens of one line: a comment runs from a # that is followed by a blank or ends the line.
+std::vector<std::string> blank_words(std::string_view line) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    while (at < line.size() && blank(line[at])) {
+      ++at;
+    }
+    std::size_t end = at;
+    while (end < line.size() && !blank(line[end])) {
+      ++end;
+    }
+    if (end > at) {
+      words.emplace_back(line.substr(at, end - at));
+    }
+    at = end;
+  }
+  return words;
+}
+
 std::vector<std::string> tokens_of(std::string_view line) {
   static const char *const PAIRS[] = {"==", "!=", "<=", ">=", "<<", ">>"};
   std::vector<std::string> found;

@@ -19,6 +19,9 @@ bool isnamebyte(char c);
 // The tokens of one line: a comment runs from a # that is followed by a blank or ends the line.
 std::vector<std::string> tokens_of(std::string_view line);
 
+// The words of LINE split at blanks, tabs and CRs alone, for the lines whose words may hold any mark.
+std::vector<std::string> blank_words(std::string_view line);
+
 // A model being compiled: its line's tokens and where the reading stands.
 struct compiler {
   model &m;

@@ -9,6 +9,7 @@
 
 namespace {
 
+using model_text::blank_words;
 using model_text::compiled;
 using model_text::compiler;
 using model_text::fail;
@@ -23,22 +24,9 @@ using model_text::tokens_of;
 
 // The words of a model's line after `model`, split at blanks only: a part's name may hold any mark.
 std::vector<std::string> names_of(std::string_view line) {
-  std::vector<std::string> names;
-  std::size_t at = line.find("model") + 5;
-  while (at < line.size()) {
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r')) {
-      ++at;
-    }
-    std::size_t end = at;
-    while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r') {
-      ++end;
-    }
-    if (end == at || line[at] == '#') {
-      break;
-    }
-    names.emplace_back(line.substr(at, end - at));
-    at = end;
-  }
+  std::vector<std::string> names = blank_words(line.substr(line.find("model") + 5));
+  auto comment = std::find_if(names.begin(), names.end(), [](const std::string &w) { return w[0] == '#'; });
+  names.erase(comment, names.end());
   return names;
 }
 

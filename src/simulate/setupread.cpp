@@ -1,28 +1,13 @@
 // The set-up file's directives read one a line, each net found on the board.
 #include "board/nets.h"
+#include "simulate/modelexpr.h"
 #include "simulate/setup.h"
 
 namespace {
 
+// A line's words before its comment.
 std::vector<std::string> words_of(std::string_view line) {
-  std::size_t hash = line.find('#');
-  line = line.substr(0, hash);
-  std::vector<std::string> words;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r')) {
-      ++at;
-    }
-    std::size_t end = at;
-    while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r') {
-      ++end;
-    }
-    if (end > at) {
-      words.emplace_back(line.substr(at, end - at));
-    }
-    at = end;
-  }
-  return words;
+  return model_text::blank_words(line.substr(0, line.find('#')));
 }
 
 struct setup_reading {
