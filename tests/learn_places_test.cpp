@@ -56,10 +56,12 @@ void expectplaces(const std::string &bytes) {
   ASSERT_EQ(places.from.size(), f.b.pins.size());
   const std::size_t end = contentsend(bytes);
   EXPECT_EQ(places.end, end);
+  // The file is told once, not at every pin: a long one would be printed once a pin.
+  SCOPED_TRACE(testing::PrintToString(bytes));
   for (std::uint32_t p = 0; p < places.from.size(); ++p) {
     const pin &q = *f.b.pins[p];
     const sigplace at = placeof({bytes.data(), bytes.size()}, places, p);
-    SCOPED_TRACE("pin " + std::to_string(p) + " of " + testing::PrintToString(bytes));
+    SCOPED_TRACE("pin " + std::to_string(p));
     if (!at.hasmode) {
       EXPECT_TRUE(q.pmode == '\n' || at.from == end) << q.pmode;
       continue;
