@@ -2,11 +2,11 @@
 // the text; every model that reads runs over pins set from the input's bytes without a crash, each level
 // it drives one of the four.
 #include "board/nets.h"
-#include "reader/chipfile.h"
 #include "simulate/layout.h"
 #include "simulate/lonepart.h"
 #include "simulate/models.h"
 #include "simulate/setup.h"
+#include "structure/chipfile.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -63,8 +63,9 @@ const char BOARD[] =
 void readsetup(const model_library &library, const std::string &text) {
   readfault fault = READ_OK;
   readnotes notes;
-  chip *root = creatstructurebytes(nullptr, BOARD, sizeof BOARD - 1, &fault, &notes);
-  check(root != nullptr, "the fuzzer's own board does not read");
+  structure root;
+  check(creatstructurebytes(root, BOARD, sizeof BOARD - 1, &fault, &notes),
+        "the fuzzer's own board does not read");
   board b = creatboard(root);
   sim_layout layout = lay_out(b, library, {});
   setup s;
@@ -76,7 +77,6 @@ void readsetup(const model_library &library, const std::string &text) {
     check(s.clock.net < layout.net_count && s.start.net < layout.net_count && s.stop.net < layout.net_count,
           "a lead on no net");
   }
-  releasestructure(root);
 }
 
 } // namespace
