@@ -412,3 +412,41 @@ bool run_model(const model &m, part_storage &storage, const signal_level *levels
   }
   return !scratch.changed.empty();
 }
+
+drive_table table_of(const model &m) {
+  // 3^10 entries at most; pins below 32 leave an entry's top bits 0, so no entry is DRIVES_NOT_FOUND.
+  constexpr std::size_t MOST_READ = 10;
+  bool stored = !m.memories.empty() || m.rom_width != 0 ||
+                std::any_of(m.slot_is_state.begin(), m.slot_is_state.end(), [](bool b) { return b; });
+  drive_table table;
+  if (stored || m.read_pins.size() > MOST_READ || m.pins.size() >= 32) {
+    return table;
+  }
+  std::size_t size = 1;
+  for (std::size_t k = 0; k < m.read_pins.size(); ++k) {
+    size *= 3;
+  }
+  table.drives.assign(size, DRIVES_NOT_FOUND);
+  return table;
+}
+
+std::uint64_t table_drives(const model &m, drive_table &table, std::uint32_t index, run_room &room) {
+  std::uint64_t &entry = table.drives[index];
+  if (entry != DRIVES_NOT_FOUND) {
+    return entry;
+  }
+  static const signal_level LEVELS[] = {LEVEL_LOW, LEVEL_HIGH, LEVEL_UNKNOWN};
+  std::vector<signal_level> levels(m.pins.size(), LEVEL_FLOAT);
+  for (std::uint16_t k : m.read_pins) {
+    levels[k] = LEVELS[index % 3];
+    index /= 3;
+  }
+  part_storage storage = power_on(m, false);
+  std::vector<signal_level> driven(m.pins.size(), LEVEL_FLOAT);
+  run_model(m, storage, levels.data(), driven.data(), room);
+  entry = 0;
+  for (std::size_t k = 0; k < driven.size(); ++k) {
+    entry |= std::uint64_t{driven[k]} << (2 * k);
+  }
+  return entry;
+}

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <deque>
+#include <utility>
 
 namespace {
 
@@ -25,6 +27,11 @@ struct sim_part {
   std::vector<signal_level> drive;  // of each model pin, what the part drives now
   std::vector<signal_level> levels; // of each model pin, the level it read at its last run
   bool scheduled = false;
+  // A part whose model has a table looks its drives up: PACKED is what it drives, 2 bits a pin, and
+  // AS_DIGIT each level's digit in the table's index (a floating input read high or unknown).
+  drive_table *table = nullptr;
+  std::uint64_t packed = 0;
+  std::array<std::uint8_t, 4> as_digit{};
 };
 
 struct engine {
@@ -42,6 +49,7 @@ struct engine {
   std::vector<bool> is_touched;
   std::vector<std::uint64_t> unsettled_at; // of each net, one more than the last step it did not settle in
   run_room room;
+  std::deque<std::pair<const model *, drive_table>> tables; // of each model the board uses
 };
 
 std::uint8_t resolved(const engine &e, std::uint32_t net) {
@@ -98,7 +106,37 @@ std::size_t update_nets(engine &e, std::uint64_t step, bool last_round) {
   return changed;
 }
 
+// A part whose model has a table: its read levels as the index, the drives looked up, the nets of
+// the pins whose drive changed touched.
+void look_up_part(engine &e, sim_part &p) {
+  const std::uint32_t *nets = p.nets.data();
+  const std::uint8_t *level = e.level.data();
+  const std::vector<std::uint16_t> &read = p.m->read_pins;
+  std::uint32_t index = 0;
+  for (auto k = read.rbegin(); k != read.rend(); ++k) {
+    std::uint8_t l = nets[*k] == NOWHERE_ON_BOARD ? std::uint8_t{LEVEL_FLOAT} : level[nets[*k]];
+    index = index * 3 + p.as_digit[l & 3U];
+  }
+  std::uint64_t now = table_drives(*p.m, *p.table, index, e.room);
+  std::uint64_t changed = now ^ p.packed;
+  while (changed != 0) {
+    auto k = static_cast<unsigned>(__builtin_ctzll(changed)) / 2;
+    changed &= ~(std::uint64_t{3} << (2 * k));
+    if (nets[k] != NOWHERE_ON_BOARD) {
+      std::array<std::uint32_t, 4> &d = e.drivers[nets[k]];
+      --d[p.packed >> (2 * k) & 3U];
+      ++d[now >> (2 * k) & 3U];
+      touch(e, nets[k]);
+    }
+  }
+  p.packed = now;
+}
+
 void run_part(engine &e, sim_part &p) {
+  if (p.table != nullptr) {
+    look_up_part(e, p);
+    return;
+  }
   // Only the pins the model reads; the same levels in give nothing to do, which the run finds.
   const std::uint32_t *nets = p.nets.data();
   const std::uint8_t *level = e.level.data();
@@ -161,6 +199,17 @@ void stimulate(engine &e, const setup &s, std::uint64_t k) {
   }
 }
 
+// The table of model M's drives, shared by its parts; null for a model that has none.
+drive_table *table_for(engine &e, const model &m) {
+  for (auto &t : e.tables) {
+    if (t.first == &m) {
+      return t.second.drives.empty() ? nullptr : &t.second;
+    }
+  }
+  e.tables.emplace_back(&m, table_of(m));
+  return e.tables.back().second.drives.empty() ? nullptr : &e.tables.back().second;
+}
+
 // Builds the parts, their readers and the drivers that never change.
 void build(engine &e, const setup &s, const std::vector<std::vector<unsigned char>> &images) {
   const sim_layout &layout = e.layout;
@@ -196,6 +245,14 @@ void build(engine &e, const setup &s, const std::vector<std::vector<unsigned cha
       part.nets.push_back(p == NOWHERE_ON_BOARD ? NOWHERE_ON_BOARD : layout.pin_net[p]);
     }
     part.drive.assign(m->pins.size(), LEVEL_FLOAT);
+    part.table = table_for(e, *m);
+    if (part.table != nullptr) {
+      const bool high = layout.chip_floats_high[c];
+      part.as_digit = {0, 1, static_cast<std::uint8_t>(high ? 1 : 2), 2};
+      for (std::size_t k = 0; k < m->pins.size(); ++k) {
+        part.packed |= std::uint64_t{LEVEL_FLOAT} << (2 * k);
+      }
+    }
     part.levels.assign(m->pins.size(), LEVEL_FLOAT);
     for (std::size_t r = 0; r < s.roms.size(); ++r) {
       if (s.roms[r].chip == c) {
@@ -390,7 +447,7 @@ bool runs_round(cycle_watch &w, const engine &e, std::uint64_t step, const std::
 
 sim_result simulate_board(const sim_layout &layout, const setup &s,
                           const std::vector<std::vector<unsigned char>> &images) {
-  engine e{layout, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+  engine e{layout, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   build(e, s, images);
   sim_result result;
   std::uint8_t active = s.clock.rising ? LEVEL_HIGH : LEVEL_LOW;
