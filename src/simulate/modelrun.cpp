@@ -14,16 +14,10 @@ std::uint64_t mask_of(unsigned width) {
 constexpr std::uint64_t ALL = ~std::uint64_t{0};
 
 trits read_level(std::uint8_t level, bool floating_high) {
-  switch (level) {
-  case LEVEL_LOW:
-    return {0, ALL};
-  case LEVEL_HIGH:
-    return {1, ALL};
-  case LEVEL_FLOAT:
-    return floating_high ? trits{1, ALL} : trits{0, ALL - 1};
-  default:
-    return {0, ALL - 1};
-  }
+  // Of each level, as a part whose floating inputs read unknown reads it, then as one reading high.
+  static const trits READ[2][4] = {{{0, ALL}, {1, ALL}, {0, ALL - 1}, {0, ALL - 1}},
+                                   {{0, ALL}, {1, ALL}, {1, ALL}, {0, ALL - 1}}};
+  return READ[floating_high ? 1 : 0][level & 3U];
 }
 
 // The bits that A and B agree on.
@@ -310,16 +304,24 @@ bool run_model(const model &m, part_storage &storage, const signal_level *levels
   std::vector<trits> &room = scratch.stack;
   std::uint64_t pins_changed = storage.fresh ? ~std::uint64_t{0} : 0;
   std::uint64_t slots_changed = pins_changed;
+  // The levels read at the run before go to READ_BEFORE for the edges, the new ones to the storage.
   scratch.reads.resize(m.pins.size());
   // Local pointers, which the stores through them cannot move.
   std::uint8_t *const last_read = storage.last_read.data();
-  std::uint8_t *const reads = scratch.reads.data();
+  std::uint8_t *const read_before = scratch.reads.data();
   const std::uint8_t as_read[4] = {LEVEL_LOW, LEVEL_HIGH, storage.floating_high ? LEVEL_HIGH : LEVEL_UNKNOWN,
                                    LEVEL_UNKNOWN};
   for (std::uint16_t k : m.read_pins) {
     std::uint8_t now = as_read[levels[k] & 3U];
-    reads[k] = now;
-    pins_changed |= now != last_read[k] ? pin_bit(k) : 0;
+    read_before[k] = last_read[k];
+    last_read[k] = now;
+    pins_changed |= now != read_before[k] ? pin_bit(k) : 0;
+  }
+  if (pins_changed == 0) {
+    // Nothing read changed, and every statement's reads were run with these levels before.
+    scratch.changed.clear();
+    scratch.before.clear();
+    return false;
   }
   if (storage.fresh) {
     storage.drives.assign(m.drive_count, LEVEL_FLOAT);
@@ -329,7 +331,7 @@ bool run_model(const model &m, part_storage &storage, const signal_level *levels
   touched.clear();
   const signal_level *pins = levels;
   for (const model_statement &s : m.statements) {
-    if ((s.pins_read & pins_changed) == 0 && (s.slots_read & slots_changed) == 0) {
+    if (((s.pins_read & pins_changed) | (s.slots_read & slots_changed)) == 0) {
       continue;
     }
     switch (s.kind) {
@@ -339,7 +341,7 @@ bool run_model(const model &m, part_storage &storage, const signal_level *levels
       break;
     case STATEMENT_RISE:
     case STATEMENT_FALL: {
-      trits go = edge_of(s.kind, storage.last_read[s.edge_pin], reads[s.edge_pin]);
+      trits go = edge_of(s.kind, read_before[s.edge_pin], last_read[s.edge_pin]);
       if ((go.known & 1) != 0 && (go.value & 1) == 0) {
         break;
       }
@@ -395,9 +397,6 @@ bool run_model(const model &m, part_storage &storage, const signal_level *levels
       break;
     }
     }
-  }
-  for (std::uint16_t k : m.read_pins) {
-    last_read[k] = reads[k];
   }
   scratch.changed.clear();
   scratch.before.clear();
