@@ -120,19 +120,9 @@ trits rom_word(const std::vector<unsigned char> *image, trits address, unsigned 
   return known((*image)[address.value % size], width);
 }
 
-// The value of expression E of M.
-trits evaluate(const model &m, model_expr e, const part_storage &storage, const signal_level *pins,
-               std::vector<trits> &stack) {
-  // An expression of one value, as most outputs of storage are, is that value.
-  if (e.last - e.first == 1) {
-    const model_op &op = m.program[e.first];
-    if (op.code == OP_SLOT) {
-      return storage.slots[op.arg];
-    }
-    if (op.code == OP_PIN) {
-      return read_level(pins[op.arg], storage.floating_high);
-    }
-  }
+// The value of expression E of M, run op by op.
+trits run_program(const model &m, model_expr e, const part_storage &storage, const signal_level *pins,
+                  std::vector<trits> &stack) {
   std::size_t top = 0;
   trits local[32];
   trits *s = local;
@@ -216,6 +206,22 @@ trits evaluate(const model &m, model_expr e, const part_storage &storage, const 
     }
   }
   return top > 0 ? s[top - 1] : unknown(64);
+}
+
+// The value of expression E of M.
+inline trits evaluate(const model &m, model_expr e, const part_storage &storage, const signal_level *pins,
+                      std::vector<trits> &stack) {
+  // An expression of one value, as most outputs of storage are, is that value, without a call.
+  if (e.last - e.first == 1) {
+    const model_op &op = m.program[e.first];
+    if (op.code == OP_SLOT) {
+      return storage.slots[op.arg];
+    }
+    if (op.code == OP_PIN) {
+      return read_level(pins[op.arg], storage.floating_high);
+    }
+  }
+  return run_program(m, e, storage, pins, stack);
 }
 
 // Whether statement S's edge came: 1, 0, or unknown for one that may have come (through an unknown
@@ -311,11 +317,15 @@ bool run_model(const model &m, part_storage &storage, const signal_level *levels
   std::uint8_t *const read_before = scratch.reads.data();
   const std::uint8_t as_read[4] = {LEVEL_LOW, LEVEL_HIGH, storage.floating_high ? LEVEL_HIGH : LEVEL_UNKNOWN,
                                    LEVEL_UNKNOWN};
-  for (std::uint16_t k : m.read_pins) {
+  // The bounds held in locals: the byte stores could otherwise change them, for all the compiler knows.
+  const std::uint16_t *const read_end = m.read_pins.data() + m.read_pins.size();
+  for (const std::uint16_t *at = m.read_pins.data(); at != read_end; ++at) {
+    std::uint16_t k = *at;
     std::uint8_t now = as_read[levels[k] & 3U];
-    read_before[k] = last_read[k];
+    std::uint8_t before = last_read[k];
+    read_before[k] = before;
     last_read[k] = now;
-    pins_changed |= now != read_before[k] ? pin_bit(k) : 0;
+    pins_changed |= now != before ? pin_bit(k) : 0;
   }
   if (pins_changed == 0) {
     // Nothing read changed, and every statement's reads were run with these levels before.

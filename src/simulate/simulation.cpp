@@ -327,12 +327,15 @@ void clock_in(windows &w, const engine &e, std::uint64_t step) {
   std::size_t nets = stages.size();
   const std::uint8_t *level = e.level.data();
   if (e.unsettled_step != step + 1) {
-    // Every net settled: only the floating and unknown levels are marked.
-    static const std::uint8_t MARKS[] = {0, 0, 1U, 2U};
+    // Every net settled: only the floating (2: bit 0) and unknown (3: bit 1) levels are marked, in
+    // arithmetic that the compiler can do for many nets at once.
+    std::uint8_t *seen = w.seen.data();
+    signature_register *stage = stages.data();
     for (std::size_t n = 0; n < nets; ++n) {
-      std::uint8_t l = level[n];
-      w.seen[n] |= MARKS[l & 3U];
-      stages[n] = clock_register(stages[n], l & 1U);
+      unsigned l = level[n];
+      unsigned high = l >> 1U;
+      seen[n] = static_cast<std::uint8_t>(seen[n] | (high & ~l & 1U) | ((high & l & 1U) << 1U));
+      stage[n] = clock_register(stage[n], l & 1U);
     }
     return;
   }
