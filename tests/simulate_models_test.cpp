@@ -297,6 +297,45 @@ TEST(SimulateModels, EveryPartFollowsItsSequence) {
   }
 }
 
+// A model without storage is looked up in its table on a board: each entry must be what a part of it
+// drives, run on from whatever mix it read before (its statements rerun only where a read changed),
+// with floating inputs read as the table's digits say.
+TEST(SimulateModels, EveryTableHoldsWhatItsPartDrives) {
+  const signal_level AS_DIGIT[] = {LEVEL_LOW, LEVEL_HIGH, LEVEL_UNKNOWN};
+  int tabled = 0;
+  for (const model &m : library().models) {
+    drive_table table = table_of(m);
+    if (table.drives.empty()) {
+      continue;
+    }
+    ++tabled;
+    for (bool high : {false, true}) {
+      lone_part part = make_lone_part(m, high);
+      run_room room;
+      // A walk over the mixes, some far apart, some a digit apart.
+      std::uint32_t index = 0;
+      for (int step = 0; step < 300; ++step) {
+        index = static_cast<std::uint32_t>((index * 7 + static_cast<std::uint32_t>(step) * 13 + 1) %
+                                           table.drives.size());
+        std::uint32_t digits = index;
+        for (std::uint16_t k : m.read_pins) {
+          signal_level l = AS_DIGIT[digits % 3];
+          // A floating input reads as the part reads it: high or unknown.
+          part.levels[k] = step % 2 == 1 && l == (high ? LEVEL_HIGH : LEVEL_UNKNOWN) ? LEVEL_FLOAT : l;
+          digits /= 3;
+        }
+        settle_lone_part(part);
+        std::uint64_t drives = table_drives(m, table, index, room);
+        for (std::size_t k = 0; k < m.pins.size(); ++k) {
+          ASSERT_EQ(level_char(static_cast<signal_level>(drives >> (2 * k) & 3U)), level_char(part.driven[k]))
+              << m.names[0] << " pin " << m.pins[k] << " mix " << index << (high ? " floating high" : "");
+        }
+      }
+    }
+  }
+  EXPECT_GT(tabled, 20);
+}
+
 // The EPROMs and EEPROMs read their image: two bytes at addresses 0 and 1, 0x81 and 0x7E; address bits
 // beyond the image wrap; without an image the data is unknown.
 TEST(SimulateModels, EveryRomReadsItsImage) {

@@ -14,16 +14,10 @@ std::uint64_t mask_of(unsigned width) {
 constexpr std::uint64_t ALL = ~std::uint64_t{0};
 
 trits read_level(std::uint8_t level, bool floating_high) {
-  switch (level) {
-  case LEVEL_LOW:
-    return {0, ALL};
-  case LEVEL_HIGH:
-    return {1, ALL};
-  case LEVEL_FLOAT:
-    return floating_high ? trits{1, ALL} : trits{0, ALL - 1};
-  default:
-    return {0, ALL - 1};
-  }
+  // Of each level, as a part whose floating inputs read unknown reads it, then as one reading high.
+  static const trits READ[2][4] = {{{0, ALL}, {1, ALL}, {0, ALL - 1}, {0, ALL - 1}},
+                                   {{0, ALL}, {1, ALL}, {1, ALL}, {0, ALL - 1}}};
+  return READ[floating_high ? 1 : 0][level & 3U];
 }
 
 // The bits that A and B agree on.
@@ -126,19 +120,9 @@ trits rom_word(const std::vector<unsigned char> *image, trits address, unsigned 
   return known((*image)[address.value % size], width);
 }
 
-// The value of expression E of M.
-trits evaluate(const model &m, model_expr e, const part_storage &storage, const signal_level *pins,
-               std::vector<trits> &stack) {
-  // An expression of one value, as most outputs of storage are, is that value.
-  if (e.last - e.first == 1) {
-    const model_op &op = m.program[e.first];
-    if (op.code == OP_SLOT) {
-      return storage.slots[op.arg];
-    }
-    if (op.code == OP_PIN) {
-      return read_level(pins[op.arg], storage.floating_high);
-    }
-  }
+// The value of expression E of M, run op by op.
+trits run_program(const model &m, model_expr e, const part_storage &storage, const signal_level *pins,
+                  std::vector<trits> &stack) {
   std::size_t top = 0;
   trits local[32];
   trits *s = local;
@@ -222,6 +206,22 @@ trits evaluate(const model &m, model_expr e, const part_storage &storage, const 
     }
   }
   return top > 0 ? s[top - 1] : unknown(64);
+}
+
+// The value of expression E of M.
+inline trits evaluate(const model &m, model_expr e, const part_storage &storage, const signal_level *pins,
+                      std::vector<trits> &stack) {
+  // An expression of one value, as most outputs of storage are, is that value, without a call.
+  if (e.last - e.first == 1) {
+    const model_op &op = m.program[e.first];
+    if (op.code == OP_SLOT) {
+      return storage.slots[op.arg];
+    }
+    if (op.code == OP_PIN) {
+      return read_level(pins[op.arg], storage.floating_high);
+    }
+  }
+  return run_program(m, e, storage, pins, stack);
 }
 
 // Whether statement S's edge came: 1, 0, or unknown for one that may have come (through an unknown
@@ -310,16 +310,28 @@ bool run_model(const model &m, part_storage &storage, const signal_level *levels
   std::vector<trits> &room = scratch.stack;
   std::uint64_t pins_changed = storage.fresh ? ~std::uint64_t{0} : 0;
   std::uint64_t slots_changed = pins_changed;
+  // The levels read at the run before go to READ_BEFORE for the edges, the new ones to the storage.
   scratch.reads.resize(m.pins.size());
   // Local pointers, which the stores through them cannot move.
   std::uint8_t *const last_read = storage.last_read.data();
-  std::uint8_t *const reads = scratch.reads.data();
+  std::uint8_t *const read_before = scratch.reads.data();
   const std::uint8_t as_read[4] = {LEVEL_LOW, LEVEL_HIGH, storage.floating_high ? LEVEL_HIGH : LEVEL_UNKNOWN,
                                    LEVEL_UNKNOWN};
-  for (std::uint16_t k : m.read_pins) {
+  // The bounds held in locals: the byte stores could otherwise change them, for all the compiler knows.
+  const std::uint16_t *const read_end = m.read_pins.data() + m.read_pins.size();
+  for (const std::uint16_t *at = m.read_pins.data(); at != read_end; ++at) {
+    std::uint16_t k = *at;
     std::uint8_t now = as_read[levels[k] & 3U];
-    reads[k] = now;
-    pins_changed |= now != last_read[k] ? pin_bit(k) : 0;
+    std::uint8_t before = last_read[k];
+    read_before[k] = before;
+    last_read[k] = now;
+    pins_changed |= now != before ? pin_bit(k) : 0;
+  }
+  if (pins_changed == 0) {
+    // Nothing read changed, and every statement's reads were run with these levels before.
+    scratch.changed.clear();
+    scratch.before.clear();
+    return false;
   }
   if (storage.fresh) {
     storage.drives.assign(m.drive_count, LEVEL_FLOAT);
@@ -329,7 +341,7 @@ bool run_model(const model &m, part_storage &storage, const signal_level *levels
   touched.clear();
   const signal_level *pins = levels;
   for (const model_statement &s : m.statements) {
-    if ((s.pins_read & pins_changed) == 0 && (s.slots_read & slots_changed) == 0) {
+    if (((s.pins_read & pins_changed) | (s.slots_read & slots_changed)) == 0) {
       continue;
     }
     switch (s.kind) {
@@ -339,7 +351,7 @@ bool run_model(const model &m, part_storage &storage, const signal_level *levels
       break;
     case STATEMENT_RISE:
     case STATEMENT_FALL: {
-      trits go = edge_of(s.kind, storage.last_read[s.edge_pin], reads[s.edge_pin]);
+      trits go = edge_of(s.kind, read_before[s.edge_pin], last_read[s.edge_pin]);
       if ((go.known & 1) != 0 && (go.value & 1) == 0) {
         break;
       }
@@ -396,9 +408,6 @@ bool run_model(const model &m, part_storage &storage, const signal_level *levels
     }
     }
   }
-  for (std::uint16_t k : m.read_pins) {
-    last_read[k] = reads[k];
-  }
   scratch.changed.clear();
   scratch.before.clear();
   for (std::uint32_t d : touched) {
@@ -411,4 +420,42 @@ bool run_model(const model &m, part_storage &storage, const signal_level *levels
     }
   }
   return !scratch.changed.empty();
+}
+
+drive_table table_of(const model &m) {
+  // 3^10 entries at most; pins below 32 leave an entry's top bits 0, so no entry is DRIVES_NOT_FOUND.
+  constexpr std::size_t MOST_READ = 10;
+  bool stored = !m.memories.empty() || m.rom_width != 0 ||
+                std::any_of(m.slot_is_state.begin(), m.slot_is_state.end(), [](bool b) { return b; });
+  drive_table table;
+  if (stored || m.read_pins.size() > MOST_READ || m.pins.size() >= 32) {
+    return table;
+  }
+  std::size_t size = 1;
+  for (std::size_t k = 0; k < m.read_pins.size(); ++k) {
+    size *= 3;
+  }
+  table.drives.assign(size, DRIVES_NOT_FOUND);
+  return table;
+}
+
+std::uint64_t table_drives(const model &m, drive_table &table, std::uint32_t index, run_room &room) {
+  std::uint64_t &entry = table.drives[index];
+  if (entry != DRIVES_NOT_FOUND) {
+    return entry;
+  }
+  static const signal_level LEVELS[] = {LEVEL_LOW, LEVEL_HIGH, LEVEL_UNKNOWN};
+  std::vector<signal_level> levels(m.pins.size(), LEVEL_FLOAT);
+  for (std::uint16_t k : m.read_pins) {
+    levels[k] = LEVELS[index % 3];
+    index /= 3;
+  }
+  part_storage storage = power_on(m, false);
+  std::vector<signal_level> driven(m.pins.size(), LEVEL_FLOAT);
+  run_model(m, storage, levels.data(), driven.data(), room);
+  entry = 0;
+  for (std::size_t k = 0; k < driven.size(); ++k) {
+    entry |= std::uint64_t{driven[k]} << (2 * k);
+  }
+  return entry;
 }

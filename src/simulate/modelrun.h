@@ -42,4 +42,20 @@ struct run_room {
 bool run_model(const model &m, part_storage &storage, const signal_level *levels, signal_level *driven,
                run_room &room);
 
+// What a model without storage (no states, memories or image) drives for each mix of the levels read
+// at its pins, each found by one run and kept: the parts of such a model look their drives up. The
+// index is the read pins' levels in base 3 (low 0, high 1, unknown 2), the first read pin lowest; an
+// entry holds each model pin's level in 2 bits, pin 0 lowest, or DRIVES_NOT_FOUND.
+struct drive_table {
+  std::vector<std::uint64_t> drives;
+};
+
+constexpr std::uint64_t DRIVES_NOT_FOUND = ~std::uint64_t{0};
+
+// The table for M, empty when M keeps storage or reads too many pins for one.
+drive_table table_of(const model &m);
+
+// What M drives for the mix INDEX, run the first time it is asked for.
+std::uint64_t table_drives(const model &m, drive_table &table, std::uint32_t index, run_room &room);
+
 #endif

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <deque>
+#include <utility>
 
 namespace {
 
@@ -21,15 +23,23 @@ bool is_ground_name(std::string_view text) {
 struct sim_part {
   const model *m = nullptr;
   std::vector<std::uint32_t> nets; // of each model pin, its net, NOWHERE_ON_BOARD when the chip lacks it
+  // Of each pin the model reads, in its order, the net whose level it reads: a pin the chip lacks
+  // reads the one past the last, which always floats.
+  std::vector<std::uint32_t> read_nets;
   part_storage storage;
   std::vector<signal_level> drive;  // of each model pin, what the part drives now
   std::vector<signal_level> levels; // of each model pin, the level it read at its last run
   bool scheduled = false;
+  // A part whose model has a table looks its drives up: PACKED is what it drives, 2 bits a pin, and
+  // AS_DIGIT each level's digit in the table's index (a floating input read high or unknown).
+  drive_table *table = nullptr;
+  std::uint64_t packed = 0;
+  std::array<std::uint8_t, 4> as_digit{};
 };
 
 struct engine {
   const sim_layout &layout;
-  std::vector<std::uint8_t> level;  // of each net
+  std::vector<std::uint8_t> level;  // of each net, and one past them that floats
   std::vector<std::uint8_t> forced; // of each net, the level the set-up or a fault holds, or NOT_FORCED
   std::vector<std::uint8_t> stuck;
   std::vector<std::array<std::uint32_t, 4>> drivers; // of each net, its drivers at each level
@@ -39,9 +49,11 @@ struct engine {
   std::vector<std::uint32_t> scheduled;
   std::vector<std::uint32_t> running;
   std::vector<std::uint32_t> touched;
-  std::vector<bool> is_touched;
+  std::vector<std::uint8_t> is_touched;
   std::vector<std::uint64_t> unsettled_at; // of each net, one more than the last step it did not settle in
+  std::uint64_t unsettled_step = 0;        // one more than the last step some net did not settle in
   run_room room;
+  std::deque<std::pair<const model *, drive_table>> tables; // of each model the board uses
 };
 
 std::uint8_t resolved(const engine &e, std::uint32_t net) {
@@ -73,7 +85,7 @@ void schedule_readers(engine &e, std::uint32_t net) {
 
 void touch(engine &e, std::uint32_t net) {
   if (!e.is_touched[net]) {
-    e.is_touched[net] = true;
+    e.is_touched[net] = 1;
     e.touched.push_back(net);
   }
 }
@@ -83,7 +95,7 @@ void touch(engine &e, std::uint32_t net) {
 std::size_t update_nets(engine &e, std::uint64_t step, bool last_round) {
   std::size_t changed = 0;
   for (std::uint32_t net : e.touched) {
-    e.is_touched[net] = false;
+    e.is_touched[net] = 0;
     std::uint8_t now = resolved(e, net);
     if (now != e.level[net]) {
       e.level[net] = now;
@@ -91,6 +103,7 @@ std::size_t update_nets(engine &e, std::uint64_t step, bool last_round) {
       ++changed;
       if (last_round) {
         e.unsettled_at[net] = step + 1;
+        e.unsettled_step = step + 1;
       }
     }
   }
@@ -98,13 +111,42 @@ std::size_t update_nets(engine &e, std::uint64_t step, bool last_round) {
   return changed;
 }
 
+// A part whose model has a table: its read levels as the index, the drives looked up, the nets of
+// the pins whose drive changed touched.
+void look_up_part(engine &e, sim_part &p) {
+  const std::uint32_t *nets = p.nets.data();
+  const std::uint8_t *level = e.level.data();
+  std::uint32_t index = 0;
+  for (auto k = p.read_nets.rbegin(); k != p.read_nets.rend(); ++k) {
+    index = index * 3 + p.as_digit[level[*k] & 3U];
+  }
+  std::uint64_t now = table_drives(*p.m, *p.table, index, e.room);
+  std::uint64_t changed = now ^ p.packed;
+  while (changed != 0) {
+    auto k = static_cast<unsigned>(__builtin_ctzll(changed)) / 2;
+    changed &= ~(std::uint64_t{3} << (2 * k));
+    if (nets[k] != NOWHERE_ON_BOARD) {
+      std::array<std::uint32_t, 4> &d = e.drivers[nets[k]];
+      --d[p.packed >> (2 * k) & 3U];
+      ++d[now >> (2 * k) & 3U];
+      touch(e, nets[k]);
+    }
+  }
+  p.packed = now;
+}
+
 void run_part(engine &e, sim_part &p) {
+  if (p.table != nullptr) {
+    look_up_part(e, p);
+    return;
+  }
   // Only the pins the model reads; the same levels in give nothing to do, which the run finds.
   const std::uint32_t *nets = p.nets.data();
   const std::uint8_t *level = e.level.data();
   signal_level *levels = p.levels.data();
-  for (std::uint16_t k : p.m->read_pins) {
-    levels[k] = nets[k] == NOWHERE_ON_BOARD ? LEVEL_FLOAT : static_cast<signal_level>(level[nets[k]]);
+  const std::uint16_t *read = p.m->read_pins.data();
+  for (std::size_t r = 0; r < p.read_nets.size(); ++r) {
+    levels[read[r]] = static_cast<signal_level>(level[p.read_nets[r]]);
   }
   if (!run_model(*p.m, p.storage, p.levels.data(), p.drive.data(), e.room)) {
     return;
@@ -161,16 +203,27 @@ void stimulate(engine &e, const setup &s, std::uint64_t k) {
   }
 }
 
+// The table of model M's drives, shared by its parts; null for a model that has none.
+drive_table *table_for(engine &e, const model &m) {
+  for (auto &t : e.tables) {
+    if (t.first == &m) {
+      return t.second.drives.empty() ? nullptr : &t.second;
+    }
+  }
+  e.tables.emplace_back(&m, table_of(m));
+  return e.tables.back().second.drives.empty() ? nullptr : &e.tables.back().second;
+}
+
 // Builds the parts, their readers and the drivers that never change.
 void build(engine &e, const setup &s, const std::vector<std::vector<unsigned char>> &images) {
   const sim_layout &layout = e.layout;
   const board &b = *layout.b;
   std::uint32_t nets = layout.net_count;
-  e.level.assign(nets, LEVEL_FLOAT);
+  e.level.assign(nets + 1, LEVEL_FLOAT);
   e.forced.assign(nets, NOT_FORCED);
   e.stuck = layout.stuck;
   e.drivers.assign(nets, {0, 0, 0, 0});
-  e.is_touched.assign(nets, false);
+  e.is_touched.assign(nets, 0);
   e.unsettled_at.assign(nets, 0);
   std::vector<std::vector<std::uint32_t>> reading(nets);
   for (std::uint32_t c = 0; c < b.chips.size(); ++c) {
@@ -195,7 +248,18 @@ void build(engine &e, const setup &s, const std::vector<std::vector<unsigned cha
       std::uint32_t p = findpinof(b, c, number.data(), number.size());
       part.nets.push_back(p == NOWHERE_ON_BOARD ? NOWHERE_ON_BOARD : layout.pin_net[p]);
     }
+    for (std::uint16_t k : m->read_pins) {
+      part.read_nets.push_back(part.nets[k] == NOWHERE_ON_BOARD ? nets : part.nets[k]);
+    }
     part.drive.assign(m->pins.size(), LEVEL_FLOAT);
+    part.table = table_for(e, *m);
+    if (part.table != nullptr) {
+      const bool high = layout.chip_floats_high[c];
+      part.as_digit = {0, 1, static_cast<std::uint8_t>(high ? 1 : 2), 2};
+      for (std::size_t k = 0; k < m->pins.size(); ++k) {
+        part.packed |= std::uint64_t{LEVEL_FLOAT} << (2 * k);
+      }
+    }
     part.levels.assign(m->pins.size(), LEVEL_FLOAT);
     for (std::size_t r = 0; r < s.roms.size(); ++r) {
       if (s.roms[r].chip == c) {
@@ -262,6 +326,19 @@ void clock_in(windows &w, const engine &e, std::uint64_t step) {
   std::vector<signature_register> &stages = w.stages[static_cast<std::size_t>(w.done)];
   std::size_t nets = stages.size();
   const std::uint8_t *level = e.level.data();
+  if (e.unsettled_step != step + 1) {
+    // Every net settled: only the floating (2: bit 0) and unknown (3: bit 1) levels are marked, in
+    // arithmetic that the compiler can do for many nets at once.
+    std::uint8_t *seen = w.seen.data();
+    signature_register *stage = stages.data();
+    for (std::size_t n = 0; n < nets; ++n) {
+      unsigned l = level[n];
+      unsigned high = l >> 1U;
+      seen[n] = static_cast<std::uint8_t>(seen[n] | (high & ~l & 1U) | ((high & l & 1U) << 1U));
+      stage[n] = clock_register(stage[n], l & 1U);
+    }
+    return;
+  }
   for (std::size_t n = 0; n < nets; ++n) {
     std::uint8_t l = level[n];
     if (e.unsettled_at[n] == step + 1) {
@@ -274,7 +351,7 @@ void clock_in(windows &w, const engine &e, std::uint64_t step) {
 }
 
 void fill_outcome(const engine &e, const windows &w, sim_result &result) {
-  std::size_t nets = e.level.size();
+  std::size_t nets = e.layout.net_count;
   result.outcome.assign(nets, NET_SIGNED);
   result.signature.assign(nets, 0);
   for (std::size_t n = 0; n < nets; ++n) {
@@ -390,7 +467,7 @@ bool runs_round(cycle_watch &w, const engine &e, std::uint64_t step, const std::
 
 sim_result simulate_board(const sim_layout &layout, const setup &s,
                           const std::vector<std::vector<unsigned char>> &images) {
-  engine e{layout, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+  engine e{layout, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, {}, {}};
   build(e, s, images);
   sim_result result;
   std::uint8_t active = s.clock.rising ? LEVEL_HIGH : LEVEL_LOW;
