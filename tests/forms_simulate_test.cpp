@@ -134,8 +134,6 @@ TEST(Simulate, UsageErrors) {
        "sigtable: --fault U1.1=low: the fault is on the clock's net (CLK), which the set-up drives\n"},
       {{"--simulate", "board.txt", "--fault", "U1.4+U1.1"},
        "sigtable: --fault U1.4+U1.1: the fault is on the clock's net (CLK), which the set-up drives\n"},
-      {{"--simulate", "board.txt", "--fault", "U1.2+U1.4"},
-       "sigtable: --fault U1.2+U1.4: both nets are driven by the set-up, which cannot drive them as one\n"},
       {{"--table", "board.txt", "--fault", "U1.4=low"}, "sigtable: --fault goes with --simulate\n"},
       {{"--simulate", "board.txt", "--models", "nowhere"},
        "sigtable: --models takes a folder of .models files: nowhere is none\n"},

@@ -60,6 +60,28 @@ TEST(SimulateRegister, ANopJigShowsTheServiceManualsSignaturesOnTheAddressLines)
   EXPECT_EQ(r.err, "Signatures for 17 of 17 nets.\n");
 }
 
+// Two address lines bridged on the jig: both read what the two counter bits give together, low when
+// either is low, and the lines beside them as before.
+TEST(SimulateRegister, ABridgeBetweenTwoCountedLinesReadsAsBothAtOnce) {
+  tempdir dir;
+  writefile(dir.at("cpu.txt"), nop_jig_board());
+  writefile(dir.at("cpu.setup"), "clock CLK falling\nstart A15 falling\nstop A15 falling\n"
+                                 "count A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 A10 A11 A12 A13 A14 A15 every 2\n");
+  runresult r =
+      runbinary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "cpu.txt", "--fault", "U1.32+U1.33"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  signature_register stages = 0;
+  for (unsigned step = 0; step < 131072; ++step) {
+    unsigned address = step / 2;
+    stages = clock_register(stages, (address >> 2 & 1U) & (address >> 3 & 1U));
+  }
+  const std::string both = shown_signature(stages);
+  EXPECT_NE(r.out.find("U1.32 " + both + "\n"), std::string::npos) << both << "\n" << r.out;
+  EXPECT_NE(r.out.find("U1.33 " + both + "\n"), std::string::npos) << both << "\n" << r.out;
+  EXPECT_NE(r.out.find("U1.31 FFFF\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("U1.34 1U5P\n"), std::string::npos) << r.out;
+}
+
 } // namespace
 
 namespace {

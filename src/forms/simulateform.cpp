@@ -10,7 +10,6 @@
 #include "reader/textfile.h"
 #include "simulate/simulation.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <sys/stat.h>
@@ -120,25 +119,8 @@ bool read_faults(const board &b, const std::vector<const char *> &texts, std::ve
 }
 
 // True, after a usage error's diagnostic, when a fault touches the clock's net, which the set-up drives.
-// Whether the set-up drives NET: the clock, a held level, a counter's bit or a pattern.
-bool setup_drives(const setup &s, std::uint32_t net) {
-  bool driven = net == s.clock.net;
-  for (const auto &held : s.held) {
-    driven = driven || held.first == net;
-  }
-  for (const setup_count &c : s.counts) {
-    driven = driven || std::find(c.nets.begin(), c.nets.end(), net) != c.nets.end();
-  }
-  for (const setup_pattern &p : s.patterns) {
-    driven = driven || p.net == net;
-  }
-  return driven;
-}
-
-// A fault that the run cannot plant: one on the clock's net, or a bridge between two nets that the
-// set-up drives apart, whose two stimuli would be one net's.
-bool unplantable_fault(const sim_layout &layout, const setup &s, const std::vector<planted_fault> &faults,
-                       const std::vector<const char *> &texts) {
+bool fault_on_clock(const sim_layout &layout, const setup &s, const std::vector<planted_fault> &faults,
+                    const std::vector<const char *> &texts) {
   for (std::size_t k = 0; k < faults.size(); ++k) {
     const planted_fault &f = faults[k];
     bool on = layout.pin_net[f.pin] == s.clock.net ||
@@ -146,12 +128,6 @@ bool unplantable_fault(const sim_layout &layout, const setup &s, const std::vect
     if (on) {
       complain("--fault %s: the fault is on the clock's net (%s), which the set-up drives",
                quotename(texts[k]).c_str(), s.clock.text.c_str());
-      return true;
-    }
-    if (f.kind == FAULT_BRIDGE && layout.pin_net[f.pin] != layout.pin_net[f.other] &&
-        setup_drives(s, layout.pin_net[f.pin]) && setup_drives(s, layout.pin_net[f.other])) {
-      complain("--fault %s: both nets are driven by the set-up, which cannot drive them as one",
-               quotename(texts[k]).c_str());
       return true;
     }
   }
@@ -190,7 +166,7 @@ int simulate(const char *structname, const std::string &setupname, const char *o
     if (!load_setup(setupname, plain, &s)) {
       return 1;
     }
-    if (unplantable_fault(plain, s, faults, fault_texts)) {
+    if (fault_on_clock(plain, s, faults, fault_texts)) {
       std::fputs(SIMULATE_USAGE, stderr);
       return 2;
     }

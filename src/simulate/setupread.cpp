@@ -32,8 +32,10 @@ bool net_of(setup_reading &r, const std::string &word, std::uint32_t *net) {
   return true;
 }
 
+// A net that a planted bridge joins may take two of the set-up's stimuli, which the run joins by the
+// bridge's rule; the same set-up over the board without faults has refused a net driven twice.
 bool drives(setup_reading &r, std::uint32_t net, const std::string &word) {
-  if (r.driven_at[net] != 0) {
+  if (r.driven_at[net] != 0 && !r.layout.wired_and[net]) {
     return fail(r, "the net of " + word + " is driven twice (line " + std::to_string(r.driven_at[net]) +
                        " drives it too)");
   }

@@ -54,6 +54,10 @@ struct engine {
   std::uint64_t unsettled_step = 0;        // one more than the last step some net did not settle in
   run_room room;
   std::deque<std::pair<const model *, drive_table>> tables; // of each model the board uses
+  // Of each net, whether a bridge gives it more than one of the set-up's stimuli, and the nets that are.
+  std::vector<std::uint8_t> shared;
+  std::vector<std::uint32_t> shared_nets;
+  std::vector<std::uint8_t> combined; // of each shared net, its stimuli's level in this step so far
 };
 
 std::uint8_t resolved(const engine &e, std::uint32_t net) {
@@ -188,18 +192,64 @@ void force(engine &e, std::uint32_t net, std::uint8_t level) {
   touch(e, net);
 }
 
+// A stimulus of the set-up at LEVEL on NET; on a net that a bridge gives several, the bridge's rule
+// joins them once all are in: low when any is low.
+void stimulus(engine &e, std::uint32_t net, std::uint8_t level) {
+  if (e.shared[net] != 0) {
+    if (level == LEVEL_LOW) {
+      e.combined[net] = LEVEL_LOW;
+    }
+  } else {
+    force(e, net, level);
+  }
+}
+
+// The nets that a bridge gives more than one stimulus: every stimulus but the clock, whose net no
+// fault may touch.
+void find_shared(engine &e, const setup &s) {
+  std::vector<std::uint8_t> seen(e.layout.net_count, 0);
+  auto count = [&](std::uint32_t net) {
+    if (net != NOWHERE_ON_BOARD && seen[net]++ == 1) {
+      e.shared[net] = 1;
+      e.shared_nets.push_back(net);
+    }
+  };
+  e.shared.assign(e.layout.net_count, 0);
+  e.combined.assign(e.layout.net_count, LEVEL_HIGH);
+  for (const auto &held : s.held) {
+    count(held.first);
+  }
+  for (const setup_count &c : s.counts) {
+    std::for_each(c.nets.begin(), c.nets.end(), count);
+  }
+  for (const setup_pattern &p : s.patterns) {
+    count(p.net);
+  }
+}
+
 // Every stimulus at its value for step K.
 void stimulate(engine &e, const setup &s, std::uint64_t k) {
+  for (std::uint32_t net : e.shared_nets) {
+    e.combined[net] = LEVEL_HIGH;
+  }
+  for (const auto &held : s.held) {
+    if (e.shared[held.first] != 0) {
+      stimulus(e, held.first, held.second);
+    }
+  }
   for (const setup_count &c : s.counts) {
     std::uint64_t value = k / c.every;
     for (std::size_t bit = 0; bit < c.nets.size(); ++bit) {
       if (c.nets[bit] != NOWHERE_ON_BOARD) {
-        force(e, c.nets[bit], static_cast<std::uint8_t>(value >> bit & 1U));
+        stimulus(e, c.nets[bit], static_cast<std::uint8_t>(value >> bit & 1U));
       }
     }
   }
   for (const setup_pattern &p : s.patterns) {
-    force(e, p.net, p.bits[k % p.bits.size()]);
+    stimulus(e, p.net, p.bits[k % p.bits.size()]);
+  }
+  for (std::uint32_t net : e.shared_nets) {
+    force(e, net, e.combined[net]);
   }
 }
 
@@ -467,13 +517,16 @@ bool runs_round(cycle_watch &w, const engine &e, std::uint64_t step, const std::
 
 sim_result simulate_board(const sim_layout &layout, const setup &s,
                           const std::vector<std::vector<unsigned char>> &images) {
-  engine e{layout, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, {}, {}};
+  engine e{layout, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, {}, {}, {}, {}, {}};
   build(e, s, images);
+  find_shared(e, s);
   sim_result result;
   std::uint8_t active = s.clock.rising ? LEVEL_HIGH : LEVEL_LOW;
   std::uint8_t inactive = s.clock.rising ? LEVEL_LOW : LEVEL_HIGH;
   for (const auto &held : s.held) {
-    force(e, held.first, held.second);
+    if (e.shared[held.first] == 0) {
+      force(e, held.first, held.second);
+    }
   }
   force(e, s.clock.net, inactive);
   stimulate(e, s, 0);
