@@ -43,11 +43,8 @@ void partfindings(const board &b, std::uint32_t index, const part &p, std::vecto
       std::string(fieldview(b, b.chips[b.chipof[index]]->cnumsys)) + "." + std::string(number);
   const std::string where = "the " + p.name + " in KiCad's library";
   auto [first, last] = pinsnumbered(p, number);
+  // A chip is given a part only when each of its pins but those of mode N is the part's.
   if (first == last) {
-    if (isgatemode(mode)) {
-      out.push_back(label + " has mode " + static_cast<char>(mode) + ", but " + where + " has no pin " +
-                    std::string(number));
-    }
     return;
   }
   // A pin left unconnected, or cut from its net by the set-up, is of any type on the board; a tri-state
