@@ -218,6 +218,9 @@ bigvector<std::uint32_t> wirepins(board &b, namings &n, wiring &w) {
     b.linkstart[i + 1] = kept;
   }
   b.links.resize(kept);
+  // The pins' numbers named are read; their room, as large as the pins and touched already, takes the
+  // nets' pins, so that no fresh pages are made for them.
+  b.netpins = std::move(n.chipnumber);
   return std::move(n.leafpin);
 }
 

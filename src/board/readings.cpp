@@ -96,6 +96,30 @@ constexpr std::array<unsigned char, 256> makebytekinds() {
 
 constexpr std::array<unsigned char, 256> BYTE_KINDS = makebytekinds();
 
+// Each byte's kind as its bit, so that a reading's kinds are gathered without a shift a byte.
+constexpr std::array<unsigned char, 256> makebytebits() {
+  std::array<unsigned char, 256> bits{};
+  for (std::size_t c = 0; c < 0x100; ++c) {
+    bits[c] = static_cast<unsigned char>(1U << BYTE_KINDS[c]);
+  }
+  return bits;
+}
+
+constexpr std::array<unsigned char, 256> BYTE_BITS = makebytebits();
+
+// What each byte is between the words of a line: a blank, the '#' that begins a remark, or a word's.
+enum : unsigned char { WORD_BYTE, WORD_BLANK, WORD_REMARK };
+
+constexpr std::array<unsigned char, 256> makewordbytes() {
+  std::array<unsigned char, 256> kinds{};
+  kinds[' '] = WORD_BLANK;
+  kinds['\t'] = WORD_BLANK;
+  kinds['#'] = WORD_REMARK;
+  return kinds;
+}
+
+constexpr std::array<unsigned char, 256> WORD_BYTES = makewordbytes();
+
 } // namespace
 
 readingkind readingkindof(const char *text, std::size_t len) {
@@ -103,7 +127,7 @@ readingkind readingkindof(const char *text, std::size_t len) {
   // Each kind of byte that the reading holds, as a bit.
   unsigned seen = 0;
   for (std::size_t i = 0; i < len; ++i) {
-    seen |= 1U << BYTE_KINDS[static_cast<unsigned char>(text[i])];
+    seen |= BYTE_BITS[static_cast<unsigned char>(text[i])];
   }
   // Bytes above 127 are a control only as whole characters, which the shown text tells.
   if ((seen & (1U << BYTE_CONTROL)) != 0 || ((seen & (1U << BYTE_HIGH)) != 0 && holdscontrol(text, len))) {
@@ -115,25 +139,27 @@ readingkind readingkindof(const char *text, std::size_t len) {
   return (seen & ~(1U << BYTE_SHOWN)) == 0 ? READING_SIGNATURE : READING_FOREIGN;
 }
 
+// In one walk, without a search for the remark first: a word ends at a blank or at the remark.
 int splitwords(const char *text, std::size_t len, std::array<word, 2> &words) {
-  const auto *hash = static_cast<const char *>(std::memchr(text, '#', len));
-  const char *end = hash != nullptr ? hash : text + len;
+  const auto *at = reinterpret_cast<const unsigned char *>(text);
+  const auto *end = at + len;
   int count = 0;
-  const char *at = text;
-  while (at != end && count < 3) {
-    while (at != end && isblankbyte(*at)) {
+  while (count < 3) {
+    while (at != end && WORD_BYTES[*at] == WORD_BLANK) {
       ++at;
     }
-    const char *from = at;
-    while (at != end && !isblankbyte(*at)) {
+    if (at == end || WORD_BYTES[*at] == WORD_REMARK) {
+      break;
+    }
+    const auto *from = at;
+    while (at != end && WORD_BYTES[*at] == WORD_BYTE) {
       ++at;
     }
-    if (at != from) {
-      if (count < 2) {
-        words[static_cast<std::size_t>(count)] = word{from, static_cast<std::size_t>(at - from)};
-      }
-      ++count;
+    if (count < 2) {
+      words[static_cast<std::size_t>(count)] =
+          word{reinterpret_cast<const char *>(from), static_cast<std::size_t>(at - from)};
     }
+    ++count;
   }
   return count;
 }
