@@ -226,6 +226,15 @@ const searchcase searchcases[] = {
      "U2.3 U2.1 U2.2 U1.2 U1.1\nSuspect: a bridge between U2.1 and U2.2\n"
      "U2.1 and U2.2 read the same wrong C2H9, and U2.1 stands next to U2.2: solder, or a splash of it, "
      "between them.\n"},
+    // One net reads what its neighbour reads right: the neighbour's driver wins the bridge.
+    {"WrongReadingThatIsTheNeighboursIsABridge",
+     {"U1.1 I 1111 J2.1", "U1.2 O 2222 U2.1", "U1.3 O 3333 U2.2", "U2.1 I 2222 U1.2", "U2.2 I 3333 U1.3",
+      "U2.3 O 4444 J1.1"},
+     "",
+     {{"U2.3", "0"}, {"U2.1", "3333"}, {"U1.2", "3333"}},
+     "U2.3 U2.1 U2.2 U1.2 U1.1\nSuspect: a bridge between U2.1 and U2.2\n"
+     "U2.1 reads 3333, expected 2222, which U2.2 next to it reads right: solder, or a splash of it, "
+     "between them.\n"},
     // The same, but the two nets meet at no package side by side: the bridge line of the verdict tells.
     {"SameWrongReadingOnTwoNetsApartIsAChipAndABridgeLine",
      {"U1.1 I 1111 J2.1", "U1.2 O 2222 U2.1", "U1.3 O 3333 U2.3", "U2.1 I 2222 U1.2", "U2.3 I 3333 U1.3",
