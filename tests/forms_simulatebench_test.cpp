@@ -77,7 +77,8 @@ std::vector<pin> pins_of(const std::string &structure) {
       pin p;
       p.chip = chip;
       p.number = std::stoi(first);
-      p.label = chip + "." + first;
+      p.label = chip;
+      p.label.append(".").append(first);
       p.mode = lines[at + 4].empty() ? 'N' : lines[at + 4][0];
       std::string connections = lines[at + 3];
       for (char &c : connections) {
