@@ -183,18 +183,37 @@ std::vector<board> boards() {
 
 // Every fault of KIND that the bench plants on PINS: each output stuck low and high, each input open,
 // each pair of neighbouring pins of one package bridged; supplies, pins not connected, pins the set-up
-// cuts and pins it names itself (SETUP's words: the jig's clip is on that very pin) left out.
+// cuts and pins it names itself (SETUP's words: the jig's clip is on that very pin) left out, as is
+// the net of the analyser's start or stop stuck, which never opens the gate (and takes the simulation
+// all its clocks to say so).
 std::vector<planted> faults_of(const std::vector<pin> &pins, char kind, const std::string &setup) {
   std::vector<planted> faults;
   std::istringstream in(setup);
   std::vector<std::string> held;
-  for (std::string word; in >> word;) {
-    held.push_back(word);
+  std::vector<std::string> gate;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string first;
+    words >> first;
+    held.push_back(first);
+    for (std::string word; words >> word;) {
+      held.push_back(word);
+      if (first == "start" || first == "stop") {
+        gate.push_back(word);
+      }
+    }
   }
+  auto ongate = [&gate](const pin &q) {
+    bool on = false;
+    for (const std::string &net : gate) {
+      on = on || net == q.label || std::find(q.others.begin(), q.others.end(), net) != q.others.end();
+    }
+    return on;
+  };
   auto usable = [](const pin &q) { return q.mode == 'O' || q.mode == 'I' || q.mode == 'B'; };
   for (std::size_t i = 0; i < pins.size(); ++i) {
     const pin &p = pins[i];
-    if (kind == 's' && (p.mode == 'O' || p.mode == 'B')) {
+    if (kind == 's' && (p.mode == 'O' || p.mode == 'B') && !ongate(p)) {
       for (const char *level : {"low", "high"}) {
         faults.push_back({'s', i, i, level});
       }
