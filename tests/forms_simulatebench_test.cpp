@@ -174,10 +174,14 @@ std::vector<board> boards() {
   std::string examples = SIGTABLE_EXAMPLES;
   std::vector<board> all = {
       {"ExampleBoard", readtext(examples + "/board.txt"), examples + "/board.setup", ""},
-      {"BusBoard", readtext(examples + "/busboard.txt"), examples + "/busboard.setup",
-       examples + "/busboard.rom"},
       {"SondeXilinx", "", std::string(SIGTABLE_DATA) + "/simulate/sonde.setup", ""},
   };
+  // A window of the bus board is 131,072 clocks, seconds a fault under the sanitizers: there the two
+  // small boards are enough.
+#ifndef SIGTABLE_UNDER_SANITIZER
+  all.push_back({"BusBoard", readtext(examples + "/busboard.txt"), examples + "/busboard.setup",
+                 examples + "/busboard.rom"});
+#endif
   return all;
 }
 
