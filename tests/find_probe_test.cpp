@@ -169,12 +169,27 @@ const searchcase searchcases[] = {
      "U2.2 U2.1 U1.3 U1.1\nSuspect: U1\nIts output 3 reads 7, expected 5555.\nIts input 1 reads right.\n"
      "Or a short on that net, with U1.5, U2.1.\n"},
     // One of them has a wrong select: it is followed at once, and the others are not read.
+    // No chip drives the select: read wrong at another of its pins too, it comes from outside.
     {"BusDriverWithAWrongInputFollowed",
      BUS3,
      "",
-     {{"U4.2", "0"}, {"U4.1", "7"}, {"U1.2", "7"}, {"U2.2", "7"}, {"U3.2", "7"}, {"U1.1", "9"}},
-     "U4.2 U4.1 U1.2 U1.1\nSuspect: outside the board, on the net of U1.1\n"
+     {{"U4.2", "0"},
+      {"U4.1", "7"},
+      {"U1.2", "7"},
+      {"U2.2", "7"},
+      {"U3.2", "7"},
+      {"U1.1", "9"},
+      {"U2.1", "9"}},
+     "U4.2 U4.1 U1.2 U1.1 U2.1\nSuspect: outside the board, on the net of U1.1\n"
      "U1.1 (/CE) reads 9, expected 1111, and no chip of the board drives its net.\n"},
+    // Read right at another of its pins, the select is open at the one that reads wrong.
+    {"WrongPinOfANetNoChipDrivesIsAnOpen",
+     BUS3,
+     "",
+     {{"U4.2", "0"}, {"U4.1", "7"}, {"U1.2", "7"}, {"U2.2", "7"}, {"U3.2", "7"}, {"U1.1", "9"}},
+     "U4.2 U4.1 U1.2 U1.1 U2.1\nSuspect: an open between U2.1 and U1.1\n"
+     "U2.1 (/CE) reads right and U1.1 (/CE) reads wrong on the same net: a cracked trace, a socket or "
+     "a solder joint between them.\n"},
     // A driver of the bus that reads right where the bus reads wrong tells of an open.
     {"BusDriverReadingRightIsAnOpen",
      BUS3,
@@ -210,6 +225,15 @@ const searchcase searchcases[] = {
      {{"U2.3", "0"}, {"U2.1", "C2H9"}, {"U2.2", "C2H9"}, {"U1.2", "C2H9"}},
      "U2.3 U2.1 U2.2 U1.2 U1.1\nSuspect: a bridge between U2.1 and U2.2\n"
      "U2.1 and U2.2 read the same wrong C2H9, and U2.1 stands next to U2.2: solder, or a splash of it, "
+     "between them.\n"},
+    // One net reads what its neighbour reads right: the neighbour's driver wins the bridge.
+    {"WrongReadingThatIsTheNeighboursIsABridge",
+     {"U1.1 I 1111 J2.1", "U1.2 O 2222 U2.1", "U1.3 O 3333 U2.2", "U2.1 I 2222 U1.2", "U2.2 I 3333 U1.3",
+      "U2.3 O 4444 J1.1"},
+     "",
+     {{"U2.3", "0"}, {"U2.1", "3333"}, {"U1.2", "3333"}},
+     "U2.3 U2.1 U2.2 U1.2 U1.1\nSuspect: a bridge between U2.1 and U2.2\n"
+     "U2.1 reads 3333, expected 2222, which U2.2 next to it reads right: solder, or a splash of it, "
      "between them.\n"},
     // The same, but the two nets meet at no package side by side: the bridge line of the verdict tells.
     {"SameWrongReadingOnTwoNetsApartIsAChipAndABridgeLine",

@@ -64,6 +64,26 @@ bool hasoutput(const probesearch &s, std::uint32_t net) {
   return d != NOWHERE_ON_BOARD && s.b->pinmodes[d] == 'O';
 }
 
+// On a net that no chip drives, a pin other than WRONG to read it at: one read right, else the first
+// not read yet; a pin the set-up cuts or one without a signature is none.
+std::uint32_t otherpin(const probesearch &s, std::uint32_t net, std::uint32_t wrong) {
+  const board &b = *s.b;
+  std::uint32_t unread = NOWHERE_ON_BOARD;
+  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
+    const std::uint32_t q = b.netpins[k];
+    if (q == wrong || iscutpin(b, q) || !issigned(b, q)) {
+      continue;
+    }
+    if (s.pinstate[q] == NET_RIGHT) {
+      return q;
+    }
+    if (s.pinstate[q] == NET_UNREAD && unread == NOWHERE_ON_BOARD) {
+      unread = q;
+    }
+  }
+  return unread;
+}
+
 } // namespace
 
 std::uint32_t ask(probesearch &s, std::uint32_t index) {
@@ -130,6 +150,20 @@ bool followpin(probesearch &s, std::uint32_t w) {
     return false;
   }
   if (d == NOWHERE_ON_BOARD) {
+    // Another pin of the net that reads right tells of an open at this one, not of the outside.
+    const std::uint32_t wrong = readingpin(s, w);
+    const std::uint32_t other = otherpin(s, net, wrong);
+    if (other != NOWHERE_ON_BOARD && s.pinstate[other] == NET_UNREAD) {
+      s.tracing = w;
+      ask(s, other);
+      return true;
+    }
+    if (other != NOWHERE_ON_BOARD && s.pinstate[other] == NET_RIGHT && wrong != NOWHERE_ON_BOARD &&
+        s.pinstate[wrong] == NET_WRONG) {
+      setverdict(s, VERDICT_OPEN, NOWHERE_ON_BOARD, wrong);
+      s.rightpin = other;
+      return false;
+    }
     proposeverdict(s, VERDICT_OUTSIDE, NOWHERE_ON_BOARD, w, NOWHERE_ON_BOARD);
     return false;
   }

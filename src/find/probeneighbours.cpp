@@ -1,5 +1,6 @@
 // The nets next to a wrong net on its packages, read before a verdict is given: one that reads the
-// same wrong signature is bridged to it where the two pins stand side by side.
+// same wrong signature, or reads right what the wrong net reads, is bridged to it where the two pins
+// stand side by side.
 #include "find/probesteps.h"
 
 #include "board/nets.h"
@@ -75,6 +76,12 @@ bool readswrongas(const probesearch &s, std::uint32_t at, const std::string &tex
   return samesignature(reading.data(), reading.size(), text.data(), text.size());
 }
 
+// True when pin R's own signature is TEXT, capitals and small letters alike.
+bool readsrightas(const board &b, std::uint32_t r, const std::string &text) {
+  std::string sig = pinsignature(b, r);
+  return samesignature(sig.data(), sig.size(), text.data(), text.size());
+}
+
 // True when TEXT is the signature of a power pin of B: a net stuck at a supply, or shorted to it, which
 // tells of no bridge between two signals.
 bool readsasasupply(const board &b, const std::string &text) {
@@ -134,7 +141,9 @@ bool readneighbours(probesearch &s) {
           ask(s, r);
           return true;
         }
-        if (st == NET_WRONG && readswrongas(s, readingpin(s, r), wrong)) {
+        // A wrong net that reads as its neighbour does right: the neighbour's driver wins the bridge.
+        if ((st == NET_WRONG && readswrongas(s, readingpin(s, r), wrong)) ||
+            (st == NET_RIGHT && readsrightas(b, r, wrong))) {
           s.pending = VERDICT_NONE;
           setverdict(s, VERDICT_BRIDGE, b.chipof[q], q);
           s.bridgepin = r;

@@ -322,10 +322,15 @@ void explainbridge(const probesearch &s, std::vector<std::string> &lines) {
   std::uint32_t one = std::min(s.wrongpin, s.bridgepin);
   std::uint32_t two = std::max(s.wrongpin, s.bridgepin);
   lines.push_back("Suspect: a bridge between " + pinnamed(b, one) + " and " + pinnamed(b, two));
-  lines.push_back(pinlabel(b, readingpin(s, one)) + " and " + pinlabel(b, readingpin(s, two)) +
-                  " read the same wrong " + readingtext(s, readingpin(s, s.wrongpin)) + ", and " +
-                  pinlabel(b, one) + " stands next to " + pinlabel(b, two) +
-                  ": solder, or a splash of it, between them.");
+  if (s.pinstate[readingpin(s, s.bridgepin)] == NET_RIGHT) {
+    lines.push_back(wrongtext(s, readingpin(s, s.wrongpin)) + ", which " + pinlabel(b, s.bridgepin) +
+                    " next to it reads right: solder, or a splash of it, between them.");
+  } else {
+    lines.push_back(pinlabel(b, readingpin(s, one)) + " and " + pinlabel(b, readingpin(s, two)) +
+                    " read the same wrong " + readingtext(s, readingpin(s, s.wrongpin)) + ", and " +
+                    pinlabel(b, one) + " stands next to " + pinlabel(b, two) +
+                    ": solder, or a splash of it, between them.");
+  }
   // The two nets may stand side by side on other packages too; the signatures cannot tell where.
   const std::uint32_t net = b.netof[s.wrongpin];
   const std::uint32_t other = b.netof[s.bridgepin];
