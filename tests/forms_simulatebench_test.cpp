@@ -449,16 +449,12 @@ TEST_P(SimulatedBench, ThePlantedFaultIsNamed) {
   ASSERT_EQ(b.run({"--learn", "board.txt", "good.txt"}).status, 0);
   std::map<std::string, std::string> goodreadings = readings_of(readfile(b.dir.at("good.txt")));
   runresult sim = b.run({"--fault", c.text, "--simulate", "board.txt", "board.setup", "bad.txt"});
-  // Left out: a fault that stops the gate, one on the clock's net (which the set-up drives), and a
-  // bridge of two nets that the set-up drives each, which it refuses.
+  // Left out: a fault that stops the gate, and one on the clock's net (which the set-up drives).
   if (sim.status == 1 && sim.err.find("sigtable: no gate: ") == 0) {
     GTEST_SKIP() << "it stops the gate";
   }
   if (sim.status == 2 && sim.err.find("the fault is on the clock's net") != std::string::npos) {
     GTEST_SKIP() << "it is on the clock's net";
-  }
-  if (sim.status == 1 && sim.err.find("is driven twice") != std::string::npos) {
-    GTEST_SKIP() << "it bridges two nets the set-up drives";
   }
   ASSERT_EQ(sim.status, 0) << sim.err;
   std::map<std::string, std::string> bad = readings_of(readfile(b.dir.at("bad.txt")));
