@@ -206,19 +206,31 @@ TEST(Simulate, NetsWithoutASignatureAreToldInAComment) {
 }
 
 // A part without a model drives unknown on its outputs, and its nets say so.
+// The chip is named by its maker's number as the file has it, a control byte in it shown as ?: the
+// readings go to the terminal when no file is named.
 TEST(Simulate, APartWithoutAModelIsNamed) {
-  tempdir dir;
-  writefile(dir.at("b.txt"), "U1\nSC26C92\nDUART\nSerial\n2\nD5\nData\nU2.1\nO\n"
-                             "5\nCLK\nClock\nCLK\nI\n$U2\n74LS04\nInverter\nHex\n1\n1A\nIn\nU1.2\nI\n"
-                             "2\n1Y\nOut\nnowhere\nO\n3\n2A\nIn\nGATE\nI\n$");
-  writefile(dir.at("b.setup"),
-            "clock CLK falling\nstart GATE falling\nstop GATE falling\npattern GATE 1000\n");
-  runresult r = runbinary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "b.txt"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("# U1.2: no signature: driven by U1 (SC26C92), which has no model\n"),
-            std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("# U2.2: no signature: its level is not known\n"), std::string::npos) << r.out;
+  struct row {
+    std::string maker;
+    const char *shown;
+  };
+  const row rows[] = {{"SC26C92", "SC26C92"}, {"SC26\x1b[2JC92", "SC26?[2JC92"}};
+  for (const row &w : rows) {
+    tempdir dir;
+    writefile(dir.at("b.txt"), "U1\n" + w.maker +
+                                   "\nDUART\nSerial\n2\nD5\nData\nU2.1\nO\n"
+                                   "5\nCLK\nClock\nCLK\nI\n$U2\n74LS04\nInverter\nHex\n1\n1A\nIn\nU1.2\nI\n"
+                                   "2\n1Y\nOut\nnowhere\nO\n3\n2A\nIn\nGATE\nI\n$");
+    writefile(dir.at("b.setup"),
+              "clock CLK falling\nstart GATE falling\nstop GATE falling\npattern GATE 1000\n");
+    runresult r = runbinary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "b.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(
+        r.out.find(std::string("# U1.2: no signature: driven by U1 (") + w.shown + "), which has no model\n"),
+        std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("# U2.2: no signature: its level is not known\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+  }
 }
 
 TEST(Simulate, ReadingsNeverOverTheStructureFileNorTheSetUp) {

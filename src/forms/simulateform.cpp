@@ -7,6 +7,7 @@
 #include "forms/searchio.h"
 #include "forms/simulateio.h"
 #include "forms/usage.h"
+#include "reader/shown.h"
 #include "reader/textfile.h"
 #include "simulate/simulation.h"
 
@@ -72,14 +73,17 @@ bool write_readings(FILE *fp, const sim_layout &layout, const sim_result &r, cou
     if (b.pinmodes[p] == 'N') {
       continue;
     }
+    // The file's names may hold control bytes, and the readings often go to the terminal: each is
+    // shown as ?.
     std::string line;
     if (r.outcome[net] == NET_SIGNED) {
-      line = pin_text(b, p) + " " + shown_signature(r.signature[net]) + "\n";
+      line = showntext(pin_text(b, p) + " " + shown_signature(r.signature[net])) + "\n";
     } else if (!told[net]) {
       told[net] = true;
       std::string label = layout.cut[p] ? std::string() : netlabelof(b, p);
-      line = "# " + pin_text(b, p) + (label.empty() ? "" : " (" + label + ")") +
-             ": no signature: " + why_none(layout, r, net) + "\n";
+      line = showntext("# " + pin_text(b, p) + (label.empty() ? "" : " (" + label + ")") +
+                       ": no signature: " + why_none(layout, r, net)) +
+             "\n";
     }
     if (!line.empty() && std::fwrite(line.data(), 1, line.size(), fp) != line.size()) {
       return false;
