@@ -73,7 +73,7 @@ TEST(SimulateRegister, ABridgeBetweenTwoCountedLinesReadsAsBothAtOnce) {
   signature_register stages = 0;
   for (unsigned step = 0; step < 131072; ++step) {
     unsigned address = step / 2;
-    stages = clock_register(stages, (address >> 2 & 1U) & (address >> 3 & 1U));
+    stages = clock_register(stages, (address >> 2) & (address >> 3) & 1U);
   }
   const std::string both = shown_signature(stages);
   EXPECT_NE(r.out.find("U1.32 " + both + "\n"), std::string::npos) << both << "\n" << r.out;
