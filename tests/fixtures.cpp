@@ -1,3 +1,5 @@
+// The fixtures that take more than a line to make: a board that overflows a pipe, its table, and the
+// pin that --compare asks for next.
 #include "fixtures.h"
 
 #include <gtest/gtest.h>
@@ -71,4 +73,14 @@ void checkrun(const tempdir &dir, const runcase &c) {
   EXPECT_EQ(r.status, c.status);
   EXPECT_EQ(listfiles(dir.path), want);
   EXPECT_EQ(listnames(dir.path), names);
+}
+
+std::string readnext(const std::string &out) {
+  const std::string mark = "Read next: ";
+  std::size_t at = out.rfind(mark);
+  if (at == std::string::npos) {
+    return "";
+  }
+  std::string rest = out.substr(at + mark.size());
+  return rest.substr(0, rest.find_first_of(" ,\n"));
 }

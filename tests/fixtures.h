@@ -61,6 +61,9 @@ inline const std::string THREECHIPBOARD_TABLE = "System chip number:  U1\n"
 std::string manychips();
 std::string manytable();
 
+// The pin that the last "Read next: " of --compare's OUT asks for, or empty when it asks for none.
+std::string readnext(const std::string &out);
+
 // The dialogue's prompts as a pipe carries them.
 inline const std::string ENTER = "Enter filename.\n";
 inline const std::string ENTER_AGAIN = "Enter filename\n";

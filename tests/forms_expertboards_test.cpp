@@ -2,6 +2,7 @@
 // the planted fault's, ends at the verdict that names the fault, and --probe given the same readings
 // at the console says the same.
 #include "expertboards.h"
+#include "fixtures.h"
 #include "runbinary.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +11,6 @@
 #include <vector>
 
 namespace {
-
-// The pin and what follows "Read next: " on the last line of OUT, or empty when it has none.
-std::string readnext(const std::string &out) {
-  const std::string mark = "Read next: ";
-  std::size_t at = out.rfind(mark);
-  if (at == std::string::npos) {
-    return "";
-  }
-  std::string rest = out.substr(at + mark.size());
-  return rest.substr(0, rest.find_first_of(" ,\n"));
-}
 
 // The lines of OUT from its first line that starts with PREFIX on.
 std::string from(const std::string &out, const std::string &prefix) {

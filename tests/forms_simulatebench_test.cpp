@@ -2,6 +2,7 @@
 // of the example board, the bus board and a KiCad demo board, each planted with --fault, and --compare
 // walked from its own "Read next:" over the faulty board's readings, one at a time, to a verdict that
 // must name the fault. Prints the readings each board took, for bench/run.
+#include "fixtures.h"
 #include "runbinary.h"
 
 #include <gtest/gtest.h>
@@ -137,17 +138,6 @@ std::map<std::string, std::string> readings_of(const std::string &text) {
     got[label] = signature;
   }
   return got;
-}
-
-// The pin that follows "Read next: " in OUT, or empty when it asks for none.
-std::string readnext(const std::string &out) {
-  const std::string mark = "Read next: ";
-  std::size_t at = out.rfind(mark);
-  if (at == std::string::npos) {
-    return "";
-  }
-  std::string rest = out.substr(at + mark.size());
-  return rest.substr(0, rest.find_first_of(" ,\n"));
 }
 
 // A fault to plant: KIND s (the output PIN stuck at LEVEL), o (the input PIN open) or b (PIN bridged to

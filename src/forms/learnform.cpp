@@ -63,19 +63,31 @@ std::string counted(std::size_t n, const char *one, const char *many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// A line typed at PROMPT into TYPED, and its first two words in WORDS, *COUNT of them; LINE_NONE at the
+// end of input.
+lineread ask_words(const std::string &prompt, std::array<char, TYPED_READING_SIZE> &typed,
+                   std::array<word, 2> &words, int *count) {
+  lineread got = readpromptline(typed.data(), typed.size(), prompt.c_str());
+  if (got != LINE_NONE) {
+    words = {};
+    *count = splitwords(typed.data(), std::strlen(typed.data()), words);
+  }
+  return got;
+}
+
 // Asks for the reading of pin P until one is typed that can be taken; false at the end of input.
 bool askreading(learning &l, const learnfile &f, std::uint32_t p, std::size_t &told) {
   // A pin that the set-up cuts from its net is read on the side that the jig leaves on the board.
   std::string prompt =
       "Probe " + showntext(pinprompted(f.b, p)) + (iscutpin(f.b, p) ? " (the jig's side)" : "") + ": ";
   std::array<char, TYPED_READING_SIZE> typed{};
+  std::array<word, 2> words{};
+  int count = 0;
   for (;;) {
-    lineread got = readpromptline(typed.data(), typed.size(), prompt.c_str());
+    lineread got = ask_words(prompt, typed, words, &count);
     if (got == LINE_NONE) {
       return false;
     }
-    std::array<word, 2> words{};
-    int count = splitwords(typed.data(), std::strlen(typed.data()), words);
     if (count == 0 && got == LINE_WHOLE) {
       return true;
     }
@@ -97,13 +109,13 @@ bool ask_unconnected(std::size_t count) {
   std::string prompt =
       "Read the " + counted(count, "pin that connects", "pins that connect") + " to nothing? y/n ";
   std::array<char, TYPED_READING_SIZE> typed{};
+  std::array<word, 2> words{};
+  int n = 0;
   for (;;) {
-    lineread got = readpromptline(typed.data(), typed.size(), prompt.c_str());
+    lineread got = ask_words(prompt, typed, words, &n);
     if (got == LINE_NONE) {
       return false;
     }
-    std::array<word, 2> words{};
-    int n = splitwords(typed.data(), std::strlen(typed.data()), words);
     if (n == 1 && got == LINE_WHOLE && words[0].len == 1 &&
         (capital(words[0].text[0]) == 'Y' || capital(words[0].text[0]) == 'N')) {
       return capital(words[0].text[0]) == 'Y';
