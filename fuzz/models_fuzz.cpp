@@ -1,12 +1,8 @@
-// Any bytes as a models file, and as a set-up file over a small board. A fault is told by a line inside
-// the text; every model that reads runs over pins set from the input's bytes without a crash, each level
-// it drives one of the four.
-#include "board/nets.h"
-#include "simulate/layout.h"
+// Any bytes as a models file. A fault is told by a line inside the text; every model that reads runs
+// over pins set from the input's bytes without a crash, each level it drives one of the four. The set-up
+// file has a fuzzer of its own, setup_fuzz.
 #include "simulate/lonepart.h"
 #include "simulate/models.h"
-#include "simulate/setup.h"
-#include "structure/chipfile.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -54,31 +50,6 @@ void runmodels(const model_library &library, const std::string &text) {
   }
 }
 
-// A board of two chips whose nets a set-up may name.
-const char BOARD[] =
-    "U1\nSN74LS00N\nGates\nQuad\n1\n1A\nIn\nCLK J1.1\nI\n2\n1B\nIn\nRUN\nI\n3\n1Y\nOut\nU2.2\nO\n"
-    "7\nGND\nGround\nGND\nP\n14\nVCC\nSupply\nVCC\nP\n$U2\nM27C256B\nROM\nEPROM\n2\nA12\nIn\nU1.3\nI\n"
-    "11\nO0\nData\nD0\nB\n20\n/CE\nIn\nGND\nI\n22\n/OE\nIn\nGND\nI\n$";
-
-void readsetup(const model_library &library, const std::string &text) {
-  readfault fault = READ_OK;
-  readnotes notes;
-  structure root;
-  check(creatstructurebytes(root, BOARD, sizeof BOARD - 1, &fault, &notes),
-        "the fuzzer's own board does not read");
-  board b = creatboard(root);
-  sim_layout layout = lay_out(b, library, {});
-  setup s;
-  setup_fault why;
-  if (!read_setup(text, layout, &s, &why)) {
-    check(why.line >= 0 && why.line <= linesof(text), "a set-up fault's line outside the text");
-    check(!why.message.empty(), "a set-up fault without a message");
-  } else {
-    check(s.clock.net < layout.net_count && s.start.net < layout.net_count && s.stop.net < layout.net_count,
-          "a lead on no net");
-  }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -90,6 +61,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(!fault.message.empty(), "a models fault without a message");
   }
   runmodels(library, text);
-  readsetup(library, text);
   return 0;
 }

@@ -1,0 +1,174 @@
+// Any bytes as a KiCad symbol library (.kicad_sym): indexed, each symbol found by its name and its pins
+// and units read, and a chip drawn with a symbol's pins given that symbol as its part. Every place the
+// index keeps must stand in the text; every warning's line must be one of the text's; a part's pins are
+// sorted, each once a unit, and its units and pin lookups agree with its pins.
+#include "parts/partindex.h"
+#include "parts/parts.h"
+#include "reader/pintype.h"
+#include "structure/chipfile.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+void check(bool ok, const char *what) {
+  if (!ok) {
+    std::fprintf(stderr, "symbols_fuzz: %s\n", what);
+    std::abort();
+  }
+}
+
+// So many symbols read of one input are enough to reach every way a symbol is read.
+constexpr std::size_t SYMBOLS_READ = 32;
+
+long lines_of(const std::string &text) {
+  return 1 + static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The book over TEXT as its one library, whose warnings are checked as they come.
+partbook book_of(const std::string &text) {
+  partbook book;
+  book.names.emplace_back("fuzz.kicad_sym");
+  book.load = [&text](std::uint32_t, std::string &into) {
+    into = text;
+    return true;
+  };
+  const long lines = lines_of(text);
+  book.warn = [lines](const std::string &name, long line, const std::string &why) {
+    check(name == "fuzz.kicad_sym", "a warning of another library");
+    check(line >= 0 && line <= lines, "a warning's line outside the text");
+    check(!why.empty(), "a warning without words");
+  };
+  return book;
+}
+
+// Every place of the index within the text, at the head of the symbol it names, in the text's order.
+void check_index(partbook &book, const std::string &text) {
+  const libraryindex &index = book.index[0];
+  check(index.fault.empty() || index.tops.empty(), "a library refused with symbols");
+  if (index.tops.empty()) {
+    return;
+  }
+  check(holdtext(book, 0), "the text cannot be held");
+  std::size_t after = 0;
+  for (std::uint32_t t = 0; t < index.tops.size(); ++t) {
+    const std::size_t at = index.tops[t].second;
+    check(at < text.size() && (t == 0 || at > after), "a symbol's place outside the text or out of order");
+    after = at;
+    std::size_t offset = 0;
+    check(placeholds(book, symbolplace{0, t}, &offset) && offset == at, "a symbol's place does not hold");
+    symbolplace place;
+    check(symbolin(book, 0, index.tops[t].first, &place) && symbolname(book, place) == index.tops[t].first &&
+              place.top <= t,
+          "a symbol not found by its name");
+    check(symbolnamed(book, capitals(index.tops[t].first), &place) &&
+              capitals(symbolname(book, place)) == capitals(index.tops[t].first) && place.top <= t,
+          "a symbol not found by its name in capitals");
+  }
+}
+
+// The pins of P sorted by number, then unit, each once; each number's pins found together, its unit the
+// smallest that draws it; two pins share a unit when either is drawn in unit 0 or both in one.
+void check_part(const part &p) {
+  check(p.library == 0, "a part of another library");
+  for (std::size_t k = 0; k < p.pins.size(); ++k) {
+    const partpin &q = p.pins[k];
+    check(!q.number.empty(), "a pin without a number");
+    check(k == 0 || p.pins[k - 1].number < q.number ||
+              (p.pins[k - 1].number == q.number && p.pins[k - 1].unit < q.unit),
+          "a part's pins out of order or twice");
+    auto [first, last] = pinsnumbered(p, q.number);
+    check(first <= &q && &q < last && first->number == q.number &&
+              (last == p.pins.data() + p.pins.size() || last->number != q.number),
+          "a pin not among the pins of its number");
+    check(unitof(p, q.number) == first->unit && first->unit <= q.unit, "a pin's unit is not its smallest");
+  }
+  const std::size_t most = std::min<std::size_t>(p.pins.size(), 12);
+  for (std::size_t i = 0; i < most; ++i) {
+    for (std::size_t j = 0; j < most; ++j) {
+      const partpin &a = p.pins[i];
+      const partpin &b = p.pins[j];
+      bool shared = false;
+      for (const partpin &x : p.pins) {
+        for (const partpin &y : p.pins) {
+          shared = shared || (x.number == a.number && y.number == b.number &&
+                              (x.unit == 0 || y.unit == 0 || x.unit == y.unit));
+        }
+      }
+      check(sameunit(p, a.number, b.number) == shared, "two pins' units told wrongly");
+    }
+  }
+}
+
+// True when TEXT can stand as a line of the structure file, the first byte of which begins no entry.
+bool fits_line(std::string_view text, std::size_t room) {
+  return !text.empty() && text.size() <= room && text.front() != ' ' && text.back() != ' ' &&
+         text.front() != '$' &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+}
+
+// The same symbol read twice: a library indexed again forgets the parts read before.
+bool same_part(const part &a, const part &b) {
+  return a.name == b.name && a.library == b.library &&
+         std::equal(a.pins.begin(), a.pins.end(), b.pins.begin(), b.pins.end(),
+                    [](const partpin &x, const partpin &y) {
+                      return x.number == y.number && x.name == y.name && x.type == y.type && x.unit == y.unit;
+                    });
+}
+
+// A chip named NAME whose pins are the pins of P that are no no-connect: P is its part.
+void check_chip(partbook &book, const part &p, const std::string &name) {
+  std::vector<std::string> numbers;
+  for (const partpin &q : p.pins) {
+    if ((q.type & ~TYPE_NOCONNECTED) != TYPE_NOCONNECT && (numbers.empty() || numbers.back() != q.number)) {
+      if (!fits_line(q.number, PNUM_ROOM)) {
+        return;
+      }
+      numbers.push_back(q.number);
+    }
+  }
+  if (!fits_line(name, CNAME_ROOM) || numbers.empty()) {
+    return;
+  }
+  std::string text = "U1\nMAKER\n" + name + "\nFunction\n";
+  for (const std::string &number : numbers) {
+    text += number + "\nName\nFunction\n\nI\n";
+  }
+  text += "$";
+  structure s;
+  readfault fault = READ_OK;
+  readnotes notes;
+  check(creatstructurebytes(s, text.data(), text.size(), &fault, &notes) && s.chips.size() == 1 &&
+            s.pins.size() == numbers.size(),
+        "the fuzzer's chip does not read");
+  const part *found = chippart(book, s, s.chips[0]);
+  check(found != nullptr && same_part(*found, p), "a chip drawn with a part's pins is not given the part");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char *>(data), size);
+  partbook book = book_of(text);
+  indexbook(book);
+  check(book.index.size() == 1, "the index is not one library's");
+  check_index(book, text);
+  // The list of tops is the index's own, which a symbol's reading may make anew.
+  const std::vector<std::pair<std::string, std::size_t>> tops = book.index[0].tops;
+  for (std::size_t t = 0; t < tops.size() && t < SYMBOLS_READ; ++t) {
+    const part *p = findpart(book, tops[t].first, "");
+    if (p == nullptr) {
+      continue;
+    }
+    check_part(*p);
+    check_chip(book, *p, tops[t].first);
+  }
+  return 0;
+}
