@@ -238,7 +238,8 @@ bool within(const word &w, const std::string &line) {
 }
 
 // The file learned into, read back: every field as it was but the signatures of the pins read, which
-// hold their net's first reading, or their own for a cut pin. LEARNED is each pin's, empty for none.
+// hold their net's first reading (or had it already in other capitals), or their own for a cut pin.
+// LEARNED is each pin's, empty for none.
 void check_learned(const fixed_board &f, const learning &l, const std::vector<std::string> &learned) {
   std::string out;
   check(putlearned(l,
@@ -261,8 +262,11 @@ void check_learned(const fixed_board &f, const learning &l, const std::vector<st
               fieldtext(root, now.pconn) == fieldtext(f.root, was.pconn) && now.pmode == was.pmode,
           "learning changed a pin's other fields");
     check(!l.writes[p] || !learned[p].empty(), "a signature written where nothing was read");
+    // A signature that is the reading in other capitals stands as it is.
     const std::string_view signature = fieldview(root, now.psig);
-    check(signature == (learned[p].empty() ? fieldview(f.root, was.psig) : learned[p]),
+    check(l.writes[p] ? signature == learned[p] : signature == fieldview(f.root, was.psig),
+          "a signature written is not the reading, or one not written changed");
+    check(learned[p].empty() || folded(signature) == folded(learned[p]),
           "a signature is not the one learned");
   }
 }
