@@ -10,15 +10,19 @@
 #include <string>
 #include <vector>
 
+using namespace sigtable::structure;
+using namespace sigtable::board;
+
 namespace {
 
-const char *const chipnames[] = {"NAND gate", "Counter", "Decoder", "Latch", "Buffer", "Flip-flop"};
-const char *const chipparts[] = {"74LS00", "74HC161", "74LS138", "74HC573", "74LS244", "74HC74"};
-const char *const chipfuncs[] = {"Quad 2-input NAND gate", "Synchronous 4-bit binary counter",
-                                 "3-to-8 line decoder",    "Octal transparent latch",
-                                 "Octal buffer",           "Dual D-type flip-flop"};
-const char *const pinnames[] = {"A1", "B1", "Y1", "GND", "VCC", "CLK", "D0", "Q3", "OE", "RST", "G2A", "CLR"};
-const char *const pinfuncs[] = {"Input", "Output", "Clock", "Ground", "Power", "Data bus", "Enable"};
+const char *const chip_names[] = {"NAND gate", "Counter", "Decoder", "Latch", "Buffer", "Flip-flop"};
+const char *const chip_parts[] = {"74LS00", "74HC161", "74LS138", "74HC573", "74LS244", "74HC74"};
+const char *const chip_functions[] = {"Quad 2-input NAND gate", "Synchronous 4-bit binary counter",
+                                      "3-to-8 line decoder",    "Octal transparent latch",
+                                      "Octal buffer",           "Dual D-type flip-flop"};
+const char *const pin_names[] = {"A1", "B1", "Y1", "GND", "VCC", "CLK",
+                                 "D0", "Q3", "OE", "RST", "G2A", "CLR"};
+const char *const pin_functions[] = {"Input", "Output", "Clock", "Ground", "Power", "Data bus", "Enable"};
 const char modes[] = {'I', 'O', 'B', 'P'};
 
 // A fixed sequence, so that every run measures the same file.
@@ -44,7 +48,7 @@ void usage() {
 
 // A system chip number of its own for each of up to 1,213,056 chips, in four characters: a letter and
 // three digits of base 36.
-std::string chipnumber(long c) {
+std::string system_number_of(long c) {
   static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   std::string s(4, ' ');
   for (int k = 3; k > 0; --k) {
@@ -56,7 +60,7 @@ std::string chipnumber(long c) {
 }
 
 // Four characters that a signature analyser shows, one for each of the low four hex digits of V.
-std::string sigtext(unsigned v) {
+std::string signature_text(unsigned v) {
   static const char shown[] = "0123456789ACFHPU";
   std::string s(4, '0');
   for (std::size_t k = 4; k-- > 0; v >>= 4U) {
@@ -66,7 +70,7 @@ std::string sigtext(unsigned v) {
 }
 
 // The program's mixer of keys before it was seeded for each run.
-std::uint64_t unseededmix(std::uint64_t k) {
+std::uint64_t unseeded_mix(std::uint64_t k) {
   k ^= k >> 30U;
   k *= 0xBF58476D1CE4E5B9U;
   k ^= k >> 27U;
@@ -78,14 +82,14 @@ std::uint64_t unseededmix(std::uint64_t k) {
 // COUNT numbers of four letters and digits, the first a letter, that the unseeded mixer sends into the
 // first 256 slots of a table for COUNT keys, so that they all fall into one cluster there; or, when
 // CROWDED is false, COUNT numbered in order.
-std::vector<std::string> pickednumbers(std::size_t count, bool crowded) {
+std::vector<std::string> picked_numbers(std::size_t count, bool crowded) {
   static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   const std::size_t n = sizeof chars - 1;
-  const std::uint64_t mask = tablesize(count) - 1;
+  const std::uint64_t mask = table_size(count) - 1;
   std::vector<std::string> numbers;
   for (std::size_t i = 0; numbers.size() < count && i < 52 * n * n * n; ++i) {
     if (!crowded) {
-      numbers.push_back(chipnumber(static_cast<long>(i)));
+      numbers.push_back(system_number_of(static_cast<long>(i)));
       continue;
     }
     std::string s = {chars[i % 52], chars[i / 52 % n], chars[i / 52 / n % n], chars[i / 52 / n / n]};
@@ -93,7 +97,7 @@ std::vector<std::string> pickednumbers(std::size_t count, bool crowded) {
     for (std::size_t k = 0; k < 4; ++k) {
       key |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[k])) << (8 * k);
     }
-    if ((unseededmix(key) & mask) < 256) {
+    if ((unseeded_mix(key) & mask) < 256) {
       numbers.push_back(s);
     }
   }
@@ -102,7 +106,7 @@ std::vector<std::string> pickednumbers(std::size_t count, bool crowded) {
 
 // The import's slot of a reference of eight bytes before its table was seeded for each run, in a table
 // of SIZE slots.
-std::uint64_t unseededslot(const std::string &ref, std::uint64_t size) {
+std::uint64_t unseeded_slot(const std::string &ref, std::uint64_t size) {
   std::uint64_t key = 0;
   std::memcpy(&key, ref.data(), sizeof key);
   return (key * 0x9E3779B97F4A7C15U >> 32U) & (size - 1);
@@ -114,9 +118,9 @@ constexpr long REF_PINS = 4;
 
 // COUNT references of eight capitals and digits, the first a capital, that the unseeded slot sends into
 // the first 256 slots of the import's table for COUNT parts; or, when CROWDED is false, COUNT in order.
-std::vector<std::string> pickedrefs(long count, bool crowded) {
+std::vector<std::string> picked_references(long count, bool crowded) {
   static const char chars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  const std::uint64_t size = std::max<std::uint64_t>(1024, tablesize(static_cast<std::size_t>(count)));
+  const std::uint64_t size = std::max<std::uint64_t>(1024, table_size(static_cast<std::size_t>(count)));
   std::vector<std::string> refs;
   for (std::uint64_t i = 0; static_cast<long>(refs.size()) < count; ++i) {
     std::string s(8, 'A');
@@ -124,7 +128,7 @@ std::vector<std::string> pickedrefs(long count, bool crowded) {
     for (std::uint64_t k = 7, v = i / 26; k > 0; --k, v /= 36) {
       s[k] = chars[v % 36];
     }
-    if (!crowded || unseededslot(s, size) < 256) {
+    if (!crowded || unseeded_slot(s, size) < 256) {
       refs.push_back(s);
     }
   }
@@ -135,41 +139,43 @@ std::vector<std::string> pickedrefs(long count, bool crowded) {
 // output K of each chip drives input K of the next; each connection is written at both of its ends, and
 // both carry the same signature. READINGS holds the right reading of every pin. The chips' system
 // numbers are NUMBERS.
-int writeboard(const char *name, const char *readingsname, const std::vector<std::string> &numbers,
-               long pins) {
+int write_board(const char *name, const char *readings_name, const std::vector<std::string> &numbers,
+                long pins) {
   const long chips = static_cast<long>(numbers.size());
   FILE *out = std::fopen(name, "wb");
-  FILE *readings = std::fopen(readingsname, "wb");
+  FILE *readings = std::fopen(readings_name, "wb");
   if (out == nullptr || readings == nullptr) {
-    std::perror(out == nullptr ? name : readingsname);
+    std::perror(out == nullptr ? name : readings_name);
     return 1;
   }
   const long half = pins / 2;
   // The signature of the net that output K of chip C drives, and of the input that it drives.
-  auto netsig = [](long c, long k) { return static_cast<unsigned>((c * 7919 + k * 104729) % 0x10000); };
+  auto net_signature = [](long c, long k) {
+    return static_cast<unsigned>((c * 7919 + k * 104729) % 0x10000);
+  };
   for (long c = 0; c < chips; ++c) {
-    const std::string &num = numbers[static_cast<std::size_t>(c)];
-    std::size_t kind = next() % (sizeof chipnames / sizeof chipnames[0]);
-    std::fprintf(out, "%s\r\n%s\r\n%s\r\n%s\r\n", num.c_str(), chipparts[kind], chipnames[kind],
-                 chipfuncs[kind]);
+    const std::string &system_number = numbers[static_cast<std::size_t>(c)];
+    std::size_t kind = next() % (sizeof chip_names / sizeof chip_names[0]);
+    std::fprintf(out, "%s\r\n%s\r\n%s\r\n%s\r\n", system_number.c_str(), chip_parts[kind], chip_names[kind],
+                 chip_functions[kind]);
     for (long p = 1; p <= pins; ++p) {
       const bool input = p <= half;
       const long k = input ? p : p - half;
       std::string conn;
-      unsigned sig = 0;
+      unsigned signature = 0;
       if (input && c > 0) {
         conn = numbers[static_cast<std::size_t>(c - 1)] + "." + std::to_string(half + k);
-        sig = netsig(c - 1, k);
+        signature = net_signature(c - 1, k);
       } else if (!input && c + 1 < chips) {
         conn = numbers[static_cast<std::size_t>(c + 1)] + "." + std::to_string(k);
-        sig = netsig(c, k);
+        signature = net_signature(c, k);
       } else {
-        sig = netsig(c, k + pins);
+        signature = net_signature(c, k + pins);
       }
-      const std::string text = sigtext(sig);
+      const std::string text = signature_text(signature);
       std::fprintf(out, "%ld\r\n%s%ld\r\n%s\r\n%s\r\n%c%s\r\n", p, input ? "IN" : "OUT", k,
                    input ? "Input" : "Output", conn.c_str(), input ? 'I' : 'O', text.c_str());
-      std::fprintf(readings, "%s.%ld %s\n", num.c_str(), p, text.c_str());
+      std::fprintf(readings, "%s.%ld %s\n", system_number.c_str(), p, text.c_str());
     }
     std::fputc('$', out);
   }
@@ -182,11 +188,11 @@ int writeboard(const char *name, const char *readingsname, const std::vector<std
 
 // A consistent board of one chip, P, whose pins are numbered NUMBERS: each pin of an even place an
 // output that drives the pin after it, written at both ends, with a signature of their own.
-int writepinboard(const char *name, const char *readingsname, const std::vector<std::string> &numbers) {
+int write_pin_board(const char *name, const char *readings_name, const std::vector<std::string> &numbers) {
   FILE *out = std::fopen(name, "wb");
-  FILE *readings = std::fopen(readingsname, "wb");
+  FILE *readings = std::fopen(readings_name, "wb");
   if (out == nullptr || readings == nullptr) {
-    std::perror(out == nullptr ? name : readingsname);
+    std::perror(out == nullptr ? name : readings_name);
     return 1;
   }
   std::fputs("P\r\n74LS244\r\nBuffer\r\nOctal buffer\r\n", out);
@@ -194,7 +200,7 @@ int writepinboard(const char *name, const char *readingsname, const std::vector<
     const bool input = p % 2 == 1;
     const std::size_t other = input ? p - 1 : p + 1;
     const std::string conn = other < numbers.size() ? "P." + numbers[other] : "";
-    const std::string text = sigtext(static_cast<unsigned>(p / 2 * 7919));
+    const std::string text = signature_text(static_cast<unsigned>(p / 2 * 7919));
     std::fprintf(out, "%s\r\n%s\r\n%s\r\n%s\r\n%c%s\r\n", numbers[p].c_str(), input ? "IN" : "OUT",
                  input ? "Input" : "Output", conn.c_str(), input ? 'I' : 'O', text.c_str());
     std::fprintf(readings, "P.%s %s\n", numbers[p].c_str(), text.c_str());
@@ -209,7 +215,7 @@ int writepinboard(const char *name, const char *readingsname, const std::vector<
 
 // The pins of a netlist's component: the first two fifths inputs, the next two fifths outputs, then
 // unconnected inputs, and the last two ground and supply.
-const char *pintypeof(long p, long pins) {
+const char *pin_type_of(long p, long pins) {
   if (p == pins - 1) {
     return "power_in";
   }
@@ -219,10 +225,10 @@ const char *pintypeof(long p, long pins) {
   return p <= pins * 2 / 5 ? "input" : p <= pins * 4 / 5 ? "output" : "input+no_connect";
 }
 
-void writecomponents(FILE *out, const std::vector<std::string> &refs) {
+void write_components(FILE *out, const std::vector<std::string> &refs) {
   std::fputs("  (components\n", out);
   for (std::size_t c = 0; c < refs.size(); ++c) {
-    std::size_t kind = next() % (sizeof chipnames / sizeof chipnames[0]);
+    std::size_t kind = next() % (sizeof chip_names / sizeof chip_names[0]);
     std::fprintf(out,
                  "    (comp (ref \"%s\")\n"
                  "      (value \"%s\")\n"
@@ -233,21 +239,21 @@ void writecomponents(FILE *out, const std::vector<std::string> &refs) {
                  "      (property (name \"Sheetfile\") (value \"bench.kicad_sch\"))\n"
                  "      (sheetpath (names \"/\") (tstamps \"/\"))\n"
                  "      (tstamps \"%08x-5a0e-4d6b-9d7e-%012lx\"))\n",
-                 refs[c].c_str(), chipparts[kind], chipparts[kind], chipparts[kind], chipfuncs[kind],
+                 refs[c].c_str(), chip_parts[kind], chip_parts[kind], chip_parts[kind], chip_functions[kind],
                  static_cast<unsigned>(next()), static_cast<long>(c));
   }
   std::fputs("  )\n", out);
 }
 
-void writenode(FILE *out, const std::string &ref, long p, long pins) {
+void write_node(FILE *out, const std::string &ref, long p, long pins) {
   std::fprintf(out, "      (node (ref \"%s\") (pin \"%ld\") (pinfunction \"%s\") (pintype \"%s\"))\n",
-               ref.c_str(), p, pinnames[(p - 1) % (sizeof pinnames / sizeof pinnames[0])],
-               pintypeof(p, pins));
+               ref.c_str(), p, pin_names[(p - 1) % (sizeof pin_names / sizeof pin_names[0])],
+               pin_type_of(p, pins));
 }
 
 // A netlist as KiCad 7 writes it of the components REFS: output K of each component drives input K of
 // the next, the last inputs are unconnected, and every component's last two pins are on GND and VCC.
-int writenetlist(const char *name, const std::vector<std::string> &refs, long pins) {
+int write_netlist(const char *name, const std::vector<std::string> &refs, long pins) {
   const long components = static_cast<long>(refs.size());
   FILE *out = std::fopen(name, "wb");
   if (out == nullptr) {
@@ -257,13 +263,13 @@ int writenetlist(const char *name, const std::vector<std::string> &refs, long pi
   std::fputs("(export (version \"E\")\n  (design\n    (source \"/home/tech/bench/bench.kicad_sch\")\n"
              "    (date \"Sat 12 Oct 2024 10:12:03\")\n    (tool \"Eeschema 7.0.10\"))\n",
              out);
-  writecomponents(out, refs);
+  write_components(out, refs);
   std::fputs("  (nets\n", out);
   long code = 1;
   for (const char *power : {"GND", "VCC"}) {
     std::fprintf(out, "    (net (code \"%ld\") (name \"%s\")\n", code++, power);
     for (long c = 0; c < components; ++c) {
-      writenode(out, refs[static_cast<std::size_t>(c)], power[0] == 'G' ? pins - 1 : pins, pins);
+      write_node(out, refs[static_cast<std::size_t>(c)], power[0] == 'G' ? pins - 1 : pins, pins);
     }
     std::fputs("    )\n", out);
   }
@@ -278,14 +284,14 @@ int writenetlist(const char *name, const std::vector<std::string> &refs, long pi
       if (drives) {
         std::fprintf(out, "    (net (code \"%ld\") (name \"Net-(%s-Pad%ld)\")\n", code++,
                      refs[static_cast<std::size_t>(c)].c_str(), p);
-        writenode(out, refs[static_cast<std::size_t>(c)], p, pins);
+        write_node(out, refs[static_cast<std::size_t>(c)], p, pins);
         if (c + 1 < components) {
-          writenode(out, refs[static_cast<std::size_t>(c + 1)], p - inputs, pins);
+          write_node(out, refs[static_cast<std::size_t>(c + 1)], p - inputs, pins);
         }
       } else {
         std::fprintf(out, "    (net (code \"%ld\") (name \"unconnected-(%s-Pad%ld)\")\n", code++,
                      refs[static_cast<std::size_t>(c)].c_str(), p);
-        writenode(out, refs[static_cast<std::size_t>(c)], p, pins);
+        write_node(out, refs[static_cast<std::size_t>(c)], p, pins);
       }
       std::fputs("    )\n", out);
     }
@@ -299,17 +305,17 @@ int writenetlist(const char *name, const std::vector<std::string> &refs, long pi
 }
 
 // The boards of COUNT chips of two pins, or of one chip of COUNT pins, with numbers crowded or in order.
-int writepicked(const char *how, const char *kind, const char *name, const char *readingsname, long count) {
+int write_picked(const char *how, const char *kind, const char *name, const char *readings_name, long count) {
   const bool crowded = std::strcmp(how, "--crowded") == 0;
-  std::vector<std::string> numbers = pickednumbers(static_cast<std::size_t>(count), crowded);
+  std::vector<std::string> numbers = picked_numbers(static_cast<std::size_t>(count), crowded);
   if (numbers.size() != static_cast<std::size_t>(count)) {
     std::fprintf(stderr, "sigtable_gen: only %zu such numbers\n", numbers.size());
     return 1;
   }
   if (std::strcmp(kind, "pins") == 0) {
-    return writepinboard(name, readingsname, numbers);
+    return write_pin_board(name, readings_name, numbers);
   }
-  return writeboard(name, readingsname, numbers, 2);
+  return write_board(name, readings_name, numbers, 2);
 }
 
 } // namespace
@@ -322,31 +328,31 @@ int main(int argc, char **argv) {
   if (argc == 6 && std::strcmp(argv[1], "--board") == 0) {
     std::vector<std::string> numbers;
     for (long c = 0; c < std::atol(argv[4]); ++c) {
-      numbers.push_back(chipnumber(c));
+      numbers.push_back(system_number_of(c));
     }
-    return writeboard(argv[2], argv[3], numbers, std::atol(argv[5]));
+    return write_board(argv[2], argv[3], numbers, std::atol(argv[5]));
   }
   if (argc == 6 && (std::strcmp(argv[1], "--crowded") == 0 || std::strcmp(argv[1], "--ordered") == 0) &&
       (std::strcmp(argv[2], "chips") == 0 || std::strcmp(argv[2], "pins") == 0)) {
-    return writepicked(argv[1], argv[2], argv[3], argv[4], std::atol(argv[5]));
+    return write_picked(argv[1], argv[2], argv[3], argv[4], std::atol(argv[5]));
   }
   if (argc == 5 && std::strcmp(argv[1], "--netlist") == 0) {
     std::vector<std::string> refs;
     for (long c = 0; c < std::atol(argv[3]); ++c) {
-      refs.push_back(chipnumber(c));
+      refs.push_back(system_number_of(c));
     }
-    return writenetlist(argv[2], refs, std::atol(argv[4]));
+    return write_netlist(argv[2], refs, std::atol(argv[4]));
   }
   if (argc == 5 && (std::strcmp(argv[1], "--crowded") == 0 || std::strcmp(argv[1], "--ordered") == 0) &&
       std::strcmp(argv[2], "refs") == 0) {
-    return writenetlist(argv[3], pickedrefs(std::atol(argv[4]), std::strcmp(argv[1], "--crowded") == 0),
-                        REF_PINS);
+    return write_netlist(
+        argv[3], picked_references(std::atol(argv[4]), std::strcmp(argv[1], "--crowded") == 0), REF_PINS);
   }
   if (argc < 4 || argc > 5 || (argc == 5 && std::strcmp(argv[4], "--lf") != 0)) {
     usage();
     return 2;
   }
-  const char *eol = argc == 5 ? "\n" : "\r\n";
+  const char *line_end = argc == 5 ? "\n" : "\r\n";
   long chips = std::atol(argv[2]);
   long pins = std::atol(argv[3]);
   FILE *out = std::fopen(argv[1], "wb");
@@ -356,17 +362,18 @@ int main(int argc, char **argv) {
   }
   // U1 to U999: a system chip number fits its field of four characters.
   for (long c = 0; c < chips; ++c) {
-    std::size_t kind = next() % (sizeof chipnames / sizeof chipnames[0]);
-    std::fprintf(out, "U%ld%s%s%s%s%s%s%s", c % 999 + 1, eol, chipparts[kind], eol, chipnames[kind], eol,
-                 chipfuncs[kind], eol);
+    std::size_t kind = next() % (sizeof chip_names / sizeof chip_names[0]);
+    std::fprintf(out, "U%ld%s%s%s%s%s%s%s", c % 999 + 1, line_end, chip_parts[kind], line_end,
+                 chip_names[kind], line_end, chip_functions[kind], line_end);
     for (long p = 0; p < pins; ++p) {
-      std::fprintf(out, "%ld%s%s%s%s%s", 10 + p % 90, eol, pick(pinnames), eol, pick(pinfuncs), eol);
+      std::fprintf(out, "%ld%s%s%s%s%s", 10 + p % 90, line_end, pick(pin_names), line_end,
+                   pick(pin_functions), line_end);
       // Two to four connections, each to a pin of another chip.
-      int conns = 2 + static_cast<int>(next() % 3);
-      for (int k = 0; k < conns; ++k) {
+      int connection_count = 2 + static_cast<int>(next() % 3);
+      for (int k = 0; k < connection_count; ++k) {
         std::fprintf(out, "%sU%u.%u", k == 0 ? "" : " ", next() % 200 + 1, next() % 40 + 1);
       }
-      std::fprintf(out, "%s%c%04X%s", eol, modes[next() % 4], next() % 0x10000, eol);
+      std::fprintf(out, "%s%c%04X%s", line_end, modes[next() % 4], next() % 0x10000, line_end);
     }
     std::fputc('$', out);
   }

@@ -66,7 +66,7 @@ void gates(writer &w, const char *part) {
   w.pool.insert(w.pool.end(), made.begin(), made.end());
 }
 
-void flipflops(writer &w) {
+void flip_flops(writer &w) {
   chip_head(w, "SN74LS74AN", "Flip-flops");
   std::vector<std::string> made = {output(w, 5), output(w, 6), output(w, 9), output(w, 8)};
   pin(w, 1, "HI", 'I');
@@ -130,7 +130,7 @@ int main(int argc, char **argv) {
       gates(w, "SN74LS00N");
       break;
     case 1:
-      flipflops(w);
+      flip_flops(w);
       break;
     case 2:
       gates(w, "SN74LS86N");

@@ -18,6 +18,9 @@
 #include <string_view>
 #include <vector>
 
+using namespace sigtable::structure;
+using namespace sigtable::board;
+
 namespace {
 
 void check(bool ok, const char *what) {
@@ -60,8 +63,8 @@ const char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 // What ITEM names by the rules, and for a pin which one: the first chip of that system number, and
 // its first pin of that number.
-connitem plain_name(const board &b, std::string_view item) {
-  connitem named{item.data(), item.size(), ITEM_NOTHING, NOWHERE_ON_BOARD};
+connection_item plain_name(const board_record &b, std::string_view item) {
+  connection_item named{item.data(), item.size(), ITEM_NOTHING, NOWHERE_ON_BOARD};
   const std::size_t dots = static_cast<std::size_t>(std::count(item.begin(), item.end(), '.'));
   if (dots == 0) {
     const bool nc = item == "NC" || item == "N/C";
@@ -80,12 +83,12 @@ connitem plain_name(const board &b, std::string_view item) {
   const std::string_view number = item.substr(dot + 1);
   named.kind = ITEM_POINT;
   for (std::uint32_t c = 0; c < b.chips.size(); ++c) {
-    if (fieldtext(b, b.chips[c]->cnumsys) != name) {
+    if (field_text(b, b.chips[c]->system_number) != name) {
       continue;
     }
     named.kind = ITEM_NOPIN;
-    for (std::uint32_t p = b.firstpin[c]; p < b.firstpin[c + 1]; ++p) {
-      if (fieldtext(b, b.pins[p]->pnum) == number) {
+    for (std::uint32_t p = b.first_pin[c]; p < b.first_pin[c + 1]; ++p) {
+      if (field_text(b, b.pins[p]->number) == number) {
         named.kind = ITEM_PIN;
         named.target = p;
         break;
@@ -103,8 +106,8 @@ void check_scan(const char *field, std::size_t n) {
   std::size_t pos = 0;
   std::size_t count = 0;
   std::size_t after = 0;
-  itemspan span{};
-  while (nextitem(field, n, &pos, &span)) {
+  item_span span{};
+  while (next_connection_item(field, n, &pos, &span)) {
     check(span.start >= after && span.len > 0 && span.start + span.len <= n, "an item outside its field");
     check(pos >= span.start + span.len && pos <= n, "the scan went back or past the field");
     after = span.start + span.len;
@@ -131,23 +134,23 @@ struct plain_nets {
   void join(std::uint32_t a, std::uint32_t c) { parent[root(a)] = root(c); }
 };
 
-void check_nets(const board &b) {
+void check_nets(const board_record &b) {
   const std::size_t pins = b.pins.size();
   plain_nets nets;
   nets.parent.resize(pins);
   std::iota(nets.parent.begin(), nets.parent.end(), 0U);
   std::map<std::string, std::uint32_t> leaves;
   std::vector<bool> leaf_pin(pins, false);
-  std::vector<connitem> items;
+  std::vector<connection_item> items;
   for (std::uint32_t p = 0; p < pins; ++p) {
-    const std::string_view field = fieldtext(b, b.pins[p]->pconn);
+    const std::string_view field = field_text(b, b.pins[p]->connections);
     const std::vector<std::string_view> plain = plain_items(field);
-    readitems(b, p, items);
+    read_items(b, p, items);
     check(items.size() == plain.size(), "a field's items miscounted");
     std::vector<std::uint32_t> links;
     bool nopin = false;
     for (std::size_t k = 0; k < items.size(); ++k) {
-      const connitem want = plain_name(b, plain[k]);
+      const connection_item want = plain_name(b, plain[k]);
       check(items[k].text == plain[k].data() && items[k].len == plain[k].size(), "an item misplaced");
       check(items[k].kind == want.kind, "an item named as what it is not");
       check(items[k].target == want.target, "an item names another pin");
@@ -161,31 +164,32 @@ void check_nets(const board &b) {
       }
       nopin = nopin || want.kind == ITEM_NOPIN;
     }
-    check(b.linkstart[p + 1] - b.linkstart[p] == links.size() &&
-              std::equal(links.begin(), links.end(), b.links.begin() + b.linkstart[p]),
+    check(b.link_start[p + 1] - b.link_start[p] == links.size() &&
+              std::equal(links.begin(), links.end(), b.links.begin() + b.link_start[p]),
           "a pin's links are not the pins it names");
-    check(b.namesnopin[p] == nopin, "a missing pin told wrongly");
+    check(b.names_missing_pin[p] == nopin, "a missing pin told wrongly");
   }
   // The nets numbered in the order of their first pins, each net's pins in file order.
-  const std::size_t count = netcount(b);
-  check(b.netpins.size() == pins && b.netstart.size() == count + 1 && b.netstart[count] == pins,
+  const std::size_t count = net_count(b);
+  check(b.net_pins.size() == pins && b.net_start.size() == count + 1 && b.net_start[count] == pins,
         "the nets do not hold every pin once");
   std::uint32_t next = 0;
   for (std::uint32_t p = 0; p < pins; ++p) {
-    check(b.netof[p] <= next && b.netof[p] < count, "a net numbered out of order");
-    next += b.netof[p] == next ? 1 : 0;
-    check(b.netof[p] == b.netof[nets.root(p)], "two pins joined that the items do not join");
+    check(b.net_of[p] <= next && b.net_of[p] < count, "a net numbered out of order");
+    next += b.net_of[p] == next ? 1 : 0;
+    check(b.net_of[p] == b.net_of[nets.root(p)], "two pins joined that the items do not join");
   }
   check(next == count, "a net without pins");
   for (std::size_t k = 0; k < count; ++k) {
     bool leaf = false;
-    for (std::uint32_t at = b.netstart[k]; at < b.netstart[k + 1]; ++at) {
-      const std::uint32_t p = b.netpins[at];
-      check(b.netof[p] == k && (at == b.netstart[k] || b.netpins[at - 1] < p), "a net's pins out of place");
-      check(nets.root(p) == nets.root(b.netpins[b.netstart[k]]), "two pins left apart that the items join");
+    for (std::uint32_t at = b.net_start[k]; at < b.net_start[k + 1]; ++at) {
+      const std::uint32_t p = b.net_pins[at];
+      check(b.net_of[p] == k && (at == b.net_start[k] || b.net_pins[at - 1] < p),
+            "a net's pins out of place");
+      check(nets.root(p) == nets.root(b.net_pins[b.net_start[k]]), "two pins left apart that the items join");
       leaf = leaf || leaf_pin[p];
     }
-    check(b.netleaves[k] == leaf, "a net's points and labels told wrongly");
+    check(b.net_names_leaf[k] == leaf, "a net's points and labels told wrongly");
   }
 }
 
@@ -245,12 +249,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       lines.begin(), lines.end(), [](char c) { return c == '\r' || c == '\x1a' || c == '\0'; }, ' ');
   std::size_t pins = 0;
   const std::string text = board_of(lines, &pins);
-  structure root;
-  readfault fault = READ_OK;
-  readnotes notes;
-  check(creatstructurebytes(root, text.data(), text.size(), &fault, &notes), "the board does not read");
+  structure_file root;
+  read_fault fault = READ_OK;
+  read_notes notes;
+  check(read_structure_bytes(root, text.data(), text.size(), &fault, &notes), "the board does not read");
   check(root.pins.size() == pins, "the board reads as another board");
-  const board b = creatboard(root);
+  const board_record b = make_board(root);
   check(b.pins.size() == pins, "the board has another number of pins");
   check_nets(b);
   return 0;

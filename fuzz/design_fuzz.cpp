@@ -16,6 +16,12 @@
 #include <string>
 #include <vector>
 
+using namespace sigtable::reader;
+using namespace sigtable::structure;
+using namespace sigtable::board;
+using namespace sigtable::design;
+using namespace sigtable::check;
+
 namespace {
 
 void check(bool ok, const char *what) {
@@ -25,15 +31,15 @@ void check(bool ok, const char *what) {
   }
 }
 
-long linesof(const std::string &text) {
+long lines_of(const std::string &text) {
   return 1 + static_cast<long>(std::count(text.begin(), text.end(), '\n'));
 }
 
 // The tokens alone: every one within the text, and a fault on a line of it.
-void readtokens(const std::string &text) {
-  const long lines = linesof(text);
-  sexprreader r = openreader(text.data(), text.size());
-  for (sexprtoken t = nexttoken(r); t.kind != TOKEN_END; t = nexttoken(r)) {
+void read_tokens(const std::string &text) {
+  const long lines = lines_of(text);
+  sexpr_reader r = open_reader(text.data(), text.size());
+  for (sexpr_token t = next_token(r); t.kind != TOKEN_END; t = next_token(r)) {
     if (t.kind == TOKEN_ATOM && !t.text.empty()) {
       check(t.text.data() >= text.data() && t.text.data() + t.text.size() <= text.data() + text.size(),
             "an atom outside the text");
@@ -45,25 +51,25 @@ void readtokens(const std::string &text) {
 }
 
 // The structure file read back: as many chips as written, nothing cut, nothing found.
-void readback(const std::string &structure, std::size_t chips) {
+void read_back(const std::string &structure, std::size_t chips) {
   std::vector<char> bytes(structure.begin(), structure.end());
   FILE *fp = fmemopen(bytes.data(), bytes.size(), "r");
   check(fp != nullptr, "fmemopen failed");
-  readfault fault = READ_OK;
-  readnotes notes;
-  struct structure root;
-  creatstructure(root, fp, &fault, &notes);
+  read_fault fault = READ_OK;
+  read_notes notes;
+  struct structure_file root;
+  read_structure(root, fp, &fault, &notes);
   std::fclose(fp);
   check(fault == READ_OK, "the structure file cannot be read back");
-  check(notes.toolong == 0, "a line of the structure file is longer than its field");
-  check(!notes.endsinside, "the structure file ends inside an entry");
+  check(notes.lines_cut == 0, "a line of the structure file is longer than its field");
+  check(!notes.ends_inside, "the structure file ends inside an entry");
   check(root.chips.size() == chips, "the structure file reads back as another number of chips");
-  board b = creatboard(root);
+  board_record b = make_board(root);
   char *found = nullptr;
   std::size_t size = 0;
   FILE *out = open_memstream(&found, &size);
   check(out != nullptr, "open_memstream failed");
-  writefindings("fuzz", b, out);
+  write_findings("fuzz", b, out);
   std::fclose(out);
   // The connections and numbers are the import's to get right; a net of inputs that nothing drives is
   // the design's own, and --check rightly tells of it.
@@ -82,20 +88,20 @@ void readback(const std::string &structure, std::size_t chips) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   std::string text(reinterpret_cast<const char *>(data), size);
-  readtokens(text);
-  design d;
-  designfault fault;
-  designnotes notes;
-  if (!readdesign(text.data(), text.size(), &d, &fault) || !plandesign(d, notes, &fault)) {
+  read_tokens(text);
+  kicad_design d;
+  design_fault fault;
+  design_notes notes;
+  if (!read_design(text.data(), text.size(), &d, &fault) || !plan_design(d, notes, &fault)) {
     check(!fault.text.empty(), "a design refused without words");
-    check(fault.line >= 0 && fault.line <= linesof(text), "a fault's line outside the text");
+    check(fault.line >= 0 && fault.line <= lines_of(text), "a fault's line outside the text");
     return 0;
   }
-  check(chipcount(d) > 0, "a structure file without chips");
+  check(chip_count(d) > 0, "a structure file without chips");
   std::string structure;
-  for (std::size_t k = 0; k < chipcount(d); ++k) {
-    writechiptext(d, k, structure, notes);
+  for (std::size_t k = 0; k < chip_count(d); ++k) {
+    write_chip_text(d, k, structure, notes);
   }
-  readback(structure, chipcount(d));
+  read_back(structure, chip_count(d));
   return 0;
 }

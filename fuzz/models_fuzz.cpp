@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace sigtable::simulate;
+
 namespace {
 
 void check(bool ok, const char *what) {
@@ -21,12 +23,12 @@ void check(bool ok, const char *what) {
   }
 }
 
-long linesof(const std::string &text) {
+long lines_of(const std::string &text) {
   return 1 + static_cast<long>(std::count(text.begin(), text.end(), '\n'));
 }
 
 // Each model read runs over a few settings of its pins drawn from TEXT.
-void runmodels(const model_library &library, const std::string &text) {
+void check_model_runs(const model_library &library, const std::string &text) {
   std::size_t at = 0;
   for (const model &m : library.models) {
     // A RAM of millions of words is allowed, but not worth a fuzzer's memory.
@@ -57,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   model_library library;
   model_fault fault;
   if (!read_model_text(library, text, "fuzz.models", &fault)) {
-    check(fault.line >= 1 && fault.line <= linesof(text), "a models fault's line outside the text");
+    check(fault.line >= 1 && fault.line <= lines_of(text), "a models fault's line outside the text");
     check(!fault.message.empty(), "a models fault without a message");
   }
-  runmodels(library, text);
+  check_model_runs(library, text);
   return 0;
 }

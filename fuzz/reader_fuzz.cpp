@@ -17,6 +17,11 @@
 #include <string>
 #include <vector>
 
+using namespace sigtable::reader;
+using namespace sigtable::structure;
+using namespace sigtable::dialogue;
+using namespace sigtable::sheet;
+
 namespace {
 
 constexpr std::size_t SHEET_INPUT_MAX = 1024;
@@ -29,17 +34,17 @@ void check(bool ok, const char *what) {
 }
 
 // The structure file read, whose fields are looked at.
-const structure *held = nullptr;
+const structure_file *held = nullptr;
 
-template <std::size_t N> std::string fieldof(field<N> f, const char *name) {
+template <std::size_t N> std::string field_of(field<N> f, const char *name) {
   check(f.len <= N && f.at + f.len <= held->bytes.size(), name);
-  std::string text(fieldtext(*held, f));
+  std::string text(field_text(*held, f));
   check(text.find('\0') == std::string::npos, name);
   return text;
 }
 
 template <std::size_t N> bool full(field<N> f) {
-  return fieldof(f, "field").size() == N;
+  return field_of(f, "field").size() == N;
 }
 
 // What the reader sees of the file: no CR byte, nothing from a Ctrl-Z on.
@@ -58,34 +63,36 @@ std::string contents(const std::vector<char> &bytes) {
 
 std::string row(const pin *q) {
   // The row as the format "%2s                  %s\n" writes it, worked out apart from the writer.
-  const std::string num = fieldof(q->pnum, "pnum unterminated");
-  const std::string sig = fieldof(q->psig, "psig unterminated");
-  std::vector<char> buf(num.size() + sig.size() + 32);
-  int n = std::snprintf(buf.data(), buf.size(), "%2s                  %s\n", num.c_str(), sig.c_str());
-  return std::string(buf.data(), static_cast<std::size_t>(n));
+  const std::string number = field_of(q->number, "pnum unterminated");
+  const std::string signature = field_of(q->signature, "psig unterminated");
+  std::vector<char> buffer(number.size() + signature.size() + 32);
+  int n = std::snprintf(buffer.data(), buffer.size(), "%2s                  %s\n", number.c_str(),
+                        signature.c_str());
+  return std::string(buffer.data(), static_cast<std::size_t>(n));
 }
 
 // The records written back in the file's layout, every entry completed with its line breaks and its
 // '$'. False when that cannot give the file back: a line may have been cut.
-bool writeback(const structure &root, std::string &out) {
+bool write_back(const structure_file &root, std::string &out) {
   for (const chip &c : root.chips) {
     const chip *p = &c;
-    if (full(p->cnumsys) || full(p->cnummfg) || full(p->cname) || full(p->cfunc)) {
+    if (full(p->system_number) || full(p->maker_number) || full(p->name) || full(p->function)) {
       return false;
     }
-    out += fieldof(p->cnumsys, "") + "\n" + fieldof(p->cnummfg, "") + "\n" + fieldof(p->cname, "") + "\n" +
-           fieldof(p->cfunc, "") + "\n";
-    for (const pin *q = pinsbegin(*held, *p); q != pinsend(*held, *p); ++q) {
-      if (full(q->pnum) || full(q->pname) || full(q->pfunc) || full(q->pconn) || full(q->psig)) {
+    out += field_of(p->system_number, "") + "\n" + field_of(p->maker_number, "") + "\n" +
+           field_of(p->name, "") + "\n" + field_of(p->function, "") + "\n";
+    for (const pin *q = pins_begin(*held, *p); q != pins_end(*held, *p); ++q) {
+      if (full(q->number) || full(q->name) || full(q->function) || full(q->connections) ||
+          full(q->signature)) {
         return false;
       }
-      out += fieldof(q->pnum, "") + "\n" + fieldof(q->pname, "") + "\n" + fieldof(q->pfunc, "") + "\n" +
-             fieldof(q->pconn, "") + "\n";
+      out += field_of(q->number, "") + "\n" + field_of(q->name, "") + "\n" + field_of(q->function, "") +
+             "\n" + field_of(q->connections, "") + "\n";
       // A mode of 0 is one never read: the contents hold no NUL byte here.
-      if (q->pmode == '\n') {
+      if (q->mode == '\n') {
         out += "\n";
-      } else if (q->pmode != 0) {
-        out += static_cast<char>(q->pmode) + fieldof(q->psig, "") + "\n";
+      } else if (q->mode != 0) {
+        out += static_cast<char>(q->mode) + field_of(q->signature, "") + "\n";
       }
     }
     out += "$";
@@ -93,43 +100,43 @@ bool writeback(const structure &root, std::string &out) {
   return true;
 }
 
-void checkrecords(const structure &root) {
+void check_records(const structure_file &root) {
   for (const chip &c : root.chips) {
     const chip *p = &c;
-    fieldof(p->cnumsys, "cnumsys unterminated");
-    fieldof(p->cnummfg, "cnummfg unterminated");
-    fieldof(p->cname, "cname unterminated");
-    fieldof(p->cfunc, "cfunc unterminated");
-    for (const pin *q = pinsbegin(*held, *p); q != pinsend(*held, *p); ++q) {
-      fieldof(q->pnum, "pnum unterminated");
-      fieldof(q->pname, "pname unterminated");
-      fieldof(q->pfunc, "pfunc unterminated");
-      fieldof(q->pconn, "pconn unterminated");
-      fieldof(q->psig, "psig unterminated");
+    field_of(p->system_number, "cnumsys unterminated");
+    field_of(p->maker_number, "cnummfg unterminated");
+    field_of(p->name, "cname unterminated");
+    field_of(p->function, "cfunc unterminated");
+    for (const pin *q = pins_begin(*held, *p); q != pins_end(*held, *p); ++q) {
+      field_of(q->number, "pnum unterminated");
+      field_of(q->name, "pname unterminated");
+      field_of(q->function, "pfunc unterminated");
+      field_of(q->connections, "pconn unterminated");
+      field_of(q->signature, "psig unterminated");
     }
   }
 }
 
 // One block per chip and one row per pin, in list order, exactly as the writer must write them.
-void checktable(const structure &root) {
-  char *buf = nullptr;
+void check_table(const structure_file &root) {
+  char *buffer = nullptr;
   std::size_t len = 0;
-  FILE *out = open_memstream(&buf, &len);
+  FILE *out = open_memstream(&buffer, &len);
   check(out != nullptr, "open_memstream failed");
-  check(writesigtable(root, out), "writesigtable reported a failure");
+  check(write_signature_table(root, out), "writesigtable reported a failure");
   check(std::fclose(out) == 0, "closing the table failed");
   std::string want;
   for (const chip &c : root.chips) {
     const chip *p = &c;
-    want += "System chip number:  " + fieldof(p->cnumsys, "") +
-            "\nChip name:           " + fieldof(p->cname, "") + "\n\nPin number          Signature\n";
-    for (const pin *q = pinsbegin(*held, *p); q != pinsend(*held, *p); ++q) {
+    want += "System chip number:  " + field_of(p->system_number, "") +
+            "\nChip name:           " + field_of(p->name, "") + "\n\nPin number          Signature\n";
+    for (const pin *q = pins_begin(*held, *p); q != pins_end(*held, *p); ++q) {
       want += row(q);
     }
     want += "\n";
   }
-  check(std::string(buf, len) == want, "the table is not one block per chip and one row per pin");
-  std::free(buf);
+  check(std::string(buffer, len) == want, "the table is not one block per chip and one row per pin");
+  std::free(buffer);
 }
 
 std::size_t occurrences(const std::string &s, const std::string &text) {
@@ -141,20 +148,20 @@ std::size_t occurrences(const std::string &s, const std::string &text) {
 }
 
 // A figure per chip and a pop-up record per pin, and nothing from the fields but text.
-void checksheet(const structure &root) {
-  char *buf = nullptr;
+void check_sheet(const structure_file &root) {
+  char *buffer = nullptr;
   std::size_t len = 0;
-  FILE *out = open_memstream(&buf, &len);
+  FILE *out = open_memstream(&buffer, &len);
   check(out != nullptr, "open_memstream failed");
-  sheetnotes notes;
-  check(writesheet(root, "fuzz.txt", out, &notes), "writesheet reported a failure");
-  check(notes.convertererrno == 0, "the code page converter could not be opened");
+  sheet_notes notes;
+  check(write_sheet(root, "fuzz.txt", out, &notes), "writesheet reported a failure");
+  check(notes.converter_errno == 0, "the code page converter could not be opened");
   check(std::fclose(out) == 0, "closing the sheet failed");
-  std::string page(buf, len);
-  std::free(buf);
+  std::string page(buffer, len);
+  std::free(buffer);
   // Looked at by the C library: a loop here, traced for coverage, cost the reader most of its runs.
-  static const bool utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
-  check(utf8, "no C.UTF-8 locale");
+  static const bool has_utf8_locale = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+  check(has_utf8_locale, "no C.UTF-8 locale");
   check(std::mbstowcs(nullptr, page.c_str(), 0) != static_cast<std::size_t>(-1), "the sheet is not UTF-8");
   static const std::string controls = [] {
     std::string s;
@@ -170,13 +177,14 @@ void checksheet(const structure &root) {
   for (const chip &c : root.chips) {
     ++chips;
     int listed = 0;
-    for (const pin *q = pinsbegin(*held, c); q != pinsend(*held, c); ++q) {
+    for (const pin *q = pins_begin(*held, c); q != pins_end(*held, c); ++q) {
       ++pins;
       ++listed;
     }
-    // A list in parts of sizeparts rows, the last with the rest; any other chip one drawing.
-    bool list = chooseform(root, c) == DRAW_LIST;
-    drawings += list ? static_cast<std::size_t>((listed + sizeparts(listed) - 1) / sizeparts(listed)) : 1;
+    // A list in parts of rows_per_part rows, the last with the rest; any other chip one drawing.
+    bool list = choose_form(root, c) == DRAW_LIST;
+    drawings +=
+        list ? static_cast<std::size_t>((listed + rows_per_part(listed) - 1) / rows_per_part(listed)) : 1;
   }
   check(occurrences(page, "<figure") == chips, "the sheet is not one figure per chip");
   check(occurrences(page, "<svg") == drawings, "the sheet is not one drawing per chip and list part");
@@ -186,13 +194,13 @@ void checksheet(const structure &root) {
 
 // Where no line was cut and no NUL byte read, the records written back begin with the whole of the
 // contents, and only what the reader fills in for an entry that the end of the file cut short follows.
-void checkconsumed(const structure &root, const std::vector<char> &bytes) {
+void check_consumed(const structure_file &root, const std::vector<char> &bytes) {
   std::string text = contents(bytes);
   if (text.find('\0') != std::string::npos) {
     return;
   }
   std::string back;
-  if (!writeback(root, back)) {
+  if (!write_back(root, back)) {
     return;
   }
   // A tail of blanks is read into the fields of an entry that it is inside of, and ignored where an
@@ -211,13 +219,13 @@ void checkconsumed(const structure &root, const std::vector<char> &bytes) {
 }
 
 // The line of the first Ctrl-Z is noted exactly when something other than filler follows it.
-void checkmark(long markline, const std::vector<char> &bytes) {
+void check_mark(long mark_line, const std::vector<char> &bytes) {
   const auto z = std::find(bytes.begin(), bytes.end(), static_cast<char>(CTRL_Z));
   const bool text = z != bytes.end() && std::any_of(z + 1, bytes.end(), [](char c) {
                       return c != '\0' && std::strchr("\x1A \t\r\n", c) == nullptr;
                     });
   const long line = 1 + std::count(bytes.begin(), z, '\n');
-  check(markline == (text ? line : 0), "the end-of-file mark's line is noted wrongly");
+  check(mark_line == (text ? line : 0), "the end-of-file mark's line is noted wrongly");
 }
 
 } // namespace
@@ -227,13 +235,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   bytes.reserve(1);
   FILE *fp = fmemopen(bytes.data(), bytes.size(), "r");
   check(fp != nullptr, "fmemopen failed");
-  readfault fault = READ_ERROR;
-  readnotes notes;
-  structure root;
-  creatstructure(root, fp, &fault, &notes);
+  read_fault fault = READ_ERROR;
+  read_notes notes;
+  structure_file root;
+  read_structure(root, fp, &fault, &notes);
   held = &root;
   check(fault == READ_OK, "a memory stream reported a fault");
-  check(notes.cut.size() == static_cast<std::size_t>(notes.toolong), "a cut line was counted but not listed");
+  check(notes.cut.size() == static_cast<std::size_t>(notes.lines_cut),
+        "a cut line was counted but not listed");
 
   // Read at least to the end of the contents, and to the end of the stream when no Ctrl-Z ends them.
   const void *z = std::memchr(bytes.data(), CTRL_Z, bytes.size());
@@ -241,15 +250,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   check(std::ftell(fp) >= stop, "the reader stopped before the end of the file");
   check(z != nullptr || std::fgetc(fp) == EOF, "the reader left the end of the file unread");
   std::fclose(fp);
-  checkmark(notes.markline, bytes);
+  check_mark(notes.mark_line, bytes);
 
-  checkrecords(root);
-  checktable(root);
+  check_records(root);
+  check_table(root);
   // The sheet is some twenty times the table's size: written for every input, it cost the reader three
   // runs in four. Small files reach every part of it.
   if (size <= SHEET_INPUT_MAX) {
-    checksheet(root);
+    check_sheet(root);
   }
-  checkconsumed(root, bytes);
+  check_consumed(root, bytes);
   return 0;
 }

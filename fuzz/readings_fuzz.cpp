@@ -21,6 +21,11 @@
 #include <string_view>
 #include <vector>
 
+using namespace sigtable::reader;
+using namespace sigtable::structure;
+using namespace sigtable::board;
+using namespace sigtable::learn;
+
 namespace {
 
 void check(bool ok, const char *what) {
@@ -73,8 +78,8 @@ std::string board_text() {
 }
 
 struct fixed_board {
-  structure root;
-  board b;
+  structure_file root;
+  board_record b;
   std::string bytes;
 };
 
@@ -82,12 +87,12 @@ const fixed_board &the_board() {
   static const fixed_board *held = [] {
     auto *f = new fixed_board;
     f->bytes = board_text();
-    readfault fault = READ_OK;
-    readnotes notes;
-    check(creatstructurebytes(f->root, f->bytes.data(), f->bytes.size(), &fault, &notes),
+    read_fault fault = READ_OK;
+    read_notes notes;
+    check(read_structure_bytes(f->root, f->bytes.data(), f->bytes.size(), &fault, &notes),
           "the fuzzer's own board does not read");
-    check(notes.toolong == 0 && !notes.endsinside, "the fuzzer's own board is cut");
-    f->b = creatboard(f->root);
+    check(notes.lines_cut == 0 && !notes.ends_inside, "the fuzzer's own board is cut");
+    f->b = make_board(f->root);
     return f;
   }();
   return *held;
@@ -128,10 +133,10 @@ std::vector<text_line> read_lines(std::string &text, std::size_t chunk) {
   }
   FILE *fp = fmemopen(&text[0], text.size(), "r");
   check(fp != nullptr, "fmemopen failed");
-  linereader in{fp, std::vector<char>(chunk), 0, 0, {}};
+  line_reader in{fp, std::vector<char>(chunk), 0, 0, {}};
   const char *line = nullptr;
   std::size_t len = 0;
-  while (nextline(in, &line, &len)) {
+  while (next_line(in, &line, &len)) {
     check(len <= LINE_LIMIT, "a line past the limit");
     lines.push_back({std::string(line, len), in.cut});
   }
@@ -143,19 +148,19 @@ std::vector<text_line> read_lines(std::string &text, std::size_t chunk) {
 // The words of LINE before a '#', split at blanks and tabs.
 std::vector<std::string> plain_words(const std::string &line) {
   std::vector<std::string> words;
-  std::string word;
+  std::string reading_word;
   for (char c : line.substr(0, line.find('#'))) {
     if (c == ' ' || c == '\t') {
-      if (!word.empty()) {
-        words.push_back(word);
+      if (!reading_word.empty()) {
+        words.push_back(reading_word);
       }
-      word.clear();
+      reading_word.clear();
     } else {
-      word += c;
+      reading_word += c;
     }
   }
-  if (!word.empty()) {
-    words.push_back(word);
+  if (!reading_word.empty()) {
+    words.push_back(reading_word);
   }
   return words;
 }
@@ -171,7 +176,7 @@ std::string folded(std::string_view text) {
 // The pin that TEXT names, found by a look at every pin: the first pin so numbered of the first chip of
 // that system number, byte for byte; else, capitals and small letters alike, the first pin so named
 // when every pin so named is named by the same bytes.
-std::uint32_t plain_pin(const board &b, std::string_view text) {
+std::uint32_t plain_pin(const board_record &b, std::string_view text) {
   std::size_t dot = text.find('.');
   if (dot == std::string_view::npos) {
     return NOWHERE_ON_BOARD;
@@ -179,11 +184,11 @@ std::uint32_t plain_pin(const board &b, std::string_view text) {
   std::string_view name = text.substr(0, dot);
   std::string_view number = text.substr(dot + 1);
   for (std::uint32_t c = 0; c < b.chips.size(); ++c) {
-    if (fieldtext(b, b.chips[c]->cnumsys) != name) {
+    if (field_text(b, b.chips[c]->system_number) != name) {
       continue;
     }
-    for (std::uint32_t p = b.firstpin[c]; p < b.firstpin[c + 1]; ++p) {
-      if (fieldtext(b, b.pins[p]->pnum) == number) {
+    for (std::uint32_t p = b.first_pin[c]; p < b.first_pin[c + 1]; ++p) {
+      if (field_text(b, b.pins[p]->number) == number) {
         return p;
       }
     }
@@ -195,15 +200,15 @@ std::uint32_t plain_pin(const board &b, std::string_view text) {
   }
   std::uint32_t found = NOWHERE_ON_BOARD;
   for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
-    std::string_view chip_number = fieldtext(b, b.chips[b.chipof[p]]->cnumsys);
-    std::string_view pin_number = fieldtext(b, b.pins[p]->pnum);
+    std::string_view chip_number = field_text(b, b.chips[b.chip_of[p]]->system_number);
+    std::string_view pin_number = field_text(b, b.pins[p]->number);
     if (folded(chip_number) != folded(name) || folded(pin_number) != folded(number)) {
       continue;
     }
     if (found == NOWHERE_ON_BOARD) {
       found = p;
-    } else if (fieldtext(b, b.chips[b.chipof[found]]->cnumsys) != chip_number ||
-               fieldtext(b, b.pins[found]->pnum) != pin_number) {
+    } else if (field_text(b, b.chips[b.chip_of[found]]->system_number) != chip_number ||
+               field_text(b, b.pins[found]->number) != pin_number) {
       return NOWHERE_ON_BOARD;
     }
   }
@@ -211,7 +216,7 @@ std::uint32_t plain_pin(const board &b, std::string_view text) {
 }
 
 // What TEXT is as a reading, by its bytes; a byte above 127 is left to the shown text's test.
-readingkind plain_kind(std::string_view text) {
+reading_kind plain_kind(std::string_view text) {
   std::size_t first = text.find_first_not_of(" \t");
   text = first == std::string_view::npos ? std::string_view() : text.substr(first);
   text = text.substr(0, text.find_last_not_of(" \t") + 1);
@@ -223,7 +228,7 @@ readingkind plain_kind(std::string_view text) {
     }
     high = high || u >= 0x80;
   }
-  if (high && holdscontrol(text.data(), text.size())) {
+  if (high && holds_control(text.data(), text.size())) {
     return READING_CONTROL;
   }
   if (!text.empty() && text.find_first_not_of('-') == std::string_view::npos) {
@@ -233,7 +238,7 @@ readingkind plain_kind(std::string_view text) {
                                                                                     : READING_FOREIGN;
 }
 
-bool within(const word &w, const std::string &line) {
+bool within(const reading_word &w, const std::string &line) {
   return w.len == 0 || (w.text >= line.data() && w.text + w.len <= line.data() + line.size());
 }
 
@@ -242,29 +247,30 @@ bool within(const word &w, const std::string &line) {
 // LEARNED is each pin's, empty for none.
 void check_learned(const fixed_board &f, const learning &l, const std::vector<std::string> &learned) {
   std::string out;
-  check(putlearned(l,
-                   [&](const char *text, std::size_t len) {
-                     out.append(text, len);
-                     return true;
-                   }),
+  check(put_learned(l,
+                    [&](const char *text, std::size_t len) {
+                      out.append(text, len);
+                      return true;
+                    }),
         "the learned file is not put");
-  structure root;
-  readfault fault = READ_OK;
-  readnotes notes;
-  check(creatstructurebytes(root, out.data(), out.size(), &fault, &notes), "the learned file does not read");
+  structure_file root;
+  read_fault fault = READ_OK;
+  read_notes notes;
+  check(read_structure_bytes(root, out.data(), out.size(), &fault, &notes), "the learned file does not read");
   check(root.chips.size() == f.root.chips.size() && root.pins.size() == f.root.pins.size(),
         "the learned file reads as another board");
-  check(notes.toolong == 0, "a learned line is cut");
+  check(notes.lines_cut == 0, "a learned line is cut");
   for (std::uint32_t p = 0; p < root.pins.size(); ++p) {
     const pin &was = f.root.pins[p];
     const pin &now = root.pins[p];
-    check(fieldtext(root, now.pnum) == fieldtext(f.root, was.pnum) &&
-              fieldtext(root, now.pconn) == fieldtext(f.root, was.pconn) && now.pmode == was.pmode,
+    check(field_text(root, now.number) == field_text(f.root, was.number) &&
+              field_text(root, now.connections) == field_text(f.root, was.connections) &&
+              now.mode == was.mode,
           "learning changed a pin's other fields");
     check(!l.writes[p] || !learned[p].empty(), "a signature written where nothing was read");
     // A signature that is the reading in other capitals stands as it is.
-    const std::string_view signature = fieldview(root, now.psig);
-    check(l.writes[p] ? signature == learned[p] : signature == fieldview(f.root, was.psig),
+    const std::string_view signature = field_view(root, now.signature);
+    check(l.writes[p] ? signature == learned[p] : signature == field_view(f.root, was.signature),
           "a signature written is not the reading, or one not written changed");
     check(learned[p].empty() || folded(signature) == folded(learned[p]),
           "a signature is not the one learned");
@@ -275,7 +281,7 @@ void check_learned(const fixed_board &f, const learning &l, const std::vector<st
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const fixed_board &f = the_board();
-  const board &b = f.b;
+  const board_record &b = f.b;
   std::string text(reinterpret_cast<const char *>(data), size);
   const std::vector<text_line> lines = plain_lines(text);
   // A chunk of a few bytes splits lines over chunks; one of the program's size, rarely.
@@ -283,11 +289,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   check(read_lines(copy, 7) == lines, "the lines read over small chunks are not the file's");
   check(read_lines(copy, CHUNK_SIZE) == lines, "the lines read are not the file's");
 
-  learning l = startlearning(b, {f.root.bytes.data(), f.root.size});
+  learning l = start_learning(b, {f.root.bytes.data(), f.root.size});
   // Of each pin, what the learning must write into it: its net's first reading taken, or a cut pin's own.
   std::vector<std::string> learned(b.pins.size());
-  std::vector<std::string> net_reading(netcount(b));
-  chipseen seen;
+  std::vector<std::string> net_reading(net_count(b));
+  chip_seen seen;
   long number = 0;
   for (const text_line &read : lines) {
     ++number;
@@ -296,8 +302,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       continue;
     }
     const std::string &line = read.text;
-    std::array<word, 2> words{};
-    const int count = splitwords(line.data(), line.size(), words);
+    std::array<reading_word, 2> words{};
+    const int count = split_words(line.data(), line.size(), words);
     const std::vector<std::string> plain = plain_words(line);
     check(count == static_cast<int>(std::min<std::size_t>(plain.size(), 3)), "a line's words miscounted");
     for (int k = 0; k < std::min(count, 2); ++k) {
@@ -307,35 +313,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (count != 2) {
       continue;
     }
-    const std::uint32_t p = findreadpin(b, words[0], seen);
-    chipseen fresh;
-    check(p == findreadpin(b, words[0], fresh), "the chip of the reading before found another pin");
+    const std::uint32_t p = find_read_pin(b, words[0], seen);
+    chip_seen fresh;
+    check(p == find_read_pin(b, words[0], fresh), "the chip of the reading before found another pin");
     check(p == plain_pin(b, plain[0]), "a reading's pin is not the one it names");
     check(p == NOWHERE_ON_BOARD || p < b.pins.size(), "a pin off the board");
-    const readingkind kind = readingkindof(words[1].text, words[1].len);
+    const reading_kind kind = reading_kind_of(words[1].text, words[1].len);
     check(kind == plain_kind(plain[1]), "a reading taken for what it is not");
     if (p == NOWHERE_ON_BOARD) {
       continue;
     }
     const std::size_t notes = l.notes.size();
-    const bool taken = takelearned(l, p, words[1].text, words[1].len, number);
+    const bool taken = take_learned(l, p, words[1].text, words[1].len, number);
     check(taken == (l.notes.size() == notes || l.notes[notes].kind > LEARN_CONFLICT), "a note for a reading");
     const bool fits = kind == READING_SIGNATURE && plain[1].size() <= SIGNATURE_LENGTH;
     check(!taken || fits, "a reading taken that is no signature");
     if (!taken) {
       continue;
     }
-    if (iscutpin(b, p)) {
+    if (is_cut_pin(b, p)) {
       learned[p] = learned[p].empty() ? plain[1] : learned[p];
       continue;
     }
-    std::string &first = net_reading[b.netof[p]];
+    std::string &first = net_reading[b.net_of[p]];
     check(first.empty() || folded(first) == folded(plain[1]), "a net took two readings");
     first = first.empty() ? plain[1] : first;
   }
   for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
-    if (!iscutpin(b, p)) {
-      learned[p] = net_reading[b.netof[p]];
+    if (!is_cut_pin(b, p)) {
+      learned[p] = net_reading[b.net_of[p]];
     }
   }
   check_learned(f, l, learned);

@@ -21,6 +21,10 @@
 #include <string>
 #include <vector>
 
+using namespace sigtable::structure;
+using namespace sigtable::board;
+using namespace sigtable::simulate;
+
 namespace {
 
 void check(bool ok, const char *what) {
@@ -43,9 +47,9 @@ std::string file_text(const std::string &name) {
 // One board, its models and its layouts: as it is, and with two of its nets bridged.
 struct fixed_board {
   std::string bytes;
-  structure root;
-  board b;
-  std::vector<sim_layout> layouts;
+  structure_file root;
+  board_record b;
+  std::vector<simulation_layout> layouts;
 };
 
 model_library shipped_models() {
@@ -75,11 +79,11 @@ std::vector<std::unique_ptr<fixed_board>> &boards() {
     for (const auto &[name, bridge] : examples) {
       auto f = std::make_unique<fixed_board>();
       f->bytes = file_text(std::string(SIGTABLE_EXAMPLES) + "/" + name);
-      readfault fault = READ_OK;
-      readnotes notes;
-      check(creatstructurebytes(f->root, f->bytes.data(), f->bytes.size(), &fault, &notes),
+      read_fault fault = READ_OK;
+      read_notes notes;
+      check(read_structure_bytes(f->root, f->bytes.data(), f->bytes.size(), &fault, &notes),
             "an example board does not read");
-      f->b = creatboard(f->root);
+      f->b = make_board(f->root);
       planted_fault planted;
       std::string why;
       check(parse_fault(f->b, bridge, &planted, &why), "the fuzzer's bridge is no fault");
@@ -92,14 +96,14 @@ std::vector<std::unique_ptr<fixed_board>> &boards() {
   return held;
 }
 
-void check_lead(const setup_lead &lead, const sim_layout &layout, long lines) {
+void check_lead(const setup_lead &lead, const simulation_layout &layout, long lines) {
   check(lead.net < layout.net_count, "a lead on no net");
   check(lead.line >= 1 && lead.line <= lines, "a lead's line outside the text");
   check(named_net(layout, lead.text) == lead.net, "a lead on another net than its text names");
 }
 
 // Every net that the set-up drives, once but for a bridged one.
-void check_driven(const setup &s, const sim_layout &layout) {
+void check_driven(const setup &s, const simulation_layout &layout) {
   std::vector<int> drives(layout.net_count, 0);
   auto drive = [&](std::uint32_t net) {
     check(net < layout.net_count, "a net driven that the board does not have");
@@ -127,7 +131,7 @@ void check_driven(const setup &s, const sim_layout &layout) {
   }
 }
 
-void check_setup(const std::string &text, const fixed_board &f, const sim_layout &layout) {
+void check_setup(const std::string &text, const fixed_board &f, const simulation_layout &layout) {
   const long lines = lines_of(text);
   setup s;
   setup_fault fault;
@@ -162,7 +166,7 @@ void check_setup(const std::string &text, const fixed_board &f, const sim_layout
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const std::string text(reinterpret_cast<const char *>(data), size);
   for (const auto &f : boards()) {
-    for (const sim_layout &layout : f->layouts) {
+    for (const simulation_layout &layout : f->layouts) {
       check_setup(text, *f, layout);
     }
   }

@@ -16,6 +16,10 @@
 #include <string_view>
 #include <vector>
 
+using namespace sigtable::reader;
+using namespace sigtable::structure;
+using namespace sigtable::parts;
+
 namespace {
 
 void check(bool ok, const char *what) {
@@ -33,8 +37,8 @@ long lines_of(const std::string &text) {
 }
 
 // The book over TEXT as its one library, whose warnings are checked as they come.
-partbook book_of(const std::string &text) {
-  partbook book;
+part_book book_of(const std::string &text) {
+  part_book book;
   book.names.emplace_back("fuzz.kicad_sym");
   book.load = [&text](std::uint32_t, std::string &into) {
     into = text;
@@ -50,59 +54,59 @@ partbook book_of(const std::string &text) {
 }
 
 // Every place of the index within the text, at the head of the symbol it names, in the text's order.
-void check_index(partbook &book, const std::string &text) {
-  const libraryindex &index = book.index[0];
+void check_index(part_book &book, const std::string &text) {
+  const library_index &index = book.index[0];
   check(index.fault.empty() || index.tops.empty(), "a library refused with symbols");
   if (index.tops.empty()) {
     return;
   }
-  check(holdtext(book, 0), "the text cannot be held");
+  check(hold_library_text(book, 0), "the text cannot be held");
   std::size_t after = 0;
   for (std::uint32_t t = 0; t < index.tops.size(); ++t) {
     const std::size_t at = index.tops[t].second;
     check(at < text.size() && (t == 0 || at > after), "a symbol's place outside the text or out of order");
     after = at;
     std::size_t offset = 0;
-    check(placeholds(book, symbolplace{0, t}, &offset) && offset == at, "a symbol's place does not hold");
-    symbolplace place;
-    check(symbolin(book, 0, index.tops[t].first, &place) && symbolname(book, place) == index.tops[t].first &&
-              place.top <= t,
+    check(place_holds(book, symbol_place{0, t}, &offset) && offset == at, "a symbol's place does not hold");
+    symbol_place place;
+    check(symbol_in_library(book, 0, index.tops[t].first, &place) &&
+              symbol_name(book, place) == index.tops[t].first && place.top <= t,
           "a symbol not found by its name");
-    check(symbolnamed(book, capitals(index.tops[t].first), &place) &&
-              capitals(symbolname(book, place)) == capitals(index.tops[t].first) && place.top <= t,
+    check(symbol_named(book, capitals(index.tops[t].first), &place) &&
+              capitals(symbol_name(book, place)) == capitals(index.tops[t].first) && place.top <= t,
           "a symbol not found by its name in capitals");
   }
 }
 
 // The pins of P sorted by number, then unit, each once; each number's pins found together, its unit the
 // smallest that draws it; two pins share a unit when either is drawn in unit 0 or both in one.
-void check_part(const part &p) {
+void check_part(const symbol_part &p) {
   check(p.library == 0, "a part of another library");
   for (std::size_t k = 0; k < p.pins.size(); ++k) {
-    const partpin &q = p.pins[k];
+    const part_pin &q = p.pins[k];
     check(!q.number.empty(), "a pin without a number");
     check(k == 0 || p.pins[k - 1].number < q.number ||
               (p.pins[k - 1].number == q.number && p.pins[k - 1].unit < q.unit),
           "a part's pins out of order or twice");
-    auto [first, last] = pinsnumbered(p, q.number);
+    auto [first, last] = pins_numbered(p, q.number);
     check(first <= &q && &q < last && first->number == q.number &&
               (last == p.pins.data() + p.pins.size() || last->number != q.number),
           "a pin not among the pins of its number");
-    check(unitof(p, q.number) == first->unit && first->unit <= q.unit, "a pin's unit is not its smallest");
+    check(unit_of(p, q.number) == first->unit && first->unit <= q.unit, "a pin's unit is not its smallest");
   }
   const std::size_t most = std::min<std::size_t>(p.pins.size(), 12);
   for (std::size_t i = 0; i < most; ++i) {
     for (std::size_t j = 0; j < most; ++j) {
-      const partpin &a = p.pins[i];
-      const partpin &b = p.pins[j];
+      const part_pin &a = p.pins[i];
+      const part_pin &b = p.pins[j];
       bool shared = false;
-      for (const partpin &x : p.pins) {
-        for (const partpin &y : p.pins) {
+      for (const part_pin &x : p.pins) {
+        for (const part_pin &y : p.pins) {
           shared = shared || (x.number == a.number && y.number == b.number &&
                               (x.unit == 0 || y.unit == 0 || x.unit == y.unit));
         }
       }
-      check(sameunit(p, a.number, b.number) == shared, "two pins' units told wrongly");
+      check(same_unit(p, a.number, b.number) == shared, "two pins' units told wrongly");
     }
   }
 }
@@ -115,18 +119,18 @@ bool fits_line(std::string_view text, std::size_t room) {
 }
 
 // The same symbol read twice: a library indexed again forgets the parts read before.
-bool same_part(const part &a, const part &b) {
+bool same_part(const symbol_part &a, const symbol_part &b) {
   return a.name == b.name && a.library == b.library &&
          std::equal(a.pins.begin(), a.pins.end(), b.pins.begin(), b.pins.end(),
-                    [](const partpin &x, const partpin &y) {
+                    [](const part_pin &x, const part_pin &y) {
                       return x.number == y.number && x.name == y.name && x.type == y.type && x.unit == y.unit;
                     });
 }
 
 // A chip named NAME whose pins are the pins of P that are no no-connect: P is its part.
-void check_chip(partbook &book, const part &p, const std::string &name) {
+void check_chip(part_book &book, const symbol_part &p, const std::string &name) {
   std::vector<std::string> numbers;
-  for (const partpin &q : p.pins) {
+  for (const part_pin &q : p.pins) {
     if ((q.type & ~TYPE_NOCONNECTED) != TYPE_NOCONNECT && (numbers.empty() || numbers.back() != q.number)) {
       if (!fits_line(q.number, PNUM_ROOM)) {
         return;
@@ -142,13 +146,13 @@ void check_chip(partbook &book, const part &p, const std::string &name) {
     text += number + "\nName\nFunction\n\nI\n";
   }
   text += "$";
-  structure s;
-  readfault fault = READ_OK;
-  readnotes notes;
-  check(creatstructurebytes(s, text.data(), text.size(), &fault, &notes) && s.chips.size() == 1 &&
+  structure_file s;
+  read_fault fault = READ_OK;
+  read_notes notes;
+  check(read_structure_bytes(s, text.data(), text.size(), &fault, &notes) && s.chips.size() == 1 &&
             s.pins.size() == numbers.size(),
         "the fuzzer's chip does not read");
-  const part *found = chippart(book, s, s.chips[0]);
+  const symbol_part *found = part_of_chip(book, s, s.chips[0]);
   check(found != nullptr && same_part(*found, p), "a chip drawn with a part's pins is not given the part");
 }
 
@@ -156,14 +160,14 @@ void check_chip(partbook &book, const part &p, const std::string &name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const std::string text(reinterpret_cast<const char *>(data), size);
-  partbook book = book_of(text);
-  indexbook(book);
+  part_book book = book_of(text);
+  index_book(book);
   check(book.index.size() == 1, "the index is not one library's");
   check_index(book, text);
   // The list of tops is the index's own, which a symbol's reading may make anew.
   const std::vector<std::pair<std::string, std::size_t>> tops = book.index[0].tops;
   for (std::size_t t = 0; t < tops.size() && t < SYMBOLS_READ; ++t) {
-    const part *p = findpart(book, tops[t].first, "");
+    const symbol_part *p = find_part(book, tops[t].first, "");
     if (p == nullptr) {
       continue;
     }

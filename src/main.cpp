@@ -1,5 +1,5 @@
-// sigtable: reads a structure file of chips and pins and writes its signature table. This room only
-// picks the form that the options name; each form lives in a room of its own.
+// sigtable: reads a structure file of chips and pins and writes its signature table. This file only
+// picks the form that the options name; each form lives in a file of its own.
 #include "dialogue/dialogue.h"
 #include "forms/formio.h"
 #include "forms/forms.h"
@@ -14,9 +14,15 @@
 #include <cstring>
 #include <vector>
 
+namespace sigtable {
+
+using namespace sigtable::reader;
+using namespace sigtable::dialogue;
+using namespace sigtable::forms;
+
 namespace {
 
-// A new form is one value here, its option in OPTIONS and its case in runform.
+// A new form is one value here, its option in OPTIONS and its case in run_form.
 enum form {
   FORM_DIALOGUE,
   FORM_HELP,
@@ -59,64 +65,65 @@ struct extras {
 };
 
 // The form that ARG names, or null when it names none.
-const option *findoption(const char *arg) {
+const option *find_option(const char *argument) {
   for (const option &o : OPTIONS) {
-    if (std::strcmp(o.name, arg) == 0) {
+    if (std::strcmp(o.name, argument) == 0) {
       return &o;
     }
   }
   return nullptr;
 }
 
-int runform(form chosen, std::vector<char *> &names, const extras &x) {
+int run_form(form chosen, std::vector<char *> &names, const extras &x) {
   const char *parts = x.parts;
   int count = static_cast<int>(names.size());
   switch (chosen) {
   case FORM_HELP:
-    showhelp();
-    return endwritten() ? 1 : 0;
+    show_help();
+    return output_was_lost() ? 1 : 0;
   case FORM_VERSION:
     std::puts("sigtable " SIGTABLE_VERSION);
-    return endwritten() ? 1 : 0;
+    return output_was_lost() ? 1 : 0;
   case FORM_TABLE:
-    return runtable(count, names.data());
+    return run_table(count, names.data());
   case FORM_SHEET:
-    return runsheet(count, names.data());
+    return run_sheet(count, names.data());
   case FORM_CHECK:
-    return runcheck(count, names.data(), parts);
+    return run_check(count, names.data(), parts);
   case FORM_PROBE:
-    return runprobe(count, names.data(), parts);
+    return run_probe(count, names.data(), parts);
   case FORM_COMPARE:
-    return runcompare(count, names.data(), parts);
+    return run_compare(count, names.data(), parts);
   case FORM_IMPORT:
-    return runimport(count, names.data());
+    return run_import(count, names.data());
   case FORM_LEARN:
-    return runlearn(count, names.data());
+    return run_learn(count, names.data());
   case FORM_SIMULATE:
-    return runsimulate(count, names.data(), x.models, x.faults);
+    return run_simulate(count, names.data(), x.models, x.faults);
   case FORM_DIALOGUE:
     break;
   }
-  return rundialogue();
+  return run_dialogue();
 }
 
 // A usage error, after its diagnostic: the synopsis, and status 2.
-int usageerror() {
+int usage_error() {
   std::fputs(SYNOPSIS, stderr);
   return 2;
 }
 
 } // namespace
 
-int main(int argc, char **argv) {
-  keepstdstreams();
+// The whole run: the options read, the form that they name run, its status returned.
+int run(int argc, char **argv) {
+  keep_standard_streams();
   // A file-size limit makes a write fail with EFBIG, which is reported, instead of ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
   // --help and --version win wherever they stand; else the form named takes the words after it as its
   // names. Words before a form are ignored; words without one are a usage error.
   form shown = FORM_DIALOGUE;
   form chosen = FORM_DIALOGUE;
-  bool twoforms = false;
+  bool two_forms = false;
   bool options = true;
   bool words = false; // a name given before any form, or without one
   std::vector<char *> names;
@@ -124,98 +131,104 @@ int main(int argc, char **argv) {
   // folder of models, the set-up file and each fault.
   extras x;
   const char *&parts = x.parts;
-  bool twoparts = false;
-  bool twomodels = false;
-  bool twosetups = false;
+  bool two_parts = false;
+  bool two_models = false;
+  bool two_setups = false;
   for (int i = 1; i < argc; ++i) {
-    const char *arg = argv[i];
-    if (options && std::strcmp(arg, "--") == 0) {
+    const char *argument = argv[i];
+    if (options && std::strcmp(argument, "--") == 0) {
       options = false;
-    } else if (options && std::strcmp(arg, "--parts") == 0) {
+    } else if (options && std::strcmp(argument, "--parts") == 0) {
       if (i + 1 == argc) {
         complain("--parts needs the folder of KiCad's symbol libraries");
-        return usageerror();
+        return usage_error();
       }
-      twoparts = twoparts || parts != nullptr;
+      two_parts = two_parts || parts != nullptr;
       parts = argv[++i];
-    } else if (options && (std::strcmp(arg, "--models") == 0 || std::strcmp(arg, "--fault") == 0 ||
-                           std::strcmp(arg, "--setup") == 0)) {
+    } else if (options && (std::strcmp(argument, "--models") == 0 || std::strcmp(argument, "--fault") == 0 ||
+                           std::strcmp(argument, "--setup") == 0)) {
       if (i + 1 == argc) {
-        complain("%s needs %s", arg,
-                 arg[2] == 'm'   ? "a folder of part models"
-                 : arg[2] == 'f' ? "a fault"
-                                 : "a set-up file");
-        return usageerror();
+        complain("%s needs %s", argument,
+                 argument[2] == 'm'   ? "a folder of part models"
+                 : argument[2] == 'f' ? "a fault"
+                                      : "a set-up file");
+        return usage_error();
       }
       const char *value = argv[++i];
-      if (arg[2] == 'f') {
+      if (argument[2] == 'f') {
         x.faults.push_back(value);
-      } else if (arg[2] == 'm') {
-        twomodels = twomodels || x.models != nullptr;
+      } else if (argument[2] == 'm') {
+        two_models = two_models || x.models != nullptr;
         x.models = value;
       } else {
-        twosetups = twosetups || x.setup != nullptr;
+        two_setups = two_setups || x.setup != nullptr;
         x.setup = value;
       }
-    } else if (options && arg[0] == '-' && arg[1] != '\0') {
-      const option *o = findoption(arg);
+    } else if (options && argument[0] == '-' && argument[1] != '\0') {
+      const option *o = find_option(argument);
       if (o == nullptr) {
-        complain("unknown option '%s'", arg);
-        return usageerror();
+        complain("unknown option '%s'", argument);
+        return usage_error();
       }
       if (o->chosen == FORM_HELP || o->chosen == FORM_VERSION) {
         shown = shown == FORM_DIALOGUE ? o->chosen : shown;
       } else {
-        twoforms = twoforms || chosen != FORM_DIALOGUE;
+        two_forms = two_forms || chosen != FORM_DIALOGUE;
         chosen = chosen == FORM_DIALOGUE ? o->chosen : chosen;
       }
     } else if (chosen != FORM_DIALOGUE) {
       names.push_back(argv[i]);
     } else {
-      words = words || arg[0] != '\0';
+      words = words || argument[0] != '\0';
     }
   }
   if (shown != FORM_DIALOGUE) {
-    return runform(shown, names, extras{});
+    return run_form(shown, names, extras{});
   }
-  if (twoforms) {
+  if (two_forms) {
     // Whose names the words after the second would be cannot be told.
     complain("only one form can be run at a time");
-    return usageerror();
+    return usage_error();
   }
   if (chosen == FORM_DIALOGUE && words) {
     // The dialogue asks for its file: a name given to it would be silently passed over.
     complain("give a form, as sigtable --table FILE; without arguments sigtable asks for the file");
-    return usageerror();
+    return usage_error();
   }
   if (parts != nullptr) {
-    if (twoparts) {
+    if (two_parts) {
       complain("--parts can be given once");
-      return usageerror();
+      return usage_error();
     }
     if (chosen != FORM_PROBE && chosen != FORM_COMPARE && chosen != FORM_CHECK && chosen != FORM_SHEET) {
       complain("--parts goes with --probe, --compare, --check or --sheet");
-      return usageerror();
+      return usage_error();
     }
-    if (!ispartsfolder(parts)) {
-      return usageerror();
+    if (!is_parts_folder(parts)) {
+      return usage_error();
     }
   }
-  if (twomodels || twosetups) {
-    complain("%s can be given once", twomodels ? "--models" : "--setup");
-    return usageerror();
+  if (two_models || two_setups) {
+    complain("%s can be given once", two_models ? "--models" : "--setup");
+    return usage_error();
   }
   if ((x.models != nullptr || !x.faults.empty()) && chosen != FORM_SIMULATE) {
     complain("%s goes with --simulate", x.models != nullptr ? "--models" : "--fault");
-    return usageerror();
+    return usage_error();
   }
   if (x.models != nullptr && !is_models_folder(x.models)) {
-    return usageerror();
+    return usage_error();
   }
   if (x.setup != nullptr && chosen != FORM_SHEET && chosen != FORM_PROBE && chosen != FORM_COMPARE) {
     complain("--setup goes with --sheet, --probe or --compare");
-    return usageerror();
+    return usage_error();
   }
   give_setup_file(x.setup);
-  return runform(chosen, names, x);
+  return run_form(chosen, names, x);
+}
+
+} // namespace sigtable
+
+int main(int argc, char **argv) {
+  return sigtable::run(argc, argv);
 }

@@ -17,27 +17,31 @@
 #include <string>
 #include <vector>
 
+using namespace sigtable::structure;
+using namespace sigtable::board;
+
 namespace {
 
 // One pin's entry.
-std::string pinentry(const std::string &number, const std::string &conn, const std::string &modesig = "I1") {
-  return number + "\nName\nFunction\n" + conn + "\n" + modesig + "\n";
+std::string pin_entry(const std::string &number, const std::string &conn,
+                      const std::string &mode_and_signature = "I1") {
+  return number + "\nName\nFunction\n" + conn + "\n" + mode_and_signature + "\n";
 }
 
-std::string chipentry(const std::string &number, const std::string &pins) {
+std::string chip_entry(const std::string &number, const std::string &pins) {
   return number + "\nMfg\nName\nFunction\n" + pins + "$";
 }
 
 // A pin as SYSTEMNUMBER.PINNUMBER#INDEX: the index tells a repeated chip's pins apart.
-std::string pinname(const board &b, std::uint32_t i) {
+std::string pin_name(const board_record &b, std::uint32_t i) {
   if (i == NOWHERE_ON_BOARD) {
     return "nowhere";
   }
-  return std::string(fieldtext(b, b.chips[b.chipof[i]]->cnumsys)) + "." +
-         std::string(fieldtext(b, b.pins[i]->pnum)) + "#" + std::to_string(i);
+  return std::string(field_text(b, b.chips[b.chip_of[i]]->system_number)) + "." +
+         std::string(field_text(b, b.pins[i]->number)) + "#" + std::to_string(i);
 }
 
-const char *kindname(itemkind kind) {
+const char *kind_name(item_kind kind) {
   switch (kind) {
   case ITEM_NOTHING:
     return "nothing";
@@ -54,14 +58,14 @@ const char *kindname(itemkind kind) {
 }
 
 // Each item as TEXT=KIND, a pin's with its target, separated by " | ".
-std::string showitems(const board &b, std::uint32_t index) {
-  std::vector<connitem> items;
-  readitems(b, index, items);
+std::string show_items(const board_record &b, std::uint32_t index) {
+  std::vector<connection_item> items;
+  read_items(b, index, items);
   std::string s;
-  for (const connitem &item : items) {
-    s += (s.empty() ? "" : " | ") + std::string(item.text, item.len) + "=" + kindname(item.kind);
+  for (const connection_item &item : items) {
+    s += (s.empty() ? "" : " | ") + std::string(item.text, item.len) + "=" + kind_name(item.kind);
     if (item.kind == ITEM_PIN) {
-      s += " " + pinname(b, item.target);
+      s += " " + pin_name(b, item.target);
     } else {
       EXPECT_EQ(item.target, NOWHERE_ON_BOARD) << s;
     }
@@ -70,18 +74,18 @@ std::string showitems(const board &b, std::uint32_t index) {
 }
 
 // Chips U1 (pins 1, 3, A1), U2 (pins 14, 3) and U1 again (pin 3); the last pin, T.1, holds the field.
-std::string itemboard(const std::string &field) {
-  return chipentry("U1", pinentry("1", "") + pinentry("3", "") + pinentry("A1", "")) +
-         chipentry("U2", pinentry("14", "") + pinentry("3", "")) + chipentry("U1", pinentry("3", "")) +
-         chipentry("T", pinentry("1", field));
+std::string item_board(const std::string &field) {
+  return chip_entry("U1", pin_entry("1", "") + pin_entry("3", "") + pin_entry("A1", "")) +
+         chip_entry("U2", pin_entry("14", "") + pin_entry("3", "")) + chip_entry("U1", pin_entry("3", "")) +
+         chip_entry("T", pin_entry("1", field));
 }
 
-struct itemcase {
+struct item_case {
   const char *field;
   const char *items;
 };
 
-const itemcase itemcases[] = {
+const item_case item_cases[] = {
     {"", ""},
     {"U2.14", "U2.14=pin U2.14#3"},
     {"U1.3", "U1.3=pin U1.3#1"}, // the first chip U1, not the repeated one
@@ -123,21 +127,21 @@ const itemcase itemcases[] = {
     {"U2.14 U2.14", "U2.14=pin U2.14#3 | U2.14=pin U2.14#3"},
 };
 
-class items : public testing::TestWithParam<itemcase> {};
+class items : public testing::TestWithParam<item_case> {};
 
 // A case shown by its field, never by the bytes of its record.
-void PrintTo(const itemcase &c, std::ostream *os) {
+void PrintTo(const item_case &c, std::ostream *os) {
   *os << testing::PrintToString(c.field);
 }
 
 // A field as a test's name: its letters and digits, every run of other bytes one _; a name that an
 // earlier field of CASES already gives has its place in CASES after it.
 template <typename T, std::size_t N>
-std::string fieldname(const T (&cases)[N], const testing::TestParamInfo<T> &info) {
+std::string field_name(const T (&cases)[N], const testing::TestParamInfo<T> &info) {
   auto cleaned = [](const char *field) {
     std::string name;
     for (const char *c = field; *c != '\0'; ++c) {
-      if (isdigitbyte(*c) || isletterbyte(*c)) {
+      if (is_digit_byte(*c) || is_letter_byte(*c)) {
         name += *c;
       } else if (name.empty() || name.back() != '_') {
         name += '_';
@@ -159,54 +163,58 @@ std::string fieldname(const T (&cases)[N], const testing::TestParamInfo<T> &info
 }
 
 TEST_P(items, NameWhatTheRulesSay) {
-  chiplist list = readtext(itemboard(GetParam().field));
-  board b = creatboard(list);
+  chip_list list = read_text(item_board(GetParam().field));
+  board_record b = make_board(list);
   ASSERT_EQ(b.pins.size(), 7U);
-  EXPECT_EQ(showitems(b, 6), GetParam().items);
+  EXPECT_EQ(show_items(b, 6), GetParam().items);
 }
 
-INSTANTIATE_TEST_SUITE_P(Nets, items, testing::ValuesIn(itemcases),
-                         [](const testing::TestParamInfo<itemcase> &p) { return fieldname(itemcases, p); });
+INSTANTIATE_TEST_SUITE_P(Nets, items, testing::ValuesIn(item_cases),
+                         [](const testing::TestParamInfo<item_case> &p) {
+                           return field_name(item_cases, p);
+                         });
 
 // A field ends at its terminator: what the record holds after it is left from earlier use and names
 // nothing, even where an item or a remark runs up to the terminator.
-struct tailcase {
+struct tail_case {
   const char *field;
   const char *after; // the bytes put after the field's terminator
   const char *items;
 };
 
-const tailcase tailcases[] = {
+const tail_case tail_cases[] = {
     {"U2.14", " GND U1.1", "U2.14=pin U2.14#3"},
     {"U2.14", "4", "U2.14=pin U2.14#3"},
     {"(remark", ") U1.1", ""},
     {"GND ", "(x) VCC", "GND=label"},
 };
 
-class itemtails : public testing::TestWithParam<tailcase> {};
+class itemtails : public testing::TestWithParam<tail_case> {};
 
-void PrintTo(const tailcase &c, std::ostream *os) {
+void PrintTo(const tail_case &c, std::ostream *os) {
   *os << testing::PrintToString(c.field) << " then " << testing::PrintToString(c.after);
 }
 
 TEST_P(itemtails, NothingAfterTheTerminatorCounts) {
-  chiplist list = readtext(itemboard(GetParam().field));
+  chip_list list = read_text(item_board(GetParam().field));
   const chip &t = list.chips.back();
-  const auto &field = list.pins[t.firstpin].pconn;
+  const auto &field = list.pins[t.first_pin].connections;
   std::size_t end = field.at + field.len;
   std::memcpy(list.bytes.data() + end + 1, GetParam().after, std::strlen(GetParam().after));
-  board b = creatboard(list);
-  EXPECT_EQ(showitems(b, 6), GetParam().items);
-  EXPECT_EQ(b.netstart[b.netof[6] + 1] - b.netstart[b.netof[6]], GetParam().items[0] == 'U' ? 2U : 1U);
+  board_record b = make_board(list);
+  EXPECT_EQ(show_items(b, 6), GetParam().items);
+  EXPECT_EQ(b.net_start[b.net_of[6] + 1] - b.net_start[b.net_of[6]], GetParam().items[0] == 'U' ? 2U : 1U);
 }
 
-INSTANTIATE_TEST_SUITE_P(Nets, itemtails, testing::ValuesIn(tailcases),
-                         [](const testing::TestParamInfo<tailcase> &p) { return fieldname(tailcases, p); });
+INSTANTIATE_TEST_SUITE_P(Nets, itemtails, testing::ValuesIn(tail_cases),
+                         [](const testing::TestParamInfo<tail_case> &p) {
+                           return field_name(tail_cases, p);
+                         });
 
 TEST(Nets, FindPinByNumbersAsWritten) {
-  chiplist list =
-      readtext(itemboard("") + chipentry("$9", pinentry("1", "")) + chipentry("", pinentry("2", "")));
-  board b = creatboard(list);
+  chip_list list =
+      read_text(item_board("") + chip_entry("$9", pin_entry("1", "")) + chip_entry("", pin_entry("2", "")));
+  board_record b = make_board(list);
   struct {
     const char *text;
     std::uint32_t pin;
@@ -223,100 +231,103 @@ TEST(Nets, FindPinByNumbersAsWritten) {
                {"U2.144", NOWHERE_ON_BOARD},
                {"", NOWHERE_ON_BOARD}};
   for (const auto &c : cases) {
-    EXPECT_EQ(findpin(b, c.text, std::strlen(c.text)), c.pin) << c.text;
+    EXPECT_EQ(find_pin(b, c.text, std::strlen(c.text)), c.pin) << c.text;
   }
   // Only LEN bytes count.
-  EXPECT_EQ(findpin(b, "U2.149", 5), 3U);
+  EXPECT_EQ(find_pin(b, "U2.149", 5), 3U);
 }
 
 // The nets in their order, each as its pins in file order, with a + when a pin names a point or label.
-std::string shownets(const board &b) {
+std::string show_nets(const board_record &b) {
   std::string s;
-  EXPECT_EQ(b.netstart.size(), b.netleaves.size() + 1);
-  EXPECT_EQ(b.netstart.back(), b.pins.size());
-  for (std::size_t k = 0; k + 1 < b.netstart.size(); ++k) {
+  EXPECT_EQ(b.net_start.size(), b.net_names_leaf.size() + 1);
+  EXPECT_EQ(b.net_start.back(), b.pins.size());
+  for (std::size_t k = 0; k + 1 < b.net_start.size(); ++k) {
     s += s.empty() ? "" : " | ";
-    for (std::uint32_t j = b.netstart[k]; j < b.netstart[k + 1]; ++j) {
-      std::uint32_t i = b.netpins[j];
-      EXPECT_EQ(b.netof[i], k);
-      s += (j > b.netstart[k] ? " " : "") + pinname(b, i);
+    for (std::uint32_t j = b.net_start[k]; j < b.net_start[k + 1]; ++j) {
+      std::uint32_t i = b.net_pins[j];
+      EXPECT_EQ(b.net_of[i], k);
+      s += (j > b.net_start[k] ? " " : "") + pin_name(b, i);
     }
-    s += b.netleaves[k] ? " +" : "";
+    s += b.net_names_leaf[k] ? " +" : "";
   }
   return s;
 }
 
-struct netcase {
+struct net_case {
   const char *name;
   std::string file;
   const char *nets;
 };
 
-const netcase netcases[] = {
+const net_case net_cases[] = {
     {"Empty", "", ""},
-    {"ChipWithoutPins", chipentry("U1", ""), ""},
-    {"AlonePins", chipentry("U1", pinentry("1", "") + pinentry("2", "none NC")), "U1.1#0 | U1.2#1"},
+    {"ChipWithoutPins", chip_entry("U1", ""), ""},
+    {"AlonePins", chip_entry("U1", pin_entry("1", "") + pin_entry("2", "none NC")), "U1.1#0 | U1.2#1"},
     {"BothWays",
-     chipentry("U1", pinentry("1", "U2.1") + pinentry("2", "")) + chipentry("U2", pinentry("1", "U1.1")),
+     chip_entry("U1", pin_entry("1", "U2.1") + pin_entry("2", "")) + chip_entry("U2", pin_entry("1", "U1.1")),
      "U1.1#0 U2.1#2 | U1.2#1"},
     {"OneWayStillJoins",
-     chipentry("U1", pinentry("1", "") + pinentry("2", "")) + chipentry("U2", pinentry("1", "U1.2")),
+     chip_entry("U1", pin_entry("1", "") + pin_entry("2", "")) + chip_entry("U2", pin_entry("1", "U1.2")),
      "U1.1#0 | U1.2#1 U2.1#2"},
     {"ThroughALabel",
-     chipentry("U1", pinentry("1", "GND") + pinentry("2", "VCC")) +
-         chipentry("U2", pinentry("1", "VCC") + pinentry("2", "GND")),
+     chip_entry("U1", pin_entry("1", "GND") + pin_entry("2", "VCC")) +
+         chip_entry("U2", pin_entry("1", "VCC") + pin_entry("2", "GND")),
      "U1.1#0 U2.2#3 + | U1.2#1 U2.1#2 +"},
     {"ThroughAPoint",
-     chipentry("U1", pinentry("1", "J1.3") + pinentry("2", "J1.03")) + chipentry("U2", pinentry("1", "J1.3")),
+     chip_entry("U1", pin_entry("1", "J1.3") + pin_entry("2", "J1.03")) +
+         chip_entry("U2", pin_entry("1", "J1.3")),
      "U1.1#0 U2.1#2 + | U1.2#1 +"},
     {"LabelAndPointKeptApart",
-     chipentry("U1", pinentry("1", "J1.3") + pinentry("2", "J1")) + chipentry("U2", pinentry("1", "gnd")),
+     chip_entry("U1", pin_entry("1", "J1.3") + pin_entry("2", "J1")) +
+         chip_entry("U2", pin_entry("1", "gnd")),
      "U1.1#0 + | U1.2#1 + | U2.1#2"},
     {"Chain",
-     chipentry("U1", pinentry("1", "U1.2") + pinentry("2", "U1.3") + pinentry("3", "CLK")) +
-         chipentry("U2", pinentry("1", "CLK") + pinentry("2", "")),
+     chip_entry("U1", pin_entry("1", "U1.2") + pin_entry("2", "U1.3") + pin_entry("3", "CLK")) +
+         chip_entry("U2", pin_entry("1", "CLK") + pin_entry("2", "")),
      "U1.1#0 U1.2#1 U1.3#2 U2.1#3 + | U2.2#4"},
     {"MissingPinJoinsNothing",
-     chipentry("U1", pinentry("1", "U2.9") + pinentry("2", "U2.9")) + chipentry("U2", pinentry("1", "")),
+     chip_entry("U1", pin_entry("1", "U2.9") + pin_entry("2", "U2.9")) + chip_entry("U2", pin_entry("1", "")),
      "U1.1#0 | U1.2#1 | U2.1#2"},
     {"RepeatedChipNamedAsTheFirst",
-     chipentry("U1", pinentry("1", "")) + chipentry("U1", pinentry("1", "")) +
-         chipentry("U2", pinentry("1", "U1.1")),
+     chip_entry("U1", pin_entry("1", "")) + chip_entry("U1", pin_entry("1", "")) +
+         chip_entry("U2", pin_entry("1", "U1.1")),
      "U1.1#0 U2.1#2 | U1.1#1"},
     {"RepeatedPinNamedAsTheFirst",
-     chipentry("U1", pinentry("1", "") + pinentry("1", "")) + chipentry("U2", pinentry("1", "U1.1")),
+     chip_entry("U1", pin_entry("1", "") + pin_entry("1", "")) + chip_entry("U2", pin_entry("1", "U1.1")),
      "U1.1#0 U2.1#2 | U1.1#1"},
-    {"NamesItself", chipentry("U1", pinentry("1", "U1.1")), "U1.1#0"},
+    {"NamesItself", chip_entry("U1", pin_entry("1", "U1.1")), "U1.1#0"},
     {"FirstPinOrdersTheNets",
-     chipentry("U1", pinentry("1", "") + pinentry("2", "B")) +
-         chipentry("U2", pinentry("1", "A") + pinentry("2", "B") + pinentry("3", "A U1.1")),
+     chip_entry("U1", pin_entry("1", "") + pin_entry("2", "B")) +
+         chip_entry("U2", pin_entry("1", "A") + pin_entry("2", "B") + pin_entry("3", "A U1.1")),
      "U1.1#0 U2.1#2 U2.3#4 + | U1.2#1 U2.2#3 +"},
 };
 
-class nets : public testing::TestWithParam<netcase> {};
+class nets : public testing::TestWithParam<net_case> {};
 
-void PrintTo(const netcase &c, std::ostream *os) {
+void PrintTo(const net_case &c, std::ostream *os) {
   *os << c.name;
 }
 
 TEST_P(nets, JoinThePinsWiredTogether) {
-  chiplist list = readtext(GetParam().file);
-  board b = creatboard(list);
-  EXPECT_EQ(shownets(b), GetParam().nets);
+  chip_list list = read_text(GetParam().file);
+  board_record b = make_board(list);
+  EXPECT_EQ(show_nets(b), GetParam().nets);
 }
 
-INSTANTIATE_TEST_SUITE_P(Nets, nets, testing::ValuesIn(netcases),
-                         [](const testing::TestParamInfo<netcase> &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Nets, nets, testing::ValuesIn(net_cases),
+                         [](const testing::TestParamInfo<net_case> &p) { return std::string(p.param.name); });
 
 TEST(Nets, LinksInTheOrderOfTheItems) {
-  chiplist list = readtext(chipentry("U1", pinentry("1", "U2.2 GND U1.2 U2.9 U2.2") + pinentry("2", "")) +
-                           chipentry("U2", pinentry("1", "") + pinentry("2", "")));
-  board b = creatboard(list);
-  ASSERT_EQ(b.linkstart.size(), 5U);
-  EXPECT_EQ(std::vector<std::uint32_t>(b.links.begin() + b.linkstart[0], b.links.begin() + b.linkstart[1]),
+  chip_list list =
+      read_text(chip_entry("U1", pin_entry("1", "U2.2 GND U1.2 U2.9 U2.2") + pin_entry("2", "")) +
+                chip_entry("U2", pin_entry("1", "") + pin_entry("2", "")));
+  board_record b = make_board(list);
+  ASSERT_EQ(b.link_start.size(), 5U);
+  EXPECT_EQ(std::vector<std::uint32_t>(b.links.begin() + b.link_start[0], b.links.begin() + b.link_start[1]),
             (std::vector<std::uint32_t>{3, 1, 3}));
-  EXPECT_EQ(b.linkstart[1], b.linkstart[4]);
-  EXPECT_EQ(b.namesnopin, (std::vector<bool>{true, false, false, false}));
+  EXPECT_EQ(b.link_start[1], b.link_start[4]);
+  EXPECT_EQ(b.names_missing_pin, (std::vector<bool>{true, false, false, false}));
 }
 
 // Chips small enough to have their numbers looked through, and large enough to have them in a table:
@@ -328,43 +339,43 @@ TEST(Nets, PinsOfChipsOfEverySize) {
     const int ring = size - 1;
     std::string pins;
     for (int k = 1; k <= ring; ++k) {
-      pins += pinentry(std::to_string(k), "U1." + std::to_string(k % ring + 1));
+      pins += pin_entry(std::to_string(k), "U1." + std::to_string(k % ring + 1));
     }
-    pins += pinentry("1", "");
-    chiplist list =
-        readtext(chipentry("U0", pinentry("1", "U1." + std::to_string(ring))) + chipentry("U1", pins));
-    board b = creatboard(list);
+    pins += pin_entry("1", "");
+    chip_list list =
+        read_text(chip_entry("U0", pin_entry("1", "U1." + std::to_string(ring))) + chip_entry("U1", pins));
+    board_record b = make_board(list);
     ASSERT_EQ(b.pins.size(), static_cast<std::size_t>(size) + 1);
     for (int k = 1; k <= ring; ++k) {
       std::string name = "U1." + std::to_string(k);
       auto index = static_cast<std::uint32_t>(k);
-      EXPECT_EQ(findpin(b, name.data(), name.size()), index) << name;
-      EXPECT_EQ(findfirstpin(b, index), index) << name;
-      ASSERT_EQ(b.linkstart[index + 1] - b.linkstart[index], 1U) << name;
-      EXPECT_EQ(b.links[b.linkstart[index]], static_cast<std::uint32_t>(k % ring + 1)) << name;
+      EXPECT_EQ(find_pin(b, name.data(), name.size()), index) << name;
+      EXPECT_EQ(find_first_pin(b, index), index) << name;
+      ASSERT_EQ(b.link_start[index + 1] - b.link_start[index], 1U) << name;
+      EXPECT_EQ(b.links[b.link_start[index]], static_cast<std::uint32_t>(k % ring + 1)) << name;
     }
     std::string missing = "U1." + std::to_string(size);
-    EXPECT_EQ(findpin(b, missing.data(), missing.size()), NOWHERE_ON_BOARD);
+    EXPECT_EQ(find_pin(b, missing.data(), missing.size()), NOWHERE_ON_BOARD);
     auto last = static_cast<std::uint32_t>(size);
-    EXPECT_EQ(findfirstpin(b, last), 1U);
-    EXPECT_EQ(b.namesnopin, std::vector<bool>(b.pins.size(), false));
+    EXPECT_EQ(find_first_pin(b, last), 1U);
+    EXPECT_EQ(b.names_missing_pin, std::vector<bool>(b.pins.size(), false));
     // The ring and U0.1 that names into it are one net; the second pin 1 stands alone.
-    EXPECT_EQ(b.netstart.size(), 3U);
-    EXPECT_EQ(b.netof[last], 1U);
+    EXPECT_EQ(b.net_start.size(), 3U);
+    EXPECT_EQ(b.net_of[last], 1U);
   }
 }
 
 // A chip numbered 1, 2, 3 … in order finds pin N as its Nth pin; one that only nearly is (a number
 // repeated, two swapped, a leading zero, a gap) is looked through, and its first pin of a number wins.
-struct ordercase {
+struct order_case {
   std::vector<std::string> numbers; // of U1's pins, in file order
   std::vector<std::string> asked;
   std::vector<std::uint32_t> found; // the index of the pin found, U1's first pin being 1
 };
 
-std::vector<ordercase> ordercases() {
+std::vector<order_case> order_cases() {
   const std::uint32_t none = NOWHERE_ON_BOARD;
-  std::vector<ordercase> cases = {
+  std::vector<order_case> cases = {
       {{"1"}, {"1", "01", "0", "2", "1 ", "A"}, {1, none, none, none, none, none}},
       {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"},
        {"9", "10", "11", "12", "1", "010", "19", "110"},
@@ -377,7 +388,7 @@ std::vector<ordercase> ordercases() {
   };
   // As many pins as a chip has looked through, and one more, which puts its numbers in a table.
   for (std::uint32_t size : {64U, 65U}) {
-    ordercase c{{}, {"1", "63", "64", "65", "66"}, {1, 63, 64, size == 65 ? 65 : none, none}};
+    order_case c{{}, {"1", "63", "64", "65", "66"}, {1, 63, 64, size == 65 ? 65 : none, none}};
     for (std::uint32_t k = 1; k <= size; ++k) {
       c.numbers.push_back(std::to_string(k));
     }
@@ -387,25 +398,25 @@ std::vector<ordercase> ordercases() {
 }
 
 TEST(Nets, PinsNumberedInOrderOrNearly) {
-  for (const ordercase &c : ordercases()) {
+  for (const order_case &c : order_cases()) {
     SCOPED_TRACE(std::to_string(c.numbers.size()) + " pins, the last " + c.numbers.back());
     std::string pins;
     for (const std::string &n : c.numbers) {
-      pins += pinentry(n, "");
+      pins += pin_entry(n, "");
     }
-    chiplist list = readtext(chipentry("U0", pinentry("1", "")) + chipentry("U1", pins));
-    board b = creatboard(list);
+    chip_list list = read_text(chip_entry("U0", pin_entry("1", "")) + chip_entry("U1", pins));
+    board_record b = make_board(list);
     for (std::size_t k = 0; k < c.asked.size(); ++k) {
       std::string name = "U1." + c.asked[k];
-      EXPECT_EQ(findpin(b, name.data(), name.size()), c.found[k]) << name;
+      EXPECT_EQ(find_pin(b, name.data(), name.size()), c.found[k]) << name;
     }
     // Each pin's first of its number, as a look through the pins before it finds it.
     for (std::uint32_t p = 1; p < b.pins.size(); ++p) {
       std::uint32_t first = p;
       for (std::uint32_t q = p; q-- > 1;) {
-        first = b.pinnums[q] == b.pinnums[p] ? q : first;
+        first = b.pin_number_keys[q] == b.pin_number_keys[p] ? q : first;
       }
-      EXPECT_EQ(findfirstpin(b, p), first) << "pin " << c.numbers[p - 1];
+      EXPECT_EQ(find_first_pin(b, p), first) << "pin " << c.numbers[p - 1];
     }
   }
 }
@@ -413,34 +424,34 @@ TEST(Nets, PinsNumberedInOrderOrNearly) {
 // A list built by hand, whose records stand outside the reader's room, makes the board that the same
 // text read makes, however many pins it has.
 TEST(Nets, ListBuiltByHandMakesTheBoardOfItsText) {
-  std::vector<chipfields> chips;
+  std::vector<chip_fields> chips;
   std::string text;
   for (int c = 1; c <= 3; ++c) {
-    chipfields cf;
-    cf.cnumsys = "U" + std::to_string(c);
+    chip_fields cf;
+    cf.system_number = "U" + std::to_string(c);
     std::string pins;
     for (int k = 1; k <= 40; ++k) {
-      pinfields pf;
-      pf.pnum = std::to_string(k);
-      pf.pconn = "U" + std::to_string(c % 3 + 1) + "." + std::to_string(k);
-      cf.pins.push_back(pf);
-      pins += pinentry(pf.pnum, pf.pconn, "I" + pf.psig);
+      pin_fields fields;
+      fields.number = std::to_string(k);
+      fields.connections = "U" + std::to_string(c % 3 + 1) + "." + std::to_string(k);
+      cf.pins.push_back(fields);
+      pins += pin_entry(fields.number, fields.connections, "I" + fields.signature);
     }
     chips.push_back(cf);
-    text += chipentry(cf.cnumsys, pins);
+    text += chip_entry(cf.system_number, pins);
   }
   // Made while no list of the reader's is had: no room of records tells how many pins to expect.
-  handlist byhand = buildlist(chips);
-  board a = creatboard(byhand);
-  chiplist read = readtext(text);
-  board b = creatboard(read);
+  handlist by_hand = build_list(chips);
+  board_record a = make_board(by_hand);
+  chip_list read = read_text(text);
+  board_record b = make_board(read);
   ASSERT_EQ(a.pins.size(), 120U);
-  EXPECT_EQ(shownets(a), shownets(b));
-  EXPECT_EQ(std::vector<std::uint64_t>(a.pinsigs.begin(), a.pinsigs.end()),
-            std::vector<std::uint64_t>(b.pinsigs.begin(), b.pinsigs.end()));
-  EXPECT_EQ(std::vector<std::uint32_t>(a.chipof.begin(), a.chipof.end()),
-            std::vector<std::uint32_t>(b.chipof.begin(), b.chipof.end()));
-  EXPECT_EQ(netcount(a), 40U);
+  EXPECT_EQ(show_nets(a), show_nets(b));
+  EXPECT_EQ(std::vector<std::uint64_t>(a.pin_signatures.begin(), a.pin_signatures.end()),
+            std::vector<std::uint64_t>(b.pin_signatures.begin(), b.pin_signatures.end()));
+  EXPECT_EQ(std::vector<std::uint32_t>(a.chip_of.begin(), a.chip_of.end()),
+            std::vector<std::uint32_t>(b.chip_of.begin(), b.chip_of.end()));
+  EXPECT_EQ(net_count(a), 40U);
 }
 
 // A number of one to four bytes has a key, the same for the same bytes only; one holding a NUL byte
@@ -462,7 +473,7 @@ TEST(Nets, NumberKeysTellEveryTextApart) {
   }
   std::vector<std::uint64_t> keys;
   for (const std::string &t : texts) {
-    const std::uint64_t key = numberkey(t.data(), t.size());
+    const std::uint64_t key = number_key(t.data(), t.size());
     EXPECT_EQ(key == 0, t.find('\0') != std::string::npos) << testing::PrintToString(t);
     if (key != 0) {
       keys.push_back(key);
@@ -470,30 +481,31 @@ TEST(Nets, NumberKeysTellEveryTextApart) {
   }
   std::sort(keys.begin(), keys.end());
   EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
-  EXPECT_EQ(numberkey("", 0), 0U);
-  EXPECT_EQ(numberkey("U1234", 5), 0U);
+  EXPECT_EQ(number_key("", 0), 0U);
+  EXPECT_EQ(number_key("U1234", 5), 0U);
 }
 
 // The chip after the one found last is looked at first, and must still give way to an earlier chip of
 // its number; from any chip, every number finds what the table finds.
 TEST(Nets, NextChipLookedAtFirstFindsTheFirstOfItsNumber) {
-  chiplist list = readtext(chipentry("U1", pinentry("1", "U2.1")) + chipentry("U2", pinentry("1", "U1.1")) +
-                           chipentry("U1", pinentry("1", "U3.1")) + chipentry("U3", pinentry("1", "U1.1")) +
-                           chipentry("", pinentry("1", "")) + chipentry("U4", pinentry("1", "")));
-  board b = creatboard(list);
+  chip_list list =
+      read_text(chip_entry("U1", pin_entry("1", "U2.1")) + chip_entry("U2", pin_entry("1", "U1.1")) +
+                chip_entry("U1", pin_entry("1", "U3.1")) + chip_entry("U3", pin_entry("1", "U1.1")) +
+                chip_entry("", pin_entry("1", "")) + chip_entry("U4", pin_entry("1", "")));
+  board_record b = make_board(list);
   const std::uint32_t none = NOWHERE_ON_BOARD;
   for (const char *name : {"U1", "U2", "U3", "U4", "U5", ""}) {
-    const std::uint64_t key = numberkey(name, std::strlen(name));
-    const std::uint32_t want = key != 0 ? findchipkey(b, key) : none;
+    const std::uint64_t key = number_key(name, std::strlen(name));
+    const std::uint32_t want = key != 0 ? find_chip_by_key(b, key) : none;
     for (std::uint32_t near : {none, 0U, 1U, 2U, 3U, 4U, 5U}) {
-      EXPECT_EQ(findchipnear(b, key, near), want) << name << " after chip " << near;
+      EXPECT_EQ(find_chip_near(b, key, near), want) << name << " after chip " << near;
     }
   }
-  EXPECT_EQ(findchipnear(b, numberkey("U1", 2), 1), 0U);
+  EXPECT_EQ(find_chip_near(b, number_key("U1", 2), 1), 0U);
   // The second U1 names U3 after it, and U3 names the first U1: one net of all four.
   EXPECT_EQ(std::vector<std::uint32_t>(b.links.begin(), b.links.end()),
             (std::vector<std::uint32_t>{1, 0, 3, 0}));
-  EXPECT_EQ(shownets(b), "U1.1#0 U2.1#1 U1.1#2 U3.1#3 | .1#4 | U4.1#5");
+  EXPECT_EQ(show_nets(b), "U1.1#0 U2.1#1 U1.1#2 U3.1#3 | .1#4 | U4.1#5");
 }
 
 // Enough labels and points that their table grows several times: each joins its two pins only.
@@ -502,72 +514,72 @@ TEST(Nets, ManyLabelsAndPoints) {
   const int count = 3000;
   for (int k = 0; k < 2 * count; ++k) {
     std::string leaf = k / 2 % 2 == 0 ? "L" + std::to_string(k / 2) : "J" + std::to_string(k / 2) + ".1";
-    pins += pinentry(std::to_string(k % 9999), leaf);
+    pins += pin_entry(std::to_string(k % 9999), leaf);
   }
-  chiplist list = readtext(chipentry("U1", pins));
-  board b = creatboard(list);
-  ASSERT_EQ(b.netstart.size(), static_cast<std::size_t>(count) + 1);
+  chip_list list = read_text(chip_entry("U1", pins));
+  board_record b = make_board(list);
+  ASSERT_EQ(b.net_start.size(), static_cast<std::size_t>(count) + 1);
   for (std::uint32_t k = 0; k < count; ++k) {
-    ASSERT_EQ(b.netstart[k + 1] - b.netstart[k], 2U) << k;
-    EXPECT_EQ(b.netpins[b.netstart[k]], 2 * k);
-    EXPECT_EQ(b.netpins[b.netstart[k] + 1], 2 * k + 1);
-    EXPECT_TRUE(b.netleaves[k]);
+    ASSERT_EQ(b.net_start[k + 1] - b.net_start[k], 2U) << k;
+    EXPECT_EQ(b.net_pins[b.net_start[k]], 2 * k);
+    EXPECT_EQ(b.net_pins[b.net_start[k] + 1], 2 * k + 1);
+    EXPECT_TRUE(b.net_names_leaf[k]);
   }
 }
 
 // A file written line by line, with the line on which each chip's system number and each pin's number
 // stand, as an editor shows them.
-struct filebuilder {
+struct file_builder {
   std::string text;
   long line = 1;
-  std::vector<long> chiplines;
-  std::vector<long> pinlines;
-  std::vector<std::string> pinnumbers;
-  std::string eol = "\n";
+  std::vector<long> chip_lines;
+  std::vector<long> pin_lines;
+  std::vector<std::string> pin_numbers;
+  std::string line_end = "\n";
 
-  void addline(const std::string &s) {
-    text += s + eol;
+  void add_line(const std::string &s) {
+    text += s + line_end;
     ++line;
   }
-  void addchip(const std::string &number) {
-    chiplines.push_back(line);
-    addline(number);
-    addline("Mfg");
-    addline("Name");
-    addline("Function");
+  void add_chip(const std::string &number) {
+    chip_lines.push_back(line);
+    add_line(number);
+    add_line("Mfg");
+    add_line("Name");
+    add_line("Function");
   }
-  void addpin(const std::string &number, const std::string &name, const std::string &conn,
-              const std::string &modesig) {
-    pinlines.push_back(line);
-    pinnumbers.push_back(number.substr(0, 4));
-    addline(number);
-    addline(name);
-    addline("F");
-    addline(conn);
-    addline(modesig);
+  void add_pin(const std::string &number, const std::string &name, const std::string &conn,
+               const std::string &mode_and_signature) {
+    pin_lines.push_back(line);
+    pin_numbers.push_back(number.substr(0, 4));
+    add_line(number);
+    add_line(name);
+    add_line("F");
+    add_line(conn);
+    add_line(mode_and_signature);
   }
-  void endchip() { text += "$"; }
+  void end_chip() { text += "$"; }
 };
 
 // Long fields, empty mode lines, chips without pins, in LF and CR LF, with and without a Ctrl-Z.
-filebuilder linesfile(const std::string &eol, bool ctrlz) {
-  filebuilder f;
-  f.eol = eol;
-  f.addchip("U1");
-  f.addpin("1", "A", "U2.1", "I7F3A");
-  f.addpin("2", std::string(300, 'N'), std::string(250, 'C'), ""); // cut name and connections
-  f.addpin("30000", "B", "GND", "I1234567890");                    // cut number and signature
-  f.addpin("4", "C", "", "O");
-  f.endchip();
-  f.addchip("U2");
-  f.endchip();
-  f.addchip(std::string(20, 'X'));
-  f.addpin("1", "D", "(remark)", "");
-  f.endchip();
-  f.addchip("U4");
-  f.addpin("9", "E", "VCC", "P0000");
-  f.endchip();
-  if (ctrlz) {
+file_builder lines_file(const std::string &line_end, bool has_ctrl_z) {
+  file_builder f;
+  f.line_end = line_end;
+  f.add_chip("U1");
+  f.add_pin("1", "A", "U2.1", "I7F3A");
+  f.add_pin("2", std::string(300, 'N'), std::string(250, 'C'), ""); // cut name and connections
+  f.add_pin("30000", "B", "GND", "I1234567890");                    // cut number and signature
+  f.add_pin("4", "C", "", "O");
+  f.end_chip();
+  f.add_chip("U2");
+  f.end_chip();
+  f.add_chip(std::string(20, 'X'));
+  f.add_pin("1", "D", "(remark)", "");
+  f.end_chip();
+  f.add_chip("U4");
+  f.add_pin("9", "E", "VCC", "P0000");
+  f.end_chip();
+  if (has_ctrl_z) {
     f.text += "\x1a";
     f.text += "U5\nnot read\n";
   }
@@ -575,17 +587,17 @@ filebuilder linesfile(const std::string &eol, bool ctrlz) {
 }
 
 TEST(Nets, LinesFromTheCountsMatchTheFile) {
-  for (const char *eol : {"\n", "\r\n"}) {
-    for (bool ctrlz : {false, true}) {
-      filebuilder f = linesfile(eol, ctrlz);
-      chiplist list = readtext(f.text);
-      board b = creatboard(list);
-      SCOPED_TRACE(std::string(eol[0] == '\r' ? "CR LF" : "LF") + (ctrlz ? ", Ctrl-Z" : ""));
-      EXPECT_EQ(b.chipline, f.chiplines);
-      ASSERT_EQ(b.pins.size(), f.pinlines.size());
+  for (const char *line_end : {"\n", "\r\n"}) {
+    for (bool has_ctrl_z : {false, true}) {
+      file_builder f = lines_file(line_end, has_ctrl_z);
+      chip_list list = read_text(f.text);
+      board_record b = make_board(list);
+      SCOPED_TRACE(std::string(line_end[0] == '\r' ? "CR LF" : "LF") + (has_ctrl_z ? ", Ctrl-Z" : ""));
+      EXPECT_EQ(b.chip_line, f.chip_lines);
+      ASSERT_EQ(b.pins.size(), f.pin_lines.size());
       for (std::uint32_t i = 0; i < b.pins.size(); ++i) {
-        EXPECT_EQ(pinline(b, i), f.pinlines[i]) << "pin " << i;
-        EXPECT_EQ(fieldtext(b, b.pins[i]->pnum), f.pinnumbers[i]) << "pin " << i;
+        EXPECT_EQ(pin_line(b, i), f.pin_lines[i]) << "pin " << i;
+        EXPECT_EQ(field_text(b, b.pins[i]->number), f.pin_numbers[i]) << "pin " << i;
       }
     }
   }
@@ -597,20 +609,20 @@ TEST(Nets, ChipAndPinIndexes) {
   for (int c = 0; c < 3; ++c) {
     std::string pins;
     for (int p = 0; p < c; ++p) {
-      pins += pinentry(std::to_string(p + 1), "");
+      pins += pin_entry(std::to_string(p + 1), "");
     }
-    file += chipentry("U" + std::to_string(c), pins);
+    file += chip_entry("U" + std::to_string(c), pins);
   }
-  chiplist list = readtext(file);
-  board b = creatboard(list);
-  EXPECT_EQ(b.firstpin, (std::vector<std::uint32_t>{0, 0, 1, 3}));
-  EXPECT_EQ(std::vector<std::uint32_t>(b.chipof.begin(), b.chipof.end()),
+  chip_list list = read_text(file);
+  board_record b = make_board(list);
+  EXPECT_EQ(b.first_pin, (std::vector<std::uint32_t>{0, 0, 1, 3}));
+  EXPECT_EQ(std::vector<std::uint32_t>(b.chip_of.begin(), b.chip_of.end()),
             (std::vector<std::uint32_t>{1, 2, 2}));
-  EXPECT_EQ(b.chipline, (std::vector<long>{1, 5, 14}));
+  EXPECT_EQ(b.chip_line, (std::vector<long>{1, 5, 14}));
 }
 
 // The mixer of the tables before they were seeded, whose clusters a file could choose.
-std::uint64_t unseededmix(std::uint64_t k) {
+std::uint64_t unseeded_mix(std::uint64_t k) {
   k ^= k >> 30U;
   k *= 0xBF58476D1CE4E5B9U;
   k ^= k >> 27U;
@@ -621,7 +633,7 @@ std::uint64_t unseededmix(std::uint64_t k) {
 
 // COUNT numbers of four letters and digits, the first a letter, whose keys that mixer sends into the
 // first 256 slots of a table of 65,536: one cluster of them all, had it stayed.
-std::vector<std::string> crowdednumbers(std::size_t count) {
+std::vector<std::string> crowded_numbers(std::size_t count) {
   static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   const std::size_t n = sizeof chars - 1;
   std::vector<std::string> numbers;
@@ -631,7 +643,7 @@ std::vector<std::string> crowdednumbers(std::size_t count) {
     for (std::size_t k = 0; k < 4; ++k) {
       key |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[k])) << (8 * k);
     }
-    if ((unseededmix(key) & 0xFFFFU) < 256) {
+    if ((unseeded_mix(key) & 0xFFFFU) < 256) {
       numbers.push_back(s);
     }
   }
@@ -639,7 +651,7 @@ std::vector<std::string> crowdednumbers(std::size_t count) {
 }
 
 // The longest run of taken slots in a table of KEYS, counted round its end.
-std::size_t longestrun(const std::vector<std::uint64_t> &keys) {
+std::size_t longest_run(const std::vector<std::uint64_t> &keys) {
   std::size_t longest = 0;
   std::size_t run = 0;
   for (std::size_t i = 0; i < 2 * keys.size(); ++i) {
@@ -654,29 +666,29 @@ std::size_t longestrun(const std::vector<std::uint64_t> &keys) {
 // names a pin of the next, so that every lookup is made.
 TEST(Nets, CrowdedNumbersScatter) {
   const std::size_t count = 30000;
-  std::vector<std::string> numbers = crowdednumbers(count);
+  std::vector<std::string> numbers = crowded_numbers(count);
   ASSERT_EQ(numbers.size(), count);
   std::string chips;
   std::string pins;
   for (std::size_t i = 0; i < count; ++i) {
     const std::string &next = numbers[(i + 1) % count];
-    chips += chipentry(numbers[i], pinentry("1", next + ".1"));
-    pins += pinentry(numbers[i], "P." + next);
+    chips += chip_entry(numbers[i], pin_entry("1", next + ".1"));
+    pins += pin_entry(numbers[i], "P." + next);
   }
   // The large chip first, as its index stands in its pins' keys.
-  chiplist list = readtext(chipentry("P", pins) + chips);
-  board b = creatboard(list);
-  ASSERT_EQ(b.chipkeys.size(), 65536U);
-  ASSERT_EQ(b.pinkeys.size(), 65536U);
-  EXPECT_LT(longestrun(b.chipkeys), 1000U);
-  EXPECT_LT(longestrun(b.pinkeys), 1000U);
+  chip_list list = read_text(chip_entry("P", pins) + chips);
+  board_record b = make_board(list);
+  ASSERT_EQ(b.chip_table.size(), 65536U);
+  ASSERT_EQ(b.pin_table.size(), 65536U);
+  EXPECT_LT(longest_run(b.chip_table), 1000U);
+  EXPECT_LT(longest_run(b.pin_table), 1000U);
   for (std::size_t i = 0; i < count; i += 997) {
     std::string name = numbers[i] + ".1";
-    EXPECT_EQ(findpin(b, name.data(), name.size()), count + i) << name;
+    EXPECT_EQ(find_pin(b, name.data(), name.size()), count + i) << name;
     name = "P." + numbers[i];
-    EXPECT_EQ(findpin(b, name.data(), name.size()), i) << name;
+    EXPECT_EQ(find_pin(b, name.data(), name.size()), i) << name;
   }
-  EXPECT_EQ(b.namesnopin, std::vector<bool>(b.pins.size(), false));
+  EXPECT_EQ(b.names_missing_pin, std::vector<bool>(b.pins.size(), false));
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 // Whether TEXT is WORD and a number, which goes to N.
-bool numberafter(const char *text, const char *word, int &n) {
+bool number_after(const char *text, const char *word, int &n) {
   std::size_t length = std::strlen(word);
   if (std::strncmp(text, word, length) != 0) {
     return false;
@@ -36,11 +36,11 @@ extern "C" int fclose(FILE *fp) {
   }
   done = true;
   int n = 0;
-  if (numberafter(fault, "signal ", n)) {
+  if (number_after(fault, "signal ", n)) {
     std::raise(n);
     return real(fp);
   }
-  if (numberafter(fault, "errno ", n)) {
+  if (number_after(fault, "errno ", n)) {
     real(fp);
     errno = n;
     return EOF;

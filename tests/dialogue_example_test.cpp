@@ -17,11 +17,11 @@ const std::string EXAMPLE_SHEET = std::string(SIGTABLE_EXAMPLES) + "/board-sheet
 class Example : public testing::Test {
 protected:
   void SetUp() override {
-    structure = readfile(EXAMPLE);
+    structure = read_file(EXAMPLE);
     ASSERT_FALSE(structure.empty()) << EXAMPLE;
   }
 
-  tempdir dir;
+  temporary_folder dir;
   std::string structure;
 };
 
@@ -32,39 +32,39 @@ TEST_F(Example, EndsRightAfterTheLastDollar) {
 }
 
 TEST_F(Example, RunWritesTheTableInTheRepository) {
-  checkrun(dir, {{{"board.txt", structure}},
-                 {},
-                 "board.txt\nyboard-table.txt\n",
-                 WHOLERUN,
-                 "",
-                 0,
-                 {{"board-table.txt", readfile(EXAMPLE_TABLE)}}});
+  check_run(dir, {{{"board.txt", structure}},
+                  {},
+                  "board.txt\nyboard-table.txt\n",
+                  WHOLERUN,
+                  "",
+                  0,
+                  {{"board-table.txt", read_file(EXAMPLE_TABLE)}}});
 }
 
 // The sheet kept beside the table is the one that the program writes today.
 TEST_F(Example, SheetIsTheOneInTheRepository) {
-  std::string sheet = readfile(EXAMPLE_SHEET);
-  checkrun(dir, {{{"board.txt", structure}},
-                 {"--sheet", "board.txt", "board-sheet.html"},
-                 "",
-                 "",
-                 "",
-                 0,
-                 {{"board-sheet.html", sheet}}});
-  if (readfile(dir.at("board-sheet.html")) != sheet) {
+  std::string sheet = read_file(EXAMPLE_SHEET);
+  check_run(dir, {{{"board.txt", structure}},
+                  {"--sheet", "board.txt", "board-sheet.html"},
+                  "",
+                  "",
+                  "",
+                  0,
+                  {{"board-sheet.html", sheet}}});
+  if (read_file(dir.at("board-sheet.html")) != sheet) {
     ADD_FAILURE() << "remake it: cd examples && ../build/sigtable --sheet board.txt board-sheet.html";
   }
 }
 
 // The same board saved by a DOS editor: CR LF line ends and a Ctrl-Z at the end.
 TEST_F(Example, DosTwinGivesTheSameTable) {
-  checkrun(dir, {{{"BOARD.TXT", dostext(structure) + "\r\n\x1A"}},
-                 {},
-                 "BOARD.TXT\nyTABLE.TXT\n",
-                 WHOLERUN,
-                 "",
-                 0,
-                 {{"TABLE.TXT", readfile(EXAMPLE_TABLE)}}});
+  check_run(dir, {{{"BOARD.TXT", dos_text(structure) + "\r\n\x1A"}},
+                  {},
+                  "BOARD.TXT\nyTABLE.TXT\n",
+                  WHOLERUN,
+                  "",
+                  0,
+                  {{"TABLE.TXT", read_file(EXAMPLE_TABLE)}}});
 }
 
 // What the screen shows: the CR of each line break and the control sequences that Readline sends for
@@ -86,9 +86,9 @@ std::string shown(const std::string &raw) {
 
 // A name is typed only once the program reads it: with Readline, once the terminal is switched, so that
 // nothing is echoed twice; the plain read takes it from the terminal's line at any time.
-void waitforname(ptyrun &run) {
+void wait_for_name(pty_run &run) {
 #ifdef SIGTABLE_HAVE_READLINE
-  ASSERT_TRUE(waitrawmode(run));
+  ASSERT_TRUE(wait_for_raw_mode(run));
 #else
   (void)run;
 #endif
@@ -96,31 +96,31 @@ void waitforname(ptyrun &run) {
 
 // The transcript that the README shows: the names echoed by the terminal, the y key not.
 TEST_F(Example, OnATerminal) {
-  writefile(dir.at("board.txt"), structure);
-  ptyrun run;
-  ptyoptions o;
+  write_file(dir.at("board.txt"), structure);
+  pty_run run;
+  pty_options o;
   o.dir = dir.path;
   o.env = {"TERM=xterm"};
-  ASSERT_TRUE(startprogram(run, o));
-  std::size_t at = waitfortext(run, run.term, onterminal(ENTER));
+  ASSERT_TRUE(start_program(run, o));
+  std::size_t at = wait_for_text(run, run.term, on_terminal(ENTER));
   ASSERT_NE(at, std::string::npos);
-  waitforname(run);
-  typekeys(run, "board.txt\r");
-  at = waitfortext(run, run.term, onterminal(OPTION), at);
+  wait_for_name(run);
+  type_keys(run, "board.txt\r");
+  at = wait_for_text(run, run.term, on_terminal(OPTION), at);
   ASSERT_NE(at, std::string::npos);
-  ASSERT_TRUE(waitrawmode(run));
-  typekeys(run, "y");
-  ASSERT_NE(waitfortext(run, run.term, onterminal(ENTER), at), std::string::npos);
-  waitforname(run);
-  typekeys(run, "board-table.txt\r");
-  EXPECT_EQ(finishrun(run), "exit 0");
+  ASSERT_TRUE(wait_for_raw_mode(run));
+  type_keys(run, "y");
+  ASSERT_NE(wait_for_text(run, run.term, on_terminal(ENTER), at), std::string::npos);
+  wait_for_name(run);
+  type_keys(run, "board-table.txt\r");
+  EXPECT_EQ(finish_run(run), "exit 0");
   EXPECT_EQ(shown(run.term), "Enter filename.\n"
                              "board.txt\n"
                              "Write the signature table to a file?\n"
                              "Enter option: y/n.\n"
                              "Enter filename.\n"
                              "board-table.txt\n");
-  EXPECT_EQ(readfile(dir.at("board-table.txt")), readfile(EXAMPLE_TABLE));
+  EXPECT_EQ(read_file(dir.at("board-table.txt")), read_file(EXAMPLE_TABLE));
 }
 
 } // namespace

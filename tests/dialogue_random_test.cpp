@@ -86,17 +86,17 @@ const std::regex
     NOTICES("Line [0-9]+ of the structure file is too long; only its first (4|8|14|29|34|99|199) "
             "characters were kept\\.|[0-9]+ more lines of the structure file were too long\\.");
 
-using rng = std::mt19937;
+using random_engine = std::mt19937;
 
-template <class T> const T &pick(rng &r, const std::vector<T> &v) {
+template <class T> const T &pick(random_engine &r, const std::vector<T> &v) {
   return v[std::uniform_int_distribution<std::size_t>(0, v.size() - 1)(r)];
 }
 
-int below(rng &r, int n) {
+int below(random_engine &r, int n) {
   return std::uniform_int_distribution<int>(0, n - 1)(r);
 }
 
-std::vector<std::string> structurenames() {
+std::vector<std::string> structure_names() {
   std::vector<std::string> names;
   names.reserve(STRUCTURES.size());
   for (const auto &s : STRUCTURES) {
@@ -105,55 +105,55 @@ std::vector<std::string> structurenames() {
   return names;
 }
 
-std::vector<std::string> allnames() {
-  std::vector<std::string> names = structurenames();
+std::vector<std::string> all_names() {
+  std::vector<std::string> names = structure_names();
   names.insert(names.end(), OTHER_NAMES.begin(), OTHER_NAMES.end());
   return names;
 }
 
 // No '/': every name stays inside the run's folder.
-char randombyte(rng &r) {
+char random_byte(random_engine &r) {
   char c = static_cast<char>(below(r, 256));
   return c == '/' ? '_' : c;
 }
 
-std::string randombytes(rng &r) {
+std::string random_bytes(random_engine &r) {
   std::string s;
   int n = below(r, 200);
   for (int i = 0; i < n; ++i) {
-    s.push_back(randombyte(r));
+    s.push_back(random_byte(r));
   }
   return s;
 }
 
-std::string randomtoken(rng &r) {
-  static const std::vector<std::string> names = allnames();
+std::string random_token(random_engine &r) {
+  static const std::vector<std::string> names = all_names();
   switch (below(r, 4)) {
   case 0:
     return pick(r, names) + "\n";
   case 1:
     return pick(r, KEYS);
   case 2:
-    return std::string(1, randombyte(r));
+    return std::string(1, random_byte(r));
   default:
     return pick(r, names) + "\n" + pick(r, KEYS);
   }
 }
 
-std::string mixes(rng &r) {
+std::string mixes(random_engine &r) {
   std::string s;
   int n = below(r, 12);
   for (int i = 0; i < n; ++i) {
-    s += randomtoken(r);
+    s += random_token(r);
   }
   return s;
 }
 
 // What a user would type: a structure file (after a wrong try or two), then y or n and an output name,
 // again with wrong tries; then cut at any byte.
-std::string cutdialogue(rng &r) {
-  static const std::vector<std::string> names = allnames();
-  static const std::vector<std::string> structures = structurenames();
+std::string cut_dialogue(random_engine &r) {
+  static const std::vector<std::string> names = all_names();
+  static const std::vector<std::string> structures = structure_names();
   std::string s;
   for (int tries = below(r, 3); tries > 0; --tries) {
     s += pick(r, names) + "\n" + pick(r, KEYS);
@@ -176,9 +176,9 @@ std::string escaped(const std::string &s) {
     } else if (c >= 0x20 && c < 0x7f) {
       e.push_back(static_cast<char>(c));
     } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      e += buf;
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
+      e += buffer;
     }
   }
   return e;
@@ -203,7 +203,7 @@ bool typed(const std::string &name, const std::string &input, bool whole = false
 }
 
 // Texts that tell of a failure; a run that gave up after one ends with status 1.
-bool toldfailure(const std::string &out) {
+bool told_failure(const std::string &out) {
   return out.find("Error: ") != std::string::npos ||
          out.find("Filename cannot have more than") != std::string::npos;
 }
@@ -212,41 +212,42 @@ bool toldfailure(const std::string &out) {
 std::map<std::string, std::string> tables() {
   std::map<std::string, std::string> t;
   for (const auto &s : STRUCTURES) {
-    tempdir dir;
-    writefile(dir.at("in"), s.second);
-    runbinary(dir.path, "in\nyout\n", TIMEOUT * 5);
-    t[s.first] = readfile(dir.at("out"));
+    temporary_folder dir;
+    write_file(dir.at("in"), s.second);
+    run_binary(dir.path, "in\nyout\n", TIMEOUT * 5);
+    t[s.first] = read_file(dir.at("out"));
   }
   return t;
 }
 
-unsigned baseseed() {
+unsigned base_seed() {
   const char *env = std::getenv("SIGTABLE_RANDOM_SEED");
   return env != nullptr && *env != '\0' ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : 20240611U;
 }
 
-void checkrun(const std::string &input, const std::map<std::string, std::string> &table) {
-  runresult r;
+void check_run(const std::string &input, const std::map<std::string, std::string> &table) {
+  run_result r;
   std::map<std::string, std::string> before;
   std::map<std::string, std::string> after;
   {
-    tempdir dir;
+    temporary_folder dir;
     for (const auto &s : STRUCTURES) {
-      writefile(dir.at(s.first), s.second);
+      write_file(dir.at(s.first), s.second);
     }
-    before = listfiles(dir.path);
-    r = runbinary(dir.path, input, TIMEOUT);
-    after = listfiles(dir.path);
+    before = list_files(dir.path);
+    r = run_binary(dir.path, input, TIMEOUT);
+    after = list_files(dir.path);
   }
 
-  EXPECT_FALSE(r.timedout) << "did not end by itself";
-  EXPECT_TRUE(r.status == 0 || (r.status == 1 && toldfailure(r.out))) << "status " << r.status;
+  EXPECT_FALSE(r.timed_out) << "did not end by itself";
+  EXPECT_TRUE(r.status == 0 || (r.status == 1 && told_failure(r.out))) << "status " << r.status;
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(r.out.empty() || r.out.back() == '\n') << "output ends inside a line";
   std::size_t start = 0;
-  for (std::size_t nl = r.out.find('\n'); nl != std::string::npos; nl = r.out.find('\n', start)) {
-    std::string line = r.out.substr(start, nl - start);
-    start = nl + 1;
+  for (std::size_t line_break = r.out.find('\n'); line_break != std::string::npos;
+       line_break = r.out.find('\n', start)) {
+    std::string line = r.out.substr(start, line_break - start);
+    start = line_break + 1;
     bool known = LINES.count(line) > 0 || std::regex_match(line, NOTICES);
     for (const std::string &text : NAMED) {
       known = known || (line.compare(0, text.size(), text) == 0 && typed(line.substr(text.size()), input));
@@ -267,12 +268,12 @@ void checkrun(const std::string &input, const std::map<std::string, std::string>
     ++written;
     EXPECT_TRUE(typed(a.first, input, true)) << "a file not asked for: " << escaped(a.first);
     EXPECT_EQ(r.status, 0) << "a table was written";
-    bool isatable = false;
+    bool is_a_table = false;
     for (const auto &t : table) {
-      isatable = isatable || (t.second == a.second && t.first != a.first);
+      is_a_table = is_a_table || (t.second == a.second && t.first != a.first);
     }
-    EXPECT_TRUE(isatable) << escaped(a.first) << " holds no table of another structure file: "
-                          << escaped(a.second.substr(0, 200));
+    EXPECT_TRUE(is_a_table) << escaped(a.first) << " holds no table of another structure file: "
+                            << escaped(a.second.substr(0, 200));
     EXPECT_NE(r.out.find("Write the signature table to a file?\n"), std::string::npos);
   }
   EXPECT_LE(written, 1) << "more than one file written";
@@ -280,7 +281,7 @@ void checkrun(const std::string &input, const std::map<std::string, std::string>
 
 struct kind {
   const char *name;
-  std::string (*make)(rng &);
+  std::string (*make)(random_engine &);
 };
 
 void PrintTo(const kind &c, std::ostream *os) {
@@ -297,14 +298,14 @@ TEST_P(RandomInput, EndsCleanlyAndWritesOnlyWhatWasAskedFor) {
   }
   ASSERT_EQ(distinct.size(), table.size()) << "two structure files give the same table";
 
-  const unsigned seed = baseseed();
+  const unsigned seed = base_seed();
   for (int run = 0; run < RUNS; ++run) {
-    std::seed_seq seq{seed, static_cast<unsigned>(run)};
-    rng r(seq);
+    std::seed_seq seed_sequence{seed, static_cast<unsigned>(run)};
+    random_engine r(seed_sequence);
     std::string input = GetParam().make(r);
     SCOPED_TRACE("SIGTABLE_RANDOM_SEED=" + std::to_string(seed) + ", run " + std::to_string(run) +
                  ", input \"" + escaped(input) + "\"");
-    checkrun(input, table);
+    check_run(input, table);
     if (HasFailure()) {
       break;
     }
@@ -312,9 +313,9 @@ TEST_P(RandomInput, EndsCleanlyAndWritesOnlyWhatWasAskedFor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogue, RandomInput,
-                         testing::Values(kind{"RandomBytes", randombytes},
+                         testing::Values(kind{"RandomBytes", random_bytes},
                                          kind{"NamesKeysAndLineBreaks", mixes},
-                                         kind{"DialogueCutAnywhere", cutdialogue}),
+                                         kind{"DialogueCutAnywhere", cut_dialogue}),
                          [](const testing::TestParamInfo<kind> &p) { return p.param.name; });
 
 } // namespace

@@ -15,8 +15,8 @@
 namespace {
 
 // The program in DIR on a terminal whose type has the controls that Readline uses.
-ptyoptions onxterm(const std::string &dir) {
-  ptyoptions o;
+pty_options on_xterm(const std::string &dir) {
+  pty_options o;
   o.dir = dir;
   o.env = {"TERM=xterm"};
   return o;
@@ -24,11 +24,11 @@ ptyoptions onxterm(const std::string &dir) {
 
 // The fixture folder: a structure file in a folder of its own, so that "bo" completes to the folder, and
 // one whose name has a blank.
-struct boardsdir : tempdir {
-  boardsdir() {
+struct boards_folder : temporary_folder {
+  boards_folder() {
     EXPECT_EQ(mkdir(at("boards").c_str(), 0777), 0);
-    writefile(at("boards/alu.txt"), ONEPINBOARD);
-    writefile(at("my board.txt"), ONEPINBOARD);
+    write_file(at("boards/alu.txt"), ONEPINBOARD);
+    write_file(at("my board.txt"), ONEPINBOARD);
   }
 };
 
@@ -38,7 +38,7 @@ struct step {
   std::string keys;
 };
 
-struct editcase {
+struct edit_case {
   const char *name;
   std::vector<step> steps;
   std::vector<std::string> shown; // texts that the terminal must show, in this order
@@ -49,12 +49,12 @@ struct editcase {
 const std::string UP = "\x1b[A";
 const std::string LEFT = "\x1b[D";
 const std::string BACKSPACE = "\x7f";
-const std::string NAMEPROMPT = onterminal(ENTER);
-const std::string RETRYPROMPT = onterminal(ENTER_AGAIN);
-const std::string KEYPROMPT = onterminal(OPTION);
-const std::string TABLEQUESTION = onterminal(QUESTION);
+const std::string NAMEPROMPT = on_terminal(ENTER);
+const std::string RETRYPROMPT = on_terminal(ENTER_AGAIN);
+const std::string KEYPROMPT = on_terminal(OPTION);
+const std::string TABLEQUESTION = on_terminal(QUESTION);
 
-const std::vector<editcase> editcases = {
+const std::vector<edit_case> edit_cases = {
     // No blank may follow a completed name: it would become part of the name and the open would fail.
     {"TabCompletesFolderThenFile",
      {{NAMEPROMPT, "bo\tal\t\r"}, {KEYPROMPT, "y"}, {NAMEPROMPT, "table.txt\r"}},
@@ -105,29 +105,29 @@ const std::vector<editcase> editcases = {
     {"EndOfInputAtANameEndsTheRun", {{NAMEPROMPT, "\x04"}}, {}, false},
 };
 
-void PrintTo(const editcase &c, std::ostream *os) {
+void PrintTo(const edit_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-class Editing : public testing::TestWithParam<editcase> {};
+class Editing : public testing::TestWithParam<edit_case> {};
 
 TEST_P(Editing, OnATerminal) {
 #ifndef SIGTABLE_HAVE_READLINE
   GTEST_SKIP() << "built without GNU Readline";
 #endif
-  const editcase &c = GetParam();
-  boardsdir dir;
+  const edit_case &c = GetParam();
+  boards_folder dir;
   {
-    ptyrun run;
-    ASSERT_TRUE(startprogram(run, onxterm(dir.path)));
+    pty_run run;
+    ASSERT_TRUE(start_program(run, on_xterm(dir.path)));
     std::size_t at = 0;
     for (const step &s : c.steps) {
-      at = waitfortext(run, run.term, s.prompt, at);
+      at = wait_for_text(run, run.term, s.prompt, at);
       ASSERT_NE(at, std::string::npos);
-      ASSERT_TRUE(waitrawmode(run));
-      typekeys(run, s.keys);
+      ASSERT_TRUE(wait_for_raw_mode(run));
+      type_keys(run, s.keys);
     }
-    EXPECT_EQ(finishrun(run), "exit " + std::to_string(c.status)) << testing::PrintToString(run.term);
+    EXPECT_EQ(finish_run(run), "exit " + std::to_string(c.status)) << testing::PrintToString(run.term);
     EXPECT_EQ(run.err, "");
     // A pasted name and its line break must arrive as typed, not wrapped for another Enter.
     EXPECT_EQ(run.term.find("\x1b[?2004h"), std::string::npos) << "bracketed paste switched on";
@@ -140,19 +140,19 @@ TEST_P(Editing, OnATerminal) {
     }
   }
   if (c.table) {
-    EXPECT_EQ(readfile(dir.at("table.txt")), ONEPINBOARD_TABLE);
+    EXPECT_EQ(read_file(dir.at("table.txt")), ONEPINBOARD_TABLE);
   } else {
-    EXPECT_FALSE(fileexists(dir.at("table.txt")));
+    EXPECT_FALSE(file_exists(dir.at("table.txt")));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Readline, Editing, testing::ValuesIn(editcases),
-                         [](const testing::TestParamInfo<editcase> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Readline, Editing, testing::ValuesIn(edit_cases),
+                         [](const testing::TestParamInfo<edit_case> &p) { return p.param.name; });
 
 struct ending {
   const char *name;
   const char *key; // typed after the first keys of a name, or null to send SIG from outside
-  int sig;
+  int signal_number;
 };
 
 void PrintTo(const ending &e, std::ostream *os) {
@@ -175,23 +175,24 @@ TEST_P(Ending, AtANameRestoresTheTerminal) {
   GTEST_SKIP() << "built without GNU Readline";
 #endif
   const ending &e = GetParam();
-  boardsdir dir;
+  boards_folder dir;
   {
-    ptyrun run;
-    ASSERT_TRUE(startprogram(run, onxterm(dir.path)));
-    ASSERT_NE(waitfortext(run, run.term, NAMEPROMPT), std::string::npos);
-    ASSERT_TRUE(waitrawmode(run));
-    typekeys(run, "boa");
-    ASSERT_NE(waitfortext(run, run.term, "boa"), std::string::npos);
+    pty_run run;
+    ASSERT_TRUE(start_program(run, on_xterm(dir.path)));
+    ASSERT_NE(wait_for_text(run, run.term, NAMEPROMPT), std::string::npos);
+    ASSERT_TRUE(wait_for_raw_mode(run));
+    type_keys(run, "boa");
+    ASSERT_NE(wait_for_text(run, run.term, "boa"), std::string::npos);
     if (e.key != nullptr) {
-      typekeys(run, e.key);
+      type_keys(run, e.key);
     } else {
-      kill(run.pid, e.sig);
+      kill(run.pid, e.signal_number);
     }
-    EXPECT_EQ(finishrun(run), "signal " + std::to_string(e.sig)) << testing::PrintToString(run.term);
+    EXPECT_EQ(finish_run(run), "signal " + std::to_string(e.signal_number))
+        << testing::PrintToString(run.term);
     EXPECT_EQ(run.err, "");
     // A fresh terminal has line mode, echo and CR-to-LF on; readline switches all three off.
-    termios after = readsettings(run);
+    termios after = read_settings(run);
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ICANON | ECHO | ISIG));
     EXPECT_EQ(after.c_iflag & ICRNL, static_cast<tcflag_t>(ICRNL));
   }
@@ -202,142 +203,143 @@ INSTANTIATE_TEST_SUITE_P(Readline, Ending, testing::ValuesIn(endings),
 
 // Typed a ~ name, Tab writes the home folder out, since names are opened as typed: the name that
 // completion gives opens, from a working folder that has nothing of the home folder.
-struct tildecase {
+struct tilde_case {
   const char *name;
   std::string keys;      // typed at the name prompt, Tabs included
   std::string completed; // what completion makes of them, after the home folder
 };
 
-void PrintTo(const tildecase &c, std::ostream *os) {
+void PrintTo(const tilde_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-const tildecase tildecases[] = {
+const tilde_case tilde_cases[] = {
     {"FileInTheHomeFolder", "~/bo\t", "/board.txt"},
     {"FileInAFolderOfIt", "~/pr\tbo\t", "/projects/board.txt"},
 };
 
-class Tilde : public testing::TestWithParam<tildecase> {};
+class Tilde : public testing::TestWithParam<tilde_case> {};
 
 TEST_P(Tilde, CompletionGivesANameThatOpens) {
 #ifndef SIGTABLE_HAVE_READLINE
   GTEST_SKIP() << "built without GNU Readline";
 #endif
-  const tildecase &c = GetParam();
-  tempdir home;
-  tempdir dir;
-  writefile(home.at("board.txt"), ONEPINBOARD);
+  const tilde_case &c = GetParam();
+  temporary_folder home;
+  temporary_folder dir;
+  write_file(home.at("board.txt"), ONEPINBOARD);
   ASSERT_EQ(mkdir(home.at("projects").c_str(), 0777), 0);
-  writefile(home.at("projects/board.txt"), ONEPINBOARD);
+  write_file(home.at("projects/board.txt"), ONEPINBOARD);
   {
-    ptyrun run;
-    ptyoptions o = onxterm(dir.path);
+    pty_run run;
+    pty_options o = on_xterm(dir.path);
     o.env.push_back("HOME=" + home.path);
-    ASSERT_TRUE(startprogram(run, o));
-    std::size_t at = waitfortext(run, run.term, NAMEPROMPT);
+    ASSERT_TRUE(start_program(run, o));
+    std::size_t at = wait_for_text(run, run.term, NAMEPROMPT);
     ASSERT_NE(at, std::string::npos);
-    ASSERT_TRUE(waitrawmode(run));
-    typekeys(run, c.keys);
-    ASSERT_NE(waitfortext(run, run.term, home.path + c.completed, at), std::string::npos);
-    typekeys(run, "\r");
-    at = waitfortext(run, run.term, TABLEQUESTION + KEYPROMPT, at);
+    ASSERT_TRUE(wait_for_raw_mode(run));
+    type_keys(run, c.keys);
+    ASSERT_NE(wait_for_text(run, run.term, home.path + c.completed, at), std::string::npos);
+    type_keys(run, "\r");
+    at = wait_for_text(run, run.term, TABLEQUESTION + KEYPROMPT, at);
     ASSERT_NE(at, std::string::npos);
-    ASSERT_TRUE(waitrawmode(run));
-    typekeys(run, "y");
-    ASSERT_NE(waitfortext(run, run.term, NAMEPROMPT, at), std::string::npos);
-    ASSERT_TRUE(waitrawmode(run));
-    typekeys(run, "table.txt\r");
-    EXPECT_EQ(finishrun(run), "exit 0") << testing::PrintToString(run.term);
+    ASSERT_TRUE(wait_for_raw_mode(run));
+    type_keys(run, "y");
+    ASSERT_NE(wait_for_text(run, run.term, NAMEPROMPT, at), std::string::npos);
+    ASSERT_TRUE(wait_for_raw_mode(run));
+    type_keys(run, "table.txt\r");
+    EXPECT_EQ(finish_run(run), "exit 0") << testing::PrintToString(run.term);
     EXPECT_EQ(run.err, "");
   }
-  EXPECT_EQ(readfile(dir.at("table.txt")), ONEPINBOARD_TABLE);
+  EXPECT_EQ(read_file(dir.at("table.txt")), ONEPINBOARD_TABLE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Readline, Tilde, testing::ValuesIn(tildecases),
-                         [](const testing::TestParamInfo<tildecase> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Readline, Tilde, testing::ValuesIn(tilde_cases),
+                         [](const testing::TestParamInfo<tilde_case> &p) { return p.param.name; });
 
 // Ctrl-Z while a name is typed stops the program with the terminal given back; after the job goes on,
 // the shell has written on the screen, so the prompt line and the name typed so far are shown again,
 // and the typing goes on from there.
-struct stopcase {
+struct stop_case {
   const char *name;
   std::vector<step> before; // the exchanges that lead to the name
   std::string prompt;       // the prompt line of the name
 };
 
-void PrintTo(const stopcase &c, std::ostream *os) {
+void PrintTo(const stop_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-const stopcase stopcases[] = {
+const stop_case stop_cases[] = {
     {"AtTheFirstName", {}, NAMEPROMPT},
     {"AtTheNameAfterAnOpenFailure", {{NAMEPROMPT, "nosuch.txt\r"}, {KEYPROMPT, "y"}}, RETRYPROMPT},
 };
 
-class StopAndContinue : public testing::TestWithParam<stopcase> {};
+class StopAndContinue : public testing::TestWithParam<stop_case> {};
 
 TEST_P(StopAndContinue, AtANameShowsThePromptAgain) {
 #ifndef SIGTABLE_HAVE_READLINE
   GTEST_SKIP() << "built without GNU Readline";
 #endif
-  const stopcase &c = GetParam();
-  boardsdir dir;
+  const stop_case &c = GetParam();
+  boards_folder dir;
   {
-    ptyrun run;
-    ptyoptions o = onxterm(dir.path);
-    o.jobcontrol = true;
-    ASSERT_TRUE(startprogram(run, o));
+    pty_run run;
+    pty_options o = on_xterm(dir.path);
+    o.job_control = true;
+    ASSERT_TRUE(start_program(run, o));
     std::size_t at = 0;
     for (const step &s : c.before) {
-      at = waitfortext(run, run.term, s.prompt, at);
+      at = wait_for_text(run, run.term, s.prompt, at);
       ASSERT_NE(at, std::string::npos);
-      ASSERT_TRUE(waitrawmode(run));
-      typekeys(run, s.keys);
+      ASSERT_TRUE(wait_for_raw_mode(run));
+      type_keys(run, s.keys);
     }
-    at = waitfortext(run, run.term, c.prompt, at);
+    at = wait_for_text(run, run.term, c.prompt, at);
     ASSERT_NE(at, std::string::npos);
-    ASSERT_TRUE(waitrawmode(run));
+    ASSERT_TRUE(wait_for_raw_mode(run));
     // Ctrl-Z empties the terminal's input, so it comes once readline has shown the keys before it.
-    typekeys(run, "boards/al");
-    ASSERT_NE(waitfortext(run, run.term, "boards/al", at), std::string::npos);
-    typekeys(run, "\x1a");
-    ASSERT_NE(waitfortext(run, run.report, "[stopped " + std::to_string(SIGTSTP) + "]\n"), std::string::npos);
-    termios t = readsettings(run);
+    type_keys(run, "boards/al");
+    ASSERT_NE(wait_for_text(run, run.term, "boards/al", at), std::string::npos);
+    type_keys(run, "\x1a");
+    ASSERT_NE(wait_for_text(run, run.report, "[stopped " + std::to_string(SIGTSTP) + "]\n"),
+              std::string::npos);
+    termios t = read_settings(run);
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
     EXPECT_EQ(t.c_iflag & ICRNL, static_cast<tcflag_t>(ICRNL));
     // The shell's echoed command line comes after all that the program wrote before it stopped.
-    typekeys(run, "fg\r");
-    at = waitfortext(run, run.term, "fg\r\n", at);
+    type_keys(run, "fg\r");
+    at = wait_for_text(run, run.term, "fg\r\n", at);
     ASSERT_NE(at, std::string::npos);
-    std::size_t shown = waitfortext(run, run.term, c.prompt + "boards/al", at);
+    std::size_t shown = wait_for_text(run, run.term, c.prompt + "boards/al", at);
     ASSERT_NE(shown, std::string::npos);
     EXPECT_EQ(run.term.substr(at, shown - at), c.prompt + "boards/al");
-    ASSERT_TRUE(waitrawmode(run));
-    typekeys(run, "u.txt\r");
-    at = waitfortext(run, run.term, TABLEQUESTION + KEYPROMPT, shown);
+    ASSERT_TRUE(wait_for_raw_mode(run));
+    type_keys(run, "u.txt\r");
+    at = wait_for_text(run, run.term, TABLEQUESTION + KEYPROMPT, shown);
     ASSERT_NE(at, std::string::npos);
-    ASSERT_TRUE(waitrawmode(run));
-    typekeys(run, "n");
-    EXPECT_EQ(finishrun(run), "exit 0") << testing::PrintToString(run.term);
+    ASSERT_TRUE(wait_for_raw_mode(run));
+    type_keys(run, "n");
+    EXPECT_EQ(finish_run(run), "exit 0") << testing::PrintToString(run.term);
     EXPECT_EQ(run.report, "[stopped " + std::to_string(SIGTSTP) + "]\n[line fg]\n[exit 0]\n");
     EXPECT_EQ(run.err, "");
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(TerminalState, StopAndContinue, testing::ValuesIn(stopcases),
-                         [](const testing::TestParamInfo<stopcase> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(TerminalState, StopAndContinue, testing::ValuesIn(stop_cases),
+                         [](const testing::TestParamInfo<stop_case> &p) { return p.param.name; });
 
 // Standard input a terminal but standard output a pipe: the plain read, byte for byte, so a Tab is
 // part of the name and nothing but the dialogue reaches the pipe.
 TEST(TerminalOnOneSide, OutputToAPipeKeepsThePlainRead) {
-  boardsdir dir;
+  boards_folder dir;
   {
-    ptyrun run;
-    ptyoptions o = onxterm(dir.path);
-    o.pipedstdout = true;
-    ASSERT_TRUE(startprogram(run, o));
-    typekeys(run, "bo\tx\rn");
-    EXPECT_EQ(finishrun(run), "exit 1");
+    pty_run run;
+    pty_options o = on_xterm(dir.path);
+    o.piped_stdout = true;
+    ASSERT_TRUE(start_program(run, o));
+    type_keys(run, "bo\tx\rn");
+    EXPECT_EQ(finish_run(run), "exit 1");
     EXPECT_EQ(run.out, "Enter filename.\nError: cannot open file - bo\tx\nCheck filename. Check the drive.\n"
                        "Enter 'y' to try again.\nEnter 'n' to abort.\nEnter option: y/n.\n");
   }

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+using namespace sigtable::dialogue;
+
 namespace {
 
 // One thing in the run's folder before the program starts.
@@ -31,7 +33,7 @@ fixture file(const std::string &name, const std::string &bytes) {
 fixture folder(const std::string &name) {
   return {fixture::FOLDER, name, ""};
 }
-fixture symlinkto(const std::string &name, const std::string &target) {
+fixture symlink_to(const std::string &name, const std::string &target) {
   return {fixture::SYMLINK, name, target};
 }
 fixture hardlinkto(const std::string &name, const std::string &target) {
@@ -56,17 +58,17 @@ void PrintTo(const transcript &t, std::ostream *os) {
 const std::string TOO_LONG = "Filename cannot have more than 63 characters.\n"
                              "Check filename.\nEnter 'y' to try again.\nEnter 'n' to abort.\n";
 
-std::string cannotopen(const std::string &name) {
+std::string cannot_open(const std::string &name) {
   return "Error: cannot open file - " + name +
          "\nCheck filename. Check the drive.\nEnter 'y' to try again.\nEnter 'n' to abort.\n";
 }
 
-std::string cannotwrite(const std::string &name) {
+std::string cannot_write(const std::string &name) {
   return "Error: cannot write file - " + name +
          "\nCheck filename. Check the drive.\nEnter 'y' to try again.\nEnter 'n' to abort.\n";
 }
 
-std::string refusedinput(const std::string &name) {
+std::string refused_input(const std::string &name) {
   return "Error: the signature table cannot be written to the file that the answers are read from - " + name +
          "\nEnter 'y' to try again.\nEnter 'n' to abort.\n";
 }
@@ -82,7 +84,7 @@ const std::string N80 = std::string(76, 'e') + ".txt";
 const std::string L100 = std::string(100, 'a');
 const std::string L150 = std::string(95, 'b') + ".txt" + std::string(51, 'x');
 
-std::string subst(std::string s, const std::string &dir) {
+std::string substituted(std::string s, const std::string &dir) {
   const std::string key = "{dir}";
   for (std::size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + dir.size())) {
     s.replace(at, key.size(), dir);
@@ -94,7 +96,7 @@ void make(const std::string &dir, const fixture &f) {
   std::string path = dir + "/" + f.name;
   switch (f.k) {
   case fixture::FILE:
-    writefile(path, f.bytes);
+    write_file(path, f.bytes);
     break;
   case fixture::FOLDER:
     ASSERT_EQ(mkdir(path.c_str(), 0777), 0) << path;
@@ -112,11 +114,12 @@ class Transcript : public testing::TestWithParam<transcript> {};
 
 TEST_P(Transcript, Run) {
   const transcript &t = GetParam();
-  tempdir dir;
+  temporary_folder dir;
   for (const fixture &f : t.files) {
     make(dir.path, f);
   }
-  checkrun(dir, {{}, {}, subst(t.input, dir.path), subst(t.out, dir.path), "", t.status, t.after});
+  check_run(dir,
+            {{}, {}, substituted(t.input, dir.path), substituted(t.out, dir.path), "", t.status, t.after});
 }
 
 const fixture board = file("board.txt", THREECHIPBOARD);
@@ -125,47 +128,51 @@ const fixture board = file("board.txt", THREECHIPBOARD);
 const transcript dialogue[] = {
     {"EndOfInputAtFirstName", {}, "", ENTER, 0},
     {"NAtLengthCheckEndsQuietly", {board}, N64 + "\nn", ENTER + TOO_LONG + OPTION, 1},
-    {"NAtOpenFailureEndsQuietly", {board}, "missing.txt\nn", ENTER + cannotopen("missing.txt") + OPTION, 1},
+    {"NAtOpenFailureEndsQuietly", {board}, "missing.txt\nn", ENTER + cannot_open("missing.txt") + OPTION, 1},
     {"Name64RejectedThoughItExistsName63Accepted",
      {file(N63, THREECHIPBOARD), file(N64, THREECHIPBOARD)},
      N64 + "\ny" + N63 + "\nn",
      ENTER + TOO_LONG + OPTION + ENTER + QUESTION + OPTION,
      0},
-    {"EmptyNameFailsToOpen", {board}, "\nn", ENTER + cannotopen("") + OPTION, 1},
-    {"NameIsUsedAsTypedLeadingBlank", {board}, " board.txt\nn", ENTER + cannotopen(" board.txt") + OPTION, 1},
+    {"EmptyNameFailsToOpen", {board}, "\nn", ENTER + cannot_open("") + OPTION, 1},
+    {"NameIsUsedAsTypedLeadingBlank",
+     {board},
+     " board.txt\nn",
+     ENTER + cannot_open(" board.txt") + OPTION,
+     1},
     {"NameIsUsedAsTypedTrailingBlank",
      {board},
      "board.txt \nn",
-     ENTER + cannotopen("board.txt ") + OPTION,
+     ENTER + cannot_open("board.txt ") + OPTION,
      1},
-    {"NameIsUsedAsTypedCase", {board}, "BOARD.TXT\nn", ENTER + cannotopen("BOARD.TXT") + OPTION, 1},
-    {"FolderCannotBeOpened", {board, folder("sub")}, "sub\nn", ENTER + cannotopen("sub") + OPTION, 1},
+    {"NameIsUsedAsTypedCase", {board}, "BOARD.TXT\nn", ENTER + cannot_open("BOARD.TXT") + OPTION, 1},
+    {"FolderCannotBeOpened", {board, folder("sub")}, "sub\nn", ENTER + cannot_open("sub") + OPTION, 1},
     {"FolderWithSlashCannotBeOpened",
      {board, folder("sub")},
      "sub/\ny.\nn",
-     ENTER + cannotopen("sub/") + OPTION + ENTER_AGAIN + cannotopen(".") + OPTION,
+     ENTER + cannot_open("sub/") + OPTION + ENTER_AGAIN + cannot_open(".") + OPTION,
      1},
     {"RetryAfterOpenFailureHasNoFullStopAndNoLengthCheck",
      {board, file(N80, THREECHIPBOARD)},
      "missing.txt\ny" + N80 + "\nn",
-     ENTER + cannotopen("missing.txt") + OPTION + ENTER_AGAIN + QUESTION + OPTION,
+     ENTER + cannot_open("missing.txt") + OPTION + ENTER_AGAIN + QUESTION + OPTION,
      0},
     {"RetryAfterOpenFailureCanFailAgain",
      {board},
      "a.txt\nyb.txt\nyboard.txt\nn",
-     ENTER + cannotopen("a.txt") + OPTION + ENTER_AGAIN + cannotopen("b.txt") + OPTION + ENTER_AGAIN +
+     ENTER + cannot_open("a.txt") + OPTION + ENTER_AGAIN + cannot_open("b.txt") + OPTION + ENTER_AGAIN +
          QUESTION + OPTION,
      0},
     {"LongLineAfterOpenFailureShowsItsFirst99",
      {board},
      "missing.txt\ny" + L100 + "\nn",
-     ENTER + cannotopen("missing.txt") + OPTION + ENTER_AGAIN + cannotopen(L100.substr(0, 99)) + OPTION,
+     ENTER + cannot_open("missing.txt") + OPTION + ENTER_AGAIN + cannot_open(L100.substr(0, 99)) + OPTION,
      1},
     // A name cut to fit is not the name typed, and could be another file's.
     {"LongLineAfterOpenFailureIsNeverOpened",
      {board, file(L150.substr(0, 99), THREECHIPBOARD)},
      "missing.txt\ny" + L150 + "\nn",
-     ENTER + cannotopen("missing.txt") + OPTION + ENTER_AGAIN + cannotopen(L150.substr(0, 99)) + OPTION,
+     ENTER + cannot_open("missing.txt") + OPTION + ENTER_AGAIN + cannot_open(L150.substr(0, 99)) + OPTION,
      1},
     {"Line150ConsumedWholeAndRejected",
      {board, file(L150.substr(0, 99), THREECHIPBOARD)},
@@ -190,12 +197,12 @@ const transcript dialogue[] = {
      ENTER + QUESTION + OPTION + ENTER,
      0,
      {{"table.txt", THREECHIPBOARD_TABLE}}},
-    {"UpperCaseNAtOpenFailure", {board}, "missing.txt\nN", ENTER + cannotopen("missing.txt") + OPTION, 1},
+    {"UpperCaseNAtOpenFailure", {board}, "missing.txt\nN", ENTER + cannot_open("missing.txt") + OPTION, 1},
     {"EndOfInputAtKeyAfterLengthCheck", {board}, N64 + "\n", ENTER + TOO_LONG + OPTION, 1},
     {"EndOfInputAtKeyAfterOpenFailure",
      {board},
      "missing.txt\n",
-     ENTER + cannotopen("missing.txt") + OPTION,
+     ENTER + cannot_open("missing.txt") + OPTION,
      1},
     {"EndOfInputAtKeyOfQuestion", {board}, "board.txt\n", ENTER + QUESTION + OPTION, 0},
     {"EndOfInputAfterInvalidKey", {board}, "board.txt\nx", ENTER + QUESTION + OPTION + INVALID + OPTION, 0},
@@ -203,18 +210,18 @@ const transcript dialogue[] = {
     {"EndOfInputAtNameAfterOpenFailure",
      {board},
      "missing.txt\ny",
-     ENTER + cannotopen("missing.txt") + OPTION + ENTER_AGAIN,
+     ENTER + cannot_open("missing.txt") + OPTION + ENTER_AGAIN,
      1},
     // A NUL byte would cut the name short: what is opened must be all that was typed.
     {"NulInNameIsNeverOpened",
      {board},
      std::string("board.txt\0.bak\nn", 16),
-     ENTER + cannotopen("board.txt") + OPTION,
+     ENTER + cannot_open("board.txt") + OPTION,
      1},
     {"NulInNameThenRetry",
      {board},
      std::string("board.txt\0.bak\nyboard.txt\nn", 26),
-     ENTER + cannotopen("board.txt") + OPTION + ENTER_AGAIN + QUESTION + OPTION,
+     ENTER + cannot_open("board.txt") + OPTION + ENTER_AGAIN + QUESTION + OPTION,
      0},
     {"CRLFAnswersNameTheSameFiles",
      {board},
@@ -222,9 +229,9 @@ const transcript dialogue[] = {
      ENTER + QUESTION + OPTION + ENTER,
      0,
      {{"table.txt", THREECHIPBOARD_TABLE}}},
-    {"CRInsideNameStays", {board}, "board\r.txt\nn", ENTER + cannotopen("board\r.txt") + OPTION, 1},
-    {"CRAtEndOfInputStays", {board}, "board.txt\r", ENTER + cannotopen("board.txt\r") + OPTION, 1},
-    {"CRBeforeCRLFStays", {board}, "board.txt\r\r\nn", ENTER + cannotopen("board.txt\r") + OPTION, 1},
+    {"CRInsideNameStays", {board}, "board\r.txt\nn", ENTER + cannot_open("board\r.txt") + OPTION, 1},
+    {"CRAtEndOfInputStays", {board}, "board.txt\r", ENTER + cannot_open("board.txt\r") + OPTION, 1},
+    {"CRBeforeCRLFStays", {board}, "board.txt\r\r\nn", ENTER + cannot_open("board.txt\r") + OPTION, 1},
     {"LastNameWithoutLineBreak", {board}, "board.txt", ENTER + QUESTION + OPTION, 0},
     {"KeyTakesOneByteTheNameFollows",
      {board},
@@ -235,7 +242,7 @@ const transcript dialogue[] = {
     {"EnterAfterKeyGivesEmptyName",
      {board},
      "board.txt\ny\nn",
-     ENTER + QUESTION + OPTION + ENTER + cannotopen("") + OPTION,
+     ENTER + QUESTION + OPTION + ENTER + cannot_open("") + OPTION,
      1},
     // /proc/self/mem opens, but reading it at offset 0, where nothing is mapped, fails with EIO.
     {"ReadErrorEndsRunWithoutQuestion",
@@ -267,19 +274,19 @@ const transcript dialogue[] = {
      0,
      {{"table.txt", THREECHIPBOARD_TABLE}}},
     {"LineEndsCRLF",
-     {file("crlf.txt", dostext(THREECHIPBOARD + "\n"))},
+     {file("crlf.txt", dos_text(THREECHIPBOARD + "\n"))},
      "crlf.txt\nytable.txt\n",
      ENTER + QUESTION + OPTION + ENTER,
      0,
      {{"table.txt", THREECHIPBOARD_TABLE}}},
     {"LineEndsCRLFWithCtrlZ",
-     {file("crlf.txt", dostext(THREECHIPBOARD + "\n") + "\x1a")},
+     {file("crlf.txt", dos_text(THREECHIPBOARD + "\n") + "\x1a")},
      "crlf.txt\nytable.txt\n",
      ENTER + QUESTION + OPTION + ENTER,
      0,
      {{"table.txt", THREECHIPBOARD_TABLE}}},
     {"CtrlZEndsContents",
-     {file("crlf.txt", dostext(THREECHIPBOARD) + "\x1a" + "U9\r\nX\r\n")},
+     {file("crlf.txt", dos_text(THREECHIPBOARD) + "\x1a" + "U9\r\nX\r\n")},
      "crlf.txt\nytable.txt\n",
      ENTER +
          "The structure file ends at its end-of-file mark (Ctrl-Z) on line 28; what follows it was not "
@@ -289,7 +296,7 @@ const transcript dialogue[] = {
      {{"table.txt", THREECHIPBOARD_TABLE}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Dialogue, Transcript, testing::ValuesIn(dialogue), casename<transcript>);
+INSTANTIATE_TEST_SUITE_P(Dialogue, Transcript, testing::ValuesIn(dialogue), case_name<transcript>);
 
 const std::string TO_OUTPUT = "board.txt\ny";
 const std::string UP_TO_OUTPUT = ENTER + QUESTION + OPTION + ENTER;
@@ -325,18 +332,18 @@ const transcript output[] = {
     {"OpenFailureThenN",
      {board},
      TO_OUTPUT + "nofolder/table.txt\nn",
-     UP_TO_OUTPUT + cannotopen("nofolder/table.txt") + OPTION,
+     UP_TO_OUTPUT + cannot_open("nofolder/table.txt") + OPTION,
      1},
     {"OpenFailureThenRetry",
      {board},
      TO_OUTPUT + "nofolder/table.txt\nytable.txt\n",
-     UP_TO_OUTPUT + cannotopen("nofolder/table.txt") + OPTION + ENTER_AGAIN,
+     UP_TO_OUTPUT + cannot_open("nofolder/table.txt") + OPTION + ENTER_AGAIN,
      0,
      {{"table.txt", THREECHIPBOARD_TABLE}}},
     {"FolderAsOutputFails",
      {board, folder("sub")},
      TO_OUTPUT + "sub\nn",
-     UP_TO_OUTPUT + cannotopen("sub") + OPTION,
+     UP_TO_OUTPUT + cannot_open("sub") + OPTION,
      1},
     {"DevStdoutPutsTableOnConsole",
      {board},
@@ -347,76 +354,76 @@ const transcript output[] = {
     {"WriteFailureThenN",
      {board},
      TO_OUTPUT + "/dev/full\nn",
-     UP_TO_OUTPUT + cannotwrite("/dev/full") + OPTION,
+     UP_TO_OUTPUT + cannot_write("/dev/full") + OPTION,
      1},
     {"WriteFailureThenEndOfInputAtKey",
      {board},
      TO_OUTPUT + "/dev/full\n",
-     UP_TO_OUTPUT + cannotwrite("/dev/full") + OPTION,
+     UP_TO_OUTPUT + cannot_write("/dev/full") + OPTION,
      1},
     {"WriteFailureThenRetryToGoodFile",
      {board},
      TO_OUTPUT + "/dev/full\nytable.txt\n",
-     UP_TO_OUTPUT + cannotwrite("/dev/full") + OPTION + ENTER,
+     UP_TO_OUTPUT + cannot_write("/dev/full") + OPTION + ENTER,
      0,
      {{"table.txt", THREECHIPBOARD_TABLE}}},
     {"WriteFailureTwiceThenRetry",
      {board},
      TO_OUTPUT + "/dev/full\ny/dev/full\nytable.txt\n",
-     UP_TO_OUTPUT + cannotwrite("/dev/full") + OPTION + ENTER + cannotwrite("/dev/full") + OPTION + ENTER,
+     UP_TO_OUTPUT + cannot_write("/dev/full") + OPTION + ENTER + cannot_write("/dev/full") + OPTION + ENTER,
      0,
      {{"table.txt", THREECHIPBOARD_TABLE}}},
     {"WriteFailureOfLongTableReportedOnce",
-     {file("many.txt", manychips())},
+     {file("many.txt", many_chips())},
      "many.txt\ny/dev/full\nn",
-     UP_TO_OUTPUT + cannotwrite("/dev/full") + OPTION,
+     UP_TO_OUTPUT + cannot_write("/dev/full") + OPTION,
      1},
     // The table was lost: giving up in the retried dialogue is as much a failure as 'n' at the option.
     {"WriteFailureThenRetryAbandonedAtName",
      {board},
      TO_OUTPUT + "/dev/full\ny",
-     UP_TO_OUTPUT + cannotwrite("/dev/full") + OPTION + ENTER,
+     UP_TO_OUTPUT + cannot_write("/dev/full") + OPTION + ENTER,
      1},
     {"WriteFailureThenRetryAbandonedAtLengthCheck",
      {board},
      TO_OUTPUT + "/dev/full\ny" + N64 + "\nn",
-     UP_TO_OUTPUT + cannotwrite("/dev/full") + OPTION + ENTER + TOO_LONG + OPTION,
+     UP_TO_OUTPUT + cannot_write("/dev/full") + OPTION + ENTER + TOO_LONG + OPTION,
      1},
     {"NulInOutputNameCreatesNothing",
      {board},
      TO_OUTPUT + std::string("t2.txt\0.bak\nn", 13),
-     UP_TO_OUTPUT + cannotopen("t2.txt") + OPTION,
+     UP_TO_OUTPUT + cannot_open("t2.txt") + OPTION,
      1},
     {"NulInRetriedOutputNameCreatesNothing",
      {board},
      TO_OUTPUT + "nofolder/t.txt\ny" + std::string("t2.txt\0.bak\nn", 13),
-     UP_TO_OUTPUT + cannotopen("nofolder/t.txt") + OPTION + ENTER_AGAIN + cannotopen("t2.txt") + OPTION,
+     UP_TO_OUTPUT + cannot_open("nofolder/t.txt") + OPTION + ENTER_AGAIN + cannot_open("t2.txt") + OPTION,
      1},
     {"LongRetriedOutputNameCreatesNothing",
      {board},
      TO_OUTPUT + "nofolder/t.txt\ny" + L150 + "\nn",
-     UP_TO_OUTPUT + cannotopen("nofolder/t.txt") + OPTION + ENTER_AGAIN + cannotopen(L150.substr(0, 99)) +
+     UP_TO_OUTPUT + cannot_open("nofolder/t.txt") + OPTION + ENTER_AGAIN + cannot_open(L150.substr(0, 99)) +
          OPTION,
      1},
     {"LongRetriedOutputNameOverExistingFileLeavesIt",
      {board, file(L150.substr(0, 99), "keep me\n")},
      TO_OUTPUT + "nofolder/t.txt\ny" + L150 + "\nytable.txt\n",
-     UP_TO_OUTPUT + cannotopen("nofolder/t.txt") + OPTION + ENTER_AGAIN + cannotopen(L150.substr(0, 99)) +
+     UP_TO_OUTPUT + cannot_open("nofolder/t.txt") + OPTION + ENTER_AGAIN + cannot_open(L150.substr(0, 99)) +
          OPTION + ENTER_AGAIN,
      0,
      {{"table.txt", THREECHIPBOARD_TABLE}}},
     // The table would go into the very pipe that the answers come from, and a long one would never end.
     {"AnswersPipeRefusedAsDevStdin",
-     {file("many.txt", manychips())},
+     {file("many.txt", many_chips())},
      "many.txt\ny/dev/stdin\nn",
-     UP_TO_OUTPUT + refusedinput("/dev/stdin") + OPTION,
+     UP_TO_OUTPUT + refused_input("/dev/stdin") + OPTION,
      1},
     {"AnswersPipeRefusedAsProcFd",
-     {file("many.txt", manychips())},
+     {file("many.txt", many_chips())},
      "many.txt\ny/proc/self/fd/0\nytable.txt\n",
-     UP_TO_OUTPUT + refusedinput("/proc/self/fd/0") + OPTION + ENTER,
+     UP_TO_OUTPUT + refused_input("/proc/self/fd/0") + OPTION + ENTER,
      0,
-     {{"table.txt", manytable()}}},
+     {{"table.txt", many_chips_table()}}},
     {"StructureFileRefusedThenN",
      {board},
      TO_OUTPUT + "board.txt\nn",
@@ -450,7 +457,7 @@ const transcript output[] = {
      UP_TO_OUTPUT + refused("{dir}/board.txt") + OPTION,
      1},
     {"StructureFileRefusedThroughSymlink",
-     {board, symlinkto("link.txt", "board.txt")},
+     {board, symlink_to("link.txt", "board.txt")},
      TO_OUTPUT + "link.txt\nn",
      UP_TO_OUTPUT + refused("link.txt") + OPTION,
      1},
@@ -460,28 +467,28 @@ const transcript output[] = {
      UP_TO_OUTPUT + refused("hard.txt") + OPTION,
      1},
     {"StructureFileOpenedThroughSymlinkRefusedByRealName",
-     {board, symlinkto("link.txt", "board.txt")},
+     {board, symlink_to("link.txt", "board.txt")},
      "link.txt\nyboard.txt\nn",
      UP_TO_OUTPUT + refused("board.txt") + OPTION,
      1},
     {"StructureFileRefusedAfterOpenFailure",
      {board},
      TO_OUTPUT + "nofolder/t.txt\nyboard.txt\nytable.txt\n",
-     UP_TO_OUTPUT + cannotopen("nofolder/t.txt") + OPTION + ENTER_AGAIN + refused("board.txt") + OPTION +
+     UP_TO_OUTPUT + cannot_open("nofolder/t.txt") + OPTION + ENTER_AGAIN + refused("board.txt") + OPTION +
          ENTER,
      0,
      {{"table.txt", THREECHIPBOARD_TABLE}}},
     {"StructureFileRefusedAfterWriteFailure",
      {board},
      TO_OUTPUT + "/dev/full\nyboard.txt\nytable.txt\n",
-     UP_TO_OUTPUT + cannotwrite("/dev/full") + OPTION + ENTER + refused("board.txt") + OPTION + ENTER,
+     UP_TO_OUTPUT + cannot_write("/dev/full") + OPTION + ENTER + refused("board.txt") + OPTION + ENTER,
      0,
      {{"table.txt", THREECHIPBOARD_TABLE}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Output, Transcript, testing::ValuesIn(output), casename<transcript>);
+INSTANTIATE_TEST_SUITE_P(Output, Transcript, testing::ValuesIn(output), case_name<transcript>);
 
-std::string marknotice(long line) {
+std::string mark_notice(long line) {
   return "The structure file ends at its end-of-file mark (Ctrl-Z) on line " + std::to_string(line) +
          "; what follows it was not read.\n";
 }
@@ -489,46 +496,47 @@ std::string marknotice(long line) {
 const std::string SECOND = "U9\nX\nLost\nF\n$";
 
 // Two DOS files concatenated: the first is read, and the mark is told after every other notice. These
-// pass once the reader reports the line of the mark (readnotes::markline).
-const transcript endoffilemark[] = {
+// pass once the reader reports the line of the mark (read_notes::mark_line).
+const transcript end_of_file_mark[] = {
     {"TwoDOSFilesConcatenated",
-     {file("two.txt", dostext(THREECHIPBOARD) + "\x1a" + dostext(SECOND) + "\x1a")},
+     {file("two.txt", dos_text(THREECHIPBOARD) + "\x1a" + dos_text(SECOND) + "\x1a")},
      "two.txt\nn",
      ENTER +
-         marknotice(static_cast<long>(std::count(THREECHIPBOARD.begin(), THREECHIPBOARD.end(), '\n')) + 1) +
+         mark_notice(static_cast<long>(std::count(THREECHIPBOARD.begin(), THREECHIPBOARD.end(), '\n')) + 1) +
          QUESTION + OPTION,
      0},
     {"AfterTheCutLine",
      {file("long.txt", "U1\nX\n" + std::string(40, 'N') + "\nF\n$\x1aU2\n")},
      "long.txt\nn",
      ENTER + "Line 3 of the structure file is too long; only its first 34 characters were kept.\n" +
-         marknotice(5) + QUESTION + OPTION,
+         mark_notice(5) + QUESTION + OPTION,
      0},
     {"OnlyPaddingAfterTheMark",
-     {file("dos.txt", dostext(THREECHIPBOARD) + std::string("\x1a\x1a\0 \t\r\n", 7))},
+     {file("dos.txt", dos_text(THREECHIPBOARD) + std::string("\x1a\x1a\0 \t\r\n", 7))},
      "dos.txt\nn",
      ENTER + QUESTION + OPTION,
      0},
 };
 
-INSTANTIATE_TEST_SUITE_P(EndOfFileMark, Transcript, testing::ValuesIn(endoffilemark), casename<transcript>);
+INSTANTIATE_TEST_SUITE_P(EndOfFileMark, Transcript, testing::ValuesIn(end_of_file_mark),
+                         case_name<transcript>);
 
-struct notescase {
+struct notes_case {
   const char *name;
-  readnotes notes;
+  read_notes notes;
   std::string told;
 };
 
-void PrintTo(const notescase &c, std::ostream *os) {
+void PrintTo(const notes_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-readnotes notesof(std::vector<cutline> cut, long toolong, bool endsinside, long markline) {
-  readnotes notes;
+read_notes notes_of(std::vector<cut_line> cut, long lines_cut, bool ends_inside, long mark_line) {
+  read_notes notes;
   notes.cut = std::move(cut);
-  notes.toolong = toolong;
-  notes.endsinside = endsinside;
-  notes.markline = markline;
+  notes.lines_cut = lines_cut;
+  notes.ends_inside = ends_inside;
+  notes.mark_line = mark_line;
   return notes;
 }
 
@@ -538,25 +546,25 @@ const std::string ENDS_INSIDE =
     "The structure file ends inside an entry; the last chip was kept as far as it was read.\n";
 
 // The dialogue's words for what the reader reports, in their order.
-const notescase notescases[] = {
-    {"Nothing", notesof({}, 0, false, 0), ""},
-    {"CutLine", notesof({{7, 29}}, 1, false, 0), CUT7},
-    {"CountedBeyondTheListed", notesof({{7, 29}}, 4, false, 0),
+const notes_case notes_cases[] = {
+    {"Nothing", notes_of({}, 0, false, 0), ""},
+    {"CutLine", notes_of({{7, 29}}, 1, false, 0), CUT7},
+    {"CountedBeyondTheListed", notes_of({{7, 29}}, 4, false, 0),
      CUT7 + "3 more lines of the structure file were too long.\n"},
-    {"MarkAlone", notesof({}, 0, false, 12), marknotice(12)},
-    {"MarkAfterEveryOther", notesof({{7, 29}}, 2, true, 40),
-     CUT7 + ENDS_INSIDE + "1 more lines of the structure file were too long.\n" + marknotice(40)},
+    {"MarkAlone", notes_of({}, 0, false, 12), mark_notice(12)},
+    {"MarkAfterEveryOther", notes_of({{7, 29}}, 2, true, 40),
+     CUT7 + ENDS_INSIDE + "1 more lines of the structure file were too long.\n" + mark_notice(40)},
 };
 
-class Notes : public testing::TestWithParam<notescase> {};
+class Notes : public testing::TestWithParam<notes_case> {};
 
 TEST_P(Notes, ToldInTheDialoguesWords) {
-  const notescase &c = GetParam();
-  EXPECT_EQ(writtenbytes([&](FILE *fp) { tellnotes(c.notes, fp); }), c.told);
+  const notes_case &c = GetParam();
+  EXPECT_EQ(written_bytes([&](FILE *fp) { tell_notes(c.notes, fp); }), c.told);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogue, Notes, testing::ValuesIn(notescases),
-                         [](const testing::TestParamInfo<notescase> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Dialogue, Notes, testing::ValuesIn(notes_cases),
+                         [](const testing::TestParamInfo<notes_case> &p) { return p.param.name; });
 
 } // namespace
 
@@ -566,7 +574,7 @@ namespace {
 struct redirected {
   const char *name;
   std::map<std::string, std::string> files;
-  std::string shellprefix; // redirects standard input or output, or sets a limit, before the program starts
+  std::string shell_prefix; // redirects standard input or output, or sets a limit, before the program starts
   std::string input;
   std::string out;
   std::map<std::string, std::string> after;
@@ -586,7 +594,7 @@ const std::string TO_TABLE = ENTER + QUESTION + OPTION + ENTER;
 // The dialogue replaces the table whole: a limit of 8 blocks of 512 bytes (sh's ulimit) leaves no cut
 // table behind.
 
-const redirected redirectedcases[] = {
+const redirected redirected_cases[] = {
     {"StdoutAppendedToAFileGetsTheTableAfterIt",
      {{"board.txt", THREECHIPBOARD}, {"session.log", "earlier log\n"}},
      "exec >>session.log",
@@ -620,25 +628,25 @@ const redirected redirectedcases[] = {
      1},
     // Write failures come back as errors to report, not as signals that end the run halfway.
     {"FifoWhoseReaderLeavesEarly",
-     {{"many.txt", manychips()}},
+     {{"many.txt", many_chips()}},
      "{ head -c 10 fifo >/dev/null 2>&1 </dev/null & }",
      "many.txt\nyfifo\nn",
-     TO_TABLE + cannotwrite("fifo") + OPTION,
+     TO_TABLE + cannot_write("fifo") + OPTION,
      {},
      1,
      "mkfifo fifo"},
     {"FileSizeLimit",
-     {{"many.txt", manychips()}},
+     {{"many.txt", many_chips()}},
      "ulimit -f 8",
      "many.txt\nytable.txt\nn",
-     TO_TABLE + cannotwrite("table.txt") + OPTION,
+     TO_TABLE + cannot_write("table.txt") + OPTION,
      {},
      1},
     {"FileSizeLimitThenRetryToDevNull",
-     {{"many.txt", manychips()}},
+     {{"many.txt", many_chips()}},
      "ulimit -f 8",
      "many.txt\nytable.txt\ny/dev/null\n",
-     TO_TABLE + cannotwrite("table.txt") + OPTION + ENTER,
+     TO_TABLE + cannot_write("table.txt") + OPTION + ENTER,
      {},
      0},
     {"ConsoleFilePastItsSizeLimit",
@@ -662,11 +670,11 @@ class Redirected : public testing::TestWithParam<redirected> {};
 
 TEST_P(Redirected, Run) {
   const redirected &r = GetParam();
-  tempdir dir;
-  checkrun(dir, {r.files, {}, r.input, r.out, "", r.status, r.after, r.setup, r.shellprefix});
+  temporary_folder dir;
+  check_run(dir, {r.files, {}, r.input, r.out, "", r.status, r.after, r.setup, r.shell_prefix});
 }
 
-INSTANTIATE_TEST_SUITE_P(Console, Redirected, testing::ValuesIn(redirectedcases),
+INSTANTIATE_TEST_SUITE_P(Console, Redirected, testing::ValuesIn(redirected_cases),
                          [](const testing::TestParamInfo<redirected> &p) { return p.param.name; });
 
 } // namespace

@@ -14,47 +14,50 @@
 #include <utility>
 #include <vector>
 
+using namespace sigtable::structure;
+using namespace sigtable::dialogue;
+
 namespace {
 
-struct pinrow {
-  std::string pnum;
-  std::string psig;
+struct pin_row {
+  std::string number;
+  std::string signature;
 };
 
-struct chipblock {
-  std::string cnumsys;
-  std::string cname;
-  std::vector<pinrow> pins;
+struct chip_block {
+  std::string system_number;
+  std::string name;
+  std::vector<pin_row> pins;
 };
 
 // Fields that never reach the table are filled too, so a writer that prints them would show.
-handlist makelist(const std::vector<chipblock> &chips) {
-  std::vector<chipfields> fields;
-  for (const chipblock &cs : chips) {
-    chipfields cf;
-    cf.cnumsys = cs.cnumsys;
-    cf.cname = cs.cname;
-    cf.cfunc = "not in the table";
-    for (const pinrow &ps : cs.pins) {
-      cf.pins.push_back({ps.pnum, "NAME", "FUNC", "CONN", 'I', ps.psig});
+handlist make_list(const std::vector<chip_block> &chips) {
+  std::vector<chip_fields> fields;
+  for (const chip_block &cs : chips) {
+    chip_fields cf;
+    cf.system_number = cs.system_number;
+    cf.name = cs.name;
+    cf.function = "not in the table";
+    for (const pin_row &ps : cs.pins) {
+      cf.pins.push_back({ps.number, "NAME", "FUNC", "CONN", 'I', ps.signature});
     }
     fields.push_back(cf);
   }
-  return buildlist(fields);
+  return build_list(fields);
 }
 
-// What writesigtable puts into a fresh file.
-std::string tablebytes(const structure &p) {
-  return writtenbytes([&](FILE *fp) { EXPECT_TRUE(writesigtable(p, fp)); });
+// What write_signature_table puts into a fresh file.
+std::string table_bytes(const structure_file &p) {
+  return written_bytes([&](FILE *fp) { EXPECT_TRUE(write_signature_table(p, fp)); });
 }
 
-struct tablecase {
+struct table_case {
   const char *name;
-  std::vector<chipblock> chips;
+  std::vector<chip_block> chips;
   const char *fixture; // in tests/data/table/
 };
 
-const tablecase tablecases[] = {
+const table_case table_cases[] = {
     {"SeveralChipsInListOrder",
      {{"U1", "NAND gate", {{"1", "7F3A"}, {"3", "A6F1"}}},
       {"U2", "Spare socket", {}},
@@ -72,21 +75,21 @@ const tablecase tablecases[] = {
     {"EmptyListWritesNothing", {}, "empty-list.txt"},
 };
 
-void PrintTo(const tablecase &tc, std::ostream *os) {
+void PrintTo(const table_case &tc, std::ostream *os) {
   *os << tc.name;
 }
 
-class TableBytes : public testing::TestWithParam<tablecase> {};
+class TableBytes : public testing::TestWithParam<table_case> {};
 
 TEST_P(TableBytes, MatchFixture) {
-  const tablecase &tc = GetParam();
-  handlist list = makelist(tc.chips);
+  const table_case &tc = GetParam();
+  handlist list = make_list(tc.chips);
   std::string fixture = std::string(SIGTABLE_DATA) + "/table/" + tc.fixture;
-  ASSERT_TRUE(fileexists(fixture)) << fixture;
-  EXPECT_EQ(tablebytes(list), readfile(fixture));
+  ASSERT_TRUE(file_exists(fixture)) << fixture;
+  EXPECT_EQ(table_bytes(list), read_file(fixture));
 }
 
-INSTANTIATE_TEST_SUITE_P(Writer, TableBytes, testing::ValuesIn(tablecases), casename<tablecase>);
+INSTANTIATE_TEST_SUITE_P(Writer, TableBytes, testing::ValuesIn(table_cases), case_name<table_case>);
 
 // The list read from a structure file gives the same table as the one built by hand.
 TEST(StructureToTable, SameAsTheListBuiltByHand) {
@@ -98,58 +101,59 @@ TEST(StructureToTable, SameAsTheListBuiltByHand) {
   ASSERT_NE(fp, nullptr);
   std::fputs(structure, fp);
   std::rewind(fp);
-  readfault fault = READ_ERROR;
-  readnotes notes;
-  chiplist list;
-  creatstructure(list, fp, &fault, &notes);
+  read_fault fault = READ_ERROR;
+  read_notes notes;
+  chip_list list;
+  read_structure(list, fp, &fault, &notes);
   std::fclose(fp);
   ASSERT_EQ(fault, READ_OK);
-  EXPECT_EQ(notes.toolong, 0);
-  EXPECT_FALSE(notes.endsinside);
-  EXPECT_EQ(tablebytes(list), readfile(std::string(SIGTABLE_DATA) + "/table/several-chips.txt"));
+  EXPECT_EQ(notes.lines_cut, 0);
+  EXPECT_FALSE(notes.ends_inside);
+  EXPECT_EQ(table_bytes(list), read_file(std::string(SIGTABLE_DATA) + "/table/several-chips.txt"));
 }
 
 // A full device: the failure shows in the result of the writes or, once only the buffer took the table,
 // in the close. Either way the caller hears of it.
-struct fullcase {
+struct full_case {
   const char *name;
-  bool unbuffered;
+  bool is_unbuffered;
   std::size_t chips;
-  bool writefails; // the writes themselves already report it
+  bool write_fails; // the writes themselves already report it
 };
 
-const fullcase fullcases[] = {
+const full_case full_cases[] = {
     {"Unbuffered", true, 1, true},
     {"TableWithinTheBuffer", false, 1, false},
     {"TableLongerThanTheBuffer", false, 2000, true},
 };
 
-void PrintTo(const fullcase &fc, std::ostream *os) {
-  *os << fc.name;
+void PrintTo(const full_case &full_run, std::ostream *os) {
+  *os << full_run.name;
 }
 
-class WriteFailure : public testing::TestWithParam<fullcase> {};
+class WriteFailure : public testing::TestWithParam<full_case> {};
 
 TEST_P(WriteFailure, OnDevFullIsReported) {
-  const fullcase &fc = GetParam();
-  std::vector<chipblock> chips(fc.chips, chipblock{"U1", "NAND gate", {{"1", "7F3A"}, {"14", "U759"}}});
-  handlist list = makelist(chips);
+  const full_case &full_run = GetParam();
+  std::vector<chip_block> chips(full_run.chips,
+                                chip_block{"U1", "NAND gate", {{"1", "7F3A"}, {"14", "U759"}}});
+  handlist list = make_list(chips);
   // Opens for writing and fails every write with ENOSPC, as a full disk does.
   FILE *fp = std::fopen("/dev/full", "w");
   if (fp == nullptr) {
     GTEST_SKIP() << "no /dev/full here";
   }
-  if (fc.unbuffered) {
+  if (full_run.is_unbuffered) {
     std::setvbuf(fp, nullptr, _IONBF, 0);
   }
-  bool written = writesigtable(list, fp);
+  bool written = write_signature_table(list, fp);
   bool closed = std::fclose(fp) == 0;
   EXPECT_FALSE(written && closed) << "a table lost on a full device went unnoticed";
-  if (fc.writefails) {
+  if (full_run.write_fails) {
     EXPECT_FALSE(written);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Writer, WriteFailure, testing::ValuesIn(fullcases), casename<fullcase>);
+INSTANTIATE_TEST_SUITE_P(Writer, WriteFailure, testing::ValuesIn(full_cases), case_name<full_case>);
 
 } // namespace

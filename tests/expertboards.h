@@ -13,23 +13,23 @@
 
 // One pin of a modelled chip: its number, name, mode, and its connections, whose first item names its
 // net (VCC and GND the supplies; a cut pin's net is the one it is cut from).
-struct modelpin {
+struct modelled_pin {
   int number;
   const char *name;
   char mode;
   const char *conn;
 };
 
-struct modelchip {
+struct modelled_chip {
   const char *number;
   const char *type;
   const char *function;
-  std::vector<modelpin> pins;
+  std::vector<modelled_pin> pins;
 };
 
 // The signature that a net carries on the good board: the supplies' own, a pulled-up line VCC's, and
 // any other a signature of its own drawn from its name.
-inline std::string modelsignature(const std::string &net, char mode) {
+inline std::string modelled_signature(const std::string &net, char mode) {
   if (mode == 'X' || net == "GND") {
     return "0000";
   }
@@ -41,27 +41,27 @@ inline std::string modelsignature(const std::string &net, char mode) {
   for (char c : net) {
     h = (h ^ static_cast<unsigned char>(c)) * 16777619U;
   }
-  std::string sig;
+  std::string signature;
   for (int i = 0; i < 4; ++i, h >>= 4U) {
-    sig += digits[h & 15U];
+    signature += digits[h & 15U];
   }
-  return sig == "0000" || sig == "755U" ? "9A9A" : sig;
+  return signature == "0000" || signature == "755U" ? "9A9A" : signature;
 }
 
 // The first item of a connections field: the net's name.
-inline std::string modelnet(const char *conn) {
+inline std::string modelled_net(const char *conn) {
   std::string c = conn;
   return c.substr(0, c.find(' '));
 }
 
 // The structure file of CHIPS.
-inline std::string modeltext(const std::vector<modelchip> &chips) {
+inline std::string modelled_text(const std::vector<modelled_chip> &chips) {
   std::string text;
-  for (const modelchip &c : chips) {
+  for (const modelled_chip &c : chips) {
     text += std::string(c.number) + "\n" + c.type + "\n" + c.function + "\nModelled by hand\n";
-    for (const modelpin &p : c.pins) {
+    for (const modelled_pin &p : c.pins) {
       text += std::to_string(p.number) + "\n" + p.name + "\nFunction\n" + p.conn + "\n" + p.mode +
-              modelsignature(modelnet(p.conn), p.mode) + "\n";
+              modelled_signature(modelled_net(p.conn), p.mode) + "\n";
     }
     text += "$";
   }
@@ -69,8 +69,9 @@ inline std::string modeltext(const std::vector<modelchip> &chips) {
 }
 
 // A 28-pin memory of the 62256's pinout, selected by SELECT and written by WE (a ROM's tied high).
-inline modelchip modelmemory(const char *number, const char *type, const char *select, const char *we) {
-  return modelchip{
+inline modelled_chip modelled_memory(const char *number, const char *type, const char *select,
+                                     const char *we) {
+  return modelled_chip{
       number,
       type,
       "Memory",
@@ -86,8 +87,8 @@ inline modelchip modelmemory(const char *number, const char *type, const char *s
 // A Z80 board in free-run: the processor U1 on a NOP jig (its data pins cut and held at 00, A15 the
 // analyser's start and stop), the clock U2, the ROM U3 (28C256), the RAMs U4 and U5 (62256), the
 // memory decoder U6 (74LS138), the I/O decoder U7 (half a 74LS139), and the serial chip U8 (68B50).
-inline std::vector<modelchip> z80board() {
-  std::vector<modelchip> chips;
+inline std::vector<modelled_chip> z80_board() {
+  std::vector<modelled_chip> chips;
   chips.push_back({"U1",
                    "Z84C00",
                    "CPU",
@@ -135,9 +136,9 @@ inline std::vector<modelchip> z80board() {
                    "XO-4MHZ",
                    "Oscillator",
                    {{7, "GND", 'P', "GND"}, {8, "OUT", 'O', "CLK"}, {14, "VCC", 'P', "VCC"}}});
-  chips.push_back(modelmemory("U3", "28C256", "ROMCS", "VCC"));
-  chips.push_back(modelmemory("U4", "62256", "RAM1CS", "/WR"));
-  chips.push_back(modelmemory("U5", "62256", "RAM2CS", "/WR"));
+  chips.push_back(modelled_memory("U3", "28C256", "ROMCS", "VCC"));
+  chips.push_back(modelled_memory("U4", "62256", "RAM1CS", "/WR"));
+  chips.push_back(modelled_memory("U5", "62256", "RAM2CS", "/WR"));
   chips.push_back({"U6",
                    "74LS138",
                    "Memory decoder",
@@ -186,8 +187,8 @@ inline std::vector<modelchip> z80board() {
 // A memory card of the RC2014 kind, tried on its bus connector J1 from a processor card in free-run:
 // the flash U1 (39SF010, A16 tied low), the RAM U2 (62256), and the decoder U3 (half a 74HCT139) that
 // selects one or the other by A15.
-inline std::vector<modelchip> memorycard() {
-  std::vector<modelchip> chips;
+inline std::vector<modelled_chip> memory_card() {
+  std::vector<modelled_chip> chips;
   chips.push_back(
       {"U1",
        "SST39SF010",
@@ -231,16 +232,16 @@ inline std::vector<modelchip> memorycard() {
 // A 65C02 computer in free-run: the processor U1 with its data pins cut by the jig, the clock U2, the
 // ROM U3 and the RAM U4 on A15, the VIA U6 on A14, and the gates U5 (74HC00) that make the ROM's select
 // from A15 and the memories' read and write strobes from PHI2 and R/W.
-inline std::vector<modelchip> computer6502() {
+inline std::vector<modelled_chip> computer_6502() {
   static const char *address[] = {"A0", "A1", "A2",  "A3",  "A4",  "A5",  "A6",  "A7",
                                   "A8", "A9", "A10", "A11", "A12", "A13", "A14", "A15"};
   static const char *data[] = {"D7", "D6", "D5", "D4", "D3", "D2", "D1", "D0"};
   static const char *cut[] = {"D7 (cut)", "D6 (cut)", "D5 (cut)", "D4 (cut)",
                               "D3 (cut)", "D2 (cut)", "D1 (cut)", "D0 (cut)"};
-  std::vector<modelpin> cpu = {{1, "/VP", 'O', "VP (spare)"},     {2, "RDY", 'I', "PULLUPRDY R1.1"},
-                               {3, "PHI1O", 'O', "PHI1 (spare)"}, {4, "/IRQ", 'I', "/IRQ"},
-                               {5, "/ML", 'O', "ML (spare)"},     {6, "/NMI", 'I', "PULLUPNMI R1.2"},
-                               {7, "SYNC", 'O', "SYNC J1.1"},     {8, "VDD", 'P', "VCC"}};
+  std::vector<modelled_pin> cpu = {{1, "/VP", 'O', "VP (spare)"},     {2, "RDY", 'I', "PULLUPRDY R1.1"},
+                                   {3, "PHI1O", 'O', "PHI1 (spare)"}, {4, "/IRQ", 'I', "/IRQ"},
+                                   {5, "/ML", 'O', "ML (spare)"},     {6, "/NMI", 'I', "PULLUPNMI R1.2"},
+                                   {7, "SYNC", 'O', "SYNC J1.1"},     {8, "VDD", 'P', "VCC"}};
   for (int a = 0; a < 16; ++a) {
     cpu.push_back({a < 12 ? 9 + a : 10 + a, address[a], 'O', address[a]});
   }
@@ -254,14 +255,14 @@ inline std::vector<modelchip> computer6502() {
   cpu.push_back({38, "/SO", 'I', "PULLUPSO R1.4"});
   cpu.push_back({39, "PHI2O", 'O', "PHI2"});
   cpu.push_back({40, "/RES", 'I', "PULLUPRES R2.1 SW1.1"});
-  std::vector<modelchip> chips;
+  std::vector<modelled_chip> chips;
   chips.push_back({"U1", "W65C02S", "CPU", cpu});
   chips.push_back({"U2",
                    "XO-2MHZ",
                    "Oscillator",
                    {{7, "GND", 'P', "GND"}, {8, "OUT", 'O', "CLK"}, {14, "VCC", 'P', "VCC"}}});
-  chips.push_back(modelmemory("U3", "28C256", "ROMCS", "VCC"));
-  chips.push_back(modelmemory("U4", "62256", "A15", "/WR"));
+  chips.push_back(modelled_memory("U3", "28C256", "ROMCS", "VCC"));
+  chips.push_back(modelled_memory("U4", "62256", "A15", "/WR"));
   chips.push_back({"U5",
                    "74HC00",
                    "Gates",
@@ -279,7 +280,7 @@ inline std::vector<modelchip> computer6502() {
                     {12, "4A", 'I', "PHI2"},
                     {13, "4B", 'I', "/RW"},
                     {14, "VCC", 'P', "VCC"}}});
-  std::vector<modelpin> via = {
+  std::vector<modelled_pin> via = {
       {1, "VSS", 'P', "GND"},      {2, "PA0", 'O', "PA0 J2.1"}, {3, "PA1", 'O', "PA1 J2.2"},
       {4, "PA2", 'O', "PA2 J2.3"}, {5, "PA3", 'O', "PA3 J2.4"}, {20, "VCC", 'P', "VCC"},
       {21, "/IRQ", 'O', "/IRQ"},   {22, "R/W", 'I', "RW"},      {23, "/CS2", 'I', "A15"},
@@ -297,10 +298,10 @@ inline std::vector<modelchip> computer6502() {
 }
 
 // The boards modelled.
-enum modelboard { Z80_BOARD, MEMORY_CARD, COMPUTER_6502 };
+enum modelled_board { Z80_BOARD, MEMORY_CARD, COMPUTER_6502 };
 
-inline std::vector<modelchip> modelchips(modelboard b) {
-  return b == Z80_BOARD ? z80board() : b == MEMORY_CARD ? memorycard() : computer6502();
+inline std::vector<modelled_chip> modelled_chips(modelled_board b) {
+  return b == Z80_BOARD ? z80_board() : b == MEMORY_CARD ? memory_card() : computer_6502();
 }
 
 // A fault planted on a modelled board: the nets that read wrong everywhere, by name, and the pins
@@ -309,19 +310,19 @@ inline std::vector<modelchip> modelchips(modelboard b) {
 // hand from that pin, and from none: on the processor boards in the order of a free-run (the processor's
 // address lines from A0, then its control lines, then the memories' data pins), on the card the
 // decoder's outputs first, the card's own signals.
-struct modelfault {
+struct planted_fault {
   const char *name;
-  modelboard board;
+  modelled_board board;
   std::map<std::string, std::string> nets;
   std::map<std::string, std::string> pins;
   const char *verdict;
   const char *start;
-  int byhand;
-  int byhandfromnothing;
+  int by_hand;
+  int by_hand_from_nothing;
 };
 
 // Every data line reads wrong, each its own way, while a memory that should drive it does not.
-inline std::map<std::string, std::string> databuswrong(std::map<std::string, std::string> more) {
+inline std::map<std::string, std::string> data_bus_wrong(std::map<std::string, std::string> more) {
   const char *wrong[] = {"A1C0", "A1C1", "A1C2", "A1C3", "A1C4", "A1C5", "A1C6", "A1C7"};
   for (int d = 0; d < 8; ++d) {
     more.emplace("D" + std::to_string(d), wrong[d]);
@@ -331,7 +332,7 @@ inline std::map<std::string, std::string> databuswrong(std::map<std::string, std
 
 // By hand: the set-up; the start pin; then what the technician reads, as each comment says. From no
 // start pin the free-run's lines come first: on the Z80 board its 16 address and 8 control lines.
-inline std::vector<modelfault> modelfaults() {
+inline std::vector<planted_fault> planted_faults() {
   return {
       // The start, the data lines next to it (right: the selects that all data lines share are right),
       // the three memories' /CE and /RD; then a RAM pulled.
@@ -355,7 +356,7 @@ inline std::vector<modelfault> modelfaults() {
       // The ROM's /CE at its own pin, the decoder's /Y0.
       {"OpenAtTheRomSelect",
        Z80_BOARD,
-       databuswrong({}),
+       data_bus_wrong({}),
        {{"U3.20", "P1AC"}},
        "Suspect: an open between U6.15 and U3.20",
        "U3.11",
@@ -364,7 +365,7 @@ inline std::vector<modelfault> modelfaults() {
       // The RAM's /CE, the decoder's /Y4, its six inputs.
       {"StuckDecoderOutput",
        Z80_BOARD,
-       databuswrong({{"RAM1CS", "755U"}}),
+       data_bus_wrong({{"RAM1CS", "755U"}}),
        {},
        "Suspect: U6",
        "U4.11",
@@ -373,7 +374,7 @@ inline std::vector<modelfault> modelfaults() {
       // The processor's clock, A11 and A13 beside A12 at the processor, A14 beside it at the ROM.
       {"AddressBridgeAtTheRom",
        Z80_BOARD,
-       databuswrong({{"A12", "H7C2"}, {"A14", "H7C2"}}),
+       data_bus_wrong({{"A12", "H7C2"}, {"A14", "H7C2"}}),
        {},
        "Suspect: a bridge between U3.1 (A14) and U3.2 (A12)",
        "U1.2",
@@ -382,7 +383,7 @@ inline std::vector<modelfault> modelfaults() {
       // The processor's clock, A4 and A6 beside A5.
       {"AddressBridgeAtARam",
        Z80_BOARD,
-       databuswrong({{"A5", "3UF9"}, {"A6", "3UF9"}}),
+       data_bus_wrong({{"A5", "3UF9"}, {"A6", "3UF9"}}),
        {},
        "Suspect: a bridge between U1.35 (A5) and U1.36 (A6)",
        "U1.35",
@@ -391,7 +392,7 @@ inline std::vector<modelfault> modelfaults() {
       // The flash's /CE, the decoder's 1Y0, its three inputs.
       {"StuckDecoderOutputOnTheCard",
        MEMORY_CARD,
-       databuswrong({{"ROMCS", "755U"}}),
+       data_bus_wrong({{"ROMCS", "755U"}}),
        {},
        "Suspect: U3",
        "U1.13",
@@ -409,7 +410,7 @@ inline std::vector<modelfault> modelfaults() {
       // The RAM's /CE at its own pin, the decoder's 1Y1.
       {"OpenAtTheRamSelectOnTheCard",
        MEMORY_CARD,
-       databuswrong({}),
+       data_bus_wrong({}),
        {{"U2.20", "P1AC"}},
        "Suspect: an open between U3.5 and U2.20",
        "U2.11",
@@ -419,7 +420,7 @@ inline std::vector<modelfault> modelfaults() {
       // lines and its 4 outputs of control first.
       {"StuckGateOutputOn6502",
        COMPUTER_6502,
-       databuswrong({{"/RD", "0000"}}),
+       data_bus_wrong({{"/RD", "0000"}}),
        {},
        "Suspect: U5",
        "U3.11",
@@ -437,7 +438,7 @@ inline std::vector<modelfault> modelfaults() {
       // The processor's clock, A2 and A4 beside A3.
       {"AddressBridgeOn6502",
        COMPUTER_6502,
-       databuswrong({{"A3", "F0C5"}, {"A4", "F0C5"}}),
+       data_bus_wrong({{"A3", "F0C5"}, {"A4", "F0C5"}}),
        {},
        "Suspect: a bridge between U1.12 (A3) and U1.13 (A4)",
        "U1.12",
@@ -448,25 +449,26 @@ inline std::vector<modelfault> modelfaults() {
 
 // What the pin LABEL (U3.20) of CHIPS reads with fault F planted: its own wrong reading, its net's
 // unless the set-up cuts it, or its signature.
-inline std::string modelreading(const std::vector<modelchip> &chips, const modelfault &f,
-                                const std::string &label) {
+inline std::string modelled_reading(const std::vector<modelled_chip> &chips, const planted_fault &f,
+                                    const std::string &label) {
   auto own = f.pins.find(label);
   if (own != f.pins.end()) {
     return own->second;
   }
-  for (const modelchip &c : chips) {
-    for (const modelpin &p : c.pins) {
+  for (const modelled_chip &c : chips) {
+    for (const modelled_pin &p : c.pins) {
       if (std::string(c.number) + "." + std::to_string(p.number) != label) {
         continue;
       }
-      auto net = f.nets.find(modelnet(p.conn));
-      return net != f.nets.end() && p.mode != 'X' ? net->second : modelsignature(modelnet(p.conn), p.mode);
+      auto net = f.nets.find(modelled_net(p.conn));
+      return net != f.nets.end() && p.mode != 'X' ? net->second
+                                                  : modelled_signature(modelled_net(p.conn), p.mode);
     }
   }
   return "";
 }
 
-inline void PrintTo(const modelfault &f, std::ostream *os) {
+inline void PrintTo(const planted_fault &f, std::ostream *os) {
   *os << f.name;
 }
 

@@ -12,17 +12,21 @@
 #include <cstring>
 #include <string>
 
+using namespace sigtable::board;
+using namespace sigtable::find;
+using namespace sigtable::parts;
+
 namespace {
 
 const std::string LIB = std::string(SIGTABLE_DATA) + "/parts/lib/logic.kicad_sym";
 
-struct gatecase {
+struct gate_case {
   const char *input;
   const char *output;
   bool counted;
 };
 
-const gatecase GATECASES[] = {
+const gate_case GATECASES[] = {
     {"U1.9", "U1.8", true},                             // the inputs of gate 3
     {"U1.10", "U1.8", true},  {"U1.1", "U1.8", false},  // gate 1's
     {"U1.13", "U1.11", true},                           // gate 4's
@@ -31,62 +35,63 @@ const gatecase GATECASES[] = {
     {"U3.6", "U3.15", true},  {"U2.14", "U2.12", true}, // the counter, one unit
 };
 
-std::uint32_t pinat(const board &b, const char *name) {
-  std::uint32_t p = findpin(b, name, std::strlen(name));
+std::uint32_t pinat(const board_record &b, const char *name) {
+  std::uint32_t p = find_pin(b, name, std::strlen(name));
   EXPECT_NE(p, NOWHERE_ON_BOARD) << name;
   return p;
 }
 
 class Gates : public testing::Test {
 protected:
-  chiplist root = readtext(readfile(SIGTABLE_EXAMPLES "/board.txt"));
-  board b = creatboard(root);
-  partbook book;
+  chip_list root = read_text(read_file(SIGTABLE_EXAMPLES "/board.txt"));
+  board_record b = make_board(root);
+  part_book book;
 
   void SetUp() override {
     book.names = {LIB};
     book.load = [](std::uint32_t, std::string &text) {
-      text = readfile(LIB);
+      text = read_file(LIB);
       return true;
     };
     book.warn = [](const std::string &, long, const std::string &text) { ADD_FAILURE() << text; };
   }
 
   // A search whose chips have had their parts looked up, as an examination does.
-  probesearch withparts() {
-    probesearch s = startsearch(b, NOWHERE_ON_BOARD);
+  search_state with_parts() {
+    search_state s = start_search(b, NOWHERE_ON_BOARD);
     s.parts = &book;
     for (std::uint32_t c = 0; c < b.chips.size(); ++c) {
-      lookpart(s, c);
+      look_up_part(s, c);
     }
     return s;
   }
 };
 
 TEST_F(Gates, TheInputsOfTheGatesThatHoldTheOutput) {
-  probesearch s = withparts();
-  for (const gatecase &c : GATECASES) {
-    EXPECT_EQ(isinputfor(s, pinat(b, c.input), pinat(b, c.output)), c.counted)
+  search_state s = with_parts();
+  for (const gate_case &c : GATECASES) {
+    EXPECT_EQ(is_input_for(s, pinat(b, c.input), pinat(b, c.output)), c.counted)
         << c.input << " for " << c.output;
   }
 }
 
 TEST_F(Gates, WithoutPartsEveryInput) {
-  probesearch s = startsearch(b, NOWHERE_ON_BOARD);
-  for (const gatecase &c : GATECASES) {
+  search_state s = start_search(b, NOWHERE_ON_BOARD);
+  for (const gate_case &c : GATECASES) {
     bool input = std::string(c.input) != "U1.7";
-    EXPECT_EQ(isinputfor(s, pinat(b, c.input), pinat(b, c.output)), input) << c.input << " for " << c.output;
+    EXPECT_EQ(is_input_for(s, pinat(b, c.input), pinat(b, c.output)), input)
+        << c.input << " for " << c.output;
   }
-  EXPECT_EQ(gatesource(s, pinat(b, "U1.8")), "");
+  EXPECT_EQ(gate_source(s, pinat(b, "U1.8")), "");
 }
 
 TEST_F(Gates, WhereTheGateCameFrom) {
-  probesearch s = withparts();
-  EXPECT_EQ(gatesource(s, pinat(b, "U1.8")), " (gate 3 of the 74LS00 in KiCad's library)");
-  EXPECT_EQ(gatesource(s, pinat(b, "U3.7")), "");
-  EXPECT_NE(gatekey(s, pinat(b, "U1.8")), gatekey(s, pinat(b, "U1.3")));
-  EXPECT_EQ(gatekey(s, pinat(b, "U1.8")), gatekey(s, pinat(b, "U1.9")));
-  EXPECT_EQ(gatekey(s, pinat(b, "U3.7")), gatekey(s, pinat(b, "U3.9")));
+  search_state s = with_parts();
+  EXPECT_EQ(gate_source(s, pinat(b, "U1.8")), " (gate 3 of the 74LS00 in KiCad's library)");
+  EXPECT_EQ(gate_source(s, pinat(b, "U3.7")), "");
+  EXPECT_NE(gate_key(s, pinat(b, "U1.8")), gate_key(s, pinat(b, "U1.3")));
+  EXPECT_EQ(gate_key(s, pinat(b, "U1.8")), gate_key(s, pinat(b, "U1.9")));
+  EXPECT_EQ(gate_key(s, pinat(b, "U3.7")), gate_key(s, pinat(b, "U3.9")));
 }
 
 } // namespace

@@ -6,15 +6,17 @@
 
 #include <string>
 
+using namespace sigtable::find;
+
 namespace {
 
-struct namecase {
+struct name_case {
   const char *name;
   bool enables; // read first when its chip is examined
   bool selects; // read as a bus driver's select
 };
 
-const namecase namecases[] = {
+const name_case name_cases[] = {
     {"/CE", true, true},      {"~{E1}", true, true},   {"~CS", true, true},   {"E1", true, true},
     {"G2A", true, true},      {"1/G", true, true},     {"2OE", true, true},   {"CLK", true, true},
     {"CKB", true, true},      {"cs1", true, true},     {" EN ", true, true},  {"S0", true, true},
@@ -26,18 +28,18 @@ const namecase namecases[] = {
 };
 
 TEST(Names, EnablesAndSelects) {
-  for (const namecase &c : namecases) {
-    EXPECT_EQ(isenablename(c.name), c.enables) << '"' << c.name << '"';
-    EXPECT_EQ(isselectname(c.name), c.selects) << '"' << c.name << '"';
+  for (const name_case &c : name_cases) {
+    EXPECT_EQ(is_enable_name(c.name), c.enables) << '"' << c.name << '"';
+    EXPECT_EQ(is_select_name(c.name), c.selects) << '"' << c.name << '"';
   }
 }
 
 TEST(Names, AddressLines) {
   for (const char *name : {"A0", "A15", "a7", " A12 "}) {
-    EXPECT_TRUE(isaddressname(name)) << name;
+    EXPECT_TRUE(is_address_name(name)) << name;
   }
   for (const char *name : {"A", "AB", "A1B", "ADDR0", "D0", "1A"}) {
-    EXPECT_FALSE(isaddressname(name)) << name;
+    EXPECT_FALSE(is_address_name(name)) << name;
   }
 }
 

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+using namespace sigtable::structure;
+using namespace sigtable::board;
+using namespace sigtable::find;
+
 namespace {
 
 // Where an input of a generated chip is wired: an output of a chip, or outside the board.
@@ -22,19 +26,19 @@ struct source {
   int output;
 };
 
-struct genchip {
+struct generated_chip {
   std::vector<source> inputs;
   int outputs = 1;
   std::vector<bool> connector; // of each output: it goes to the connector and feeds no input
 };
 
 // The pins of chip C: its inputs 1 to K, then its outputs.
-std::string pinentry(int number, const std::string &conn, char mode) {
+std::string pin_entry(int number, const std::string &conn, char mode) {
   return std::to_string(number) + "\nName\nFunction\n" + conn + "\n" + mode + "5A5A\n";
 }
 
 // A system number of four characters at most for chip C, starting with a letter.
-std::string chipnumber(std::size_t c) {
+std::string system_number_of(std::size_t c) {
   const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   const std::size_t base = 36;
   std::string n(1, static_cast<char>('A' + c / (base * base * base)));
@@ -45,49 +49,50 @@ std::string chipnumber(std::size_t c) {
 }
 
 // Output O of chip C is on the net S<C>_<O>; a connector output on J1 too.
-std::string boardtext(const std::vector<genchip> &chips) {
+std::string board_text(const std::vector<generated_chip> &chips) {
   std::string text;
   int outside = 0;
   for (std::size_t c = 0; c < chips.size(); ++c) {
-    text += chipnumber(c) + "\nMfg\nName\nFunction\n";
+    text += system_number_of(c) + "\nMfg\nName\nFunction\n";
     int number = 1;
     for (const source &in : chips[c].inputs) {
       std::string conn = in.chip < 0 ? "J9." + std::to_string(outside++)
                                      : "S" + std::to_string(in.chip) + "_" + std::to_string(in.output);
-      text += pinentry(number++, conn, 'I');
+      text += pin_entry(number++, conn, 'I');
     }
     for (int o = 0; o < chips[c].outputs; ++o) {
       std::string conn = "S" + std::to_string(c) + "_" + std::to_string(o);
       if (chips[c].connector[o]) {
         conn += " J1." + std::to_string(c) + "x" + std::to_string(o);
       }
-      text += pinentry(number++, conn, 'O');
+      text += pin_entry(number++, conn, 'O');
     }
     text += "$";
   }
   return text;
 }
 
-std::vector<genchip> randomboard(std::mt19937 &rng) {
-  int n = std::uniform_int_distribution<int>(1, 40)(rng);
-  std::vector<genchip> chips(static_cast<std::size_t>(n));
+std::vector<generated_chip> random_board(std::mt19937 &random_engine) {
+  int n = std::uniform_int_distribution<int>(1, 40)(random_engine);
+  std::vector<generated_chip> chips(static_cast<std::size_t>(n));
   std::uniform_int_distribution<int> coin(0, 9);
-  for (genchip &g : chips) {
-    g.outputs = std::uniform_int_distribution<int>(1, 3)(rng);
+  for (generated_chip &g : chips) {
+    g.outputs = std::uniform_int_distribution<int>(1, 3)(random_engine);
     for (int o = 0; o < g.outputs; ++o) {
-      g.connector.push_back(coin(rng) < 3);
+      g.connector.push_back(coin(random_engine) < 3);
     }
   }
-  for (genchip &g : chips) {
-    int k = std::uniform_int_distribution<int>(0, 4)(rng);
+  for (generated_chip &g : chips) {
+    int k = std::uniform_int_distribution<int>(0, 4)(random_engine);
     for (int i = 0; i < k; ++i) {
-      if (coin(rng) < 2) {
+      if (coin(random_engine) < 2) {
         g.inputs.push_back(source{-1, 0});
         continue;
       }
       // Any chip, itself and later ones too, so that loops come about; connector outputs feed nothing.
-      int from = std::uniform_int_distribution<int>(0, n - 1)(rng);
-      int o = std::uniform_int_distribution<int>(0, chips[static_cast<std::size_t>(from)].outputs - 1)(rng);
+      int from = std::uniform_int_distribution<int>(0, n - 1)(random_engine);
+      int o = std::uniform_int_distribution<int>(0, chips[static_cast<std::size_t>(from)].outputs -
+                                                        1)(random_engine);
       if (chips[static_cast<std::size_t>(from)].connector[static_cast<std::size_t>(o)]) {
         g.inputs.push_back(source{-1, 0});
       } else {
@@ -99,7 +104,7 @@ std::vector<genchip> randomboard(std::mt19937 &rng) {
 }
 
 // The chips whose outputs read wrong: the faulty one, and every chip with a wrong input.
-std::vector<bool> spreadfault(const std::vector<genchip> &chips, int faulty) {
+std::vector<bool> spread_fault(const std::vector<generated_chip> &chips, int faulty) {
   std::vector<bool> wrong(chips.size(), false);
   wrong[static_cast<std::size_t>(faulty)] = true;
   for (bool changed = true; changed;) {
@@ -118,37 +123,37 @@ std::vector<bool> spreadfault(const std::vector<genchip> &chips, int faulty) {
 
 // Runs the search with the readings of the planted fault, and of the open pin OPEN (or none), which
 // reads wrong whatever drives it; every pin asked at most once.
-probesearch runplanted(const board &b, const std::vector<genchip> &chips, const std::vector<bool> &wrong,
-                       std::uint32_t open = NOWHERE_ON_BOARD) {
-  probesearch s = startsearch(b, NOWHERE_ON_BOARD);
+search_state run_planted(const board_record &b, const std::vector<generated_chip> &chips,
+                         const std::vector<bool> &wrong, std::uint32_t open = NOWHERE_ON_BOARD) {
+  search_state s = start_search(b, NOWHERE_ON_BOARD);
   std::vector<bool> asked(b.pins.size(), false);
-  for (std::uint32_t p = nextpin(s); p != NOWHERE_ON_BOARD; p = nextpin(s)) {
-    EXPECT_FALSE(asked[p]) << pinlabel(b, p) << " asked twice";
+  for (std::uint32_t p = next_pin(s); p != NOWHERE_ON_BOARD; p = next_pin(s)) {
+    EXPECT_FALSE(asked[p]) << pin_label(b, p) << " asked twice";
     if (asked[p]) {
       break;
     }
     asked[p] = true;
-    std::uint32_t c = b.chipof[p];
-    auto index = static_cast<int>(p - b.firstpin[c]);
-    const genchip &g = chips[c];
+    std::uint32_t c = b.chip_of[p];
+    auto index = static_cast<int>(p - b.first_pin[c]);
+    const generated_chip &g = chips[c];
     bool bad = index < static_cast<int>(g.inputs.size())
                    ? g.inputs[static_cast<std::size_t>(index)].chip >= 0 &&
                          wrong[static_cast<std::size_t>(g.inputs[static_cast<std::size_t>(index)].chip)]
                    : static_cast<bool>(wrong[c]);
     const char *reading = bad || p == open ? "0000" : "5a5a";
-    takereading(s, reading, 4);
+    take_reading(s, reading, 4);
   }
   return s;
 }
 
 // True when a wrong chip has one of the board's outputs: an output that feeds no input, which its net's
 // label or the connector takes off the board.
-bool reachesoutput(const std::vector<genchip> &chips, const std::vector<bool> &wrong) {
+bool reaches_output(const std::vector<generated_chip> &chips, const std::vector<bool> &wrong) {
   std::vector<std::vector<bool>> feeds(chips.size());
   for (std::size_t c = 0; c < chips.size(); ++c) {
     feeds[c].assign(static_cast<std::size_t>(chips[c].outputs), false);
   }
-  for (const genchip &g : chips) {
+  for (const generated_chip &g : chips) {
     for (const source &in : g.inputs) {
       if (in.chip >= 0) {
         feeds[static_cast<std::size_t>(in.chip)][static_cast<std::size_t>(in.output)] = true;
@@ -164,21 +169,21 @@ bool reachesoutput(const std::vector<genchip> &chips, const std::vector<bool> &w
 }
 
 TEST(PlantedFault, NamedOrInTheLoopNamedOnEveryBoard) {
-  std::mt19937 rng(20261224);
+  std::mt19937 random_engine(20261224);
   int named = 0;
   int loops = 0;
   int hidden = 0;
   for (int round = 0; round < 400; ++round) {
-    std::vector<genchip> chips = randomboard(rng);
-    int faulty = std::uniform_int_distribution<int>(0, static_cast<int>(chips.size()) - 1)(rng);
-    std::vector<bool> wrong = spreadfault(chips, faulty);
-    chiplist root = readtext(boardtext(chips));
-    board b = creatboard(root);
-    probesearch s = runplanted(b, chips, wrong);
-    SCOPED_TRACE("round " + std::to_string(round) + ", " + chipnumber(static_cast<std::size_t>(faulty)) +
-                 " at fault");
+    std::vector<generated_chip> chips = random_board(random_engine);
+    int faulty = std::uniform_int_distribution<int>(0, static_cast<int>(chips.size()) - 1)(random_engine);
+    std::vector<bool> wrong = spread_fault(chips, faulty);
+    chip_list root = read_text(board_text(chips));
+    board_record b = make_board(root);
+    search_state s = run_planted(b, chips, wrong);
+    SCOPED_TRACE("round " + std::to_string(round) + ", " +
+                 system_number_of(static_cast<std::size_t>(faulty)) + " at fault");
     // One that shows at no output of the board is found by the sweep inside it.
-    hidden += reachesoutput(chips, wrong) ? 0 : 1;
+    hidden += reaches_output(chips, wrong) ? 0 : 1;
     ++named;
     if (s.verdict == VERDICT_CHIP) {
       EXPECT_EQ(s.suspect, static_cast<std::uint32_t>(faulty));
@@ -199,10 +204,10 @@ TEST(PlantedFault, NamedOrInTheLoopNamedOnEveryBoard) {
 // An open between an output and one input it drives: the input's chip then works on a wrong signal, as
 // a faulty chip would, but the driver reads right.
 TEST(PlantedFault, OpenNamedOnEveryBoard) {
-  std::mt19937 rng(20261225);
+  std::mt19937 random_engine(20261225);
   int named = 0;
   for (int round = 0; round < 400; ++round) {
-    std::vector<genchip> chips = randomboard(rng);
+    std::vector<generated_chip> chips = random_board(random_engine);
     std::vector<std::pair<int, int>> fed; // a chip and its input that an output of the board drives
     for (std::size_t c = 0; c < chips.size(); ++c) {
       for (std::size_t i = 0; i < chips[c].inputs.size(); ++i) {
@@ -214,22 +219,22 @@ TEST(PlantedFault, OpenNamedOnEveryBoard) {
     if (fed.empty()) {
       continue;
     }
-    auto [victim, input] = fed[std::uniform_int_distribution<std::size_t>(0, fed.size() - 1)(rng)];
-    std::vector<bool> wrong = spreadfault(chips, victim);
+    auto [victim, input] = fed[std::uniform_int_distribution<std::size_t>(0, fed.size() - 1)(random_engine)];
+    std::vector<bool> wrong = spread_fault(chips, victim);
     const source &from = chips[static_cast<std::size_t>(victim)].inputs[static_cast<std::size_t>(input)];
     // A loop back to the driver would make it wrong too: the open is then one fault among others. One
     // that shows at no output of the board is found by the sweep.
     if (wrong[static_cast<std::size_t>(from.chip)]) {
       continue;
     }
-    chiplist root = readtext(boardtext(chips));
-    board b = creatboard(root);
-    auto open = static_cast<std::uint32_t>(b.firstpin[static_cast<std::size_t>(victim)] + input);
-    probesearch s = runplanted(b, chips, wrong, open);
-    SCOPED_TRACE("round " + std::to_string(round) + ", open at " + pinlabel(b, open));
+    chip_list root = read_text(board_text(chips));
+    board_record b = make_board(root);
+    auto open = static_cast<std::uint32_t>(b.first_pin[static_cast<std::size_t>(victim)] + input);
+    search_state s = run_planted(b, chips, wrong, open);
+    SCOPED_TRACE("round " + std::to_string(round) + ", open at " + pin_label(b, open));
     // A net is read once but at its driver: an open pin whose net was read at another of its pins
     // reads right with it, and its chip is the suspect, or a loop that holds it.
-    if (s.pinstate[open] == NET_UNREAD) {
+    if (s.pin_state[open] == NET_UNREAD) {
       auto v = static_cast<std::uint32_t>(victim);
       EXPECT_TRUE(s.verdict == VERDICT_CHIP ? s.suspect == v
                                             : std::find(s.loop.begin(), s.loop.end(), v) != s.loop.end());
@@ -237,8 +242,8 @@ TEST(PlantedFault, OpenNamedOnEveryBoard) {
     }
     ++named;
     ASSERT_EQ(s.verdict, VERDICT_OPEN);
-    EXPECT_EQ(s.wrongpin, open);
-    EXPECT_EQ(s.rightpin, s.driver[b.netof[open]]);
+    EXPECT_EQ(s.wrong_pin, open);
+    EXPECT_EQ(s.right_pin, s.driver[b.net_of[open]]);
   }
   EXPECT_GT(named, 50);
 }
@@ -247,17 +252,17 @@ TEST(PlantedFault, OpenNamedOnEveryBoard) {
 // through every one of them.
 TEST(PlantedFault, LongChainBackToItsStart) {
   constexpr int length = 50000;
-  std::vector<genchip> chips(length);
+  std::vector<generated_chip> chips(length);
   for (int c = 0; c < length; ++c) {
-    genchip &g = chips[static_cast<std::size_t>(c)];
+    generated_chip &g = chips[static_cast<std::size_t>(c)];
     g.outputs = 1;
     g.connector = {c == length - 1};
     g.inputs = {source{c - 1, 0}};
   }
   std::vector<bool> wrong(length, true);
-  chiplist root = readtext(boardtext(chips));
-  board b = creatboard(root);
-  probesearch s = runplanted(b, chips, wrong);
+  chip_list root = read_text(board_text(chips));
+  board_record b = make_board(root);
+  search_state s = run_planted(b, chips, wrong);
   ASSERT_EQ(s.verdict, VERDICT_CHIP);
   EXPECT_EQ(s.suspect, 0U);
   EXPECT_EQ(s.order.size(), static_cast<std::size_t>(length));

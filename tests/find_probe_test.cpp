@@ -17,19 +17,23 @@
 #include <string>
 #include <vector>
 
+using namespace sigtable::structure;
+using namespace sigtable::board;
+using namespace sigtable::find;
+
 namespace {
 
 // A board written one pin a line, "U1.3 O A6F1 U2.14 J1.1": chip and pin (and its name after a colon,
 // U1.20:/CE), mode, signature ("-" for none), then the connections. The pins of a chip stand together.
-std::string boardtext(const std::vector<std::string> &pins) {
+std::string board_text(const std::vector<std::string> &pins) {
   std::string text;
   std::string current;
   for (const std::string &line : pins) {
     std::istringstream in(line);
     std::string where;
     std::string mode;
-    std::string sig;
-    in >> where >> mode >> sig;
+    std::string signature;
+    in >> where >> mode >> signature;
     std::string conn;
     std::getline(in, conn);
     std::string name;
@@ -38,44 +42,44 @@ std::string boardtext(const std::vector<std::string> &pins) {
       where.resize(where.find(':'));
     }
     std::size_t dot = where.find('.');
-    std::string chipnumber = where.substr(0, dot);
-    if (chipnumber != current) {
-      text += (current.empty() ? "" : "$") + chipnumber + "\nMfg\nName\nFunction\n";
-      current = chipnumber;
+    std::string system_number = where.substr(0, dot);
+    if (system_number != current) {
+      text += (current.empty() ? "" : "$") + system_number + "\nMfg\nName\nFunction\n";
+      current = system_number;
     }
     text.append(where, dot + 1).append("\n" + name + "\nFunction\n").append(conn).append("\n").append(mode);
-    text.append(sig == "-" ? "" : sig).append("\n");
+    text.append(signature == "-" ? "" : signature).append("\n");
   }
   return text + "$";
 }
 
 // The search run to its end, each pin answered from WRONG (by SYSTEMNUMBER.PINNUMBER, "" for no
 // reading) or else with its own signature; the pins asked, separated by blanks, then the verdict's lines.
-std::string runsearch(const board &b, const std::string &start,
-                      const std::map<std::string, std::string> &wrong) {
-  std::uint32_t first = start.empty() ? NOWHERE_ON_BOARD : findpin(b, start.data(), start.size());
+std::string run_search(const board_record &b, const std::string &start,
+                       const std::map<std::string, std::string> &wrong) {
+  std::uint32_t first = start.empty() ? NOWHERE_ON_BOARD : find_pin(b, start.data(), start.size());
   EXPECT_TRUE(start.empty() || first != NOWHERE_ON_BOARD) << start;
-  probesearch s = startsearch(b, first);
+  search_state s = start_search(b, first);
   std::string asked;
-  for (std::uint32_t p = nextpin(s); p != NOWHERE_ON_BOARD; p = nextpin(s)) {
-    std::string where = pinlabel(b, p);
+  for (std::uint32_t p = next_pin(s); p != NOWHERE_ON_BOARD; p = next_pin(s)) {
+    std::string where = pin_label(b, p);
     asked += (asked.empty() ? "" : " ") + where;
     auto got = wrong.find(where);
-    std::string reading = got != wrong.end() ? got->second : std::string(fieldtext(b, b.pins[p]->psig));
-    takereading(s, reading.data(), reading.size());
+    std::string reading = got != wrong.end() ? got->second : std::string(field_text(b, b.pins[p]->signature));
+    take_reading(s, reading.data(), reading.size());
     if (asked.size() > 10000) {
       ADD_FAILURE() << "the search does not end";
       break;
     }
   }
   std::string text = asked + "\n";
-  for (const std::string &line : verdictlines(s)) {
+  for (const std::string &line : verdict_lines(s)) {
     text += line + "\n";
   }
   return text;
 }
 
-struct searchcase {
+struct search_case {
   const char *name;
   std::vector<std::string> pins;
   std::string start;
@@ -83,7 +87,7 @@ struct searchcase {
   std::string expected; // the pins asked, then the verdict
 };
 
-void PrintTo(const searchcase &c, std::ostream *os) {
+void PrintTo(const search_case &c, std::ostream *os) {
   *os << c.name;
 }
 
@@ -131,7 +135,7 @@ const std::vector<std::string> LAYERS = {
     "U1.1 I 1111 J2.1", "U1.2 O 2222 U2.1",  "U1.3 P 0000 GND",
 };
 
-const searchcase searchcases[] = {
+const search_case search_cases[] = {
     {"WrongOutputRightInputs",
      {"U1.1 I 1111 J2.1", "U1.2 I 2222 J2.2", "U1.3 O 3333 J1.1", "U1.4 P 0000 GND"},
      "",
@@ -423,25 +427,27 @@ const searchcase searchcases[] = {
      "Or a short on that net, with U2.1, U2.2, U2.3, U2.4, U2.5, U2.6, U2.7, U2.8 and 3 more.\n"},
 };
 
-class Search : public testing::TestWithParam<searchcase> {};
+class Search : public testing::TestWithParam<search_case> {};
 
 TEST_P(Search, AsksThesePinsAndNamesThis) {
-  const searchcase &c = GetParam();
-  chiplist root = readtext(boardtext(c.pins));
-  board b = creatboard(root);
-  EXPECT_EQ(runsearch(b, c.start, c.wrong), c.expected);
+  const search_case &c = GetParam();
+  chip_list root = read_text(board_text(c.pins));
+  board_record b = make_board(root);
+  EXPECT_EQ(run_search(b, c.start, c.wrong), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Procedure, Search, testing::ValuesIn(searchcases), casename<searchcase>);
+INSTANTIATE_TEST_SUITE_P(Procedure, Search, testing::ValuesIn(search_cases), case_name<search_case>);
 
 // WRONG with each reading given to every pin of its net that has none there: a board whose nets carry
 // one signal each, as a fault inside a chip leaves them.
-std::map<std::string, std::string> overnets(const board &b, std::map<std::string, std::string> wrong) {
+std::map<std::string, std::string> over_nets(const board_record &b,
+                                             std::map<std::string, std::string> wrong) {
   std::map<std::string, std::string> spread = wrong;
   for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
-    auto at = wrong.find(pinlabel(b, p));
-    for (std::uint32_t k = b.netstart[b.netof[p]]; at != wrong.end() && k < b.netstart[b.netof[p] + 1]; ++k) {
-      spread.emplace(pinlabel(b, b.netpins[k]), at->second);
+    auto at = wrong.find(pin_label(b, p));
+    for (std::uint32_t k = b.net_start[b.net_of[p]]; at != wrong.end() && k < b.net_start[b.net_of[p] + 1];
+         ++k) {
+      spread.emplace(pin_label(b, b.net_pins[k]), at->second);
     }
   }
   return spread;
@@ -450,13 +456,13 @@ std::map<std::string, std::string> overnets(const board &b, std::map<std::string
 // The example's counter U2 at fault: its output 12 feeds its own input 1, so every wrong input leads
 // back into U2.
 TEST(Search, ExampleCounterLoopsIntoItself) {
-  chiplist root = readtext(readfile(SIGTABLE_EXAMPLES "/board.txt"));
-  board b = creatboard(root);
+  chip_list root = read_text(read_file(SIGTABLE_EXAMPLES "/board.txt"));
+  board_record b = make_board(root);
   std::map<std::string, std::string> wrong = {{"U3.7", "0000"},  {"U3.1", "1111"}, {"U3.2", "2222"},
                                               {"U3.3", "3333"},  {"U3.6", "4444"}, {"U1.9", "5555"},
                                               {"U2.12", "1111"}, {"U1.8", "4444"}};
   EXPECT_EQ(
-      runsearch(b, "", overnets(b, wrong)),
+      run_search(b, "", over_nets(b, wrong)),
       "U1.14 U3.7 U3.3 U2.8 U2.1 U2.14 U2.2 U2.3 U3.4 U3.5 U3.6 U1.8 U1.1 U1.2 U1.4 U1.5 U1.9 U1.10 U1.12 "
       "U1.13 U3.1 U3.2\n"
       "Suspect: U2\n"
@@ -465,26 +471,26 @@ TEST(Search, ExampleCounterLoopsIntoItself) {
       "Wrong inputs: U2.1 (CKB) from U2.12 (QA).\nOr an open between U2.12 and U2.1.\n");
 }
 
-struct readingcase {
+struct reading_case {
   const char *expected;
   const char *reading;
   bool right;
 };
 
-const readingcase readingcases[] = {
+const reading_case reading_cases[] = {
     {"A6F1", "A6F1", true},   {"A6F1", "a6f1", true},   {"A6F1", " \tA6F1 ", true}, {"A6F1", "A6F", false},
     {"A6F1", "A6F10", false}, {"A6F1", "A6 F1", false}, {"", "anything", true},     {"  H3C7", "h3c7", true},
 };
 
 TEST(Reading, RightWhenItIsTheSignatureBlanksAndCaseAside) {
-  for (const readingcase &c : readingcases) {
-    chipfields cf;
-    pinfields pf;
-    pf.psig = c.expected;
-    cf.pins = {pf};
-    handlist list = buildlist({cf});
-    board b = creatboard(list);
-    EXPECT_EQ(readsright(b, *b.pins[0], c.reading, std::strlen(c.reading)), c.right)
+  for (const reading_case &c : reading_cases) {
+    chip_fields cf;
+    pin_fields fields;
+    fields.signature = c.expected;
+    cf.pins = {fields};
+    handlist list = build_list({cf});
+    board_record b = make_board(list);
+    EXPECT_EQ(reads_right(b, *b.pins[0], c.reading, std::strlen(c.reading)), c.right)
         << c.expected << " / " << c.reading;
   }
 }
@@ -494,14 +500,14 @@ TEST(Reading, ModeIgnoresCase) {
   const std::pair<char, int> modes[] = {{'o', 'O'}, {'i', 'I'}, {'b', 'B'},
                                         {'P', 'P'}, {'n', 'N'}, {'x', 'X'}};
   for (const auto &[written, read] : modes) {
-    chipfields cf;
-    pinfields pf;
-    pf.pmode = static_cast<unsigned char>(written);
-    cf.pins = {pf};
-    handlist list = buildlist({cf});
-    board b = creatboard(list);
+    chip_fields cf;
+    pin_fields fields;
+    fields.mode = static_cast<unsigned char>(written);
+    cf.pins = {fields};
+    handlist list = build_list({cf});
+    board_record b = make_board(list);
     ASSERT_EQ(b.pins.size(), 1U);
-    EXPECT_EQ(b.pinmodes[0], read) << written;
+    EXPECT_EQ(b.pin_modes[0], read) << written;
   }
 }
 

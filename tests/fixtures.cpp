@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <set>
 
-std::string manychips() {
+std::string many_chips() {
   std::string s;
   for (int i = 0; i < 3000; ++i) {
     s += "U" + std::to_string(i % 1000) + "\nX\nName\nFunction\n1\nA\nIn\nU1.1\nI7F3A\n$";
@@ -15,7 +15,7 @@ std::string manychips() {
   return s;
 }
 
-std::string manytable() {
+std::string many_chips_table() {
   std::string s;
   for (int i = 0; i < 3000; ++i) {
     s += "System chip number:  U" + std::to_string(i % 1000) +
@@ -24,58 +24,58 @@ std::string manytable() {
   return s;
 }
 
-handlist buildlist(const std::vector<chipfields> &chips) {
+handlist build_list(const std::vector<chip_fields> &chips) {
   handlist list;
-  for (const chipfields &cf : chips) {
+  for (const chip_fields &cf : chips) {
     chip c{};
-    setfield(list, c.cnumsys, cf.cnumsys);
-    setfield(list, c.cnummfg, cf.cnummfg);
-    setfield(list, c.cname, cf.cname);
-    setfield(list, c.cfunc, cf.cfunc);
-    c.firstpin = static_cast<std::uint32_t>(list.pins.size());
-    c.pincount = static_cast<std::uint32_t>(cf.pins.size());
+    set_field(list, c.system_number, cf.system_number);
+    set_field(list, c.maker_number, cf.maker_number);
+    set_field(list, c.name, cf.name);
+    set_field(list, c.function, cf.function);
+    c.first_pin = static_cast<std::uint32_t>(list.pins.size());
+    c.pin_count = static_cast<std::uint32_t>(cf.pins.size());
     list.chips.push_back(c);
-    for (const pinfields &pf : cf.pins) {
+    for (const pin_fields &fields : cf.pins) {
       pin q{};
-      setfield(list, q.pnum, pf.pnum);
-      setfield(list, q.pname, pf.pname);
-      setfield(list, q.pfunc, pf.pfunc);
-      setfield(list, q.pconn, pf.pconn);
-      q.pmode = static_cast<std::uint8_t>(pf.pmode);
-      setfield(list, q.psig, pf.psig);
+      set_field(list, q.number, fields.number);
+      set_field(list, q.name, fields.name);
+      set_field(list, q.function, fields.function);
+      set_field(list, q.connections, fields.connections);
+      q.mode = static_cast<std::uint8_t>(fields.mode);
+      set_field(list, q.signature, fields.signature);
       list.pins.push_back(q);
     }
   }
-  closehandlist(list);
+  close_hand_built_list(list);
   return list;
 }
 
-void checkrun(const tempdir &dir, const runcase &c) {
+void check_run(const temporary_folder &dir, const run_case &c) {
   for (const auto &[name, bytes] : c.files) {
-    writefile(dir.at(name), bytes);
+    write_file(dir.at(name), bytes);
   }
   if (!c.setup.empty()) {
-    runresult made = runbinary(dir.path, "", 10.0, {"/bin/sh", "-c", c.setup});
+    run_result made = run_binary(dir.path, "", 10.0, {"/bin/sh", "-c", c.setup});
     ASSERT_EQ(made.status, 0) << c.setup << ": " << made.err;
   }
-  std::map<std::string, std::string> want = listfiles(dir.path);
-  std::set<std::string> names = listnames(dir.path);
+  std::map<std::string, std::string> want = list_files(dir.path);
+  std::set<std::string> names = list_names(dir.path);
   for (const auto &[name, bytes] : c.after) {
     want[name] = bytes;
     names.insert(name);
   }
   std::vector<std::string> args{SIGTABLE_BIN};
   args.insert(args.end(), c.args.begin(), c.args.end());
-  runresult r = runbinary(dir.path, c.input, 10.0, args, c.shellprefix);
-  EXPECT_FALSE(r.timedout);
+  run_result r = run_binary(dir.path, c.input, 10.0, args, c.shell_prefix);
+  EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(r.status, c.status);
-  EXPECT_EQ(listfiles(dir.path), want);
-  EXPECT_EQ(listnames(dir.path), names);
+  EXPECT_EQ(list_files(dir.path), want);
+  EXPECT_EQ(list_names(dir.path), names);
 }
 
-std::string readnext(const std::string &out) {
+std::string next_pin_to_read(const std::string &out) {
   const std::string mark = "Read next: ";
   std::size_t at = out.rfind(mark);
   if (at == std::string::npos) {

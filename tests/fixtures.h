@@ -58,11 +58,11 @@ inline const std::string THREECHIPBOARD_TABLE = "System chip number:  U1\n"
                                                 "\n";
 
 // Enough chips that the table overflows a pipe and any stdio buffer, and that table.
-std::string manychips();
-std::string manytable();
+std::string many_chips();
+std::string many_chips_table();
 
 // The pin that the last "Read next: " of --compare's OUT asks for, or empty when it asks for none.
-std::string readnext(const std::string &out);
+std::string next_pin_to_read(const std::string &out);
 
 // The dialogue's prompts as a pipe carries them.
 inline const std::string ENTER = "Enter filename.\n";
@@ -74,39 +74,39 @@ inline const std::string QUESTION = "Write the signature table to a file?\n";
 inline const std::string WHOLERUN = ENTER + QUESTION + OPTION + ENTER;
 
 // TEXT as a terminal shows it: each line break its CR LF, as in a DOS file.
-inline std::string onterminal(const std::string &text) {
-  return dostext(text);
+inline std::string on_terminal(const std::string &text) {
+  return dos_text(text);
 }
 
 // A pin and a chip of a list built by hand, every field filled, so that a writer that shows a field it
 // should not is seen.
-struct pinfields {
-  std::string pnum = "1";
-  std::string pname = "1A";
-  std::string pfunc = "Input";
-  std::string pconn = "U2.3";
-  int pmode = 'I';
-  std::string psig = "7F3A";
+struct pin_fields {
+  std::string number = "1";
+  std::string name = "1A";
+  std::string function = "Input";
+  std::string connections = "U2.3";
+  int mode = 'I';
+  std::string signature = "7F3A";
 };
 
-struct chipfields {
-  std::string cnumsys = "U1";
-  std::string cnummfg = "SN74LS00N";
-  std::string cname = "Quad NAND gate";
-  std::string cfunc = "Gates the clock";
-  std::vector<pinfields> pins;
+struct chip_fields {
+  std::string system_number = "U1";
+  std::string maker_number = "SN74LS00N";
+  std::string name = "Quad NAND gate";
+  std::string function = "Gates the clock";
+  std::vector<pin_fields> pins;
 };
 
 // The name of a table's case, as the tests' names show it.
-template <typename T> std::string casename(const testing::TestParamInfo<T> &info) {
+template <typename T> std::string case_name(const testing::TestParamInfo<T> &info) {
   return info.param.name;
 }
 
 // CHIPS as a list in their order, released with it.
-handlist buildlist(const std::vector<chipfields> &chips);
+handlist build_list(const std::vector<chip_fields> &chips);
 
 // One run of the built program, and what it must leave.
-struct runcase {
+struct run_case {
   std::map<std::string, std::string> files; // regular files in the folder before the run
   std::vector<std::string> args;            // after the program's name; none: the dialogue
   std::string input;                        // piped to standard input
@@ -115,12 +115,12 @@ struct runcase {
   int status = 0;
   std::map<std::string, std::string> after = {}; // files that appear or change
   std::string setup = "";                        // run by /bin/sh in the folder before the run
-  std::string shellprefix = "";                  // run by /bin/sh before exec, as runbinary runs it
+  std::string shell_prefix = "";                 // run by /bin/sh before exec, as run_binary runs it
 };
 
 // Makes C.files and C.setup in DIR, runs C there and checks its output, status and the folder:
 // afterwards it holds exactly what it held before the run and the names of C.after, every regular file
 // with its bytes from before except those that C.after gives. So no temporary file is ever left.
-void checkrun(const tempdir &dir, const runcase &c);
+void check_run(const temporary_folder &dir, const run_case &c);
 
 #endif

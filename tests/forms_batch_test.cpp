@@ -21,10 +21,13 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace sigtable::structure;
+using namespace sigtable::sheet;
+
 namespace {
 
 // A chip with twelve pins whose names are each one character too long, on lines 6, 11, ... 61.
-std::string twelvelong() {
+std::string twelve_long() {
   std::string s = "U1\nX\nName\nFunction\n";
   for (int i = 0; i < 12; ++i) {
     s += std::to_string(i + 1) + "\n" + std::string(35, 'N') + "\nF\nC\nI1234\n";
@@ -32,7 +35,7 @@ std::string twelvelong() {
   return s + "$";
 }
 
-std::string twelvelongwarnings() {
+std::string twelve_long_warnings() {
   std::string s;
   for (int i = 0; i < 12; ++i) {
     s += "sigtable: long.txt:" + std::to_string(6 + 5 * i) +
@@ -42,7 +45,7 @@ std::string twelvelongwarnings() {
   return s;
 }
 
-std::string twelvelongtable() {
+std::string twelve_long_table() {
   std::string s = "System chip number:  U1\nChip name:           Name\n\nPin number          Signature\n";
   for (int i = 0; i < 12; ++i) {
     std::string n = std::to_string(i + 1);
@@ -53,7 +56,7 @@ std::string twelvelongtable() {
 
 const std::string USAGE = "Usage: sigtable --table STRUCTURE [TABLE]\n";
 
-struct batchcase {
+struct batch_case {
   const char *name;
   std::map<std::string, std::string> files; // the folder before the run
   std::vector<std::string> args;            // after the program's name
@@ -62,17 +65,17 @@ struct batchcase {
   int status;
   std::map<std::string, std::string> after = {}; // files that appear or change; all others stay as they were
   std::string input = "";
-  std::string shellprefix = "";
+  std::string shell_prefix = "";
   std::string setup = ""; // run before, in the folder: the links and FIFOs that the case needs
 };
 
-void PrintTo(const batchcase &c, std::ostream *os) {
+void PrintTo(const batch_case &c, std::ostream *os) {
   *os << c.name;
 }
 
 const std::map<std::string, std::string> board = {{"board.txt", TWOPINBOARD}};
 
-const std::vector<batchcase> batchcases = {
+const std::vector<batch_case> batch_cases = {
     {"ToAFile", board, {"--table", "board.txt", "table.txt"}, "", "", 0, {{"table.txt", TWOPINBOARD_TABLE}}},
     {"ExistingTableReplacedWhole",
      {{"board.txt", TWOPINBOARD}, {"table.txt", std::string(5000, 'o')}},
@@ -94,7 +97,7 @@ const std::vector<batchcase> batchcases = {
     // Nothing is asked: the answers that a dialogue would read stay unread.
     {"NoDialogue", board, {"--table", "board.txt"}, TWOPINBOARD_TABLE, "", 0, {}, "board.txt\nytable.txt\n"},
     {"CRLFFile",
-     {{"dos.txt", dostext(TWOPINBOARD) + "\x1a"}},
+     {{"dos.txt", dos_text(TWOPINBOARD) + "\x1a"}},
      {"--table", "dos.txt"},
      TWOPINBOARD_TABLE,
      "",
@@ -107,10 +110,10 @@ const std::vector<batchcase> batchcases = {
      0,
      {{"t.txt", ""}}},
     {"TwelveLongLinesAllReported",
-     {{"long.txt", twelvelong()}},
+     {{"long.txt", twelve_long()}},
      {"--table", "long.txt"},
-     twelvelongtable(),
-     twelvelongwarnings(),
+     twelve_long_table(),
+     twelve_long_warnings(),
      0},
     {"CutFileWarnedAndWritten",
      {{"cut.txt", "U1\nX\nName\nF\n1\nA\nIn\nC\nI7F3A\n"}},
@@ -215,7 +218,7 @@ const std::vector<batchcase> batchcases = {
      "",
      "exec >/dev/full"},
     {"FifoWhoseReaderLeavesEarly",
-     {{"many.txt", manychips()}},
+     {{"many.txt", many_chips()}},
      {"--table", "many.txt", "fifo"},
      "",
      "sigtable: cannot write fifo: Broken pipe\n",
@@ -226,7 +229,7 @@ const std::vector<batchcase> batchcases = {
      "mkfifo fifo"},
     // The older table stays as it was, and no temporary file is left.
     {"FileSizeLimit",
-     {{"many.txt", manychips()}, {"table.txt", "the older table\n"}},
+     {{"many.txt", many_chips()}, {"table.txt", "the older table\n"}},
      {"--table", "many.txt", "table.txt"},
      "",
      "sigtable: cannot write table.txt: File too large\n",
@@ -277,16 +280,16 @@ const std::vector<batchcase> batchcases = {
     {"ThreeNames", board, {"--table", "board.txt", "a.txt", "b.txt"}, "", USAGE, 2},
 };
 
-class Batch : public testing::TestWithParam<batchcase> {};
+class Batch : public testing::TestWithParam<batch_case> {};
 
 TEST_P(Batch, Run) {
-  const batchcase &c = GetParam();
-  tempdir dir;
-  checkrun(dir, {c.files, c.args, c.input, c.out, c.err, c.status, c.after, c.setup, c.shellprefix});
+  const batch_case &c = GetParam();
+  temporary_folder dir;
+  check_run(dir, {c.files, c.args, c.input, c.out, c.err, c.status, c.after, c.setup, c.shell_prefix});
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, Batch, testing::ValuesIn(batchcases),
-                         [](const testing::TestParamInfo<batchcase> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(CommandLine, Batch, testing::ValuesIn(batch_cases),
+                         [](const testing::TestParamInfo<batch_case> &p) { return p.param.name; });
 
 // Before the run: the run's first close fails as FAULT says (see closefault.cpp).
 std::string closefault(const std::string &fault) {
@@ -295,12 +298,12 @@ std::string closefault(const std::string &fault) {
 }
 
 const std::string OLDER = "the older table\n";
-const std::map<std::string, std::string> boardandolder = {{"board.txt", TWOPINBOARD}, {"table.txt", OLDER}};
+const std::map<std::string, std::string> board_and_older = {{"board.txt", TWOPINBOARD}, {"table.txt", OLDER}};
 
 // A failed write costs no older output and leaves no temporary file: every file of the folder is checked.
-const std::vector<batchcase> replacecases = {
+const std::vector<batch_case> replace_cases = {
     {"FullDiskKeepsTheOlderTable",
-     boardandolder,
+     board_and_older,
      {"--table", "board.txt", "table.txt"},
      "",
      "sigtable: cannot write table.txt: No space left on device\n",
@@ -318,7 +321,7 @@ const std::vector<batchcase> replacecases = {
      "",
      closefault("errno 28")},
     {"SIGTERMMidWrite",
-     boardandolder,
+     board_and_older,
      {"--table", "board.txt", "table.txt"},
      "",
      "",
@@ -327,7 +330,7 @@ const std::vector<batchcase> replacecases = {
      "",
      closefault("signal 15")},
     {"SIGINTMidWrite",
-     boardandolder,
+     board_and_older,
      {"--table", "board.txt", "table.txt"},
      "",
      "",
@@ -336,7 +339,7 @@ const std::vector<batchcase> replacecases = {
      "",
      closefault("signal 2")},
     {"SIGHUPMidWrite",
-     boardandolder,
+     board_and_older,
      {"--table", "board.txt", "table.txt"},
      "",
      "",
@@ -346,7 +349,7 @@ const std::vector<batchcase> replacecases = {
      closefault("signal 1")},
     // Every signal whose default ends the run removes the temporary file first; no core is wanted here.
     {"SIGQUITMidWrite",
-     boardandolder,
+     board_and_older,
      {"--table", "board.txt", "table.txt"},
      "",
      "",
@@ -355,7 +358,7 @@ const std::vector<batchcase> replacecases = {
      "",
      "ulimit -c 0 && " + closefault("signal 3")},
     {"SIGUSR1MidWrite",
-     boardandolder,
+     board_and_older,
      {"--table", "board.txt", "table.txt"},
      "",
      "",
@@ -374,7 +377,7 @@ const std::vector<batchcase> replacecases = {
      closefault("signal 15")},
     // An ignored SIGHUP (nohup) stays ignored: the table is written.
     {"IgnoredSIGHUPMidWrite",
-     boardandolder,
+     board_and_older,
      {"--table", "board.txt", "table.txt"},
      "",
      "",
@@ -383,7 +386,7 @@ const std::vector<batchcase> replacecases = {
      "",
      "trap '' HUP && " + closefault("signal 1")},
     {"FileSizeLimitOnANewTable",
-     {{"many.txt", manychips()}},
+     {{"many.txt", many_chips()}},
      {"--table", "many.txt", "table.txt"},
      "",
      "sigtable: cannot write table.txt: File too large\n",
@@ -393,7 +396,7 @@ const std::vector<batchcase> replacecases = {
      "ulimit -f 8"},
     // The file that the link points to is replaced; the link stays a link.
     {"SymbolicLinkFollowed",
-     boardandolder,
+     board_and_older,
      {"--table", "board.txt", "link.txt"},
      "",
      "",
@@ -414,7 +417,7 @@ const std::vector<batchcase> replacecases = {
      "ln -s table.txt link.txt"},
     // A relative link is followed from its own folder.
     {"LinkToALinkInAFolder",
-     boardandolder,
+     board_and_older,
      {"--table", "board.txt", "link.txt"},
      "",
      "",
@@ -445,46 +448,46 @@ const std::vector<batchcase> replacecases = {
     {"DevStdoutIntoAPipe", board, {"--table", "board.txt", "/dev/stdout"}, TWOPINBOARD_TABLE, "", 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Replace, Batch, testing::ValuesIn(replacecases),
-                         [](const testing::TestParamInfo<batchcase> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Replace, Batch, testing::ValuesIn(replace_cases),
+                         [](const testing::TestParamInfo<batch_case> &p) { return p.param.name; });
 
-struct modecase {
+struct mode_case {
   const char *name;
-  std::string shellprefix; // makes or leaves table.txt
-  mode_t mode;             // table.txt's permission bits afterwards
+  std::string shell_prefix; // makes or leaves table.txt
+  mode_t mode;              // table.txt's permission bits afterwards
 };
 
-void PrintTo(const modecase &c, std::ostream *os) {
+void PrintTo(const mode_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-const std::vector<modecase> modecases = {
+const std::vector<mode_case> mode_cases = {
     {"OlderTablesBitsKept", "echo old >table.txt && chmod 640 table.txt && umask 022", 0640},
     {"ExecutableBitKept", "echo old >table.txt && chmod 754 table.txt", 0754},
     {"NewTableByTheUmask", "umask 027", 0640},
     {"NewTableByAnotherUmask", "umask 002", 0664},
 };
 
-class Mode : public testing::TestWithParam<modecase> {};
+class Mode : public testing::TestWithParam<mode_case> {};
 
 TEST_P(Mode, OfTheWrittenTable) {
-  const modecase &c = GetParam();
-  tempdir dir;
-  writefile(dir.at("board.txt"), TWOPINBOARD);
-  runresult r =
-      runbinary(dir.path, "", 10.0, {SIGTABLE_BIN, "--table", "board.txt", "table.txt"}, c.shellprefix);
+  const mode_case &c = GetParam();
+  temporary_folder dir;
+  write_file(dir.at("board.txt"), TWOPINBOARD);
+  run_result r =
+      run_binary(dir.path, "", 10.0, {SIGTABLE_BIN, "--table", "board.txt", "table.txt"}, c.shell_prefix);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(readfile(dir.at("table.txt")), TWOPINBOARD_TABLE);
+  EXPECT_EQ(read_file(dir.at("table.txt")), TWOPINBOARD_TABLE);
   struct stat st {};
   ASSERT_EQ(stat(dir.at("table.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, c.mode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replace, Mode, testing::ValuesIn(modecases),
-                         [](const testing::TestParamInfo<modecase> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Replace, Mode, testing::ValuesIn(mode_cases),
+                         [](const testing::TestParamInfo<mode_case> &p) { return p.param.name; });
 
-struct permissioncase {
+struct permission_case {
   const char *name;
   mode_t folder; // the folder's permission bits during the run
   mode_t table;  // table.txt's
@@ -492,11 +495,11 @@ struct permissioncase {
   std::string after; // table.txt afterwards
 };
 
-void PrintTo(const permissioncase &c, std::ostream *os) {
+void PrintTo(const permission_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-const std::vector<permissioncase> permissioncases = {
+const std::vector<permission_case> permission_cases = {
     // The folder would let it be replaced, but the file may not be written.
     {"ReadOnlyTableNotReplaced", 0777, 0444, "sigtable: cannot open table.txt: Permission denied\n", OLDER},
     // No temporary file can be made beside it: never written in place instead, where a failure would
@@ -505,53 +508,53 @@ const std::vector<permissioncase> permissioncases = {
      "sigtable: cannot write a new file in .: Permission denied; table.txt is left as it was\n", OLDER},
 };
 
-class Permission : public testing::TestWithParam<permissioncase> {};
+class Permission : public testing::TestWithParam<permission_case> {};
 
 // Run as a user whom the permission bits bind: root is not one.
 TEST_P(Permission, OfTheFolderAndTheTable) {
-  const permissioncase &c = GetParam();
+  const permission_case &c = GetParam();
   std::vector<std::string> args{SIGTABLE_BIN, "--table", "board.txt", "table.txt"};
   if (geteuid() == 0) {
-    if (!fileexists("/usr/bin/setpriv")) {
+    if (!file_exists("/usr/bin/setpriv")) {
       GTEST_SKIP() << "run as root, and no setpriv to run as another user";
     }
     args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   }
-  tempdir dir;
-  writefile(dir.at("board.txt"), TWOPINBOARD);
-  writefile(dir.at("table.txt"), OLDER);
+  temporary_folder dir;
+  write_file(dir.at("board.txt"), TWOPINBOARD);
+  write_file(dir.at("table.txt"), OLDER);
   ASSERT_EQ(chmod(dir.at("board.txt").c_str(), 0644), 0);
   ASSERT_EQ(chmod(dir.at("table.txt").c_str(), c.table), 0);
   ASSERT_EQ(chmod(dir.path.c_str(), c.folder), 0);
-  runresult r = runbinary(dir.path, "", 10.0, args);
+  run_result r = run_binary(dir.path, "", 10.0, args);
   ASSERT_EQ(chmod(dir.path.c_str(), 0700), 0);
   EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
-  EXPECT_EQ(listfiles(dir.path),
+  EXPECT_EQ(list_files(dir.path),
             (std::map<std::string, std::string>{{"board.txt", TWOPINBOARD}, {"table.txt", c.after}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Replace, Permission, testing::ValuesIn(permissioncases),
-                         [](const testing::TestParamInfo<permissioncase> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Replace, Permission, testing::ValuesIn(permission_cases),
+                         [](const testing::TestParamInfo<permission_case> &p) { return p.param.name; });
 
 // A reader that leaves standard output early ends the run as it ends a filter: by SIGPIPE, without a
 // word, whether the output is named - or not at all.
 TEST(QuietPipe, HeadTakesTenBytes) {
   for (const char *output : {"-", ""}) {
-    tempdir dir;
-    writefile(dir.at("many.txt"), manychips());
+    temporary_folder dir;
+    write_file(dir.at("many.txt"), many_chips());
     std::string script = std::string("{ \"$0\" --table many.txt ") + output +
                          " 2>err.txt; echo $? >status.txt; } | head -c 10";
-    runresult r = runbinary(dir.path, "", 10.0, {"/bin/sh", "-c", script, SIGTABLE_BIN});
+    run_result r = run_binary(dir.path, "", 10.0, {"/bin/sh", "-c", script, SIGTABLE_BIN});
     EXPECT_EQ(r.out, "System chi") << output;
-    EXPECT_EQ(readfile(dir.at("err.txt")), "") << output;
-    EXPECT_EQ(readfile(dir.at("status.txt")), std::to_string(128 + SIGPIPE) + "\n") << output;
+    EXPECT_EQ(read_file(dir.at("err.txt")), "") << output;
+    EXPECT_EQ(read_file(dir.at("status.txt")), std::to_string(128 + SIGPIPE) + "\n") << output;
   }
 }
 
 // A chip of COUNT pins whose names are each one character too long, on lines 6, 11, ...; cut short of
 // its $ when not CLOSED.
-std::string longpins(int count, bool closed) {
+std::string long_pins(int count, bool closed) {
   std::string s = "U1\nX\nName\nFunction\n";
   for (int i = 0; i < count; ++i) {
     s += std::to_string(i + 1) + "\n" + std::string(35, 'N') + "\nF\nC\nI1234\n";
@@ -560,7 +563,7 @@ std::string longpins(int count, bool closed) {
 }
 
 // The diagnostics for COUNT cut pin names of NAME, as far as they are listed.
-std::string longpinwarnings(const std::string &name, int count) {
+std::string long_pin_warnings(const std::string &name, int count) {
   std::string s;
   for (int i = 0; i < count && i < 100; ++i) {
     s += "sigtable: " + name + ":" + std::to_string(6 + 5 * i) +
@@ -575,81 +578,81 @@ std::string longpinwarnings(const std::string &name, int count) {
 const std::string ENDSINSIDE = ": ends inside an entry; the last chip was kept as far as it was read\n";
 
 // At most 100 cut lines are listed, then their count, before any other warning.
-const std::vector<batchcase> measurecases = {
+const std::vector<batch_case> measure_cases = {
     {"HundredLongLinesAllListed",
-     {{"long.txt", longpins(100, true)}},
+     {{"long.txt", long_pins(100, true)}},
      {"--table", "long.txt", "/dev/null"},
      "",
-     longpinwarnings("long.txt", 100),
+     long_pin_warnings("long.txt", 100),
      0},
     {"HundredAndOneLongLines",
-     {{"long.txt", longpins(101, true)}},
+     {{"long.txt", long_pins(101, true)}},
      {"--table", "long.txt", "/dev/null"},
      "",
-     longpinwarnings("long.txt", 101),
+     long_pin_warnings("long.txt", 101),
      0},
     {"HundredAndFiftyLongLines",
-     {{"long.txt", longpins(150, true)}},
+     {{"long.txt", long_pins(150, true)}},
      {"--table", "long.txt", "/dev/null"},
      "",
-     longpinwarnings("long.txt", 150),
+     long_pin_warnings("long.txt", 150),
      0},
     {"CountBeforeTheCutEnd",
-     {{"long.txt", longpins(150, false)}},
+     {{"long.txt", long_pins(150, false)}},
      {"--table", "long.txt", "/dev/null"},
      "",
-     longpinwarnings("long.txt", 150) + "sigtable: long.txt" + ENDSINSIDE,
+     long_pin_warnings("long.txt", 150) + "sigtable: long.txt" + ENDSINSIDE,
      0},
     {"SheetCountsAlike",
-     {{"long.txt", longpins(150, true)}},
+     {{"long.txt", long_pins(150, true)}},
      {"--sheet", "long.txt", "/dev/null"},
      "",
-     longpinwarnings("long.txt", 150),
+     long_pin_warnings("long.txt", 150),
      0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Measure, Batch, testing::ValuesIn(measurecases),
-                         [](const testing::TestParamInfo<batchcase> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Measure, Batch, testing::ValuesIn(measure_cases),
+                         [](const testing::TestParamInfo<batch_case> &p) { return p.param.name; });
 
 // Every write that the program makes on standard error, as it made it: on a SOCK_SEQPACKET socket
 // each write stays one record.
-std::vector<std::string> errorwrites(const std::string &dir, const std::vector<std::string> &args) {
-  std::array<int, 2> sv{};
-  if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv.data()) != 0) {
+std::vector<std::string> error_writes(const std::string &dir, const std::vector<std::string> &args) {
+  std::array<int, 2> socket_pair{};
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, socket_pair.data()) != 0) {
     ADD_FAILURE() << "no socket pair";
     return {};
   }
   std::vector<std::string> argv{SIGTABLE_BIN};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char *> cargv;
-  cargv.reserve(argv.size() + 1);
+  std::vector<char *> c_argv;
+  c_argv.reserve(argv.size() + 1);
   for (std::string &a : argv) {
-    cargv.push_back(a.data());
+    c_argv.push_back(a.data());
   }
-  cargv.push_back(nullptr);
+  c_argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     int null = open("/dev/null", O_RDWR);
-    if (chdir(dir.c_str()) != 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(sv[1], 2) < 0) {
+    if (chdir(dir.c_str()) != 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(socket_pair[1], 2) < 0) {
       _exit(127);
     }
-    execv(cargv[0], cargv.data());
+    execv(c_argv[0], c_argv.data());
     _exit(127);
   }
-  close(sv[1]);
+  close(socket_pair[1]);
   std::vector<std::string> writes;
   std::vector<char> record(1 << 16);
-  for (ssize_t n = recv(sv[0], record.data(), record.size(), 0); n > 0;
-       n = recv(sv[0], record.data(), record.size(), 0)) {
+  for (ssize_t n = recv(socket_pair[0], record.data(), record.size(), 0); n > 0;
+       n = recv(socket_pair[0], record.data(), record.size(), 0)) {
     writes.emplace_back(record.data(), static_cast<std::size_t>(n));
   }
-  close(sv[0]);
+  close(socket_pair[0]);
   waitpid(pid, nullptr, 0);
   return writes;
 }
 
 // TEXT cut into its lines, each with its line break.
-std::vector<std::string> linesof(const std::string &text) {
+std::vector<std::string> lines_of(const std::string &text) {
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find('\n', at);
@@ -662,16 +665,16 @@ std::vector<std::string> linesof(const std::string &text) {
 
 // Each diagnostic line in one write, so that runs that share standard error never mix their lines.
 TEST(WholeLines, EachDiagnosticInOneWrite) {
-  tempdir dir;
-  writefile(dir.at("long.txt"), longpins(150, false));
-  EXPECT_EQ(errorwrites(dir.path, {"--table", "long.txt", "/dev/null"}),
-            linesof(longpinwarnings("long.txt", 150) + "sigtable: long.txt" + ENDSINSIDE));
-  EXPECT_EQ(errorwrites(dir.path, {"--table", "no such.txt"}),
+  temporary_folder dir;
+  write_file(dir.at("long.txt"), long_pins(150, false));
+  EXPECT_EQ(error_writes(dir.path, {"--table", "long.txt", "/dev/null"}),
+            lines_of(long_pin_warnings("long.txt", 150) + "sigtable: long.txt" + ENDSINSIDE));
+  EXPECT_EQ(error_writes(dir.path, {"--table", "no such.txt"}),
             std::vector<std::string>{"sigtable: cannot open 'no such.txt': No such file or directory\n"});
 }
 
 // Names in the failure messages quoted as coreutils quotes them; no control byte of a name raw anywhere.
-const std::vector<batchcase> quotecases = {
+const std::vector<batch_case> quote_cases = {
     {"EmptyName", {}, {"--table", ""}, "", "sigtable: cannot open '': No such file or directory\n", 1},
     {"Blank",
      {},
@@ -764,7 +767,7 @@ const std::vector<batchcase> quotecases = {
      "exec <'my answers'"},
     // The prefixes stay unquoted, for editors, with each control byte shown as ?.
     {"ControlBytesInAPrefix",
-     {{"a\tb\x1b.txt", longpins(1, false)}},
+     {{"a\tb\x1b.txt", long_pins(1, false)}},
      {"--table", "a\tb\x1b.txt", "/dev/null"},
      "",
      "sigtable: a?b?.txt:6: line too long; only its first 34 characters were kept\n"
@@ -772,84 +775,84 @@ const std::vector<batchcase> quotecases = {
          ENDSINSIDE,
      0},
     {"BlankInAPrefixStaysPlain",
-     {{"a b.txt", longpins(1, true)}},
+     {{"a b.txt", long_pins(1, true)}},
      {"--table", "a b.txt", "/dev/null"},
      "",
      "sigtable: a b.txt:6: line too long; only its first 34 characters were kept\n",
      0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Quote, Batch, testing::ValuesIn(quotecases),
-                         [](const testing::TestParamInfo<batchcase> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Quote, Batch, testing::ValuesIn(quote_cases),
+                         [](const testing::TestParamInfo<batch_case> &p) { return p.param.name; });
 
 // The line of TWOPINBOARD that holds its closing $, where a Ctrl-Z right after it stands.
-long boardlastline() {
+long board_last_line() {
   return static_cast<long>(std::count(TWOPINBOARD.begin(), TWOPINBOARD.end(), '\n')) + 1;
 }
 
 const std::string SECOND = "U9\nX\nLost\nF\n$";
 
-std::string markwarning(const std::string &name, long line) {
+std::string mark_warning(const std::string &name, long line) {
   return "sigtable: " + name + ":" + std::to_string(line) +
          ": ends at the end-of-file mark (Ctrl-Z); what follows it was not read\n";
 }
 
 // Two DOS files concatenated: the first is read, and the mark is told after every other warning. These
-// pass once the reader reports the line of the mark (readnotes::markline).
-const std::vector<batchcase> endoffilemarkcases = {
+// pass once the reader reports the line of the mark (read_notes::mark_line).
+const std::vector<batch_case> end_of_file_mark_cases = {
     {"TwoDOSFilesConcatenated",
-     {{"two.txt", dostext(TWOPINBOARD) + "\x1a" + dostext(SECOND) + "\x1a"}},
+     {{"two.txt", dos_text(TWOPINBOARD) + "\x1a" + dos_text(SECOND) + "\x1a"}},
      {"--table", "two.txt"},
      TWOPINBOARD_TABLE,
-     markwarning("two.txt", boardlastline()),
+     mark_warning("two.txt", board_last_line()),
      0},
     {"StandardInputNamedDash",
      {},
      {"--table", "-"},
      TWOPINBOARD_TABLE,
-     markwarning("-", boardlastline()),
+     mark_warning("-", board_last_line()),
      0,
      {},
      TWOPINBOARD + "\x1a" + SECOND},
     {"AfterTheCutLines",
-     {{"long.txt", longpins(2, true) + "\x1aU2\n"}},
+     {{"long.txt", long_pins(2, true) + "\x1aU2\n"}},
      {"--table", "long.txt", "/dev/null"},
      "",
-     longpinwarnings("long.txt", 2) + markwarning("long.txt", 1 + 4 + 5 * 2),
+     long_pin_warnings("long.txt", 2) + mark_warning("long.txt", 1 + 4 + 5 * 2),
      0},
     {"SheetSaysSoToo",
-     {{"two.txt", dostext(TWOPINBOARD) + "\x1a" + dostext(SECOND) + "\x1a"}},
+     {{"two.txt", dos_text(TWOPINBOARD) + "\x1a" + dos_text(SECOND) + "\x1a"}},
      {"--sheet", "two.txt", "/dev/null"},
      "",
-     markwarning("two.txt", boardlastline()),
+     mark_warning("two.txt", board_last_line()),
      0},
     // What an old editor pads a file with after its mark is no text.
     {"OnlyPaddingAfterTheMark",
-     {{"dos.txt", dostext(TWOPINBOARD) + std::string("\x1a\x1a\0 \t\r\n", 7)}},
+     {{"dos.txt", dos_text(TWOPINBOARD) + std::string("\x1a\x1a\0 \t\r\n", 7)}},
      {"--table", "dos.txt"},
      TWOPINBOARD_TABLE,
      "",
      0},
 };
 
-INSTANTIATE_TEST_SUITE_P(EndOfFileMark, Batch, testing::ValuesIn(endoffilemarkcases),
-                         [](const testing::TestParamInfo<batchcase> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(EndOfFileMark, Batch, testing::ValuesIn(end_of_file_mark_cases),
+                         [](const testing::TestParamInfo<batch_case> &p) { return p.param.name; });
 
 // The same bytes as the dialogue writes, for the example and for files that the reader mends.
-struct samecase {
+struct same_case {
   const char *name;
   std::string structure;
 };
 
-void PrintTo(const samecase &c, std::ostream *os) {
+void PrintTo(const same_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-const std::vector<samecase> samecases = {
-    {"Example", readfile(std::string(SIGTABLE_EXAMPLES) + "/board.txt")},
+const std::vector<same_case> same_cases = {
+    {"Example", read_file(std::string(SIGTABLE_EXAMPLES) + "/board.txt")},
     {"Board", TWOPINBOARD},
-    {"DOSText", dostext(TWOPINBOARD) + "\x1a"},
-    {"LongLines", twelvelong()},
+    {"DOSText", dos_text(TWOPINBOARD) + "\x1a"},
+    {"LongLines", twelve_long()},
     {"CutShort", TWOPINBOARD.substr(0, TWOPINBOARD.size() - 20)},
     {"NoPins", "U1\n\n\n\n$U2\nX\nY\nZ\n$"},
     {"OddFields", "1234\n" + std::string(20, 'M') + "\n\n\n12345\nA\nB\nC\n\n\nXYZ\n$"},
@@ -860,47 +863,47 @@ const std::vector<samecase> samecases = {
     {"NulInAField", std::string("U1\nX\nNa\0me\nZ\n1\nA\nB\nC\nI7F3A\n$", 28)},
 };
 
-class SameTable : public testing::TestWithParam<samecase> {};
+class SameTable : public testing::TestWithParam<same_case> {};
 
 TEST_P(SameTable, AsTheDialogueWrites) {
-  tempdir dir;
-  writefile(dir.at("s.txt"), GetParam().structure);
-  runresult dialogue = runbinary(dir.path, "s.txt\nydialogue.txt\n");
-  runresult batch = runbinary(dir.path, "", 10.0, {SIGTABLE_BIN, "--table", "s.txt", "batch.txt"});
+  temporary_folder dir;
+  write_file(dir.at("s.txt"), GetParam().structure);
+  run_result dialogue = run_binary(dir.path, "s.txt\nydialogue.txt\n");
+  run_result batch = run_binary(dir.path, "", 10.0, {SIGTABLE_BIN, "--table", "s.txt", "batch.txt"});
   EXPECT_EQ(dialogue.status, 0);
   EXPECT_EQ(batch.status, 0);
-  ASSERT_TRUE(fileexists(dir.at("dialogue.txt")));
-  EXPECT_EQ(readfile(dir.at("batch.txt")), readfile(dir.at("dialogue.txt")));
+  ASSERT_TRUE(file_exists(dir.at("dialogue.txt")));
+  EXPECT_EQ(read_file(dir.at("batch.txt")), read_file(dir.at("dialogue.txt")));
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, SameTable, testing::ValuesIn(samecases),
-                         [](const testing::TestParamInfo<samecase> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(CommandLine, SameTable, testing::ValuesIn(same_cases),
+                         [](const testing::TestParamInfo<same_case> &p) { return p.param.name; });
 
 // The sheet form follows every rule of the table form; only what it writes differs.
-const std::string EXAMPLE = readfile(std::string(SIGTABLE_EXAMPLES) + "/board.txt");
+const std::string EXAMPLE = read_file(std::string(SIGTABLE_EXAMPLES) + "/board.txt");
 const std::map<std::string, std::string> example = {{"board.txt", EXAMPLE}};
 const std::string SHEET_USAGE = "Usage: sigtable --sheet STRUCTURE [SHEET]\n";
 
 // The page that the library writes for STRUCTURE read as NAME.
-std::string sheetof(const std::string &structure, const char *name) {
+std::string sheet_of(const std::string &structure, const char *name) {
   std::string copy = structure;
   FILE *in = fmemopen(copy.data(), copy.size(), "r");
   if (in == nullptr) {
     ADD_FAILURE() << "no memory stream";
     return {};
   }
-  readfault fault = READ_OK;
-  readnotes notes;
-  chiplist list;
-  creatstructure(list, in, &fault, &notes);
+  read_fault fault = READ_OK;
+  read_notes notes;
+  chip_list list;
+  read_structure(list, in, &fault, &notes);
   std::fclose(in);
-  return writtenbytes([&](FILE *out) {
-    sheetnotes pagenotes;
-    EXPECT_TRUE(writesheet(list, name, out, &pagenotes));
+  return written_bytes([&](FILE *out) {
+    sheet_notes page_notes;
+    EXPECT_TRUE(write_sheet(list, name, out, &page_notes));
   });
 }
 
-const std::string EXAMPLE_SHEET = sheetof(EXAMPLE, "board.txt");
+const std::string EXAMPLE_SHEET = sheet_of(EXAMPLE, "board.txt");
 
 // The program without the code page converter: the page is written all the same, with a warning.
 const std::string NOCONVERTER = std::string("export LD_PRELOAD=") + SIGTABLE_FAILICONV +
@@ -911,22 +914,22 @@ const std::string DOSNAME_SHOWN = "U1\nX\nCaf\xEF\xBF\xBD\nF\n1\nA\nB\nC\nI7F3A\
 const std::string UNCONVERTED =
     "code page 437 text could not be converted: Invalid argument; it is shown as U+FFFD\n";
 
-const std::vector<batchcase> sheetcases = {
+const std::vector<batch_case> sheet_cases = {
     {"ToAFile", example, {"--sheet", "board.txt", "board.html"}, "", "", 0, {{"board.html", EXAMPLE_SHEET}}},
     {"ToStandardOutput", example, {"--sheet", "board.txt"}, EXAMPLE_SHEET, "", 0},
-    {"DashInDashOut", {}, {"--sheet", "-", "-"}, sheetof(EXAMPLE, "-"), "", 0, {}, EXAMPLE},
+    {"DashInDashOut", {}, {"--sheet", "-", "-"}, sheet_of(EXAMPLE, "-"), "", 0, {}, EXAMPLE},
     {"NoDialogue", example, {"--sheet", "board.txt"}, EXAMPLE_SHEET, "", 0, {}, "board.txt\nyboard.html\n"},
-    {"CRLFFile", {{"board.txt", dostext(EXAMPLE) + "\x1a"}}, {"--sheet", "board.txt"}, EXAMPLE_SHEET, "", 0},
+    {"CRLFFile", {{"board.txt", dos_text(EXAMPLE) + "\x1a"}}, {"--sheet", "board.txt"}, EXAMPLE_SHEET, "", 0},
     {"TwelveLongLinesAllReported",
-     {{"long.txt", twelvelong()}},
+     {{"long.txt", twelve_long()}},
      {"--sheet", "long.txt"},
-     sheetof(twelvelong(), "long.txt"),
-     twelvelongwarnings(),
+     sheet_of(twelve_long(), "long.txt"),
+     twelve_long_warnings(),
      0},
     {"CutFileWarnedAndWritten",
      {{"cut.txt", "U1\nX\nName\nF\n1\nA\nIn\nC\nI7F3A\n"}},
      {"--sheet", "cut.txt"},
-     sheetof("U1\nX\nName\nF\n1\nA\nIn\nC\nI7F3A\n", "cut.txt"),
+     sheet_of("U1\nX\nName\nF\n1\nA\nIn\nC\nI7F3A\n", "cut.txt"),
      "sigtable: cut.txt: ends inside an entry; the last chip was kept as far as it was read\n",
      0},
     {"MissingFile",
@@ -983,7 +986,7 @@ const std::vector<batchcase> sheetcases = {
      "sigtable: cannot write /dev/full: No space left on device\n",
      1},
     {"FifoWhoseReaderLeavesEarly",
-     {{"many.txt", manychips()}},
+     {{"many.txt", many_chips()}},
      {"--sheet", "many.txt", "fifo"},
      "",
      "sigtable: cannot write fifo: Broken pipe\n",
@@ -995,7 +998,7 @@ const std::vector<batchcase> sheetcases = {
     {"CodePageWithoutConverter",
      {{"dos.txt", DOSNAME}},
      {"--sheet", "dos.txt"},
-     sheetof(DOSNAME_SHOWN, "dos.txt"),
+     sheet_of(DOSNAME_SHOWN, "dos.txt"),
      "sigtable: dos.txt: " + UNCONVERTED,
      0,
      {},
@@ -1007,21 +1010,21 @@ const std::vector<batchcase> sheetcases = {
      "",
      "sigtable: -: " + UNCONVERTED,
      0,
-     {{"board.html", sheetof(DOSNAME_SHOWN, "-")}},
+     {{"board.html", sheet_of(DOSNAME_SHOWN, "-")}},
      DOSNAME,
      NOCONVERTER},
     // Text that needs no converter does not miss it.
     {"UnicodeWithoutConverter",
      {{"utf8.txt", DOSNAME_SHOWN}},
      {"--sheet", "utf8.txt"},
-     sheetof(DOSNAME_SHOWN, "utf8.txt"),
+     sheet_of(DOSNAME_SHOWN, "utf8.txt"),
      "",
      0,
      {},
      "",
      NOCONVERTER},
     {"CodePageWithoutConverterToAFullDevice",
-     {{"many.txt", DOSNAME + manychips()}},
+     {{"many.txt", DOSNAME + many_chips()}},
      {"--sheet", "many.txt", "/dev/full"},
      "",
      "sigtable: many.txt: " + UNCONVERTED + "sigtable: cannot write /dev/full: No space left on device\n",
@@ -1033,7 +1036,7 @@ const std::vector<batchcase> sheetcases = {
     {"ThreeNames", example, {"--sheet", "board.txt", "a.html", "b.html"}, "", SHEET_USAGE, 2},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sheet, Batch, testing::ValuesIn(sheetcases),
-                         [](const testing::TestParamInfo<batchcase> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Sheet, Batch, testing::ValuesIn(sheet_cases),
+                         [](const testing::TestParamInfo<batch_case> &p) { return p.param.name; });
 
 } // namespace

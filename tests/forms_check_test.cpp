@@ -11,8 +11,9 @@ namespace {
 
 // A pin's five lines; a chip's four lines, its pins and its '$'. The chip of a file's start stands on
 // line 1, its pins on lines 5, 10, 15 ..., each with its connections 3 lines on and its signature 4.
-std::string P(const std::string &number, const std::string &conn, const std::string &modesig = "O1") {
-  return number + "\nName\nFunction\n" + conn + "\n" + modesig + "\n";
+std::string P(const std::string &number, const std::string &conn,
+              const std::string &mode_and_signature = "O1") {
+  return number + "\nName\nFunction\n" + conn + "\n" + mode_and_signature + "\n";
 }
 
 std::string C(const std::string &number, const std::string &pins) {
@@ -41,8 +42,8 @@ const std::string ONESIDED_FINDING = "f.txt:8: U1.3 names U2.14, but U2.14 does 
 const std::string USAGE = "Usage: sigtable --check STRUCTURE\n";
 
 // The example with U2.14's connection and signature mistyped, as the README shows it.
-std::string mistypedexample() {
-  std::string s = readfile(std::string(SIGTABLE_EXAMPLES) + "/board.txt");
+std::string mistyped_example() {
+  std::string s = read_file(std::string(SIGTABLE_EXAMPLES) + "/board.txt");
   std::size_t at = 0;
   for (int line = 1; line < 147; ++line) {
     at = s.find('\n', at) + 1;
@@ -54,13 +55,13 @@ std::string mistypedexample() {
 // Fields with control bytes in every place that a finding shows: a system number of U, a raw C1 byte
 // and 1, twice; a pin numbered ESC, twice, the first with a signature that begins with C1's NEL in
 // UTF-8; a pin numbered 1 and DEL; a system number that begins with a right-to-left override.
-std::string hostilefile() {
-  const std::string chip1 = std::string("U") + "\x9b" + "1";
-  return C(chip1, P("\x1b", "",
-                    "O\xc2\x85"
-                    "A") +
-                      P("\x1b", "", "O1")) +
-         C(chip1, P("1\x7f", "")) + C(std::string("\xe2\x80\xae") + "U", P("", ""));
+std::string hostile_file() {
+  const std::string number_with_csi = std::string("U") + "\x9b" + "1";
+  return C(number_with_csi, P("\x1b", "",
+                              "O\xc2\x85"
+                              "A") +
+                                P("\x1b", "", "O1")) +
+         C(number_with_csi, P("1\x7f", "")) + C(std::string("\xe2\x80\xae") + "U", P("", ""));
 }
 
 const std::string HOSTILE_FINDINGS = "a?b.txt:9: U?1.? has signature ?A, with a character an analyser does "
@@ -69,28 +70,28 @@ const std::string HOSTILE_FINDINGS = "a?b.txt:9: U?1.? has signature ?A, with a 
                                      "a?b.txt:15: U?1 is already the system number of the chip at line 1\n"
                                      "a?b.txt:28: ?U has a pin with no number\n";
 
-struct checkcase {
+struct check_case {
   const char *name;
   std::string structure; // as f.txt, or on standard input when the arguments name -
   std::vector<std::string> args;
   std::string out;
   std::string err;
   int status;
-  std::string shellprefix = "";
+  std::string shell_prefix = "";
   std::string file = "f.txt"; // the structure file's name in the folder
 };
 
-void PrintTo(const checkcase &c, std::ostream *os) {
+void PrintTo(const check_case &c, std::ostream *os) {
   *os << c.name;
 }
 
 const std::vector<std::string> CHECK = {"--check", "f.txt"};
 
-const std::vector<checkcase> checkcases = {
-    {"ExampleBoardClean", readfile(std::string(SIGTABLE_EXAMPLES) + "/board.txt"), CHECK, "", "", 0},
-    {"ExampleBusBoardClean", readfile(std::string(SIGTABLE_EXAMPLES) + "/busboard.txt"), CHECK, "", "", 0},
+const std::vector<check_case> check_cases = {
+    {"ExampleBoardClean", read_file(std::string(SIGTABLE_EXAMPLES) + "/board.txt"), CHECK, "", "", 0},
+    {"ExampleBusBoardClean", read_file(std::string(SIGTABLE_EXAMPLES) + "/busboard.txt"), CHECK, "", "", 0},
     {"EmptyFileIsNoStructureFile", "", CHECK, "", "sigtable: f.txt: holds no chip\n", 1},
-    {"ExampleMistyped", mistypedexample(), CHECK,
+    {"ExampleMistyped", mistyped_example(), CHECK,
      "f.txt:18: U1.3 names U2.14, but U2.14 does not name U1.3\n"
      "f.txt:147: U2.14 names U1.30, but U1 has no pin 30\n"
      "f.txt:148: U2.14 has signature A6F7, but its net has A6F1 (U1.3)\n",
@@ -166,8 +167,8 @@ const std::vector<checkcase> checkcases = {
      CHECK, "", "", 0},
     {"SamePointsAndLabelsByTheirBytes", C("U1", P("1", "J1.3 Gnd", "IA") + P("2", "J1.03 gnd", "IC")), CHECK,
      "", "", 0},
-    {"CRLFSameLines", dostext(EVERYKIND), CHECK, EVERYKIND_FINDINGS, "", 1},
-    {"CtrlZEndsTheFile", dostext(ONESIDED) + "\x1a" + "U1\r\nrest\r\n", CHECK, ONESIDED_FINDING,
+    {"CRLFSameLines", dos_text(EVERYKIND), CHECK, EVERYKIND_FINDINGS, "", 1},
+    {"CtrlZEndsTheFile", dos_text(ONESIDED) + "\x1a" + "U1\r\nrest\r\n", CHECK, ONESIDED_FINDING,
      "sigtable: f.txt:19: ends at the end-of-file mark (Ctrl-Z); what follows it was not read\n", 1},
     {"CutLinesKeepTheLines", C("U1", "1\n" + std::string(40, 'N') + "\nF\nU2.1\nI1\n") + C("U2", P("1", "")),
      CHECK, "f.txt:8: U1.1 names U2.1, but U2.1 does not name U1.1\n",
@@ -265,49 +266,49 @@ const std::vector<checkcase> checkcases = {
      "sigtable: - is the structure file; the findings are not written over it\n", 1, "exec >>f.txt"},
     // Every control byte of a field or of the name shown as ?: C0, DEL, C1 (raw and as UTF-8), and the
     // controls that turn a line around; so no name can start a finding line of its own.
-    {"ControlBytesShown", hostilefile(), {"--check", "a\nb.txt"}, HOSTILE_FINDINGS, "", 1, "", "a\nb.txt"},
+    {"ControlBytesShown", hostile_file(), {"--check", "a\nb.txt"}, HOSTILE_FINDINGS, "", 1, "", "a\nb.txt"},
     {"OutputLost", ONESIDED, CHECK, "", "sigtable: cannot write -: No space left on device\n", 1,
      "exec >/dev/full"},
 };
 
-class Check : public testing::TestWithParam<checkcase> {};
+class Check : public testing::TestWithParam<check_case> {};
 
 TEST_P(Check, FindingsStatusAndDiagnostics) {
-  const checkcase &c = GetParam();
-  tempdir dir;
+  const check_case &c = GetParam();
+  temporary_folder dir;
   bool piped = c.args.size() > 1 && c.args[1] == "-";
   if (!piped) {
-    writefile(dir.at(c.file), c.structure);
+    write_file(dir.at(c.file), c.structure);
   }
   std::vector<std::string> args = {SIGTABLE_BIN};
   args.insert(args.end(), c.args.begin(), c.args.end());
-  runresult r = runbinary(dir.path, piped ? c.structure : "", 10.0, args, c.shellprefix);
-  EXPECT_FALSE(r.timedout);
+  run_result r = run_binary(dir.path, piped ? c.structure : "", 10.0, args, c.shell_prefix);
+  EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(r.status, c.status);
   // Nothing is written beside the structure file, nor to it.
-  EXPECT_EQ(listnames(dir.path).size(), piped ? 0U : 1U);
+  EXPECT_EQ(list_names(dir.path).size(), piped ? 0U : 1U);
   if (!piped) {
-    EXPECT_EQ(readfile(dir.at(c.file)), c.structure);
+    EXPECT_EQ(read_file(dir.at(c.file)), c.structure);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, Check, testing::ValuesIn(checkcases),
-                         [](const testing::TestParamInfo<checkcase> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(CommandLine, Check, testing::ValuesIn(check_cases),
+                         [](const testing::TestParamInfo<check_case> &p) { return p.param.name; });
 
 // Standard input and output both the structure file, standard output appended to it.
 TEST(Check, AppendedToItsInputRefused) {
-  tempdir dir;
-  writefile(dir.at("f.txt"), ONESIDED);
-  runresult r = runbinary(dir.path, "", 10.0, {SIGTABLE_BIN, "--check", "-"}, "exec <f.txt >>f.txt");
+  temporary_folder dir;
+  write_file(dir.at("f.txt"), ONESIDED);
+  run_result r = run_binary(dir.path, "", 10.0, {SIGTABLE_BIN, "--check", "-"}, "exec <f.txt >>f.txt");
   EXPECT_EQ(r.err, "sigtable: - is the structure file; the findings are not written over it\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(readfile(dir.at("f.txt")), ONESIDED);
+  EXPECT_EQ(read_file(dir.at("f.txt")), ONESIDED);
 }
 
 TEST(Check, NamedInTheHelp) {
-  runresult r = runbinary(".", "", 10.0, {SIGTABLE_BIN, "--help"});
+  run_result r = run_binary(".", "", 10.0, {SIGTABLE_BIN, "--help"});
   EXPECT_NE(r.out.find("\n       sigtable --check STRUCTURE\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\n  --check      "), std::string::npos) << r.out;
   EXPECT_EQ(r.status, 0);

@@ -10,17 +10,19 @@
 #include <string>
 #include <vector>
 
+using namespace sigtable::forms;
+
 namespace {
 
 const std::string EXAMPLE = std::string(SIGTABLE_EXAMPLES) + "/board.txt";
 const std::string EXAMPLETABLE = std::string(SIGTABLE_EXAMPLES) + "/board-table.txt";
 
 // A fresh folder that holds the example structure file alone.
-struct exampledir : tempdir {
-  exampledir() { writefile(at("board.txt"), readfile(EXAMPLE)); }
+struct example_folder : temporary_folder {
+  example_folder() { write_file(at("board.txt"), read_file(EXAMPLE)); }
 };
 
-std::vector<std::string> withbinary(const std::vector<std::string> &args) {
+std::vector<std::string> with_binary(const std::vector<std::string> &args) {
   std::vector<std::string> argv{SIGTABLE_BIN};
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
@@ -60,13 +62,13 @@ const std::string HELP = "Usage: sigtable [--help | --version]\n"
                          "\n"
                          "The whole reference: man sigtable\n";
 
-struct optioncase {
+struct option_case {
   const char *name;
   std::vector<std::string> args;
   bool help; // else the version
 };
 
-const std::vector<optioncase> optioncases = {
+const std::vector<option_case> option_cases = {
     {"Help", {"--help"}, true},
     {"HelpAfterOtherArguments", {"board.txt", "-", "--help"}, true},
     {"ShortHelp", {"-h"}, true},
@@ -77,17 +79,17 @@ const std::vector<optioncase> optioncases = {
     {"VersionBeforeHelp", {"--version", "--help"}, false},
 };
 
-void PrintTo(const optioncase &c, std::ostream *os) {
+void PrintTo(const option_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-class Options : public testing::TestWithParam<optioncase> {};
+class Options : public testing::TestWithParam<option_case> {};
 
 // The text on standard output, status 0, and no dialogue: the scripted answers stay unread.
 TEST_P(Options, PrintAndExit) {
-  const optioncase &c = GetParam();
-  exampledir dir;
-  runresult r = runbinary(dir.path, "board.txt\nytable.txt\n", 10.0, withbinary(c.args));
+  const option_case &c = GetParam();
+  example_folder dir;
+  run_result r = run_binary(dir.path, "board.txt\nytable.txt\n", 10.0, with_binary(c.args));
   if (c.help) {
     EXPECT_EQ(r.out, HELP);
   } else {
@@ -96,17 +98,17 @@ TEST_P(Options, PrintAndExit) {
   EXPECT_EQ(r.out.find("Enter filename."), std::string::npos);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_FALSE(fileexists(dir.at("table.txt")));
+  EXPECT_FALSE(file_exists(dir.at("table.txt")));
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, Options, testing::ValuesIn(optioncases),
-                         [](const testing::TestParamInfo<optioncase> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(CommandLine, Options, testing::ValuesIn(option_cases),
+                         [](const testing::TestParamInfo<option_case> &p) { return p.param.name; });
 
 // What --help and --version write is checked as every other output is.
 TEST(Options, FullStandardOutputIsAFailure) {
   for (const char *option : {"--help", "--version"}) {
-    runresult r =
-        runbinary("/", "", 10.0, {"/bin/sh", "-c", "exec \"$0\" \"$1\" >/dev/full", SIGTABLE_BIN, option});
+    run_result r =
+        run_binary("/", "", 10.0, {"/bin/sh", "-c", "exec \"$0\" \"$1\" >/dev/full", SIGTABLE_BIN, option});
     EXPECT_EQ(r.status, 1) << option;
     EXPECT_EQ(r.err, "") << option;
   }
@@ -114,13 +116,13 @@ TEST(Options, FullStandardOutputIsAFailure) {
 
 const char NOFORM[] = "give a form, as sigtable --table FILE; without arguments sigtable asks for the file";
 
-struct refusedcase {
+struct refused_case {
   const char *name;
   std::vector<std::string> args;
   std::string err; // the diagnostic before the synopsis
 };
 
-const std::vector<refusedcase> refusedcases = {
+const std::vector<refused_case> refused_cases = {
     {"MisspelledForm", {"--tabel", "board.txt", "table.txt"}, "unknown option '--tabel'"},
     {"UnknownOptionAsTheOutputName", {"--table", "board.txt", "--bogus"}, "unknown option '--bogus'"},
     {"NameJoinedToTheOption", {"--table=board.txt"}, "unknown option '--table=board.txt'"},
@@ -139,44 +141,45 @@ const std::vector<refusedcase> refusedcases = {
     {"NameWithTheParts", {"--parts", "/usr/share/kicad/symbols", "board.txt"}, NOFORM},
 };
 
-void PrintTo(const refusedcase &c, std::ostream *os) {
+void PrintTo(const refused_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-class Refused : public testing::TestWithParam<refusedcase> {};
+class Refused : public testing::TestWithParam<refused_case> {};
 
 // A usage error before anything is read or written: the scripted answers stay unread too.
 TEST_P(Refused, UsageErrorAndNothingDone) {
-  const refusedcase &c = GetParam();
-  tempdir dir;
-  checkrun(dir, {{{"board.txt", readfile(EXAMPLE)}},
-                 c.args,
-                 "board.txt\nytable.txt\n",
-                 "",
-                 "sigtable: " + c.err + "\n" + SYNOPSIS,
-                 2});
+  const refused_case &c = GetParam();
+  temporary_folder dir;
+  check_run(dir, {{{"board.txt", read_file(EXAMPLE)}},
+                  c.args,
+                  "board.txt\nytable.txt\n",
+                  "",
+                  "sigtable: " + c.err + "\n" + SYNOPSIS,
+                  2});
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, Refused, testing::ValuesIn(refusedcases),
-                         [](const testing::TestParamInfo<refusedcase> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(CommandLine, Refused, testing::ValuesIn(refused_cases),
+                         [](const testing::TestParamInfo<refused_case> &p) { return p.param.name; });
 
 // The script that the usage shows does what it says, with sigtable found on the PATH.
 TEST(Usage, ItsExampleWritesTheTable) {
-  exampledir dir;
-  runresult help = runbinary(dir.path, "", 10.0, {SIGTABLE_BIN, "--help"});
+  example_folder dir;
+  run_result help = run_binary(dir.path, "", 10.0, {SIGTABLE_BIN, "--help"});
   std::size_t at = help.out.find("  printf ");
   ASSERT_NE(at, std::string::npos) << help.out;
   std::string script = help.out.substr(at, help.out.find('\n', at) - at);
   std::string bin = SIGTABLE_BIN;
   std::string path = bin.substr(0, bin.rfind('/'));
-  runresult r = runbinary(dir.path, "", 10.0, {"/bin/sh", "-c", "PATH='" + path + "':\"$PATH\"; " + script});
+  run_result r =
+      run_binary(dir.path, "", 10.0, {"/bin/sh", "-c", "PATH='" + path + "':\"$PATH\"; " + script});
   EXPECT_EQ(r.out, WHOLERUN);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(readfile(dir.at("table.txt")), readfile(EXAMPLETABLE));
+  EXPECT_EQ(read_file(dir.at("table.txt")), read_file(EXAMPLETABLE));
 }
 
-struct scriptcase {
+struct script_case {
   const char *name;
   std::vector<std::string> args;
   std::string input;
@@ -184,7 +187,7 @@ struct scriptcase {
   bool table; // table.txt then holds the example's table
 };
 
-const std::vector<scriptcase> scriptcases = {
+const std::vector<script_case> script_cases = {
     {"NoArguments", {}, "board.txt\nytable.txt\n", WHOLERUN, true},
     {"EndOfOptionsAlone", {"--"}, "board.txt\nytable.txt\n", WHOLERUN, true},
     {"EmptyArgumentIgnored",
@@ -202,23 +205,23 @@ const std::vector<scriptcase> scriptcases = {
      false},
 };
 
-void PrintTo(const scriptcase &c, std::ostream *os) {
+void PrintTo(const script_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-class Scripted : public testing::TestWithParam<scriptcase> {};
+class Scripted : public testing::TestWithParam<script_case> {};
 
 TEST_P(Scripted, RunsTheDialogueWhateverTheArguments) {
-  const scriptcase &c = GetParam();
-  tempdir dir;
+  const script_case &c = GetParam();
+  temporary_folder dir;
   std::map<std::string, std::string> table;
   if (c.table) {
-    table["table.txt"] = readfile(EXAMPLETABLE);
+    table["table.txt"] = read_file(EXAMPLETABLE);
   }
-  checkrun(dir, {{{"board.txt", readfile(EXAMPLE)}}, c.args, c.input, c.out, "", 0, table});
+  check_run(dir, {{{"board.txt", read_file(EXAMPLE)}}, c.args, c.input, c.out, "", 0, table});
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, Scripted, testing::ValuesIn(scriptcases),
-                         [](const testing::TestParamInfo<scriptcase> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(CommandLine, Scripted, testing::ValuesIn(script_cases),
+                         [](const testing::TestParamInfo<script_case> &p) { return p.param.name; });
 
 } // namespace

@@ -18,24 +18,24 @@ std::string from(const std::string &out, const std::string &prefix) {
   return at == std::string::npos ? out : out.substr(at + 1);
 }
 
-class ExpertForms : public testing::TestWithParam<modelfault> {};
+class ExpertForms : public testing::TestWithParam<planted_fault> {};
 
 TEST_P(ExpertForms, CompareWalkedFromItsReadNextAndProbeSayTheSame) {
-  const modelfault &f = GetParam();
-  std::vector<modelchip> chips = modelchips(f.board);
-  tempdir dir;
-  writefile(dir.at("board.txt"), modeltext(chips));
+  const planted_fault &f = GetParam();
+  std::vector<modelled_chip> chips = modelled_chips(f.board);
+  temporary_folder dir;
+  write_file(dir.at("board.txt"), modelled_text(chips));
   std::string readings;
   std::string typed;
-  runresult r;
+  run_result r;
   for (int asked = 0; asked < 200; ++asked) {
-    writefile(dir.at("r.txt"), readings);
-    r = runbinary(dir.path, "", 10.0, {SIGTABLE_BIN, "--compare", "board.txt", "r.txt"});
-    std::string pin = readnext(r.out);
+    write_file(dir.at("r.txt"), readings);
+    r = run_binary(dir.path, "", 10.0, {SIGTABLE_BIN, "--compare", "board.txt", "r.txt"});
+    std::string pin = next_pin_to_read(r.out);
     if (pin.empty()) {
       break;
     }
-    std::string reading = modelreading(chips, f, pin);
+    std::string reading = modelled_reading(chips, f, pin);
     ASSERT_FALSE(reading.empty()) << pin;
     readings.append(pin).append(" ").append(reading).append("\n");
     typed += reading + "\n";
@@ -49,13 +49,13 @@ TEST_P(ExpertForms, CompareWalkedFromItsReadNextAndProbeSayTheSame) {
   } else {
     EXPECT_NE(r.err.find("but its net read"), std::string::npos) << r.err;
   }
-  runresult probe = runbinary(dir.path, typed, 10.0, {SIGTABLE_BIN, "--probe", "board.txt"});
+  run_result probe = run_binary(dir.path, typed, 10.0, {SIGTABLE_BIN, "--probe", "board.txt"});
   EXPECT_EQ(from(probe.out, "Suspect: "), verdict);
   EXPECT_EQ(probe.status, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, ExpertForms, testing::ValuesIn(modelfaults()),
-                         [](const testing::TestParamInfo<modelfault> &param) {
+INSTANTIATE_TEST_SUITE_P(Boards, ExpertForms, testing::ValuesIn(planted_faults()),
+                         [](const testing::TestParamInfo<planted_fault> &param) {
                            return std::string(param.param.name);
                          });
 

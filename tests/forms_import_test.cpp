@@ -17,16 +17,16 @@ namespace {
 const std::string DATA = std::string(SIGTABLE_DATA) + "/import/";
 const std::string DEMOS = "/usr/share/kicad/demos";
 
-runresult runsigtable(const std::string &dir, const std::vector<std::string> &args,
-                      const std::string &input = "") {
+run_result run_sigtable(const std::string &dir, const std::vector<std::string> &args,
+                        const std::string &input = "") {
   std::vector<std::string> all{SIGTABLE_BIN};
   all.insert(all.end(), args.begin(), args.end());
-  return runbinary(dir, input, 60.0, all);
+  return run_binary(dir, input, 60.0, all);
 }
 
 // The import of DESIGN (a file in DIR) checked: nothing found, status 0.
-void expectchecked(const tempdir &dir, const std::string &structure) {
-  runresult c = runsigtable(dir.path, {"--check", structure});
+void expect_checked(const temporary_folder &dir, const std::string &structure) {
+  run_result c = run_sigtable(dir.path, {"--check", structure});
   EXPECT_EQ(c.out, "") << structure;
   EXPECT_EQ(c.err, "") << structure;
   EXPECT_EQ(c.status, 0) << structure;
@@ -38,28 +38,28 @@ void expectchecked(const tempdir &dir, const std::string &structure) {
 // warnings were checked by hand against them.
 TEST(ImportNetlist, WritesTheStructureFileAndItsWarnings) {
   for (const char *name : {"counter", "oldboard", "card5", "card9"}) {
-    tempdir dir;
-    writefile(dir.at(std::string(name) + ".net"), readfile(DATA + name + ".net"));
-    runresult r = runsigtable(dir.path, {"--import", std::string(name) + ".net", "s.txt"});
+    temporary_folder dir;
+    write_file(dir.at(std::string(name) + ".net"), read_file(DATA + name + ".net"));
+    run_result r = run_sigtable(dir.path, {"--import", std::string(name) + ".net", "s.txt"});
     EXPECT_EQ(r.out, "") << name;
-    EXPECT_EQ(r.err, readfile(DATA + name + ".err")) << name;
+    EXPECT_EQ(r.err, read_file(DATA + name + ".err")) << name;
     EXPECT_EQ(r.status, 0) << name;
-    EXPECT_EQ(readfile(dir.at("s.txt")), readfile(DATA + name + ".txt")) << name;
-    expectchecked(dir, "s.txt");
+    EXPECT_EQ(read_file(dir.at("s.txt")), read_file(DATA + name + ".txt")) << name;
+    expect_checked(dir, "s.txt");
   }
 }
 
 // A DOS file, and standard input, read the same; the warnings name standard input as -.
 TEST(ImportNetlist, ReadsCrLfAndStandardInput) {
-  tempdir dir;
-  std::string net = readfile(DATA + "counter.net");
-  writefile(dir.at("dos.net"), dostext(net));
-  runresult dos = runsigtable(dir.path, {"--import", "dos.net"});
-  EXPECT_EQ(dos.out, readfile(DATA + "counter.txt"));
+  temporary_folder dir;
+  std::string net = read_file(DATA + "counter.net");
+  write_file(dir.at("dos.net"), dos_text(net));
+  run_result dos = run_sigtable(dir.path, {"--import", "dos.net"});
+  EXPECT_EQ(dos.out, read_file(DATA + "counter.txt"));
   EXPECT_EQ(dos.status, 0);
-  runresult piped = runsigtable(dir.path, {"--import", "-", "-"}, net);
-  EXPECT_EQ(piped.out, readfile(DATA + "counter.txt"));
-  std::string err = readfile(DATA + "counter.err");
+  run_result piped = run_sigtable(dir.path, {"--import", "-", "-"}, net);
+  EXPECT_EQ(piped.out, read_file(DATA + "counter.txt"));
+  std::string err = read_file(DATA + "counter.err");
   for (std::size_t at = err.find("counter.net"); at != std::string::npos; at = err.find("counter.net", at)) {
     err.replace(at, 11, "-");
   }
@@ -101,16 +101,16 @@ const std::string BOARD8_STRUCTURE = "U3\nLM393\nLM393\nLow-Power, \"Low-Offset\
                                      "9\nGND\npassive\nGND U3.4\n-\n$";
 
 TEST(ImportBoard, ReadsTheFootprintsOfANewerBoard) {
-  tempdir dir;
-  writefile(dir.at("b.kicad_pcb"), BOARD8);
-  runresult r = runsigtable(dir.path, {"--import", "b.kicad_pcb", "s.txt"});
+  temporary_folder dir;
+  write_file(dir.at("b.kicad_pcb"), BOARD8);
+  run_result r = run_sigtable(dir.path, {"--import", "b.kicad_pcb", "s.txt"});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(readfile(dir.at("s.txt")), BOARD8_STRUCTURE);
-  expectchecked(dir, "s.txt");
+  EXPECT_EQ(read_file(dir.at("s.txt")), BOARD8_STRUCTURE);
+  expect_checked(dir, "s.txt");
 }
 
-std::vector<std::string> demoboards() {
+std::vector<std::string> demo_boards() {
   std::vector<std::string> boards;
   DIR *top = opendir(DEMOS.c_str());
   if (top == nullptr) {
@@ -137,33 +137,33 @@ std::vector<std::string> demoboards() {
 
 // Every demo board imports; one with chips --check finds clean, and one without says why.
 TEST(ImportDemos, EveryBoardImportsAndChecksClean) {
-  std::vector<std::string> boards = demoboards();
+  std::vector<std::string> boards = demo_boards();
   if (boards.empty()) {
     GTEST_SKIP() << "no KiCad demos in " << DEMOS << " (Debian's kicad-demos)";
   }
   int imported = 0;
   for (const std::string &board : boards) {
-    tempdir dir;
-    runresult r = runsigtable(dir.path, {"--import", board, "s.txt"});
-    ASSERT_FALSE(r.timedout) << board;
+    temporary_folder dir;
+    run_result r = run_sigtable(dir.path, {"--import", board, "s.txt"});
+    ASSERT_FALSE(r.timed_out) << board;
     if (r.status == 0) {
       ++imported;
-      expectchecked(dir, "s.txt");
+      expect_checked(dir, "s.txt");
       continue;
     }
     EXPECT_EQ(r.status, 1) << board;
     EXPECT_TRUE(r.err.find(": no pad has a pin type") != std::string::npos ||
                 r.err.find(": no chip: ") != std::string::npos)
         << board << ": " << r.err;
-    EXPECT_FALSE(fileexists(dir.at("s.txt"))) << board;
+    EXPECT_FALSE(file_exists(dir.at("s.txt"))) << board;
   }
   EXPECT_GE(imported, 5);
 }
 
 // The lines of chip CHIP's pin PIN in STRUCTURE (its name, function, connections, mode line), or of the
 // chip itself for an empty PIN (its maker's number, name, function, and the numbers of its pins).
-std::vector<std::string> entryof(const std::string &structure, const std::string &chip,
-                                 const std::string &pin) {
+std::vector<std::string> entry_of(const std::string &structure, const std::string &chip,
+                                  const std::string &pin) {
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (at < structure.size()) {
@@ -174,7 +174,7 @@ std::vector<std::string> entryof(const std::string &structure, const std::string
   std::size_t i = 0;
   while (i + 4 <= lines.size()) {
     std::string number = lines[i];
-    std::vector<std::string> chipfields{lines[i + 1], lines[i + 2], lines[i + 3]};
+    std::vector<std::string> chip_lines{lines[i + 1], lines[i + 2], lines[i + 3]};
     std::string numbers;
     i += 4;
     while (i < lines.size() && lines[i][0] != '$') {
@@ -185,8 +185,8 @@ std::vector<std::string> entryof(const std::string &structure, const std::string
       i += 5;
     }
     if (number == chip && pin.empty()) {
-      chipfields.push_back(numbers);
-      return chipfields;
+      chip_lines.push_back(numbers);
+      return chip_lines;
     }
     if (i < lines.size()) {
       lines[i].erase(0, 1);
@@ -195,7 +195,7 @@ std::vector<std::string> entryof(const std::string &structure, const std::string
   return {};
 }
 
-struct demorow {
+struct demo_row {
   const char *board;
   const char *chip;
   const char *pin;
@@ -203,8 +203,8 @@ struct demorow {
 };
 
 // Read off the board files by hand: each footprint's reference and value, each pad's pinfunction and
-// pintype, and every pad of the pad's net.
-const std::vector<demorow> DEMOROWS = {
+// pin_type, and every pad of the pad's net.
+const std::vector<demo_row> DEMOROWS = {
     {"pic_programmer/pic_programmer.kicad_pcb", "U1", "", {"24Cxx", "24Cxx", "", "1 2 3 4 5 6 7 8"}},
     {"pic_programmer/pic_programmer.kicad_pcb", "U1", "1", {"A0", "input", "GND", "I"}},
     {"pic_programmer/pic_programmer.kicad_pcb",
@@ -239,14 +239,15 @@ const std::vector<demorow> DEMOROWS = {
 };
 
 TEST(ImportDemos, TwoBoardsAsTheirFilesHaveThem) {
-  if (demoboards().empty()) {
+  if (demo_boards().empty()) {
     GTEST_SKIP() << "no KiCad demos in " << DEMOS << " (Debian's kicad-demos)";
   }
-  for (const demorow &row : DEMOROWS) {
-    tempdir dir;
-    runresult r = runsigtable(dir.path, {"--import", DEMOS + "/" + row.board});
+  for (const demo_row &row : DEMOROWS) {
+    temporary_folder dir;
+    run_result r = run_sigtable(dir.path, {"--import", DEMOS + "/" + row.board});
     ASSERT_EQ(r.status, 0) << row.board << r.err;
-    EXPECT_EQ(entryof(r.out, row.chip, row.pin), row.lines) << row.board << " " << row.chip << "." << row.pin;
+    EXPECT_EQ(entry_of(r.out, row.chip, row.pin), row.lines)
+        << row.board << " " << row.chip << "." << row.pin;
   }
 }
 
@@ -254,13 +255,13 @@ TEST(ImportDemos, TwoBoardsAsTheirFilesHaveThem) {
 // pins are points in the connections of the chips on its nets.
 TEST(ImportDemos, AConnectorIsOutsideTheBoard) {
   const std::string video = DEMOS + "/video/video.kicad_pcb";
-  if (!fileexists(video)) {
+  if (!file_exists(video)) {
     GTEST_SKIP() << "no " << video << " (Debian's kicad-demos)";
   }
-  tempdir dir;
-  runresult r = runsigtable(dir.path, {"--import", video});
+  temporary_folder dir;
+  run_result r = run_sigtable(dir.path, {"--import", video});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(entryof(r.out, "BUS1", ""), std::vector<std::string>());
+  EXPECT_EQ(entry_of(r.out, "BUS1", ""), std::vector<std::string>());
   EXPECT_NE(r.out.find(" BUS1.A"), std::string::npos);
 }
 
@@ -273,15 +274,15 @@ const std::string SMALLNET =
     "    (node (ref \"U1\") (pin \"1\") (pintype \"input\")))))\n";
 const std::string SMALLNET_STRUCTURE = "U1\n74HC04\n74HC04\nHex inverter\n1\n\ninput\nA\nI\n$";
 
-struct barcase {
+struct bar_case {
   const char *name;
-  bool oldbars; // a netlist of KiCad 5, where each ~ switches the bar
+  bool old_bars; // a netlist of KiCad 5, where each ~ switches the bar
   const char *pin;
   const char *shown;
 };
 
 // A pin's name as the board's drawing shows it: KiCad's overbar as /, as a net's label has it.
-const std::vector<barcase> BARS = {
+const std::vector<bar_case> BARS = {
     {"Barred", false, "~{O7}", "/O7"},
     {"TwoBarred", false, "~{WR}/~{RD}", "/WR//RD"},
     {"BarredInside", false, "R/~{W}", "R//W"},
@@ -295,8 +296,8 @@ const std::vector<barcase> BARS = {
 };
 
 // The netlist of one chip whose pin 1 is named PIN, as KiCad 7 writes it or, OLDBARS, KiCad 5.
-std::string barnetlist(const barcase &c) {
-  if (!c.oldbars) {
+std::string bar_netlist(const bar_case &c) {
+  if (!c.old_bars) {
     return std::string("(export (version \"E\")\n"
                        "  (components (comp (ref \"U1\") (value \"74HC04\")\n"
                        "    (libsource (lib \"74xx\") (part \"74HC04\") (description \"Hex inverter\"))))\n"
@@ -313,10 +314,10 @@ std::string barnetlist(const barcase &c) {
 }
 
 TEST(ImportNetlist, PinNamesLoseKiCadsOverbar) {
-  for (const barcase &c : BARS) {
-    tempdir dir;
-    writefile(dir.at("d.net"), barnetlist(c));
-    runresult r = runsigtable(dir.path, {"--import", "d.net"});
+  for (const bar_case &c : BARS) {
+    temporary_folder dir;
+    write_file(dir.at("d.net"), bar_netlist(c));
+    run_result r = run_sigtable(dir.path, {"--import", "d.net"});
     EXPECT_EQ(r.err, "") << c.name;
     EXPECT_EQ(r.status, 0) << c.name;
     EXPECT_EQ(r.out, std::string("U1\n74HC04\n74HC04\nHex inverter\n1\n") + c.shown + "\ninput\nA\nI\n$")
@@ -327,19 +328,19 @@ TEST(ImportNetlist, PinNamesLoseKiCadsOverbar) {
 // A design typed at the terminal ends at the first end-of-file key, as every reader of standard input
 // does.
 TEST(ImportNetlist, ReadsATerminalToItsFirstEndOfFile) {
-  tempdir dir;
-  ptyrun run;
-  ptyoptions options;
+  temporary_folder dir;
+  pty_run run;
+  pty_options options;
   options.dir = dir.path;
   options.args = {"--import", "-", "s.txt"};
-  ASSERT_TRUE(startprogram(run, options));
-  typekeys(run, SMALLNET + "\x04");
-  EXPECT_EQ(finishrun(run), "exit 0");
+  ASSERT_TRUE(start_program(run, options));
+  type_keys(run, SMALLNET + "\x04");
+  EXPECT_EQ(finish_run(run), "exit 0");
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(readfile(dir.at("s.txt")), SMALLNET_STRUCTURE);
+  EXPECT_EQ(read_file(dir.at("s.txt")), SMALLNET_STRUCTURE);
 }
 
-struct faultcase {
+struct fault_case {
   const char *name;
   std::string design;
   std::string err; // after "sigtable: d.net"
@@ -348,7 +349,7 @@ struct faultcase {
 const char OLDSCHEMATIC[] =
     " is a KiCad 5 schematic: export its netlist (Tools > Generate Netlist File) and import that";
 
-const std::vector<faultcase> FAULTS = {
+const std::vector<fault_case> FAULTS = {
     {"empty", "", ": an empty file, not a netlist or a board"},
     {"blank", " \n\r\n\t", ": an empty file, not a netlist or a board"},
     {"unclosed", "(export (version \"E\")\n  (components\n    (comp (ref \"U1\"))\n",
@@ -415,22 +416,22 @@ const std::vector<faultcase> FAULTS = {
 
 // Each is one line, status 1, and an older structure file stays as it was.
 TEST(ImportFaults, EachIsOneLineAndWritesNothing) {
-  for (const faultcase &c : FAULTS) {
-    tempdir dir;
-    writefile(dir.at("d.net"), c.design);
-    writefile(dir.at("s.txt"), "older");
-    runresult r = runsigtable(dir.path, {"--import", "d.net", "s.txt"});
+  for (const fault_case &c : FAULTS) {
+    temporary_folder dir;
+    write_file(dir.at("d.net"), c.design);
+    write_file(dir.at("s.txt"), "older");
+    run_result r = run_sigtable(dir.path, {"--import", "d.net", "s.txt"});
     EXPECT_EQ(r.err, "sigtable: d.net" + c.err + "\n") << c.name;
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_EQ(r.status, 1) << c.name;
-    EXPECT_EQ(readfile(dir.at("s.txt")), "older") << c.name;
-    EXPECT_EQ(listnames(dir.path).size(), 2U) << c.name;
+    EXPECT_EQ(read_file(dir.at("s.txt")), "older") << c.name;
+    EXPECT_EQ(list_names(dir.path).size(), 2U) << c.name;
   }
 }
 
 // Random bytes never crash it, and nothing raw reaches standard error.
 TEST(ImportFaults, AnyBytesAreReadSafely) {
-  tempdir dir;
+  temporary_folder dir;
   std::string bytes;
   unsigned x = 12345;
   for (int i = 0; i < 4096; ++i) {
@@ -438,8 +439,8 @@ TEST(ImportFaults, AnyBytesAreReadSafely) {
     bytes += static_cast<char>(x >> 16U);
   }
   for (const std::string &design : {bytes, "(export " + bytes + ")", "(kicad_pcb (footprint " + bytes}) {
-    writefile(dir.at("d.net"), design);
-    runresult r = runsigtable(dir.path, {"--import", "d.net"});
+    write_file(dir.at("d.net"), design);
+    run_result r = run_sigtable(dir.path, {"--import", "d.net"});
     EXPECT_EQ(r.status, 1);
     for (char c : r.err) {
       EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << r.err;
@@ -447,7 +448,7 @@ TEST(ImportFaults, AnyBytesAreReadSafely) {
   }
 }
 
-struct filecase {
+struct file_case {
   const char *name;
   std::vector<std::string> args;
   std::string err;
@@ -456,7 +457,7 @@ struct filecase {
 
 const std::string USAGE = "Usage: sigtable --import DESIGN [STRUCTURE]\n";
 
-const std::vector<filecase> FILECASES = {
+const std::vector<file_case> FILECASES = {
     {"no names", {"--import"}, USAGE, 2},
     {"three names", {"--import", "d.net", "a", "b"}, USAGE, 2},
     {"unknown option", {"--import", "--fast", "d.net"}, "", 2},
@@ -481,11 +482,11 @@ const std::vector<filecase> FILECASES = {
 };
 
 TEST(ImportFiles, NamesAndOutputsAsEveryFormHasThem) {
-  for (const filecase &c : FILECASES) {
-    tempdir dir;
-    writefile(dir.at("d.net"), SMALLNET);
+  for (const file_case &c : FILECASES) {
+    temporary_folder dir;
+    write_file(dir.at("d.net"), SMALLNET);
     mkdir(dir.at("sub").c_str(), 0755);
-    runresult r = runsigtable(dir.path, c.args);
+    run_result r = run_sigtable(dir.path, c.args);
     if (c.err.empty() && c.status == 2) {
       EXPECT_NE(r.err.find("Usage: sigtable"), std::string::npos) << c.name;
     } else {
@@ -493,19 +494,19 @@ TEST(ImportFiles, NamesAndOutputsAsEveryFormHasThem) {
     }
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_EQ(r.status, c.status) << c.name;
-    EXPECT_EQ(readfile(dir.at("d.net")), SMALLNET) << c.name;
+    EXPECT_EQ(read_file(dir.at("d.net")), SMALLNET) << c.name;
   }
 }
 
 TEST(ImportFiles, ReplacesAnOlderStructureFileWhole) {
-  tempdir dir;
-  writefile(dir.at("d.net"), SMALLNET);
-  writefile(dir.at("s.txt"), "older");
-  runresult r = runsigtable(dir.path, {"--import", "d.net", "s.txt"});
+  temporary_folder dir;
+  write_file(dir.at("d.net"), SMALLNET);
+  write_file(dir.at("s.txt"), "older");
+  run_result r = run_sigtable(dir.path, {"--import", "d.net", "s.txt"});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(readfile(dir.at("s.txt")), SMALLNET_STRUCTURE);
-  EXPECT_EQ(listnames(dir.path).size(), 2U);
+  EXPECT_EQ(read_file(dir.at("s.txt")), SMALLNET_STRUCTURE);
+  EXPECT_EQ(list_names(dir.path).size(), 2U);
 }
 
 // The cut fields are listed up to 100, then counted.
@@ -518,9 +519,9 @@ TEST(ImportWarnings, CutFieldsAreListedThenCounted) {
     nets.append("  (net (code \"").append(std::to_string(i)).append("\") (name \"Net-(").append(ref);
     nets.append(")\") (node (ref \"").append(ref).append("\") (pin \"1\") (pintype \"input\")))\n");
   }
-  tempdir dir;
-  writefile(dir.at("d.net"), net + ")" + nets + "))\n");
-  runresult r = runsigtable(dir.path, {"--import", "d.net", "s.txt"});
+  temporary_folder dir;
+  write_file(dir.at("d.net"), net + ")" + nets + "))\n");
+  run_result r = run_sigtable(dir.path, {"--import", "d.net", "s.txt"});
   EXPECT_EQ(r.status, 0);
   std::string first = "sigtable: d.net: U1: the maker's number \"A-VALUE-LONGER-THAN-FOURTEEN\" is cut to 14 "
                       "characters\n";
@@ -529,61 +530,62 @@ TEST(ImportWarnings, CutFieldsAreListedThenCounted) {
   ASSERT_GE(r.err.size(), last.size());
   EXPECT_EQ(r.err.substr(r.err.size() - last.size()), last);
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 101);
-  expectchecked(dir, "s.txt");
+  expect_checked(dir, "s.txt");
 }
 
 // A chip whose reference connections cannot name is left out, and the nets of its pins carry labels;
 // a net's name too long for a field is cut as a label.
 TEST(ImportWarnings, ChipsThatCannotBeNamedAreLeftOut) {
-  const std::string longname(250, 'd');
+  const std::string long_name(250, 'd');
   std::string net = "(export (version \"E\") (components (comp (ref \"U_1\") (value \"74HC14\"))\n"
                     "  (comp (ref \"U2\") (value \"74HC14\")))\n"
                     " (nets (net (code \"7\") (name \"Net-(U_1-Pad2)\")\n"
                     "    (node (ref \"U_1\") (pin \"2\") (pintype \"output\"))\n"
                     "    (node (ref \"U2\") (pin \"1\") (pintype \"input\")))\n"
                     "  (net (code \"8\") (name \"/" +
-                    longname +
+                    long_name +
                     "\")\n"
                     "    (node (ref \"U2\") (pin \"2\") (pintype \"output\")))))\n";
-  tempdir dir;
-  writefile(dir.at("d.net"), net);
-  runresult r = runsigtable(dir.path, {"--import", "d.net", "s.txt"});
+  temporary_folder dir;
+  write_file(dir.at("d.net"), net);
+  run_result r = run_sigtable(dir.path, {"--import", "d.net", "s.txt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
             "sigtable: d.net:1: U_1: no system number that connections can name (a letter, then letters "
             "and digits): the chip is left out, and its nets carry labels\n");
-  EXPECT_EQ(readfile(dir.at("s.txt")),
+  EXPECT_EQ(read_file(dir.at("s.txt")),
             "U2\n74HC14\n\n\n1\n\ninput\nN7\nI\n2\n\noutput\n" + std::string(160, 'D') + "\nO\n$");
-  expectchecked(dir, "s.txt");
+  expect_checked(dir, "s.txt");
 }
 
 // A field is cut at a character's start, and each run of its blanks and controls (C1 too, which a
 // terminal may take for an escape) is one blank.
 TEST(ImportWarnings, FieldsAreCutAtACharacterAndMadeOneLine) {
-  const std::string micro = "\xC2\xB5";
+  const std::string micro_sign = "\xC2\xB5";
   std::string net =
-      "(export (version \"E\") (components (comp (ref \"U1\") (value \"  100" + micro + "F\t\t" + micro +
-      micro + micro + micro + micro +
+      "(export (version \"E\") (components (comp (ref \"U1\") (value \"  100" + micro_sign + "F\t\t" +
+      micro_sign + micro_sign + micro_sign + micro_sign + micro_sign +
       "\")\n (libsource (part \"P\") (description \"a\xC2\x9B[31mb\x01\\nc \"))))\n"
       " (nets (net (code \"1\") (name \"\") (node (ref \"U1\") (pin \"1\") (pintype \"input\")))))\n";
-  tempdir dir;
-  writefile(dir.at("d.net"), net);
-  runresult r = runsigtable(dir.path, {"--import", "d.net"});
+  temporary_folder dir;
+  write_file(dir.at("d.net"), net);
+  run_result r = run_sigtable(dir.path, {"--import", "d.net"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "U1\n100" + micro + "F " + micro + micro + micro + "\nP\na [31mb c\n1\n\ninput\n\nI\n$");
-  EXPECT_EQ(r.err, "sigtable: d.net: U1: the maker's number \"100" + micro + "F " + micro + micro + micro +
-                       micro + micro + "\" is cut to 9 characters\n");
+  EXPECT_EQ(r.out, "U1\n100" + micro_sign + "F " + micro_sign + micro_sign + micro_sign +
+                       "\nP\na [31mb c\n1\n\ninput\n\nI\n$");
+  EXPECT_EQ(r.err, "sigtable: d.net: U1: the maker's number \"100" + micro_sign + "F " + micro_sign +
+                       micro_sign + micro_sign + micro_sign + micro_sign + "\" is cut to 9 characters\n");
 }
 
 // A long text that a KiCad 5 libpart gives every component of it is cut for each of them at a
 // character's start, after its blanks and controls are made one, and each warning shows no more than
 // its first 60 characters.
 TEST(ImportWarnings, ASharedLongTextIsCutAndShownShort) {
-  const std::string micro = "\xC2\xB5";
+  const std::string micro_sign = "\xC2\xB5";
   // Escaped, so that its escapes are undone as it is cut.
-  std::string text = "\\n\t\x1B" + micro;
+  std::string text = "\\n\t\x1B" + micro_sign;
   for (int i = 0; i < 100000; ++i) {
-    text += micro + "\xE2\x80\xAE  ";
+    text += micro_sign + "\xE2\x80\xAE  ";
   }
   std::string net = "(export (version D)\n (components\n";
   for (int i = 1; i <= 3; ++i) {
@@ -591,15 +593,15 @@ TEST(ImportWarnings, ASharedLongTextIsCutAndShownShort) {
   }
   net += " )\n (libparts (libpart (lib L) (part P) (description \"" + text +
          "\")\n   (pins (pin (num 1) (name \"" + text + "\") (type input)))))\n (nets))\n";
-  tempdir dir;
-  writefile(dir.at("d.net"), net);
-  runresult r = runsigtable(dir.path, {"--import", "d.net"});
+  temporary_folder dir;
+  write_file(dir.at("d.net"), net);
+  run_result r = run_sigtable(dir.path, {"--import", "d.net"});
   EXPECT_EQ(r.status, 0);
   // Two characters of two bytes, then a blank and one such character again and again: the function's
   // 99 bytes end in a blank, which is no part of the cut field.
-  std::string function = micro + micro;
+  std::string function = micro_sign + micro_sign;
   for (int i = 0; i < 31; ++i) {
-    function += " " + micro;
+    function += " " + micro_sign;
   }
   const std::string shown = function.substr(0, 2 * 2 + 29 * 3);
   const std::string name = function.substr(0, 2 * 2 + 10 * 3);
@@ -622,24 +624,24 @@ TEST(ImportWarnings, ASharedLongTextIsCutAndShownShort) {
 
 // A label fits its field however long the net's code, and however many nets share a name and a code.
 TEST(ImportWarnings, LabelsFitTheirFieldWhateverTheCodes) {
-  const std::string longcode(250, '7');
+  const std::string long_code(250, '7');
   std::string net = "(export (version \"E\") (components (comp (ref \"U1\") (value \"x\"))\n"
                     "  (comp (ref \"SW_A1\") (value \"s\")))\n (nets\n"
                     "  (net (code \"" +
-                    longcode +
+                    long_code +
                     "\") (name \"Net-(U1-1)\") (node (ref \"U1\") (pin \"1\") (pintype \"input\"))\n"
                     "    (node (ref \"SW_A1\") (pin \"1\") (pintype \"passive\")))\n";
   for (int i = 2; i <= 120; ++i) {
-    const std::string code = i % 2 == 0 ? longcode : "5";
+    const std::string code = i % 2 == 0 ? long_code : "5";
     net += "  (net (code \"" + code + "\") (name \"A\") (node (ref \"U1\") (pin \"" + std::to_string(i) +
            "\") (pintype \"input\")))\n";
   }
-  tempdir dir;
-  writefile(dir.at("d.net"), net + "))\n");
-  runresult r = runsigtable(dir.path, {"--import", "d.net", "s.txt"});
+  temporary_folder dir;
+  write_file(dir.at("d.net"), net + "))\n");
+  run_result r = run_sigtable(dir.path, {"--import", "d.net", "s.txt"});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  expectchecked(dir, "s.txt");
+  expect_checked(dir, "s.txt");
 }
 
 // Natural order holds for references and numbers whose letters run past four: the letters first, in
@@ -654,9 +656,9 @@ TEST(ImportNetlist, LongLettersComeInNaturalOrder) {
       "  (node (ref \"TEST10\") (pin \"1\") (pintype \"passive\"))\n"
       "  (node (ref \"MOUNT5\") (pin \"ABCDA1\") (pintype \"passive\"))\n"
       "  (node (ref \"MOUNT5\") (pin \"ABCD5\") (pintype \"passive\")))))\n";
-  tempdir dir;
-  writefile(dir.at("d.net"), net);
-  runresult r = runsigtable(dir.path, {"--import", "d.net"});
+  temporary_folder dir;
+  write_file(dir.at("d.net"), net);
+  run_result r = run_sigtable(dir.path, {"--import", "d.net"});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "U1\nx\n\n\n1\n\ninput\nA MOUNT5.1 MOUNT5.ABCD5 MOUNT5.ABCDA1 MOUNTHOLE2.1 TEST10.1 "
@@ -673,21 +675,21 @@ TEST(ImportRefusal, KiCadDesignsAreNoStructureFiles) {
       {"--sheet", "k.net", "s.html"}, {"--probe", "k.net"},          {"--compare", "k.net", "r.txt"},
       {"--learn", "k.net"},           {"--learn", "k.net", "r.txt"}, {"--learn", "k.net", "r.txt", "o.txt"},
   };
-  const std::string board = readfile(DATA + "counter.net");
+  const std::string board = read_file(DATA + "counter.net");
   for (const std::string &design : {board, "\xEF\xBB\xBF \r\n\t" + board, std::string("(kicad_pcb)")}) {
     for (const std::vector<std::string> &args : forms) {
-      tempdir dir;
-      writefile(dir.at("k.net"), design);
-      writefile(dir.at("r.txt"), "U1.1 7F3A\n");
-      runresult r = runsigtable(dir.path, args);
+      temporary_folder dir;
+      write_file(dir.at("k.net"), design);
+      write_file(dir.at("r.txt"), "U1.1 7F3A\n");
+      run_result r = run_sigtable(dir.path, args);
       EXPECT_EQ(r.err,
                 "sigtable: k.net is a KiCad design, not a structure file: draft one with sigtable --import "
                 "k.net\n")
           << args[0] << " " << args.size();
       EXPECT_EQ(r.out, "") << args[0];
       EXPECT_EQ(r.status, 1) << args[0];
-      EXPECT_EQ(readfile(dir.at("k.net")), design) << args[0];
-      EXPECT_EQ(listnames(dir.path).size(), 2U) << args[0] << " " << args.size();
+      EXPECT_EQ(read_file(dir.at("k.net")), design) << args[0];
+      EXPECT_EQ(list_names(dir.path).size(), 2U) << args[0] << " " << args.size();
     }
   }
 }
@@ -712,18 +714,18 @@ TEST(ImportRefusal, AKiCadFileByItsFirstWordAndNoOther) {
       {"( export", false},
   };
   for (const auto &[head, refused] : heads) {
-    tempdir dir;
-    writefile(dir.at("k.txt"), head + "\n" + TWOPINBOARD.substr(TWOPINBOARD.find('\n') + 1));
-    runresult r = runsigtable(dir.path, {"--table", "k.txt"});
+    temporary_folder dir;
+    write_file(dir.at("k.txt"), head + "\n" + TWOPINBOARD.substr(TWOPINBOARD.find('\n') + 1));
+    run_result r = run_sigtable(dir.path, {"--table", "k.txt"});
     EXPECT_EQ(r.err == refusal, refused) << head << ": " << r.err;
   }
 }
 
 TEST(ImportRefusal, AFirstSystemNumberInParenthesesIsRead) {
-  tempdir dir;
+  temporary_folder dir;
   std::string board = "(U1)" + TWOPINBOARD.substr(TWOPINBOARD.find('\n'));
-  writefile(dir.at("b.txt"), board);
-  runresult r = runsigtable(dir.path, {"--table", "b.txt"});
+  write_file(dir.at("b.txt"), board);
+  run_result r = run_sigtable(dir.path, {"--table", "b.txt"});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("(U1)"), std::string::npos) << r.out;
@@ -731,19 +733,19 @@ TEST(ImportRefusal, AFirstSystemNumberInParenthesesIsRead) {
 
 // Standard input, and a name that the shell would take for an option, are told as the import takes them.
 TEST(ImportRefusal, NamesTheDesignAsTheImportTakesIt) {
-  tempdir dir;
-  writefile(dir.at("-k.net"), SMALLNET);
-  runresult piped = runsigtable(dir.path, {"--table", "-"}, SMALLNET);
+  temporary_folder dir;
+  write_file(dir.at("-k.net"), SMALLNET);
+  run_result piped = run_sigtable(dir.path, {"--table", "-"}, SMALLNET);
   EXPECT_EQ(piped.err,
             "sigtable: - is a KiCad design, not a structure file: draft one with sigtable --import -\n");
   EXPECT_EQ(piped.status, 1);
-  runresult dashed = runsigtable(dir.path, {"--check", "--", "-k.net"});
+  run_result dashed = run_sigtable(dir.path, {"--check", "--", "-k.net"});
   EXPECT_EQ(dashed.err, "sigtable: -k.net is a KiCad design, not a structure file: draft one with sigtable "
                         "--import ./-k.net\n");
   EXPECT_EQ(dashed.status, 1);
   // A structure file may begin with a blank line; only a parenthesis makes it a design.
-  writefile(dir.at("s.txt"), "\n" + SMALLNET_STRUCTURE);
-  runresult blank = runsigtable(dir.path, {"--table", "s.txt"});
+  write_file(dir.at("s.txt"), "\n" + SMALLNET_STRUCTURE);
+  run_result blank = run_sigtable(dir.path, {"--table", "s.txt"});
   EXPECT_EQ(blank.err.find("KiCad"), std::string::npos) << blank.err;
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 const std::string OLDER = "the older table\n";
 
-struct stat statof(const std::string &path) {
+struct stat stat_of(const std::string &path) {
   struct stat st {};
   EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
   return st;
@@ -27,60 +27,60 @@ struct stat statof(const std::string &path) {
 
 // --table of the two-pin board into NAME in DIR, run as the user that PREFIX (setpriv and its options)
 // makes, or as the tests' own.
-runresult tableinto(const tempdir &dir, const std::string &name,
-                    const std::vector<std::string> &prefix = {}) {
+run_result table_into(const temporary_folder &dir, const std::string &name,
+                      const std::vector<std::string> &prefix = {}) {
   std::vector<std::string> args = prefix;
   args.insert(args.end(), {SIGTABLE_BIN, "--table", "board.txt", name});
-  return runbinary(dir.path, "", 10.0, args);
+  return run_binary(dir.path, "", 10.0, args);
 }
 
-void expectwritten(const runresult &r) {
+void expect_written(const run_result &r) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
 }
 
 TEST(Keep, ThePermissionBitsStay) {
-  tempdir dir;
-  writefile(dir.at("board.txt"), TWOPINBOARD);
-  writefile(dir.at("t.txt"), OLDER);
+  temporary_folder dir;
+  write_file(dir.at("board.txt"), TWOPINBOARD);
+  write_file(dir.at("t.txt"), OLDER);
   for (mode_t mode : {0600, 0640, 0604, 0666, 0751}) {
     ASSERT_EQ(chmod(dir.at("t.txt").c_str(), mode), 0);
-    expectwritten(tableinto(dir, "t.txt"));
-    EXPECT_EQ(statof(dir.at("t.txt")).st_mode & 07777, mode);
+    expect_written(table_into(dir, "t.txt"));
+    EXPECT_EQ(stat_of(dir.at("t.txt")).st_mode & 07777, mode);
   }
 }
 
 TEST(Keep, EveryHardLinkSeesTheNewContents) {
-  tempdir dir;
-  writefile(dir.at("board.txt"), TWOPINBOARD);
-  writefile(dir.at("t.txt"), OLDER);
+  temporary_folder dir;
+  write_file(dir.at("board.txt"), TWOPINBOARD);
+  write_file(dir.at("t.txt"), OLDER);
   ASSERT_EQ(link(dir.at("t.txt").c_str(), dir.at("other.txt").c_str()), 0);
-  ino_t inode = statof(dir.at("t.txt")).st_ino;
-  expectwritten(tableinto(dir, "t.txt"));
-  EXPECT_EQ(readfile(dir.at("t.txt")), TWOPINBOARD_TABLE);
-  EXPECT_EQ(readfile(dir.at("other.txt")), TWOPINBOARD_TABLE);
-  EXPECT_EQ(statof(dir.at("t.txt")).st_ino, inode);
-  EXPECT_EQ(statof(dir.at("t.txt")).st_nlink, 2U);
-  EXPECT_EQ(listnames(dir.path), (std::set<std::string>{"board.txt", "t.txt", "other.txt"}));
+  ino_t inode = stat_of(dir.at("t.txt")).st_ino;
+  expect_written(table_into(dir, "t.txt"));
+  EXPECT_EQ(read_file(dir.at("t.txt")), TWOPINBOARD_TABLE);
+  EXPECT_EQ(read_file(dir.at("other.txt")), TWOPINBOARD_TABLE);
+  EXPECT_EQ(stat_of(dir.at("t.txt")).st_ino, inode);
+  EXPECT_EQ(stat_of(dir.at("t.txt")).st_nlink, 2U);
+  EXPECT_EQ(list_names(dir.path), (std::set<std::string>{"board.txt", "t.txt", "other.txt"}));
 }
 
 // A shorter table over a longer file in place leaves nothing of the longer one.
 TEST(Keep, AHardLinkedFileIsCutToItsNewLength) {
-  tempdir dir;
-  writefile(dir.at("board.txt"), TWOPINBOARD);
-  writefile(dir.at("t.txt"), std::string(100000, 'x'));
+  temporary_folder dir;
+  write_file(dir.at("board.txt"), TWOPINBOARD);
+  write_file(dir.at("t.txt"), std::string(100000, 'x'));
   ASSERT_EQ(link(dir.at("t.txt").c_str(), dir.at("other.txt").c_str()), 0);
-  expectwritten(tableinto(dir, "t.txt"));
-  EXPECT_EQ(readfile(dir.at("other.txt")), TWOPINBOARD_TABLE);
+  expect_written(table_into(dir, "t.txt"));
+  EXPECT_EQ(read_file(dir.at("other.txt")), TWOPINBOARD_TABLE);
 }
 
-bool isroot() {
+bool is_root() {
   return geteuid() == 0;
 }
 
 // A POSIX access ACL as the kernel stores it: the owner rw, user 1234 r, the group r, mask r, others none.
-std::string aclbytes() {
+std::string acl_bytes() {
   std::string acl;
   auto put = [&acl](unsigned value, int bytes) {
     for (int k = 0; k < bytes; ++k) {
@@ -108,28 +108,28 @@ std::string attribute(const std::string &path, const char *name) {
 }
 
 TEST(Keep, TheOwnerGroupAndExtendedAttributesStay) {
-  if (!isroot()) {
+  if (!is_root()) {
     GTEST_SKIP() << "only root can give a file another owner";
   }
-  tempdir dir;
-  writefile(dir.at("board.txt"), TWOPINBOARD);
+  temporary_folder dir;
+  write_file(dir.at("board.txt"), TWOPINBOARD);
   std::string t = dir.at("t.txt");
-  writefile(t, OLDER);
+  write_file(t, OLDER);
   ASSERT_EQ(chown(t.c_str(), 1234, 5678), 0);
   ASSERT_EQ(chmod(t.c_str(), 06640), 0);
   bool attributes = setxattr(t.c_str(), "user.sigtable", "kept", 4, 0) == 0;
-  std::string acl = aclbytes();
-  bool acls = setxattr(t.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
-  expectwritten(tableinto(dir, "t.txt"));
-  struct stat st = statof(t);
+  std::string acl = acl_bytes();
+  bool has_acls = setxattr(t.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+  expect_written(table_into(dir, "t.txt"));
+  struct stat st = stat_of(t);
   EXPECT_EQ(st.st_uid, 1234U);
   EXPECT_EQ(st.st_gid, 5678U);
   EXPECT_EQ(st.st_mode & 07777, 06640U);
-  EXPECT_EQ(readfile(t), TWOPINBOARD_TABLE);
+  EXPECT_EQ(read_file(t), TWOPINBOARD_TABLE);
   if (attributes) {
     EXPECT_EQ(attribute(t, "user.sigtable"), "kept");
   }
-  if (acls) {
+  if (has_acls) {
     EXPECT_EQ(attribute(t, "system.posix_acl_access"), acl);
   }
 }
@@ -139,68 +139,68 @@ const std::vector<std::string> NOBODY = {"/usr/bin/setpriv", "--reuid=65534", "-
 
 // True when nobody can run the program in DIR: the build's folder, or the temporary one's, may be one
 // that only root may enter.
-bool nobodycanrun(const std::string &dir) {
+bool nobody_can_run(const std::string &dir) {
   std::vector<std::string> args = NOBODY;
   args.insert(args.end(), {"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" --version", dir, SIGTABLE_BIN});
-  return runbinary("/", "", 10.0, args).status == 0;
+  return run_binary("/", "", 10.0, args).status == 0;
 }
 
 TEST(Keep, SetUserAndGroupIDAreDroppedForAnOwnerNotKept) {
-  if (!isroot()) {
+  if (!is_root()) {
     GTEST_SKIP() << "only root can run the program as another user";
   }
-  tempdir dir;
+  temporary_folder dir;
   ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
-  if (!nobodycanrun(dir.path)) {
+  if (!nobody_can_run(dir.path)) {
     GTEST_SKIP() << "nobody may not run the program in " << dir.path;
   }
-  writefile(dir.at("board.txt"), TWOPINBOARD);
+  write_file(dir.at("board.txt"), TWOPINBOARD);
   std::string t = dir.at("t.txt");
-  writefile(t, OLDER);
+  write_file(t, OLDER);
   ASSERT_EQ(chmod(t.c_str(), 06777), 0);
-  expectwritten(tableinto(dir, "t.txt", NOBODY));
-  struct stat st = statof(t);
+  expect_written(table_into(dir, "t.txt", NOBODY));
+  struct stat st = stat_of(t);
   EXPECT_EQ(st.st_uid, 65534U);
   EXPECT_EQ(st.st_mode & 07777, 0777U);
-  EXPECT_EQ(readfile(t), TWOPINBOARD_TABLE);
+  EXPECT_EQ(read_file(t), TWOPINBOARD_TABLE);
 }
 
 TEST(Keep, AFileInAStickyFolderIsWrittenInPlace) {
-  if (!isroot()) {
+  if (!is_root()) {
     GTEST_SKIP() << "only root can run the program as another user";
   }
-  tempdir dir;
+  temporary_folder dir;
   ASSERT_EQ(chmod(dir.path.c_str(), 01777), 0);
-  if (!nobodycanrun(dir.path)) {
+  if (!nobody_can_run(dir.path)) {
     GTEST_SKIP() << "nobody may not run the program in " << dir.path;
   }
-  writefile(dir.at("board.txt"), TWOPINBOARD);
+  write_file(dir.at("board.txt"), TWOPINBOARD);
   std::string t = dir.at("t.txt");
-  writefile(t, OLDER);
+  write_file(t, OLDER);
   ASSERT_EQ(chmod(t.c_str(), 0666), 0);
-  expectwritten(tableinto(dir, "t.txt", NOBODY));
-  struct stat st = statof(t);
+  expect_written(table_into(dir, "t.txt", NOBODY));
+  struct stat st = stat_of(t);
   EXPECT_EQ(st.st_uid, 0U);
-  EXPECT_EQ(readfile(t), TWOPINBOARD_TABLE);
-  EXPECT_EQ(listnames(dir.path), (std::set<std::string>{"board.txt", "t.txt"}));
+  EXPECT_EQ(read_file(t), TWOPINBOARD_TABLE);
+  EXPECT_EQ(list_names(dir.path), (std::set<std::string>{"board.txt", "t.txt"}));
 }
 
 // In a user and mount namespace of the run's own, a file mounted over another name.
 TEST(Keep, AFileMountedOnItsOwnIsWrittenInPlace) {
-  tempdir dir;
-  writefile(dir.at("board.txt"), TWOPINBOARD);
-  writefile(dir.at("source.txt"), OLDER);
-  writefile(dir.at("t.txt"), "");
-  runresult r = runbinary(dir.path, "", 10.0,
-                          {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "-c",
-                           "mount --bind source.txt t.txt || exit 99; exec \"$0\" --table board.txt t.txt",
-                           SIGTABLE_BIN});
+  temporary_folder dir;
+  write_file(dir.at("board.txt"), TWOPINBOARD);
+  write_file(dir.at("source.txt"), OLDER);
+  write_file(dir.at("t.txt"), "");
+  run_result r = run_binary(dir.path, "", 10.0,
+                            {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "-c",
+                             "mount --bind source.txt t.txt || exit 99; exec \"$0\" --table board.txt t.txt",
+                             SIGTABLE_BIN});
   if (r.status == 99 || r.err.find("unshare") != std::string::npos) {
     GTEST_SKIP() << "no mount namespace to be had: " << r.err;
   }
-  expectwritten(r);
-  EXPECT_EQ(readfile(dir.at("source.txt")), TWOPINBOARD_TABLE);
-  EXPECT_EQ(listnames(dir.path), (std::set<std::string>{"board.txt", "source.txt", "t.txt"}));
+  expect_written(r);
+  EXPECT_EQ(read_file(dir.at("source.txt")), TWOPINBOARD_TABLE);
+  EXPECT_EQ(list_names(dir.path), (std::set<std::string>{"board.txt", "source.txt", "t.txt"}));
 }
 
 } // namespace
@@ -221,29 +221,29 @@ const char ROOMFORONE[] = "mount -t tmpfs -o size=1m tmpfs full || exit 99\n"
                           "exit $status\n";
 
 TEST(Keep, AFailedWriteInPlaceLeavesTheWholeNewContentsBeside) {
-  tempdir dir;
-  writefile(dir.at("board.txt"), manychips());
-  runresult whole = tableinto(dir, "whole.txt");
+  temporary_folder dir;
+  write_file(dir.at("board.txt"), many_chips());
+  run_result whole = table_into(dir, "whole.txt");
   ASSERT_EQ(whole.status, 0);
-  std::string table = readfile(dir.at("whole.txt"));
+  std::string table = read_file(dir.at("whole.txt"));
   std::size_t room = (table.size() + 4095) / 4096 * 4096;
   ASSERT_LT(room, 900000U);
   ASSERT_EQ(mkdir(dir.at("full").c_str(), 0755), 0);
-  writefile(dir.at("roomforone.sh"), ROOMFORONE);
-  runresult r =
-      runbinary(dir.path, "", 10.0,
-                {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "roomforone.sh",
-                 std::to_string(room), SIGTABLE_BIN, "--table", "board.txt", "full/t.txt"});
+  write_file(dir.at("roomforone.sh"), ROOMFORONE);
+  run_result r =
+      run_binary(dir.path, "", 10.0,
+                 {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "roomforone.sh",
+                  std::to_string(room), SIGTABLE_BIN, "--table", "board.txt", "full/t.txt"});
   if (r.status == 99 || r.err.find("unshare") != std::string::npos) {
     GTEST_SKIP() << "no mount namespace to be had: " << r.err;
   }
-  std::string kept = readfile(dir.at("keptname"));
+  std::string kept = read_file(dir.at("keptname"));
   ASSERT_FALSE(kept.empty());
   kept.pop_back();
   EXPECT_EQ(r.err, "sigtable: cannot write full/t.txt: " + std::string(std::strerror(ENOSPC)) +
                        "; the whole new table is in " + kept + "\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(readfile(dir.at("kept")), table);
+  EXPECT_EQ(read_file(dir.at("kept")), table);
 }
 
 } // namespace
@@ -261,11 +261,11 @@ const char FULLDIALOGUE[] = "mount -t tmpfs -o size=16k tmpfs full || exit 99\n"
                             "exit $status\n";
 
 TEST(Keep, TheDialogueOnAFullDiskLeavesTheOlderTable) {
-  tempdir dir;
-  writefile(dir.at("many.txt"), manychips());
-  writefile(dir.at("full.sh"), FULLDIALOGUE);
+  temporary_folder dir;
+  write_file(dir.at("many.txt"), many_chips());
+  write_file(dir.at("full.sh"), FULLDIALOGUE);
   ASSERT_EQ(mkdir(dir.at("full").c_str(), 0755), 0);
-  runresult r = runbinary(
+  run_result r = run_binary(
       dir.path, "many.txt\nyfull/table.txt\nn", 10.0,
       {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "full.sh", SIGTABLE_BIN});
   if (r.status == 99 || r.err.find("unshare") != std::string::npos) {
@@ -274,8 +274,8 @@ TEST(Keep, TheDialogueOnAFullDiskLeavesTheOlderTable) {
   EXPECT_NE(r.out.find("Error: cannot write file - full/table.txt\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(readfile(dir.at("after-table.txt")), OLDER);
-  EXPECT_EQ(readfile(dir.at("names")), "fill\ntable.txt\n");
+  EXPECT_EQ(read_file(dir.at("after-table.txt")), OLDER);
+  EXPECT_EQ(read_file(dir.at("names")), "fill\ntable.txt\n");
 }
 
 } // namespace

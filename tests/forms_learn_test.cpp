@@ -17,55 +17,55 @@ namespace {
 // A gate whose output drives a flip-flop: the nets CLK (U1.1), U1.3 with U2.1, and OUT (U2.5). The
 // signatures are SIG1, SIG3 and SIG5 at the lines 9, 14, 23 and 28 (U2.1 takes SIG3's net).
 struct draft {
-  std::string sig1 = "I";
-  std::string sig3 = "O";
-  std::string sig21 = "I";
-  std::string sig5 = "O";
+  std::string signature_1 = "I";
+  std::string signature_3 = "O";
+  std::string signature_21 = "I";
+  std::string signature_5 = "O";
   std::string end = "\n"; // each line's end
   std::string tail = "";  // after the last '$'
 };
 
-std::string boardof(const draft &d) {
+std::string board_of(const draft &d) {
   const std::string e = d.end;
   return "U1" + e + "74LS00" + e + "NAND gate" + e + "Gates the clock  " + e + //
-         "1" + e + "1A" + e + "Input" + e + "CLK" + e + d.sig1 + e +           //
-         "3" + e + "1Y" + e + "Output" + e + "U2.1" + e + d.sig3 + e +         //
+         "1" + e + "1A" + e + "Input" + e + "CLK" + e + d.signature_1 + e +    //
+         "3" + e + "1Y" + e + "Output" + e + "U2.1" + e + d.signature_3 + e +  //
          "$U2" + e + "74LS74" + e + "Flip-flop" + e + "Latches" + e +          //
-         "1" + e + "D" + e + "Input" + e + "U1.3" + e + d.sig21 + e +          //
-         "5" + e + "Q" + e + "Output" + e + "OUT" + e + d.sig5 + e + "$" + d.tail;
+         "1" + e + "D" + e + "Input" + e + "U1.3" + e + d.signature_21 + e +   //
+         "5" + e + "Q" + e + "Output" + e + "OUT" + e + d.signature_5 + e + "$" + d.tail;
 }
 
-const std::string DRAFTED = boardof({});
-const std::string LEARNED = boardof({"I7F3A", "O0C21", "I0C21", "O"});
+const std::string DRAFTED = board_of({});
+const std::string LEARNED = board_of({"I7F3A", "O0C21", "I0C21", "O"});
 const std::string READINGS = "U1.1 7F3A\nU2.1 0C21\n";
 
 // Over the structure file itself: only it changes.
-runcase overboard(const std::string &before, const std::string &readings, const std::string &after) {
-  runcase c;
+run_case overboard(const std::string &before, const std::string &readings, const std::string &after) {
+  run_case c;
   c.files = {{"board.txt", before}, {"good.txt", readings}};
   c.args = {"--learn", "board.txt", "good.txt"};
   c.after = {{"board.txt", after}};
   return c;
 }
 
-runcase witherr(runcase c, const std::string &err, int status) {
+run_case with_error(run_case c, const std::string &err, int status) {
   c.err = err;
   c.status = status;
   return c;
 }
 
-struct learncase {
+struct learn_case {
   const char *name;
-  runcase run;
+  run_case run;
 };
 
-void PrintTo(const learncase &c, std::ostream *os) {
+void PrintTo(const learn_case &c, std::ostream *os) {
   *os << c.name;
 }
 
 // A file with one line too long in each of two fields, the signature's among them.
-const std::string CUT_BEFORE = boardof({"I", "O123456789", "I", "O"});
-const std::string CUT_AFTER = boardof({"I7F3A", "O0C21", "I0C21", "O"});
+const std::string CUT_BEFORE = board_of({"I", "O123456789", "I", "O"});
+const std::string CUT_AFTER = board_of({"I7F3A", "O0C21", "I0C21", "O"});
 
 std::string mixed(const std::string &lf) {
   // Every second line CR LF.
@@ -82,46 +82,46 @@ std::string mixed(const std::string &lf) {
   return out;
 }
 
-const std::vector<learncase> learncases = {
+const std::vector<learn_case> learn_cases = {
     {"OverTheStructureFile", overboard(DRAFTED, READINGS, LEARNED)},
-    {"DosFile", overboard(dostext(DRAFTED), READINGS, dostext(LEARNED))},
+    {"DosFile", overboard(dos_text(DRAFTED), READINGS, dos_text(LEARNED))},
     {"MixedLineEnds", overboard(mixed(DRAFTED), READINGS, mixed(LEARNED))},
     {"CtrlZAndWhatFollowsItKept",
-     witherr(overboard(boardof({"I", "O", "I", "O", "\n",
+     with_error(overboard(board_of({"I", "O", "I", "O", "\n",
                                 "\x1a"
                                 "U9\nold copy\n"}),
                        READINGS,
-                       boardof({"I7F3A", "O0C21", "I0C21", "O", "\n",
+                       board_of({"I7F3A", "O0C21", "I0C21", "O", "\n",
                                 "\x1a"
                                 "U9\nold copy\n"})),
              "sigtable: board.txt:29: ends at the end-of-file mark (Ctrl-Z); what follows it was not read\n",
              0)},
-    {"CutLinesKept", witherr(overboard(CUT_BEFORE + "\n", READINGS, CUT_AFTER + "\n"),
+    {"CutLinesKept", with_error(overboard(CUT_BEFORE + "\n", READINGS, CUT_AFTER + "\n"),
                              "sigtable: board.txt:14: line too long; only its first 8 characters were kept\n"
                              "sigtable: board.txt:14: U1.3 was 1234567, now 0C21\n",
                              0)},
-    {"BlankSignatureReplacedWhole", overboard(boardof({"I  \t ", "O", "I", "O"}), READINGS, LEARNED)},
+    {"BlankSignatureReplacedWhole", overboard(board_of({"I  \t ", "O", "I", "O"}), READINGS, LEARNED)},
     {"ReadingsInEveryShape",
      overboard(DRAFTED, "# taken on board 7\n\n  U1.1\t7F3A   # the clock\r\n   \nU2.1 0C21", LEARNED)},
     {"ByteOrderMarkBeforeTheFirstReading", overboard(DRAFTED, "\xEF\xBB\xBF" + READINGS, LEARNED)},
     {"ReadingsFromStandardInput",
      [] {
-       runcase c = overboard(DRAFTED, "", LEARNED);
+       run_case c = overboard(DRAFTED, "", LEARNED);
        c.args = {"--learn", "board.txt", "-"};
        c.input = "U1.3 0c21\r\nU1.1 7F3A\r\n";
-       c.after = {{"board.txt", boardof({"I7F3A", "O0c21", "I0c21", "O"})}};
+       c.after = {{"board.txt", board_of({"I7F3A", "O0c21", "I0c21", "O"})}};
        return c;
      }()},
     {"IntoAnOutput",
      [] {
-       runcase c = overboard(DRAFTED, READINGS, LEARNED);
+       run_case c = overboard(DRAFTED, READINGS, LEARNED);
        c.args = {"--learn", "board.txt", "good.txt", "learned.txt"};
        c.after = {{"learned.txt", LEARNED}};
        return c;
      }()},
     {"OntoStandardOutput",
      [] {
-       runcase c = overboard(DRAFTED, READINGS, LEARNED);
+       run_case c = overboard(DRAFTED, READINGS, LEARNED);
        c.args = {"--learn", "board.txt", "good.txt", "-"};
        c.out = LEARNED;
        c.after = {};
@@ -129,7 +129,7 @@ const std::vector<learncase> learncases = {
      }()},
     {"StructureFromStandardInput",
      [] {
-       runcase c = overboard(DRAFTED, READINGS, LEARNED);
+       run_case c = overboard(DRAFTED, READINGS, LEARNED);
        c.args = {"--learn", "-", "good.txt"};
        c.input = DRAFTED;
        c.out = LEARNED;
@@ -137,41 +137,41 @@ const std::vector<learncase> learncases = {
        return c;
      }()},
     {"ChangedSignatureTold",
-     witherr(overboard(boardof({"I1111", "O0C21", "I0C21", "O"}), "U1.1 7F3A\n", LEARNED),
+     with_error(overboard(board_of({"I1111", "O0C21", "I0C21", "O"}), "U1.1 7F3A\n", LEARNED),
              "sigtable: board.txt:9: U1.1 was 1111, now 7F3A\n", 0)},
     {"SameSignatureIsNoChange",
      [] {
-       runcase c = overboard(LEARNED + "  ", "U1.1 7f3a\nU1.3 0C21\nU2.1 0c21\n", LEARNED + "  ");
+       run_case c = overboard(LEARNED + "  ", "U1.1 7f3a\nU1.3 0C21\nU2.1 0c21\n", LEARNED + "  ");
        c.after = {};
        return c;
      }()},
     {"ConflictingReadingWarnedTheFirstCounts",
-     witherr(overboard(DRAFTED, "U1.3 0C21\nU1.1 7F3A\nU2.1 0c21\nU2.1 9999\n",
-                       boardof({"I7F3A", "O0C21", "I0C21", "O"})),
+     with_error(overboard(DRAFTED, "U1.3 0C21\nU1.1 7F3A\nU2.1 0c21\nU2.1 9999\n",
+                       board_of({"I7F3A", "O0C21", "I0C21", "O"})),
              "sigtable: good.txt:4: U2.1 reads 9999, but its net read 0C21 at line 1 (U1.3)\n", 1)},
     {"LinesThatAreNoReadingsWarned",
-     witherr(overboard(DRAFTED, "U1.1\nU9.1 1234\nU2.5 12345678\nU1.1 7F3A\nU2.1 0C21 extra\n",
-                       boardof({"I7F3A", "O", "I", "O"})),
+     with_error(overboard(DRAFTED, "U1.1\nU9.1 1234\nU2.5 12345678\nU1.1 7F3A\nU2.1 0C21 extra\n",
+                       board_of({"I7F3A", "O", "I", "O"})),
              "sigtable: good.txt:1: not a reading of the form PIN SIGNATURE\n"
              "sigtable: good.txt:2: U9.1 is not a pin of board.txt\n"
              "sigtable: good.txt:3: U2.5 reads 12345678, longer than a signature's 7 characters\n"
              "sigtable: good.txt:5: not a reading of the form PIN SIGNATURE\n",
              1)},
     {"ControlCharacterIsNoSignature",
-     witherr(overboard(DRAFTED,
+     with_error(overboard(DRAFTED,
                        "U1.1 7F3A\r\r\nU2.1 0C\x01"
                        "21\nU2.1 0C21\n",
-                       boardof({"I", "O0C21", "I0C21", "O"})),
+                       board_of({"I", "O0C21", "I0C21", "O"})),
              "sigtable: good.txt:1: U1.1 reads 7F3A?, which holds a control character and is no signature\n"
              "sigtable: good.txt:2: U2.1 reads 0C?21, which holds a control character and is no signature\n",
              1)},
     // A C1 control as its character or as the byte an 8-bit terminal takes for one, a bidi control, a
     // line separator, no gate and a character no analyser shows: none is learned.
     {"ReadingsNoAnalyserShowsAreNotLearned",
-     witherr(overboard(DRAFTED,
+     with_error(overboard(DRAFTED,
                        "U1.1 \xc2\x9b" "2J\nU1.1 \x9b" "2J\nU1.3 \xe2\x80\xae" "AB\nU1.3 ----\nU2.1 OU91\n"
                        "U2.1 0C\xe2\x80\xa8" "21\nU1.1 7F3A\n",
-                       boardof({"I7F3A", "O", "I", "O"})),
+                       board_of({"I7F3A", "O", "I", "O"})),
              "sigtable: good.txt:1: U1.1 reads ?2J, which holds a control character and is no signature\n"
              "sigtable: good.txt:2: U1.1 reads ?2J, which holds a control character and is no signature\n"
              "sigtable: good.txt:3: U1.3 reads ?AB, which holds a control character and is no signature\n"
@@ -181,30 +181,30 @@ const std::vector<learncase> learncases = {
              1)},
     // A reading at a pin the set-up cuts from its net is its own; its net's reading never reaches it.
     {"CutPinLearnsItsOwnReadingAlone",
-     witherr(overboard(boardof({"I", "O", "X0000", "O"}), "U2.1 1111\nU1.3 0C21\nU2.1 2222\n",
-                       boardof({"I", "O0C21", "X1111", "O"})),
+     with_error(overboard(board_of({"I", "O", "X0000", "O"}), "U2.1 1111\nU1.3 0C21\nU2.1 2222\n",
+                       board_of({"I", "O0C21", "X1111", "O"})),
              "sigtable: board.txt:23: U2.1 was 0000, now 1111\n"
              "sigtable: good.txt:3: U2.1 reads 2222, but it read 1111 at line 1\n",
              1)},
     {"NulByteShownInTheReading",
-     witherr(overboard(DRAFTED, std::string("U1.1 7F\0" "3A\n", 11) + "U2.1 0C21\n", boardof({"I", "O0C21", "I0C21", "O"})),
+     with_error(overboard(DRAFTED, std::string("U1.1 7F\0" "3A\n", 11) + "U2.1 0C21\n", board_of({"I", "O0C21", "I0C21", "O"})),
              "sigtable: good.txt:1: U1.1 reads 7F?3A, which holds a control character and is no signature\n", 1)},
     {"NulByteInThePinIsNoPin",
-     witherr(overboard(DRAFTED, std::string("U1\0.1 7F3A\nU1.1\0 7F3A\n", 22) + "U2.1 0C21\n",
-                       boardof({"I", "O0C21", "I0C21", "O"})),
+     with_error(overboard(DRAFTED, std::string("U1\0.1 7F3A\nU1.1\0 7F3A\n", 22) + "U2.1 0C21\n",
+                       board_of({"I", "O0C21", "I0C21", "O"})),
              "sigtable: good.txt:1: U1?.1 is not a pin of board.txt\n"
              "sigtable: good.txt:2: U1.1? is not a pin of board.txt\n",
              1)},
     {"LineWithoutEndIsNoReading",
-     witherr(overboard(DRAFTED, "U1.1 7F3A" + std::string(70000, ' ') + "extra\nU1.3 0C21\n",
-                       boardof({"I", "O0C21", "I0C21", "O"})),
+     with_error(overboard(DRAFTED, "U1.1 7F3A" + std::string(70000, ' ') + "extra\nU1.3 0C21\n",
+                       board_of({"I", "O0C21", "I0C21", "O"})),
              "sigtable: good.txt:1: a line of more than 65536 bytes, not a reading\n", 1)},
     {"PinWithoutModeLeftAsItIs",
-     witherr(overboard(boardof({"I", "O", "", "O"}), READINGS, boardof({"I7F3A", "O0C21", "", "O"})),
+     with_error(overboard(board_of({"I", "O", "", "O"}), READINGS, board_of({"I7F3A", "O0C21", "", "O"})),
              "sigtable: board.txt:23: U2.1 has no mode character; its signature is not learned\n", 0)},
     {"NothingReadNothingReplaced",
      [] {
-       runcase c = overboard(DRAFTED, "# nothing yet\n", DRAFTED);
+       run_case c = overboard(DRAFTED, "# nothing yet\n", DRAFTED);
        c.after = {};
        return c;
      }()},
@@ -213,7 +213,7 @@ const std::vector<learncase> learncases = {
        std::string cut = DRAFTED.substr(0, DRAFTED.size() - 1);
        cut = cut.substr(0, cut.rfind("O\n")) + "O";
        std::string learned = cut + "9F";
-       runcase c = overboard(cut, "U2.5 9F\n", learned);
+       run_case c = overboard(cut, "U2.5 9F\n", learned);
        c.err = "sigtable: board.txt: ends inside an entry; the last chip was kept as far as it was read\n";
        return c;
      }()},
@@ -222,8 +222,8 @@ const std::vector<learncase> learncases = {
 const std::string USAGE = "Usage: sigtable --learn STRUCTURE [READINGS [OUTPUT]]\n";
 
 // Every one leaves every file as it was.
-runcase unchanged(std::vector<std::string> args, const std::string &err, int status) {
-  runcase c;
+run_case unchanged(std::vector<std::string> args, const std::string &err, int status) {
+  run_case c;
   c.files = {{"board.txt", DRAFTED}, {"good.txt", READINGS}};
   c.args = std::move(args);
   c.args.insert(c.args.begin(), "--learn");
@@ -232,7 +232,7 @@ runcase unchanged(std::vector<std::string> args, const std::string &err, int sta
   return c;
 }
 
-const std::vector<learncase> failurecases = {
+const std::vector<learn_case> failure_cases = {
     {"NoNames", unchanged({}, USAGE, 2)},
     {"FourNames", unchanged({"board.txt", "good.txt", "out.txt", "more.txt"}, USAGE, 2)},
     {"BothStandardInput",
@@ -244,19 +244,19 @@ const std::vector<learncase> failurecases = {
                                   "sigtable: cannot open nosuch.txt: No such file or directory\n", 1)},
     {"FolderAsReadings",
      [] {
-       runcase c = unchanged({"board.txt", "dir"}, "sigtable: cannot read dir: Is a directory\n", 1);
+       run_case c = unchanged({"board.txt", "dir"}, "sigtable: cannot read dir: Is a directory\n", 1);
        c.setup = "mkdir dir";
        return c;
      }()},
     {"FolderAsStructure",
      [] {
-       runcase c = unchanged({"dir", "good.txt"}, "sigtable: cannot open dir: Is a directory\n", 1);
+       run_case c = unchanged({"dir", "good.txt"}, "sigtable: cannot open dir: Is a directory\n", 1);
        c.setup = "mkdir dir";
        return c;
      }()},
     {"FolderAsOutput",
      [] {
-       runcase c =
+       run_case c =
            unchanged({"board.txt", "good.txt", "dir"}, "sigtable: cannot open dir: Is a directory\n", 1);
        c.setup = "mkdir dir";
        return c;
@@ -265,10 +265,10 @@ const std::vector<learncase> failurecases = {
                            "sigtable: cannot write /dev/full: No space left on device\n", 1)},
     {"OlderFileKeptOnAFailedWrite",
      [] {
-       runcase c =
+       run_case c =
            unchanged({"board.txt", "good.txt"}, "sigtable: cannot write board.txt: File too large\n", 1);
        c.files["board.txt"] = DRAFTED + std::string(2000, '\n');
-       c.shellprefix = "ulimit -f 1";
+       c.shell_prefix = "ulimit -f 1";
        return c;
      }()},
     {"NamesSwapped",
@@ -284,20 +284,20 @@ const std::vector<learncase> failurecases = {
     // Readings that name no pin of a file cut short are no swap when the readings file has no $ line.
     {"ReadingsOfACutFile",
      [] {
-       runcase c = unchanged({"cut.txt", "good.txt"},
-                             "sigtable: cut.txt: ends inside an entry; the last chip was kept as far as it "
-                             "was read\nsigtable: good.txt:1: U1.1 is not a pin of cut.txt\nsigtable: "
-                             "good.txt:2: U2.1 is not a pin of cut.txt\n",
-                             1);
+       run_case c = unchanged({"cut.txt", "good.txt"},
+                              "sigtable: cut.txt: ends inside an entry; the last chip was kept as far as it "
+                              "was read\nsigtable: good.txt:1: U1.1 is not a pin of cut.txt\nsigtable: "
+                              "good.txt:2: U2.1 is not a pin of cut.txt\n",
+                              1);
        c.files["cut.txt"] = "U1\n74LS00\n";
        return c;
      }()},
     {"KiCadDesignAsStructure",
      [] {
-       runcase c = unchanged({"d.net", "good.txt"},
-                             "sigtable: d.net is a KiCad design, not a structure file: draft one with "
-                             "sigtable --import d.net\n",
-                             1);
+       run_case c = unchanged({"d.net", "good.txt"},
+                              "sigtable: d.net is a KiCad design, not a structure file: draft one with "
+                              "sigtable --import d.net\n",
+                              1);
        c.files["d.net"] = "(export (version \"E\"))\n";
        return c;
      }()},
@@ -306,7 +306,7 @@ const std::vector<learncase> failurecases = {
                "sigtable: board.txt is the structure file; its readings are not read from it\n", 1)},
     {"StructureAsReadingsByALink",
      [] {
-       runcase c =
+       run_case c =
            unchanged({"board.txt", "link.txt"},
                      "sigtable: link.txt is the structure file; its readings are not read from it\n", 1);
        c.setup = "ln -s board.txt link.txt";
@@ -314,15 +314,15 @@ const std::vector<learncase> failurecases = {
      }()},
     {"StructureAsReadingsOnStandardInput",
      [] {
-       runcase c = unchanged({"board.txt", "-"},
-                             "sigtable: - is the structure file; its readings are not read from it\n", 1);
+       run_case c = unchanged({"board.txt", "-"},
+                              "sigtable: - is the structure file; its readings are not read from it\n", 1);
        c.setup = "ln board.txt hard.txt";
-       c.shellprefix = "exec <hard.txt";
+       c.shell_prefix = "exec <hard.txt";
        return c;
      }()},
     {"StructureAsOutputByALink",
      [] {
-       runcase c =
+       run_case c =
            unchanged({"board.txt", "good.txt", "link.txt"},
                      "sigtable: link.txt is the structure file; the output is not written over it\n", 1);
        c.setup = "ln -s board.txt link.txt";
@@ -333,7 +333,7 @@ const std::vector<learncase> failurecases = {
                "sigtable: good.txt is the readings file; the output is not written over it\n", 1)},
     {"ReadingsAsOutputByALink",
      [] {
-       runcase c =
+       run_case c =
            unchanged({"board.txt", "good.txt", "link.txt"},
                      "sigtable: link.txt is the readings file; the output is not written over it\n", 1);
        c.setup = "ln good.txt link.txt";
@@ -341,17 +341,17 @@ const std::vector<learncase> failurecases = {
      }()},
     {"StructureTypedIntoFromItself",
      [] {
-       runcase c = unchanged(
+       run_case c = unchanged(
            {"board.txt"},
            "sigtable: standard input is the structure file; its readings are not read from it\n", 1);
-       c.shellprefix = "exec <board.txt";
+       c.shell_prefix = "exec <board.txt";
        return c;
      }()},
     {"StructureAsStandardOutputAtTheConsole",
      [] {
-       runcase c = unchanged(
+       run_case c = unchanged(
            {"board.txt"}, "sigtable: - is the structure file; the walk's output is not written over it\n", 1);
-       c.shellprefix = "exec >>board.txt </dev/null";
+       c.shell_prefix = "exec >>board.txt </dev/null";
        return c;
      }()},
     {"StructureFromStandardInputAtTheConsole",
@@ -360,9 +360,9 @@ const std::vector<learncase> failurecases = {
 };
 
 // The walk from a pipe: each prompt on a line of its own, as nothing typed echoes a line break.
-runcase walk(const std::string &before, const std::string &typed, const std::string &out,
-             const std::string &after) {
-  runcase c;
+run_case walk(const std::string &before, const std::string &typed, const std::string &out,
+              const std::string &after) {
+  run_case c;
   c.files = {{"board.txt", before}};
   c.args = {"--learn", "board.txt"};
   c.input = typed;
@@ -387,24 +387,24 @@ std::string replaced(std::string text, const std::string &from, const std::strin
 const std::string ALONE = replaced(DRAFTED, "\nCLK\n", "\n\n");
 const std::string UNCONNECTED = "Read the 1 pin that connects to nothing? y/n \n";
 
-const std::vector<learncase> walkcases = {
+const std::vector<learn_case> walk_cases = {
     {"EveryNet", walk(DRAFTED, "7F3A\n0C21\n88P1\n",
                       ASK1 + ASK3 + ASK5 + "Learned 3 nets (4 pins); 0 nets have no signature yet.\n",
-                      boardof({"I7F3A", "O0C21", "I0C21", "O88P1"}))},
+                      board_of({"I7F3A", "O0C21", "I0C21", "O88P1"}))},
     {"EnterSkipsANet", walk(DRAFTED, "\n 0C21 \r\n\n",
                             ASK1 + ASK3 + ASK5 + "Learned 1 net (2 pins); 2 nets have no signature yet.\n",
-                            boardof({"I", "O0C21", "I0C21", "O"}))},
+                            board_of({"I", "O0C21", "I0C21", "O"}))},
     {"EndOfInputEndsTheWalk",
      walk(DRAFTED, "7F3A\n", ASK1 + ASK3 + "Learned 1 net (1 pin); 2 nets have no signature yet.\n",
-          boardof({"I7F3A", "O", "I", "O"}))},
+          board_of({"I7F3A", "O", "I", "O"}))},
     {"NothingTyped",
      walk(DRAFTED, "", ASK1 + "Learned 0 nets (0 pins); 3 nets have no signature yet.\n", DRAFTED)},
-    {"SignedNetsNotAsked", walk(boardof({"I", "O", "I0C21", "O"}), "7F3A\n",
+    {"SignedNetsNotAsked", walk(board_of({"I", "O", "I0C21", "O"}), "7F3A\n",
                                 ASK1 + ASK5 + "Learned 1 net (1 pin); 1 net has no signature yet.\n",
-                                boardof({"I7F3A", "O", "I0C21", "O"}))},
+                                board_of({"I7F3A", "O", "I0C21", "O"}))},
     {"NetsWithoutAnOutputOrInputNotAsked",
-     walk(boardof({"P", "N", "N", "O"}), "", ASK5 + "Learned 0 nets (0 pins); 1 net has no signature yet.\n",
-          boardof({"P", "N", "N", "O"}))},
+     walk(board_of({"P", "N", "N", "O"}), "", ASK5 + "Learned 0 nets (0 pins); 1 net has no signature yet.\n",
+          board_of({"P", "N", "N", "O"}))},
     {"AskedAgainAfterWhatIsNoSignature",
      [] {
        // The warning stands among the walk's lines, on standard output.
@@ -412,27 +412,27 @@ const std::vector<learncase> walkcases = {
                    ASK1 + "U1.1 reads 123456789, longer than a signature's 7 characters\n" + ASK1 +
                        "Type the signature alone, or Enter to skip the net.\n" + ASK1 + ASK3 +
                        "Learned 1 net (1 pin); 2 nets have no signature yet.\n",
-                   boardof({"I7F3A", "O", "I", "O"}));
+                   board_of({"I7F3A", "O", "I", "O"}));
      }()},
     // The pin that the set-up cuts from its net is asked on its own, and its net without it.
-    {"CutPinAskedOnItsOwn", walk(boardof({"I", "O", "X", "O"}), "7F3A\n0C21\n0000\n88P1\n",
+    {"CutPinAskedOnItsOwn", walk(board_of({"I", "O", "X", "O"}), "7F3A\n0C21\n0000\n88P1\n",
                                  ASK1 + ASK3 + "Probe U2.1 (D) (the jig's side): \n" + ASK5 +
                                      "Learned 4 nets (4 pins); 0 nets have no signature yet.\n",
-                                 boardof({"I7F3A", "O0C21", "X0000", "O88P1"}))},
+                                 board_of({"I7F3A", "O0C21", "X0000", "O88P1"}))},
     // U1.1 connects to nothing: asked last, after one question.
     {"UnconnectedPinsAskedLast",
      walk(ALONE, "0C21\n88P1\ny\n7F3A\n",
           ASK3 + ASK5 + UNCONNECTED + ASK1 + "Learned 3 nets (4 pins); 0 nets have no signature yet.\n",
-          replaced(boardof({"I7F3A", "O0C21", "I0C21", "O88P1"}), "\nCLK\n", "\n\n"))},
+          replaced(board_of({"I7F3A", "O0C21", "I0C21", "O88P1"}), "\nCLK\n", "\n\n"))},
     {"UnconnectedPinsLeft",
      walk(ALONE, "0C21\n88P1\nN\n7F3A\n",
           ASK3 + ASK5 + UNCONNECTED + "Learned 2 nets (3 pins); 1 net has no signature yet.\n",
-          replaced(boardof({"I", "O0C21", "I0C21", "O88P1"}), "\nCLK\n", "\n\n"))},
+          replaced(board_of({"I", "O0C21", "I0C21", "O88P1"}), "\nCLK\n", "\n\n"))},
     {"UnconnectedQuestionAskedAgain",
      walk(ALONE, "\n\nmaybe\nY\n7F3A\n",
           ASK3 + ASK5 + UNCONNECTED + "Type y to read them, or n to leave them.\n" + UNCONNECTED + ASK1 +
               "Learned 1 net (1 pin); 2 nets have no signature yet.\n",
-          replaced(boardof({"I7F3A", "O", "I", "O"}), "\nCLK\n", "\n\n"))},
+          replaced(board_of({"I7F3A", "O", "I", "O"}), "\nCLK\n", "\n\n"))},
     {"UnconnectedQuestionAtTheEndOfInput",
      walk(ALONE, "\n\n",
           ASK3 + ASK5 + UNCONNECTED + "Learned 0 nets (0 pins); 3 nets have no signature yet.\n", ALONE)},
@@ -447,37 +447,37 @@ const std::vector<learncase> walkcases = {
      walk("U1\nx\ny\nz\n1\n\x1b[2J\nOutput\nOUT\nO\n$", "",
           "Probe U1.1 (?[2J): \nLearned 0 nets (0 pins); 1 net has no signature yet.\n",
           "U1\nx\ny\nz\n1\n\x1b[2J\nOutput\nOUT\nO\n$")},
-    {"DosFileKeepsItsLineEnds", walk(dostext(DRAFTED), "7F3A\r\n",
+    {"DosFileKeepsItsLineEnds", walk(dos_text(DRAFTED), "7F3A\r\n",
                                      ASK1 + ASK3 + "Learned 1 net (1 pin); 2 nets have no signature yet.\n",
-                                     dostext(boardof({"I7F3A", "O", "I", "O"})))},
+                                     dos_text(board_of({"I7F3A", "O", "I", "O"})))},
 };
 
-class Learn : public testing::TestWithParam<learncase> {
+class Learn : public testing::TestWithParam<learn_case> {
 protected:
-  tempdir dir;
+  temporary_folder dir;
 };
 
 TEST_P(Learn, WritesTheSignaturesAndNothingElse) {
-  checkrun(dir, GetParam().run);
+  check_run(dir, GetParam().run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Learn, Learn, testing::ValuesIn(learncases), casename<learncase>);
+INSTANTIATE_TEST_SUITE_P(Learn, Learn, testing::ValuesIn(learn_cases), case_name<learn_case>);
 
 class LearnFailure : public Learn {};
 
 TEST_P(LearnFailure, LeavesEveryFileAsItWas) {
-  checkrun(dir, GetParam().run);
+  check_run(dir, GetParam().run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Learn, LearnFailure, testing::ValuesIn(failurecases), casename<learncase>);
+INSTANTIATE_TEST_SUITE_P(Learn, LearnFailure, testing::ValuesIn(failure_cases), case_name<learn_case>);
 
 class LearnWalk : public Learn {};
 
 TEST_P(LearnWalk, AsksNetByNetFromAPipe) {
-  checkrun(dir, GetParam().run);
+  check_run(dir, GetParam().run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Learn, LearnWalk, testing::ValuesIn(walkcases), casename<learncase>);
+INSTANTIATE_TEST_SUITE_P(Learn, LearnWalk, testing::ValuesIn(walk_cases), case_name<learn_case>);
 
 // The example with every signature cut from its mode line: a structure file as drafted.
 std::string drafted(const std::string &board) {
@@ -508,19 +508,19 @@ std::string drafted(const std::string &board) {
 // The whole way on the example: drafted, learned from its readings of one pin per net, it is the example
 // byte for byte, and a second learning changes nothing.
 TEST(LearnExample, DraftedAndLearnedIsTheExample) {
-  const std::string board = readfile(SIGTABLE_EXAMPLES "/board.txt");
-  const std::string good = readfile(SIGTABLE_EXAMPLES "/board-good.txt");
+  const std::string board = read_file(SIGTABLE_EXAMPLES "/board.txt");
+  const std::string good = read_file(SIGTABLE_EXAMPLES "/board-good.txt");
   const std::string draft = drafted(board);
   ASSERT_NE(draft, board);
-  tempdir dir;
-  runcase c;
+  temporary_folder dir;
+  run_case c;
   c.files = {{"board.txt", draft}, {"board-good.txt", good}};
   c.args = {"--learn", "board.txt", "board-good.txt"};
   c.after = {{"board.txt", board}};
-  checkrun(dir, c);
+  check_run(dir, c);
   c.files = {{"board.txt", board}};
   c.after = {};
-  checkrun(dir, c);
+  check_run(dir, c);
 }
 
 // Readings that are warned of line after line are told and forgotten: an instrument that logs one wrong
@@ -529,20 +529,20 @@ TEST(LearnBounded, WarningsToldInFlatMemory) {
 #ifdef SIGTABLE_UNDER_SANITIZER
   GTEST_SKIP() << "the sanitizers reserve far more address space than ulimit -v leaves";
 #endif
-  tempdir dir;
-  writefile(dir.at("board.txt"), DRAFTED);
+  temporary_folder dir;
+  write_file(dir.at("board.txt"), DRAFTED);
   std::string script = "ulimit -v 65536 && { echo 'U1.1 2222'; yes 'U1.1 1111' | head -n 1000000; } | "
                        "\"$0\" --learn board.txt - learned.txt 2>/dev/null";
-  runresult r = runbinary(dir.path, "", 60.0, {"/bin/sh", "-c", script, SIGTABLE_BIN});
+  run_result r = run_binary(dir.path, "", 60.0, {"/bin/sh", "-c", script, SIGTABLE_BIN});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(readfile(dir.at("learned.txt")), boardof({"I2222", "O", "I", "O"}));
+  EXPECT_EQ(read_file(dir.at("learned.txt")), board_of({"I2222", "O", "I", "O"}));
 }
 
 // The structure file is read again as the learned file is written: from where its reading began, and
 // never once it has changed. A shell runs each case, $0 the program; the readings come through a FIFO,
 // which the program opens only once it has read the structure file, so that the file changes between the
 // two readings of it.
-struct rereadcase {
+struct reread_case {
   const char *name;
   std::string before; // board.txt
   std::string script;
@@ -552,19 +552,19 @@ struct rereadcase {
   std::map<std::string, std::string> after; // every regular file afterwards
 };
 
-void PrintTo(const rereadcase &c, std::ostream *os) {
+void PrintTo(const reread_case &c, std::ostream *os) {
   *os << c.name;
 }
 
 // Runs the program as SH would, readings through good.fifo while AFTERWARDS changes the structure file.
-std::string throughfifo(const std::string &args, const std::string &afterwards) {
+std::string through_fifo(const std::string &args, const std::string &afterwards) {
   return "mkfifo good.fifo && { \"$0\" --learn " + args + " & } && { cat good.txt && " + afterwards +
          "; } >good.fifo; wait $!; s=$?; rm good.fifo; exit $s";
 }
 
 const std::string CHANGED = "sigtable: board.txt changed while it was read; nothing is learned\n";
 
-const std::vector<rereadcase> rereadcases = {
+const std::vector<reread_case> reread_cases = {
     {"FromWhereStandardInputStands",
      "SKIP\n" + DRAFTED,
      "{ read -r skip && \"$0\" --learn - good.txt; } <board.txt",
@@ -574,39 +574,40 @@ const std::vector<rereadcase> rereadcases = {
      {{"board.txt", "SKIP\n" + DRAFTED}, {"good.txt", READINGS}}},
     {"GrownToAnOutput",
      DRAFTED,
-     throughfifo("board.txt good.fifo learned.txt", "echo X >>board.txt"),
+     through_fifo("board.txt good.fifo learned.txt", "echo X >>board.txt"),
      "",
      CHANGED,
      1,
      {{"board.txt", DRAFTED + "X\n"}, {"good.txt", READINGS}}},
     {"GrownInPlace",
      DRAFTED,
-     throughfifo("board.txt good.fifo", "echo X >>board.txt"),
+     through_fifo("board.txt good.fifo", "echo X >>board.txt"),
      "",
      CHANGED,
      1,
      {{"board.txt", DRAFTED + "X\n"}, {"good.txt", READINGS}}},
     {"CutShortInPlace",
      DRAFTED,
-     throughfifo("board.txt good.fifo", ": >board.txt"),
+     through_fifo("board.txt good.fifo", ": >board.txt"),
      "",
      CHANGED,
      1,
      {{"board.txt", ""}, {"good.txt", READINGS}}},
     {"ChangedInPlaceToTheSameSize",
      DRAFTED,
-     throughfifo("board.txt good.fifo", "printf Z | dd of=board.txt bs=1 conv=notrunc 2>/dev/null"),
+     through_fifo("board.txt good.fifo", "printf Z | dd of=board.txt bs=1 conv=notrunc 2>/dev/null"),
      "",
      CHANGED,
      1,
      {{"board.txt", "Z" + DRAFTED.substr(1)}, {"good.txt", READINGS}}},
     {"ReplacedByAnotherProgram",
      DRAFTED,
-     throughfifo("board.txt good.fifo", "sed s/Latches/Edited/ board.txt >new.txt && mv new.txt board.txt"),
+     through_fifo("board.txt good.fifo", "sed s/Latches/Edited/ board.txt >new.txt && mv new.txt board.txt"),
      "",
      CHANGED,
      1,
-     {{"board.txt", boardof({}).replace(boardof({}).find("Latches"), 7, "Edited")}, {"good.txt", READINGS}}},
+     {{"board.txt", board_of({}).replace(board_of({}).find("Latches"), 7, "Edited")},
+      {"good.txt", READINGS}}},
     {"ChangedBeforeTheWalkWritesIt",
      DRAFTED,
      "mkfifo in.fifo out.fifo && { \"$0\" --learn board.txt <in.fifo >out.fifo & } && exec 4>in.fifo "
@@ -627,31 +628,31 @@ const std::vector<rereadcase> rereadcases = {
      ASK1 + ASK3,
      "sigtable: board.txt changed after the last reading was written into it; this one is not written\n",
      1,
-     {{"board.txt", boardof({"I7F3A", "O", "I", "O"}) + "X\n"}, {"good.txt", READINGS}}},
+     {{"board.txt", board_of({"I7F3A", "O", "I", "O"}) + "X\n"}, {"good.txt", READINGS}}},
     {"UnchangedInPlace",
      DRAFTED,
-     throughfifo("board.txt good.fifo", "true"),
+     through_fifo("board.txt good.fifo", "true"),
      "",
      "",
      0,
      {{"board.txt", LEARNED}, {"good.txt", READINGS}}},
 };
 
-class LearnReread : public testing::TestWithParam<rereadcase> {};
+class LearnReread : public testing::TestWithParam<reread_case> {};
 
 TEST_P(LearnReread, IsTheFileAsItWasRead) {
-  const rereadcase &c = GetParam();
-  tempdir dir;
-  writefile(dir.at("board.txt"), c.before);
-  writefile(dir.at("good.txt"), READINGS);
-  runresult r = runbinary(dir.path, "", 10.0, {"/bin/sh", "-c", c.script, SIGTABLE_BIN});
+  const reread_case &c = GetParam();
+  temporary_folder dir;
+  write_file(dir.at("board.txt"), c.before);
+  write_file(dir.at("good.txt"), READINGS);
+  run_result r = run_binary(dir.path, "", 10.0, {"/bin/sh", "-c", c.script, SIGTABLE_BIN});
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(r.status, c.status);
-  EXPECT_EQ(listfiles(dir.path), c.after);
+  EXPECT_EQ(list_files(dir.path), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Learn, LearnReread, testing::ValuesIn(rereadcases), casename<rereadcase>);
+INSTANTIATE_TEST_SUITE_P(Learn, LearnReread, testing::ValuesIn(reread_cases), case_name<reread_case>);
 
 // A DOS file of many chunks, read again from its file, learned as the same bytes held whole would be.
 TEST(LearnRereadLarge, ManyChunksAsWhenHeld) {
@@ -665,7 +666,7 @@ TEST(LearnRereadLarge, ManyChunksAsWhenHeld) {
     return std::string(t);
   };
   // The same digits in the analyser's own sixteen.
-  auto sig = [&hex](int n) {
+  auto signature = [&hex](int n) {
     std::string t = hex(n);
     for (char &d : t) {
       d = "0123456789ACFHPU"[std::stoi(std::string(1, d), nullptr, 16)];
@@ -673,29 +674,29 @@ TEST(LearnRereadLarge, ManyChunksAsWhenHeld) {
     return t;
   };
   for (int c = 1; c <= chips; ++c) {
-    bool read1 = c % 7 == 0;
-    bool read2 = (c + 1) % 7 == 0 && c + 1 <= chips;
+    bool reads_pin_1 = c % 7 == 0;
+    bool reads_pin_2 = (c + 1) % 7 == 0 && c + 1 <= chips;
     std::string head = (c > 1 ? "$" : "") + hex(c) + "\r\n74LS00\r\ngate\r\nfunc\r\n1\r\nA\r\nInput\r\nL" +
                        std::to_string(c) + "\r\n";
     std::string mid = "2\r\nB\r\nOutput\r\nL" + std::to_string(c + 1) + "\r\n";
     before.append(head).append("I\r\n").append(mid).append("O\r\n");
-    after.append(head).append("I").append(read1 ? sig(c) : "").append("\r\n");
-    after.append(mid).append("O").append(read2 ? sig(c + 1) : "").append("\r\n");
-    if (read1) {
-      readings += hex(c) + ".1 " + sig(c) + "\n";
+    after.append(head).append("I").append(reads_pin_1 ? signature(c) : "").append("\r\n");
+    after.append(mid).append("O").append(reads_pin_2 ? signature(c + 1) : "").append("\r\n");
+    if (reads_pin_1) {
+      readings += hex(c) + ".1 " + signature(c) + "\n";
     }
   }
   before += "$";
   after += "$";
   ASSERT_GT(before.size(), std::size_t{3} << 16);
-  tempdir dir;
-  writefile(dir.at("board.txt"), before);
-  writefile(dir.at("good.txt"), readings);
-  runresult r =
-      runbinary(dir.path, "", 20.0, {SIGTABLE_BIN, "--learn", "board.txt", "good.txt", "learned.txt"});
+  temporary_folder dir;
+  write_file(dir.at("board.txt"), before);
+  write_file(dir.at("good.txt"), readings);
+  run_result r =
+      run_binary(dir.path, "", 20.0, {SIGTABLE_BIN, "--learn", "board.txt", "good.txt", "learned.txt"});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(readfile(dir.at("learned.txt")) == after);
+  EXPECT_TRUE(read_file(dir.at("learned.txt")) == after);
 }
 
 } // namespace

@@ -35,30 +35,30 @@ const std::string TWO_LEARNED = "U1\n74LS00\nNAND gate\nGates\n"
 
 class LearnTerminal : public testing::Test {
 protected:
-  tempdir dir;
-  ptyrun run;
+  temporary_folder dir;
+  pty_run run;
 
-  void SetUp() override { writefile(dir.at("board.txt"), DRAFTED); }
+  void SetUp() override { write_file(dir.at("board.txt"), DRAFTED); }
 
   void start() {
-    ptyoptions o;
+    pty_options o;
     o.dir = dir.path;
     o.env = {"TERM=xterm"};
     o.args = {"--learn", "board.txt"};
-    ASSERT_TRUE(startprogram(run, o));
+    ASSERT_TRUE(start_program(run, o));
   }
 
   // Waits for PROMPT after AT and for the program to take keys, then types KEYS; where the prompt ends.
   std::size_t answer(const std::string &prompt, const std::string &keys, std::size_t at) {
-    at = waitfortext(run, run.term, prompt, at);
+    at = wait_for_text(run, run.term, prompt, at);
     EXPECT_NE(at, std::string::npos);
-    EXPECT_TRUE(waitrawmode(run));
-    typekeys(run, keys);
+    EXPECT_TRUE(wait_for_raw_mode(run));
+    type_keys(run, keys);
     return at == std::string::npos ? 0 : at;
   }
 
-  void expectrestored() {
-    termios t = readsettings(run);
+  void expect_restored() {
+    termios t = read_settings(run);
     EXPECT_EQ(t.c_lflag, run.initial.c_lflag);
     EXPECT_EQ(std::memcmp(t.c_cc, run.initial.c_cc, sizeof t.c_cc), 0);
   }
@@ -73,14 +73,14 @@ TEST_F(LearnTerminal, PromptsSkipsAndTheEndOfInput) {
   std::size_t at = answer("Probe U1.1 (1A): ", "7F3A\r", 0);
   at = answer("Probe U1.3 (1Y): ", "\r", at);
   at = answer("Probe U2.5 (Q): ", "88P1\r", at);
-  waitfortext(run, run.term, "Learned 2 nets (2 pins); 1 net has no signature yet.\r\n", at);
-  EXPECT_EQ(finishrun(run), "exit 0") << testing::PrintToString(run.term);
+  wait_for_text(run, run.term, "Learned 2 nets (2 pins); 1 net has no signature yet.\r\n", at);
+  EXPECT_EQ(finish_run(run), "exit 0") << testing::PrintToString(run.term);
   EXPECT_NE(run.term.find("Probe U1.1 (1A): 7F3A\r\nProbe U1.3 (1Y): \r\nProbe U2.5 (Q): 88P1\r\n"),
             std::string::npos)
       << testing::PrintToString(run.term);
-  EXPECT_EQ(readfile(dir.at("board.txt")), TWO_LEARNED);
+  EXPECT_EQ(read_file(dir.at("board.txt")), TWO_LEARNED);
   EXPECT_EQ(run.err, "");
-  expectrestored();
+  expect_restored();
 }
 
 TEST_F(LearnTerminal, CtrlDEndsTheWalk) {
@@ -90,12 +90,12 @@ TEST_F(LearnTerminal, CtrlDEndsTheWalk) {
   start();
   std::size_t at = answer("Probe U1.1 (1A): ", "7F3A\r", 0);
   answer("Probe U1.3 (1Y): ", "\x04", at);
-  EXPECT_EQ(finishrun(run), "exit 0");
+  EXPECT_EQ(finish_run(run), "exit 0");
   EXPECT_NE(run.term.find("Probe U1.3 (1Y): \r\nLearned 1 net (1 pin); 2 nets have no signature yet.\r\n"),
             std::string::npos)
       << testing::PrintToString(run.term);
-  EXPECT_EQ(readfile(dir.at("board.txt")), CLOCK_LEARNED);
-  expectrestored();
+  EXPECT_EQ(read_file(dir.at("board.txt")), CLOCK_LEARNED);
+  expect_restored();
 }
 
 // A pin that connects to nothing is asked last, after one question answered on its line, and a pin
@@ -104,24 +104,24 @@ TEST_F(LearnTerminal, UnconnectedPinAskedLastAfterOneQuestion) {
 #ifndef SIGTABLE_HAVE_READLINE
   GTEST_SKIP() << "built without GNU Readline";
 #endif
-  writefile(dir.at("board.txt"), "U1\n74LS00\nNAND gate\nGates\n"
-                                 "1\n1A\nInput\n\nI\n"
-                                 "3\n1Y\nOutput\nU2.1\nO\n"
-                                 "$U2\n74LS74\nFlip-flop\nLatches\n"
-                                 "1\nD\nInput\nU1.3\nX\n"
-                                 "5\nQ\nOutput\nOUT\nO\n$");
+  write_file(dir.at("board.txt"), "U1\n74LS00\nNAND gate\nGates\n"
+                                  "1\n1A\nInput\n\nI\n"
+                                  "3\n1Y\nOutput\nU2.1\nO\n"
+                                  "$U2\n74LS74\nFlip-flop\nLatches\n"
+                                  "1\nD\nInput\nU1.3\nX\n"
+                                  "5\nQ\nOutput\nOUT\nO\n$");
   start();
   std::size_t at = answer("Probe U1.3 (1Y): ", "\r", 0);
   at = answer("Probe U2.1 (D) (the jig's side): ", "\r", at);
   at = answer("Probe U2.5 (Q): ", "\r", at);
   at = answer("Read the 1 pin that connects to nothing? y/n ", "y\r", at);
   at = answer("Probe U1.1 (1A): ", "7F3A\r", at);
-  waitfortext(run, run.term, "Learned 1 net (1 pin); 3 nets have no signature yet.\r\n", at);
-  EXPECT_EQ(finishrun(run), "exit 0") << testing::PrintToString(run.term);
+  wait_for_text(run, run.term, "Learned 1 net (1 pin); 3 nets have no signature yet.\r\n", at);
+  EXPECT_EQ(finish_run(run), "exit 0") << testing::PrintToString(run.term);
   EXPECT_NE(run.term.find("nothing? y/n y\r\nProbe U1.1 (1A): 7F3A\r\n"), std::string::npos)
       << testing::PrintToString(run.term);
   EXPECT_EQ(run.err, "");
-  expectrestored();
+  expect_restored();
 }
 
 // Each reading stands in the file before the next prompt; a SIGTERM there loses none of them and
@@ -132,16 +132,16 @@ TEST_F(LearnTerminal, SignalMidWalkKeepsEveryReadingTyped) {
 #endif
   start();
   std::size_t at = answer("Probe U1.1 (1A): ", "7F3A\r", 0);
-  at = waitfortext(run, run.term, "Probe U1.3 (1Y): ", at);
+  at = wait_for_text(run, run.term, "Probe U1.3 (1Y): ", at);
   ASSERT_NE(at, std::string::npos);
-  EXPECT_EQ(readfile(dir.at("board.txt")), CLOCK_LEARNED);
-  ASSERT_TRUE(waitrawmode(run));
-  typekeys(run, "0C2");
+  EXPECT_EQ(read_file(dir.at("board.txt")), CLOCK_LEARNED);
+  ASSERT_TRUE(wait_for_raw_mode(run));
+  type_keys(run, "0C2");
   ::kill(run.pid, SIGTERM);
-  EXPECT_EQ(finishrun(run), "signal " + std::to_string(SIGTERM));
-  EXPECT_EQ(readfile(dir.at("board.txt")), CLOCK_LEARNED);
-  EXPECT_EQ(listnames(dir.path), (std::set<std::string>{"board.txt"}));
-  expectrestored();
+  EXPECT_EQ(finish_run(run), "signal " + std::to_string(SIGTERM));
+  EXPECT_EQ(read_file(dir.at("board.txt")), CLOCK_LEARNED);
+  EXPECT_EQ(list_names(dir.path), (std::set<std::string>{"board.txt"}));
+  expect_restored();
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace sigtable::forms;
+
 namespace {
 
 const std::string LIB = std::string(SIGTABLE_DATA) + "/parts/lib";
@@ -23,15 +25,15 @@ const std::string INSTALLED = "/usr/share/kicad/symbols";
 const std::string NOVARIABLES =
     "unset KICAD9_SYMBOL_DIR KICAD8_SYMBOL_DIR KICAD7_SYMBOL_DIR KICAD6_SYMBOL_DIR";
 
-std::string pinfile(const std::string &number, const std::string &name, const std::string &conn,
-                    const std::string &modesig) {
-  return number + "\n" + name + "\nFunction\n" + conn + "\n" + modesig + "\n";
+std::string pin_file(const std::string &number, const std::string &name, const std::string &conn,
+                     const std::string &mode_and_signature) {
+  return number + "\n" + name + "\nFunction\n" + conn + "\n" + mode_and_signature + "\n";
 }
 
 // The example with the lines that follow TEXT (the pin's number, name and function) put in place of
 // its connections and mode line.
-std::string examplewith(const std::string &text, const std::string &modeline) {
-  std::string s = readfile(SIGTABLE_EXAMPLES "/board.txt");
+std::string example_with(const std::string &text, const std::string &modeline) {
+  std::string s = read_file(SIGTABLE_EXAMPLES "/board.txt");
   std::size_t at = s.find(text);
   EXPECT_NE(at, std::string::npos) << text;
   at = s.find('\n', at + text.size()) + 1;
@@ -40,38 +42,39 @@ std::string examplewith(const std::string &text, const std::string &modeline) {
 }
 
 // A NAND gate's gate 3 feeds its gate 1, whose output 3 leaves the board.
-const std::string GATEBOARD =
-    "U1\nSN74LS00N\nQuad NAND gate\nGates\n" + pinfile("1", "1A", "U1.8", "I1111") +
-    pinfile("2", "1B", "J1.1", "I2222") + pinfile("3", "1Y", "J2.1", "O3333") + pinfile("4", "2A", "", "N") +
-    pinfile("5", "2B", "", "N") + pinfile("6", "2Y", "", "N") + pinfile("7", "GND", "GND", "P0000") +
-    pinfile("8", "3Y", "U1.1", "O1111") + pinfile("9", "3A", "J1.2", "I4444") +
-    pinfile("10", "3B", "J1.3", "I5555") + pinfile("11", "4Y", "", "N") + pinfile("12", "4A", "", "N") +
-    pinfile("13", "4B", "", "N") + pinfile("14", "VCC", "VCC", "PU759") + "$";
+const std::string GATEBOARD = "U1\nSN74LS00N\nQuad NAND gate\nGates\n" +
+                              pin_file("1", "1A", "U1.8", "I1111") + pin_file("2", "1B", "J1.1", "I2222") +
+                              pin_file("3", "1Y", "J2.1", "O3333") + pin_file("4", "2A", "", "N") +
+                              pin_file("5", "2B", "", "N") + pin_file("6", "2Y", "", "N") +
+                              pin_file("7", "GND", "GND", "P0000") + pin_file("8", "3Y", "U1.1", "O1111") +
+                              pin_file("9", "3A", "J1.2", "I4444") + pin_file("10", "3B", "J1.3", "I5555") +
+                              pin_file("11", "4Y", "", "N") + pin_file("12", "4A", "", "N") +
+                              pin_file("13", "4B", "", "N") + pin_file("14", "VCC", "VCC", "PU759") + "$";
 
 // Gates 1 and 2 cross-coupled, a latch.
 const std::string LATCHBOARD =
-    "U1\n74LS00\nQuad NAND gate\nLatch\n" + pinfile("1", "1A", "J1.1", "I1111") +
-    pinfile("2", "1B", "U1.6", "I6666") + pinfile("3", "1Y", "U1.4 J2.1", "O3333") +
-    pinfile("4", "2A", "U1.3 J2.1", "I3333") + pinfile("5", "2B", "J1.2", "I5555") +
-    pinfile("6", "2Y", "U1.2", "O6666") + "$";
+    "U1\n74LS00\nQuad NAND gate\nLatch\n" + pin_file("1", "1A", "J1.1", "I1111") +
+    pin_file("2", "1B", "U1.6", "I6666") + pin_file("3", "1Y", "U1.4 J2.1", "O3333") +
+    pin_file("4", "2A", "U1.3 J2.1", "I3333") + pin_file("5", "2B", "J1.2", "I5555") +
+    pin_file("6", "2Y", "U1.2", "O6666") + "$";
 
 // Two buffers with one enable, drawn in unit 0; the part's no-connect pin 7 is no pin of the chip.
-const std::string SHAREDBOARD = "U5\n74LS999\nDual buffer\nBuffers\n" + pinfile("1", "G", "J1.1", "I1111") +
-                                pinfile("2", "A1", "J1.2", "I2222") + pinfile("3", "Y1", "J2.1", "O3333") +
-                                pinfile("4", "", "", "N") + pinfile("5", "", "", "N") +
-                                pinfile("6", "A2", "J1.3", "I6666") + pinfile("8", "", "", "N") +
-                                pinfile("9", "Y2", "J2.2", "B9999") + "$";
+const std::string SHAREDBOARD = "U5\n74LS999\nDual buffer\nBuffers\n" + pin_file("1", "G", "J1.1", "I1111") +
+                                pin_file("2", "A1", "J1.2", "I2222") + pin_file("3", "Y1", "J2.1", "O3333") +
+                                pin_file("4", "", "", "N") + pin_file("5", "", "", "N") +
+                                pin_file("6", "A2", "J1.3", "I6666") + pin_file("8", "", "", "N") +
+                                pin_file("9", "Y2", "J2.2", "B9999") + "$";
 
 // Two of those buffers drive the bus D, which U7 reads; their enables are named P1 in the file, G in
 // their part.
-std::string busbuffer(const std::string &number) {
-  return number + "\n74LS999\nDual buffer\nBuffers\n" + pinfile("1", "P1", "J1.1", "I1111") +
-         pinfile("2", "A1", "J1.2", "I2222") + pinfile("3", "Y1", number + "Y J2.1", "O3333") +
-         pinfile("4", "", "", "N") + pinfile("5", "", "", "N") + pinfile("6", "A2", "J1.3", "I6666") +
-         pinfile("8", "", "", "N") + pinfile("9", "Y2", "D", "B9999") + "$";
+std::string bus_buffer(const std::string &number) {
+  return number + "\n74LS999\nDual buffer\nBuffers\n" + pin_file("1", "P1", "J1.1", "I1111") +
+         pin_file("2", "A1", "J1.2", "I2222") + pin_file("3", "Y1", number + "Y J2.1", "O3333") +
+         pin_file("4", "", "", "N") + pin_file("5", "", "", "N") + pin_file("6", "A2", "J1.3", "I6666") +
+         pin_file("8", "", "", "N") + pin_file("9", "Y2", "D", "B9999") + "$";
 }
-const std::string BUFFERBUS = busbuffer("U5") + busbuffer("U6") + "U7\nMfg\nGate\nFunction\n" +
-                              pinfile("1", "", "D", "I9999") + pinfile("2", "", "J3.1", "O5555") + "$";
+const std::string BUFFERBUS = bus_buffer("U5") + bus_buffer("U6") + "U7\nMfg\nGate\nFunction\n" +
+                              pin_file("1", "", "D", "I9999") + pin_file("2", "", "J3.1", "O5555") + "$";
 
 // The example's gate 3 of U1 dead: its output 8, which enables the decoder, reads wrong.
 const std::string DEADGATE =
@@ -85,7 +88,7 @@ const std::string DEADGATE_VERDICT =
     "Its inputs 9, 10 read right (gate 3 of the 74LS00 in KiCad's library).\n"
     "Or a short on that net, with U3.6.\n";
 
-struct partscase {
+struct parts_case {
   const char *name;
   std::map<std::string, std::string> files;
   std::vector<std::string> args;
@@ -93,15 +96,15 @@ struct partscase {
   std::string out;
   std::string err;
   int status;
-  std::string shellprefix = "";
+  std::string shell_prefix = "";
   std::string setup = "";
 };
 
-void PrintTo(const partscase &c, std::ostream *os) {
+void PrintTo(const parts_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-const std::vector<partscase> partscases = {
+const std::vector<parts_case> parts_cases = {
     {"MissingFolderIsAUsageError",
      {},
      {"--parts", "nosuch", "--check", "board.txt"},
@@ -148,9 +151,9 @@ const std::vector<partscase> partscases = {
     {"TheExampleChecksClean", {}, {"--parts", LIB, "--check", "board.txt"}, "", "", "", 0},
     // The library's single-board computer module CHIP, whose first pins are theirs, is no part of them.
     {"ChipsNamedChipCheckClean",
-     {{"c.txt", "U1\nchip\nDriver\nDrives\n" + pinfile("1", "OUT", "U2.1", "O1234") +
-                    pinfile("2", "GND", "GND", "P0000") + "$U2\nchip\nReceiver\nReceives\n" +
-                    pinfile("1", "IN", "U1.1", "I1234") + pinfile("2", "GND", "GND", "P0000") + "$"}},
+     {{"c.txt", "U1\nchip\nDriver\nDrives\n" + pin_file("1", "OUT", "U2.1", "O1234") +
+                    pin_file("2", "GND", "GND", "P0000") + "$U2\nchip\nReceiver\nReceives\n" +
+                    pin_file("1", "IN", "U1.1", "I1234") + pin_file("2", "GND", "GND", "P0000") + "$"}},
      {"--parts", RULES, "--check", "c.txt"},
      "",
      "",
@@ -159,7 +162,7 @@ const std::vector<partscase> partscases = {
     {"AfterTheFormItsNames", {}, {"--check", "board.txt", "--parts", LIB}, "", "", "", 0},
     {"TheSheetTakesIt", {}, {"--parts", LIB, "--sheet", "board.txt", "/dev/null"}, "", "", "", 0},
     {"CheckModesAgainstThePart",
-     {{"m.txt", examplewith("7\n/Y7\nStrobe 7\n", "I3H9A")}},
+     {{"m.txt", example_with("7\n/Y7\nStrobe 7\n", "I3H9A")}},
      {"--parts", LIB, "--check", "m.txt"},
      "",
      "m.txt:187: U3.7 is an output (/Y7) of the 74LS138 in KiCad's library, but its mode is I\n",
@@ -167,18 +170,18 @@ const std::vector<partscase> partscases = {
      1},
     // A chip with a pin that the part lacks has no part: nothing is said against one that is not its own.
     {"CheckAPinThePartLacks",
-     {{"m.txt", examplewith("4\nNC\nNot connected\n", "I")}},
+     {{"m.txt", example_with("4\nNC\nNot connected\n", "I")}},
      {"--parts", LIB, "--check", "m.txt"},
      "",
      "",
      "",
      0},
     {"CheckCompareNeitherNorPassiveNorAPinLeftOpen",
-     {{"s.txt", "U5\n74LS999\nDual buffer\nBuffers\n" + pinfile("1", "G", "J1.1", "O1111") +
-                    pinfile("5", "R", "J1.2", "I") + pinfile("7", "NC", "J1.3", "I") +
-                    pinfile("3", "Y1", "", "N") + pinfile("9", "Y2", "", "X") + pinfile("8", "", "VCC", "I") +
-                    pinfile("2", "A1", "", "N") + pinfile("4", "", "", "N") + pinfile("6", "A2", "", "N") +
-                    "$"}},
+     {{"s.txt", "U5\n74LS999\nDual buffer\nBuffers\n" + pin_file("1", "G", "J1.1", "O1111") +
+                    pin_file("5", "R", "J1.2", "I") + pin_file("7", "NC", "J1.3", "I") +
+                    pin_file("3", "Y1", "", "N") + pin_file("9", "Y2", "", "X") +
+                    pin_file("8", "", "VCC", "I") + pin_file("2", "A1", "", "N") +
+                    pin_file("4", "", "", "N") + pin_file("6", "A2", "", "N") + "$"}},
      {"--parts", LIB, "--check", "s.txt"},
      "",
      "s.txt:9: U5.1 is an input (G) of the 74LS999 in KiCad's library, but its mode is O\n"
@@ -276,7 +279,7 @@ const std::vector<partscase> partscases = {
      "",
      1},
     {"ProbeCountsTheChipsWithAPart",
-     {{"p.txt", examplewith("4\nNC\nNot connected\n", "I")}},
+     {{"p.txt", example_with("4\nNC\nNot connected\n", "I")}},
      {"--parts", LIB, "--probe", "p.txt", "U1.8"},
      "",
      "Parts from " + LIB +
@@ -348,9 +351,9 @@ const std::vector<partscase> partscases = {
      "",
      1},
     {"AChipWhosePinsThePartLacksHasNone",
-     {{"s.txt", SHAREDBOARD + "U6\n74LS999\nDual buffer\nBuffers\n" + pinfile("1", "G", "J1.1", "I1111") +
-                    pinfile("2", "A1", "J1.2", "I2222") + pinfile("3", "Y1", "J2.3", "O3333") +
-                    pinfile("6", "A2", "J1.3", "I6666") + pinfile("10", "", "J1.4", "I1010") + "$"},
+     {{"s.txt", SHAREDBOARD + "U6\n74LS999\nDual buffer\nBuffers\n" + pin_file("1", "G", "J1.1", "I1111") +
+                    pin_file("2", "A1", "J1.2", "I2222") + pin_file("3", "Y1", "J2.3", "O3333") +
+                    pin_file("6", "A2", "J1.3", "I6666") + pin_file("10", "", "J1.4", "I1010") + "$"},
       {"r.txt", "U6.3 0000\nU6.1 1111\nU6.2 2222\n"}},
      {"--parts", LIB, "--compare", "s.txt", "r.txt"},
      "",
@@ -359,33 +362,33 @@ const std::vector<partscase> partscases = {
      1},
 };
 
-class Parts : public testing::TestWithParam<partscase> {};
+class Parts : public testing::TestWithParam<parts_case> {};
 
 TEST_P(Parts, Run) {
-  const partscase &c = GetParam();
-  runcase run{c.files, c.args, c.input, c.out, c.err, c.status};
-  run.files.emplace("board.txt", readfile(SIGTABLE_EXAMPLES "/board.txt"));
-  run.shellprefix = c.shellprefix;
+  const parts_case &c = GetParam();
+  run_case run{c.files, c.args, c.input, c.out, c.err, c.status};
+  run.files.emplace("board.txt", read_file(SIGTABLE_EXAMPLES "/board.txt"));
+  run.shell_prefix = c.shell_prefix;
   run.setup = c.setup;
-  tempdir dir;
-  checkrun(dir, run);
+  temporary_folder dir;
+  check_run(dir, run);
 }
 
-INSTANTIATE_TEST_SUITE_P(PartsFromLibraries, Parts, testing::ValuesIn(partscases), casename<partscase>);
+INSTANTIATE_TEST_SUITE_P(PartsFromLibraries, Parts, testing::ValuesIn(parts_cases), case_name<parts_case>);
 
 // At a terminal the count of parts stands before the first prompt, on a line of its own.
 TEST(PartsTerminal, TheCountBeforeTheFirstPrompt) {
-  tempdir dir;
-  writefile(dir.at("board.txt"), readfile(SIGTABLE_EXAMPLES "/board.txt"));
-  ptyrun run;
-  ptyoptions options;
+  temporary_folder dir;
+  write_file(dir.at("board.txt"), read_file(SIGTABLE_EXAMPLES "/board.txt"));
+  pty_run run;
+  pty_options options;
   options.dir = dir.path;
   options.args = {"--probe", "board.txt"};
   options.env = {"KICAD9_SYMBOL_DIR=" + LIB};
-  ASSERT_TRUE(startprogram(run, options));
-  waitfortext(run, run.term, "Probe U1.14 (VCC), expected U759: ");
-  typekeys(run, "\x04");
-  EXPECT_EQ(finishrun(run), "exit 1");
+  ASSERT_TRUE(start_program(run, options));
+  wait_for_text(run, run.term, "Probe U1.14 (VCC), expected U759: ");
+  type_keys(run, "\x04");
+  EXPECT_EQ(finish_run(run), "exit 1");
   EXPECT_EQ(run.term.rfind("Parts from " + LIB + ": 3 of 3 chips.\r\nProbe U1.14 (VCC), expected U759: ", 0),
             0U)
       << run.term;
@@ -393,25 +396,25 @@ TEST(PartsTerminal, TheCountBeforeTheFirstPrompt) {
 
 // KiCad's own libraries, where the machine has them (Debian's kicad-symbols).
 bool installed() {
-  return fileexists(INSTALLED + "/74xx.kicad_sym");
+  return file_exists(INSTALLED + "/74xx.kicad_sym");
 }
 
 TEST(InstalledParts, TheExampleChecksCleanAgainstThem) {
   if (!installed()) {
     GTEST_SKIP() << "no KiCad symbol libraries in " << INSTALLED << " (Debian's kicad-symbols)";
   }
-  tempdir dir;
-  runresult r;
+  temporary_folder dir;
+  run_result r;
   // The bus board's memories drive the bus with tri-state outputs, marked as the bus pins they are.
   for (const char *example : {"board.txt", "busboard.txt"}) {
-    writefile(dir.at(example), readfile(std::string(SIGTABLE_EXAMPLES "/") + example));
-    r = runbinary(dir.path, "", 30.0, {SIGTABLE_BIN, "--check", example}, NOVARIABLES);
+    write_file(dir.at(example), read_file(std::string(SIGTABLE_EXAMPLES "/") + example));
+    r = run_binary(dir.path, "", 30.0, {SIGTABLE_BIN, "--check", example}, NOVARIABLES);
     EXPECT_EQ(r.out, "") << example;
     EXPECT_EQ(r.err, "") << example;
     EXPECT_EQ(r.status, 0) << example;
   }
-  writefile(dir.at("m.txt"), examplewith("7\n/Y7\nStrobe 7\n", "I3H9A"));
-  r = runbinary(dir.path, "", 30.0, {SIGTABLE_BIN, "--check", "m.txt"}, NOVARIABLES);
+  write_file(dir.at("m.txt"), example_with("7\n/Y7\nStrobe 7\n", "I3H9A"));
+  r = run_binary(dir.path, "", 30.0, {SIGTABLE_BIN, "--check", "m.txt"}, NOVARIABLES);
   EXPECT_EQ(r.out,
             "m.txt:187: U3.7 is an output (/Y7) of the 74LS138 in KiCad's library, but its mode is I\n");
   EXPECT_EQ(r.status, 1);
@@ -421,13 +424,14 @@ TEST(InstalledParts, TheSearchReadsOneGate) {
   if (!installed()) {
     GTEST_SKIP() << "no KiCad symbol libraries in " << INSTALLED << " (Debian's kicad-symbols)";
   }
-  tempdir dir;
-  writefile(dir.at("board.txt"), readfile(SIGTABLE_EXAMPLES "/board.txt"));
-  writefile(dir.at("r.txt"), DEADGATE);
-  runresult r = runbinary(dir.path, "", 30.0, {SIGTABLE_BIN, "--compare", "board.txt", "r.txt"}, NOVARIABLES);
+  temporary_folder dir;
+  write_file(dir.at("board.txt"), read_file(SIGTABLE_EXAMPLES "/board.txt"));
+  write_file(dir.at("r.txt"), DEADGATE);
+  run_result r =
+      run_binary(dir.path, "", 30.0, {SIGTABLE_BIN, "--compare", "board.txt", "r.txt"}, NOVARIABLES);
   EXPECT_EQ(r.out, DEADGATE_LISTED + DEADGATE_VERDICT);
   EXPECT_EQ(r.err, "");
-  r = runbinary(dir.path, "", 30.0, {SIGTABLE_BIN, "--probe", "board.txt", "U1.8"}, NOVARIABLES);
+  r = run_binary(dir.path, "", 30.0, {SIGTABLE_BIN, "--probe", "board.txt", "U1.8"}, NOVARIABLES);
   EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "Parts from " + INSTALLED + ": 3 of 3 chips.\n");
 }
 

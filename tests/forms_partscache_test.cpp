@@ -21,38 +21,38 @@ const std::string TIMERBOARD =
     "PU759\n$";
 
 // A folder of two libraries, rules.kicad_sym and other.kicad_sym, a board in it, and a cache folder.
-struct cachefolder {
-  tempdir dir;
+struct cache_folder {
+  temporary_folder dir;
   std::string cache = dir.at("cache");
   std::string parts = dir.at("parts");
 
-  cachefolder() {
+  cache_folder() {
     mkdir(parts.c_str(), 0755);
-    writefile(parts + "/rules.kicad_sym", readfile(RULES));
-    writefile(parts + "/other.kicad_sym",
-              readfile(std::string(SIGTABLE_DATA) + "/parts/lib/other.kicad_sym"));
-    writefile(dir.at("t.txt"), TIMERBOARD);
+    write_file(parts + "/rules.kicad_sym", read_file(RULES));
+    write_file(parts + "/other.kicad_sym",
+               read_file(std::string(SIGTABLE_DATA) + "/parts/lib/other.kicad_sym"));
+    write_file(dir.at("t.txt"), TIMERBOARD);
   }
 
-  runresult check(const std::string &prefix = "") const {
-    return runbinary(dir.path, "", 10.0, {SIGTABLE_BIN, "--parts", parts, "--check", "t.txt"},
-                     "export XDG_CACHE_HOME=" + cache + (prefix.empty() ? "" : " && " + prefix));
+  run_result check(const std::string &prefix = "") const {
+    return run_binary(dir.path, "", 10.0, {SIGTABLE_BIN, "--parts", parts, "--check", "t.txt"},
+                      "export XDG_CACHE_HOME=" + cache + (prefix.empty() ? "" : " && " + prefix));
   }
 
   // The one cache file.
-  std::string cachefile() const {
-    auto files = listfiles(cache + "/sigtable");
+  std::string cache_file() const {
+    auto files = list_files(cache + "/sigtable");
     return files.size() == 1 ? files.begin()->second : "";
   }
 };
 
 // PATH rewritten with TEXT of its size and its modification time kept, as a library changed within
 // one tick of the clock would be.
-void rewritesame(const std::string &path, std::string text) {
+void rewrite_same(const std::string &path, std::string text) {
   struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   text.resize(static_cast<std::size_t>(st.st_size), ' ');
-  writefile(path, text);
+  write_file(path, text);
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
@@ -60,30 +60,30 @@ void rewritesame(const std::string &path, std::string text) {
 const std::string NOT_A_LIBRARY_WARNING = "not a KiCad symbol library (kicad_symbol_lib ...)";
 
 TEST(PartsCache, MadeThenUsedInPlaceOfTheLibraries) {
-  cachefolder f;
-  runresult first = f.check();
+  cache_folder f;
+  run_result first = f.check();
   EXPECT_EQ(first.out + first.err, "");
   EXPECT_EQ(first.status, 0);
-  std::string kept = f.cachefile();
+  std::string kept = f.cache_file();
   ASSERT_NE(kept.find("sigtable symbol index 1\n"), std::string::npos);
   EXPECT_NE(kept.find("rules.kicad_sym"), std::string::npos);
   EXPECT_NE(kept.find("other.kicad_sym"), std::string::npos);
   // A library that no chip's symbol stands in is not read while the cache holds it.
-  rewritesame(f.parts + "/other.kicad_sym", "no library");
-  runresult second = f.check();
+  rewrite_same(f.parts + "/other.kicad_sym", "no library");
+  run_result second = f.check();
   EXPECT_EQ(second.out + second.err, "");
-  EXPECT_EQ(f.cachefile(), kept);
+  EXPECT_EQ(f.cache_file(), kept);
 }
 
 TEST(PartsCache, ALibraryThatChangedIsIndexedAgainAndOnlyIt) {
-  cachefolder f;
+  cache_folder f;
   ASSERT_EQ(f.check().status, 0);
-  std::string kept = f.cachefile();
-  writefile(f.parts + "/other.kicad_sym", "no library");
-  runresult r = f.check();
+  std::string kept = f.cache_file();
+  write_file(f.parts + "/other.kicad_sym", "no library");
+  run_result r = f.check();
   EXPECT_NE(r.err.find(NOT_A_LIBRARY_WARNING), std::string::npos) << r.err;
   EXPECT_EQ(r.status, 0);
-  std::string now = f.cachefile();
+  std::string now = f.cache_file();
   EXPECT_NE(now, kept);
   EXPECT_NE(now.find(NOT_A_LIBRARY_WARNING), std::string::npos);
   // The rules library's entry is as it was.
@@ -91,26 +91,26 @@ TEST(PartsCache, ALibraryThatChangedIsIndexedAgainAndOnlyIt) {
   ASSERT_NE(at, std::string::npos);
   EXPECT_NE(now.find(kept.substr(at, 2000)), std::string::npos);
   // And the warning comes again from the cache, without the library being read.
-  runresult again = f.check();
+  run_result again = f.check();
   EXPECT_EQ(again.err, r.err);
 }
 
 TEST(PartsCache, ALibraryChangedWithinOneTickIsReadAsItIsNow) {
-  cachefolder f;
+  cache_folder f;
   ASSERT_EQ(f.check().status, 0);
-  std::string text = readfile(f.parts + "/rules.kicad_sym");
+  std::string text = read_file(f.parts + "/rules.kicad_sym");
   // Every symbol moved: what the cache says stands where nothing of it does now.
   text.insert(text.find('\n') + 1, "  ");
   text.erase(text.rfind(')') - 2, 2);
-  rewritesame(f.parts + "/rules.kicad_sym", text);
-  runresult r = f.check();
+  rewrite_same(f.parts + "/rules.kicad_sym", text);
+  run_result r = f.check();
   EXPECT_EQ(r.out + r.err, "");
   EXPECT_EQ(r.status, 0);
   // The part is still found where it stands now: a wrong mode is told against it.
   std::string board = TIMERBOARD;
   board.replace(board.find("O0000"), 1, "I");
-  writefile(f.dir.at("t.txt"), board);
-  runresult wrong = f.check();
+  write_file(f.dir.at("t.txt"), board);
+  run_result wrong = f.check();
   EXPECT_EQ(wrong.out,
             "t.txt:39: U1.7 is an open-collector output (DIS) of the NE555P in KiCad's library, but "
             "its mode is I\n");
@@ -119,11 +119,11 @@ TEST(PartsCache, ALibraryChangedWithinOneTickIsReadAsItIsNow) {
 // Cut inside the symbol that the cache places, its size and time kept: the symbol is read as far as
 // the text goes and told, and the run goes on.
 TEST(PartsCache, ALibraryCutShortWithinOneTickIsToldNotCrashedOn) {
-  cachefolder f;
+  cache_folder f;
   ASSERT_EQ(f.check().status, 0);
-  std::string text = readfile(f.parts + "/rules.kicad_sym");
-  rewritesame(f.parts + "/rules.kicad_sym", text.substr(0, text.find("(symbol \"NE555P\"") + 60));
-  runresult r = f.check();
+  std::string text = read_file(f.parts + "/rules.kicad_sym");
+  rewrite_same(f.parts + "/rules.kicad_sym", text.substr(0, text.find("(symbol \"NE555P\"") + 60));
+  run_result r = f.check();
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("rules.kicad_sym:"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
@@ -132,31 +132,31 @@ TEST(PartsCache, ALibraryCutShortWithinOneTickIsToldNotCrashedOn) {
 
 TEST(PartsCache, ACacheCutShortOrOfAnotherVersionIsPassedOverAndMadeAgain) {
   for (const char *what : {"cut", "other version", "garbage"}) {
-    cachefolder f;
+    cache_folder f;
     ASSERT_EQ(f.check().status, 0);
-    std::string kept = f.cachefile();
-    auto files = listfiles(f.cache + "/sigtable");
+    std::string kept = f.cache_file();
+    auto files = list_files(f.cache + "/sigtable");
     ASSERT_EQ(files.size(), 1U);
     std::string path = f.cache + "/sigtable/" + files.begin()->first;
     std::string spoiled = std::string(what) == "cut"             ? kept.substr(0, kept.size() / 2)
                           : std::string(what) == "other version" ? "sigtable symbol index 0" + kept.substr(23)
                                                                  : std::string(5000, '\xff');
-    writefile(path, spoiled);
-    runresult r = f.check();
+    write_file(path, spoiled);
+    run_result r = f.check();
     EXPECT_EQ(r.out + r.err, "") << what;
     EXPECT_EQ(r.status, 0) << what;
-    EXPECT_EQ(f.cachefile(), kept) << what;
+    EXPECT_EQ(f.cache_file(), kept) << what;
   }
 }
 
 TEST(PartsCache, AFolderThatTakesNoCacheLeavesTheRunAsItIs) {
-  cachefolder f;
-  writefile(f.cache, "a file where the folder would be");
-  runresult r = f.check();
+  cache_folder f;
+  write_file(f.cache, "a file where the folder would be");
+  run_result r = f.check();
   EXPECT_EQ(r.out + r.err, "");
   EXPECT_EQ(r.status, 0);
-  runresult none = runbinary(f.dir.path, "", 10.0, {SIGTABLE_BIN, "--parts", f.parts, "--check", "t.txt"},
-                             "unset XDG_CACHE_HOME HOME");
+  run_result none = run_binary(f.dir.path, "", 10.0, {SIGTABLE_BIN, "--parts", f.parts, "--check", "t.txt"},
+                               "unset XDG_CACHE_HOME HOME");
   EXPECT_EQ(none.out + none.err, "");
   EXPECT_EQ(none.status, 0);
 }

@@ -14,7 +14,7 @@ namespace {
 
 // The example board with its counter U2 at fault, read in the order the search asks: the walkthrough's
 // readings file.
-const std::string U2_READINGS = readfile(SIGTABLE_EXAMPLES "/u2.txt");
+const std::string U2_READINGS = read_file(SIGTABLE_EXAMPLES "/u2.txt");
 
 const std::string U2_WRONG = "3: U3.7 reads 0000, expected 3H9A\n"
                              "6: U3.6 reads 4444, expected F0A4\n"
@@ -99,7 +99,7 @@ const std::string OUTPUT_PROMPTS = "Probe U3.7 (/Y7), expected 3H9A: \nProbe U3.
                                    "Probe U3.12 (/Y3), expected 97F5: \nProbe U3.13 (/Y2), expected 4A0P: \n"
                                    "Probe U3.14 (/Y1), expected 8HC2: \nProbe U3.15 (/Y0), expected 1P7U: \n";
 
-struct formcase {
+struct form_case {
   const char *name;
   std::map<std::string, std::string> files; // beside the example board, board.txt
   std::vector<std::string> args;            // after the program's name
@@ -107,10 +107,10 @@ struct formcase {
   std::string out;
   std::string err;
   int status;
-  std::string shellprefix = "";
+  std::string shell_prefix = "";
 };
 
-void PrintTo(const formcase &c, std::ostream *os) {
+void PrintTo(const form_case &c, std::ostream *os) {
   *os << c.name;
 }
 
@@ -124,7 +124,7 @@ const std::string UNSIGNED_ERR =
 const std::string PROBE_USAGE = "Usage: sigtable --probe STRUCTURE [PIN]\n";
 const std::string COMPARE_USAGE = "Usage: sigtable --compare STRUCTURE READINGS\n";
 
-const std::vector<formcase> formcases = {
+const std::vector<form_case> form_cases = {
     {"CompareU2AtFault",
      {{"u2.txt", U2_READINGS}},
      {"--compare", "board.txt", "u2.txt"},
@@ -133,7 +133,7 @@ const std::vector<formcase> formcases = {
      "",
      1},
     {"CompareCRLFReadings",
-     {{"u2.txt", dostext(U2_READINGS)}},
+     {{"u2.txt", dos_text(U2_READINGS)}},
      {"--compare", "board.txt", "u2.txt"},
      "",
      U2_LISTING + U2_VERDICT,
@@ -282,7 +282,7 @@ const std::vector<formcase> formcases = {
     {"CompareOneName", {}, {"--compare", "board.txt"}, "", "", COMPARE_USAGE, 2},
     {"CompareThreeNames", {}, {"--compare", "board.txt", "a", "b"}, "", "", COMPARE_USAGE, 2},
     {"ProbeU2AtFault", {}, {"--probe", "board.txt"}, U2_TYPED, U2_SESSION + U2_VERDICT, "", 1},
-    {"ProbeCRLFLines", {}, {"--probe", "board.txt"}, dostext(U2_TYPED), U2_SESSION + U2_VERDICT, "", 1},
+    {"ProbeCRLFLines", {}, {"--probe", "board.txt"}, dos_text(U2_TYPED), U2_SESSION + U2_VERDICT, "", 1},
     {"ProbeEveryOutputRight",
      {},
      {"--probe", "board.txt"},
@@ -355,8 +355,8 @@ const std::vector<formcase> formcases = {
     // cut by the jig; then an address line stuck low, read first where the free-run starts, at the CPU's
     // address lines from A0.
     {"CompareBusBoardNamesEachDriver",
-     {{"bus.txt", readfile(SIGTABLE_EXAMPLES "/busboard.txt")},
-      {"bus-d1.txt", readfile(SIGTABLE_EXAMPLES "/bus-d1.txt")}},
+     {{"bus.txt", read_file(SIGTABLE_EXAMPLES "/busboard.txt")},
+      {"bus-d1.txt", read_file(SIGTABLE_EXAMPLES "/bus-d1.txt")}},
      {"--compare", "bus.txt", "bus-d1.txt"},
      "",
      "bus-d1.txt:8: U2.12 reads 0000, expected HA04\n"
@@ -369,8 +369,8 @@ const std::vector<formcase> formcases = {
      1},
     // A cut pin's own reading, before or after its net's, is no second reading of that net.
     {"CompareCutPinReadingIsItsOwn",
-     {{"bus.txt", readfile(SIGTABLE_EXAMPLES "/busboard.txt")},
-      {"bus-d1.txt", "U1.15 0000\n" + readfile(SIGTABLE_EXAMPLES "/bus-d1.txt") + "U1.14 0000\n"}},
+     {{"bus.txt", read_file(SIGTABLE_EXAMPLES "/busboard.txt")},
+      {"bus-d1.txt", "U1.15 0000\n" + read_file(SIGTABLE_EXAMPLES "/bus-d1.txt") + "U1.14 0000\n"}},
      {"--compare", "bus.txt", "bus-d1.txt"},
      "",
      "bus-d1.txt:9: U2.12 reads 0000, expected HA04\n"
@@ -382,7 +382,7 @@ const std::vector<formcase> formcases = {
      "",
      1},
     {"ProbeBusBoardAddressStuckNamesTheCpu",
-     {{"bus.txt", readfile(SIGTABLE_EXAMPLES "/busboard.txt")}},
+     {{"bus.txt", read_file(SIGTABLE_EXAMPLES "/busboard.txt")}},
      {"--probe", "bus.txt"},
      "755u\n0000\n6c1f\n",
      "Probe U1.11 (+5V), expected 755U: \n"
@@ -511,17 +511,17 @@ const std::vector<formcase> formcases = {
     {"ProbeThreeNames", {}, {"--probe", "board.txt", "U1.1", "U1.2"}, "", "", PROBE_USAGE, 2},
 };
 
-class Form : public testing::TestWithParam<formcase> {};
+class Form : public testing::TestWithParam<form_case> {};
 
 TEST_P(Form, Run) {
-  const formcase &c = GetParam();
-  runcase run{c.files, c.args, c.input, c.out, c.err, c.status};
-  run.files.emplace("board.txt", readfile(SIGTABLE_EXAMPLES "/board.txt"));
-  run.shellprefix = c.shellprefix;
-  tempdir dir;
-  checkrun(dir, run);
+  const form_case &c = GetParam();
+  run_case run{c.files, c.args, c.input, c.out, c.err, c.status};
+  run.files.emplace("board.txt", read_file(SIGTABLE_EXAMPLES "/board.txt"));
+  run.shell_prefix = c.shell_prefix;
+  temporary_folder dir;
+  check_run(dir, run);
 }
 
-INSTANTIATE_TEST_SUITE_P(FaultFinding, Form, testing::ValuesIn(formcases), casename<formcase>);
+INSTANTIATE_TEST_SUITE_P(FaultFinding, Form, testing::ValuesIn(form_cases), case_name<form_case>);
 
 } // namespace

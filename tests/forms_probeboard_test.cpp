@@ -15,19 +15,19 @@
 namespace {
 
 // A pin of a board written out: its number, name, connections, mode and signature.
-std::string pinfile(const std::string &number, const std::string &name, const std::string &conn,
-                    const std::string &modesig) {
-  return number + "\n" + name + "\nFunction\n" + conn + "\n" + modesig + "\n";
+std::string pin_file(const std::string &number, const std::string &name, const std::string &conn,
+                     const std::string &mode_and_signature) {
+  return number + "\n" + name + "\nFunction\n" + conn + "\n" + mode_and_signature + "\n";
 }
 
 // U8's output 9 (4Q) drives U9's input 6 (D); U9's output 5 (Q) leaves the board, U9.3 and U8.4 are
 // clocked from outside. DSIG is U9.6's signature, QNAME U9.5's name, QCONN its connections.
-std::string openboard(const std::string &dsig = "I3UF7", const std::string &qname = "Q",
-                      const std::string &qconn = "J1.1") {
-  return "U8\n74LS175\nQuad D flip-flop\nHolds the count\n" + pinfile("4", "CLK", "J2.1", "I5H2A") +
-         pinfile("9", "4Q", "U9.6", "O3UF7") + "$U9\n74LS74\nD flip-flop\nSyncs the count\n" +
-         pinfile("3", "CLK", "J2.1", "I5H2A") + pinfile("6", "D", "U8.9", dsig) +
-         pinfile("5", qname, qconn, "O1C9P") + "$";
+std::string open_board(const std::string &d_signature = "I3UF7", const std::string &q_name = "Q",
+                       const std::string &q_connections = "J1.1") {
+  return "U8\n74LS175\nQuad D flip-flop\nHolds the count\n" + pin_file("4", "CLK", "J2.1", "I5H2A") +
+         pin_file("9", "4Q", "U9.6", "O3UF7") + "$U9\n74LS74\nD flip-flop\nSyncs the count\n" +
+         pin_file("3", "CLK", "J2.1", "I5H2A") + pin_file("6", "D", "U8.9", d_signature) +
+         pin_file("5", q_name, q_connections, "O1C9P") + "$";
 }
 
 const std::string OPEN_VERDICT = "Suspect: an open between U8.9 and U9.6\n"
@@ -40,7 +40,7 @@ const std::string OPEN_PROMPTS =
     "Probe U8.9 (4Q), expected 3UF7: \n";
 
 // Line 5 reads the driver, line 9 the input: the two are swapped by SWAP.
-std::string openreadings(bool swap) {
+std::string open_readings(bool swap) {
   std::string driver = "U8.9 3UF7\n";
   std::string input = "U9.6 8U4F\n";
   return "U9.5 0000\nU9.3 5H2A\n# the flip-flops\n\n" + (swap ? input : driver) + "\n\n# its input\n" +
@@ -48,53 +48,53 @@ std::string openreadings(bool swap) {
 }
 
 // U1's bus pin 1 drives its net alone, which U2 reads; U2's output leaves the board.
-const std::string BUSBOARD = "U1\nMfg\nTransceiver\nFunction\n" + pinfile("1", "", "U2.1", "B5555") +
-                             pinfile("2", "", "J2.1", "I1111") + "$U2\nMfg\nGate\nFunction\n" +
-                             pinfile("1", "", "U1.1", "I5555") + pinfile("2", "", "J1.1", "O6666") + "$";
+const std::string BUSBOARD = "U1\nMfg\nTransceiver\nFunction\n" + pin_file("1", "", "U2.1", "B5555") +
+                             pin_file("2", "", "J2.1", "I1111") + "$U2\nMfg\nGate\nFunction\n" +
+                             pin_file("1", "", "U1.1", "I5555") + pin_file("2", "", "J1.1", "O6666") + "$";
 
 // A chip whose one output has no signature: nothing to read but its input.
 const std::string NOOUTPUTBOARD = "U9\n74LS74\nD flip-flop\nSyncs the count\n" +
-                                  pinfile("3", "CLK", "J2.1", "I5H2A") + pinfile("5", "Q", "(spare)", "O") +
+                                  pin_file("3", "CLK", "J2.1", "I5H2A") + pin_file("5", "Q", "(spare)", "O") +
                                   "$";
 
 // U1 and U2 feed each other; U1.3 leaves the board.
-const std::string RINGBOARD = "U1\nMfg\nGate\nFunction\n" + pinfile("1", "", "U2.2", "I1111") +
-                              pinfile("2", "", "U2.1", "O2222") + pinfile("3", "", "J1.1", "O3333") +
-                              "$U2\nMfg\nGate\nFunction\n" + pinfile("1", "", "U1.2", "I2222") +
-                              pinfile("2", "", "U1.1", "O1111") + "$";
+const std::string RINGBOARD = "U1\nMfg\nGate\nFunction\n" + pin_file("1", "", "U2.2", "I1111") +
+                              pin_file("2", "", "U2.1", "O2222") + pin_file("3", "", "J1.1", "O3333") +
+                              "$U2\nMfg\nGate\nFunction\n" + pin_file("1", "", "U1.2", "I2222") +
+                              pin_file("2", "", "U1.1", "O1111") + "$";
 
 // U8's output 9 drives U9's input 6 and U10's input 1; U9.5 and U10.2 leave the board.
 const std::string FORKBOARD =
-    "U8\n74LS175\nQuad D flip-flop\nHolds the count\n" + pinfile("4", "CLK", "J2.1", "I5H2A") +
-    pinfile("9", "4Q", "U9.6, U10.1", "O3UF7") + "$U9\n74LS74\nD flip-flop\nSyncs the count\n" +
-    pinfile("3", "CLK", "J2.1", "I5H2A") + pinfile("6", "D", "U8.9", "I3UF7") +
-    pinfile("5", "Q", "J1.1", "O1C9P") + "$U10\n74LS74\nD flip-flop\nSyncs the carry\n" +
-    pinfile("1", "D", "U8.9", "I3UF7") + pinfile("2", "Q", "J1.2", "O2222") + "$";
+    "U8\n74LS175\nQuad D flip-flop\nHolds the count\n" + pin_file("4", "CLK", "J2.1", "I5H2A") +
+    pin_file("9", "4Q", "U9.6, U10.1", "O3UF7") + "$U9\n74LS74\nD flip-flop\nSyncs the count\n" +
+    pin_file("3", "CLK", "J2.1", "I5H2A") + pin_file("6", "D", "U8.9", "I3UF7") +
+    pin_file("5", "Q", "J1.1", "O1C9P") + "$U10\n74LS74\nD flip-flop\nSyncs the carry\n" +
+    pin_file("1", "D", "U8.9", "I3UF7") + pin_file("2", "Q", "J1.2", "O2222") + "$";
 
 // FORKBOARD with no signature at U9.6 and U9.5, and another with none at U8.9.
 const std::string UNSIGNEDBOARD =
-    "U8\n74LS175\nQuad D flip-flop\nHolds the count\n" + pinfile("4", "CLK", "J2.1", "I5H2A") +
-    pinfile("9", "4Q", "U9.6, U10.1", "O3UF7") + "$U9\n74LS74\nD flip-flop\nSyncs the count\n" +
-    pinfile("6", "D", "U8.9", "I") + pinfile("5", "Q", "J1.1", "O") +
-    "$U10\n74LS74\nD flip-flop\nSyncs the carry\n" + pinfile("1", "D", "U8.9", "I3UF7") +
-    pinfile("2", "Q", "J1.2", "O2222") + "$";
+    "U8\n74LS175\nQuad D flip-flop\nHolds the count\n" + pin_file("4", "CLK", "J2.1", "I5H2A") +
+    pin_file("9", "4Q", "U9.6, U10.1", "O3UF7") + "$U9\n74LS74\nD flip-flop\nSyncs the count\n" +
+    pin_file("6", "D", "U8.9", "I") + pin_file("5", "Q", "J1.1", "O") +
+    "$U10\n74LS74\nD flip-flop\nSyncs the carry\n" + pin_file("1", "D", "U8.9", "I3UF7") +
+    pin_file("2", "Q", "J1.2", "O2222") + "$";
 const std::string UNSIGNEDDRIVERBOARD =
-    "U8\n74LS175\nQuad D flip-flop\nHolds the count\n" + pinfile("4", "CLK", "J2.1", "I5H2A") +
-    pinfile("9", "4Q", "U9.6", "O") + "$U9\n74LS74\nD flip-flop\nSyncs the count\n" +
-    pinfile("3", "CLK", "J2.2", "I5H2A") + pinfile("6", "D", "U8.9", "I3UF7") +
-    pinfile("5", "Q", "J1.1", "O1C9P") + "$";
+    "U8\n74LS175\nQuad D flip-flop\nHolds the count\n" + pin_file("4", "CLK", "J2.1", "I5H2A") +
+    pin_file("9", "4Q", "U9.6", "O") + "$U9\n74LS74\nD flip-flop\nSyncs the count\n" +
+    pin_file("3", "CLK", "J2.2", "I5H2A") + pin_file("6", "D", "U8.9", "I3UF7") +
+    pin_file("5", "Q", "J1.1", "O1C9P") + "$";
 
 // U9.6 has no reading of its own, and its net reads right at U8.9 but wrong at U10.1: in the order of
 // SWAP.
-std::string forkreadings(bool swap) {
+std::string fork_readings(bool swap) {
   std::string driver = "U8.9 3UF7\n";
   std::string other = "U10.1 8U4F\n";
   return "U9.5 0000\nU9.3 5H2A\n" + (swap ? other + driver : driver + other);
 }
 
 // Two pins of one chip whose numbers differ only in case.
-const std::string CASEBOARD =
-    "U1\nMfg\nGate\nFunction\n" + pinfile("a", "", "J1.1", "O1111") + pinfile("A", "", "J1.2", "O2222") + "$";
+const std::string CASEBOARD = "U1\nMfg\nGate\nFunction\n" + pin_file("a", "", "J1.1", "O1111") +
+                              pin_file("A", "", "J1.2", "O2222") + "$";
 
 // The example's outputs after the first, read right.
 const std::string OUTPUTS_TAIL = "U3.9 5F8C\nU3.10 UA13\nU3.11 2C6H\nU3.12 97F5\nU3.13 4A0P\nU3.14 8HC2\n"
@@ -125,7 +125,7 @@ const std::string EXAMPLE_INSIDE_PROMPTS =
     "Probe U1.11 (4Y), expected 0000: \nProbe U2.8 (QC), expected C91F: \nProbe U2.9 (QB), expected 0AP6: \n"
     "Probe U2.11 (QD), expected 6U28: \nProbe U2.12 (QA), expected H3C7: \nEvery output reads right.\n";
 
-struct boardcase {
+struct board_case {
   const char *name;
   std::map<std::string, std::string> files;
   std::vector<std::string> args;
@@ -133,23 +133,23 @@ struct boardcase {
   std::string out;
   std::string err;
   int status;
-  std::string shellprefix = "";
+  std::string shell_prefix = "";
 };
 
-void PrintTo(const boardcase &c, std::ostream *os) {
+void PrintTo(const board_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-const std::vector<boardcase> boardcases = {
+const std::vector<board_case> board_cases = {
     {"ProbeOpen",
-     {{"b.txt", openboard()}},
+     {{"b.txt", open_board()}},
      {"--probe", "b.txt"},
      "0000\n5H2A\n8U4F\n3uf7\n",
      OPEN_PROMPTS + OPEN_VERDICT,
      "",
      1},
     {"ProbeDriverWrongNamesItsChip",
-     {{"b.txt", openboard()}},
+     {{"b.txt", open_board()}},
      {"--probe", "b.txt"},
      "0000\n5H2A\n8U4F\n8U4F\n5H2A\n",
      OPEN_PROMPTS + "Wrong.\nNow the inputs of U8.\nProbe U8.4 (CLK), expected 5H2A: \nSuspect: U8\nIts "
@@ -159,7 +159,7 @@ const std::vector<boardcase> boardcases = {
      1},
     // A driver given no reading leaves its chip to be examined, but an open is as likely as the chip.
     {"ProbeDriverSkippedLeavesTheOpenNamed",
-     {{"b.txt", openboard()}},
+     {{"b.txt", open_board()}},
      {"--probe", "b.txt"},
      "0000\n5H2A\n8U4F\n\n5H2A\n",
      OPEN_PROMPTS + "Now the inputs of U8.\nProbe U8.4 (CLK), expected 5H2A: \n" +
@@ -186,7 +186,7 @@ const std::vector<boardcase> boardcases = {
      "",
      1},
     {"CompareOpen",
-     {{"b.txt", openboard()}, {"r.txt", openreadings(false)}},
+     {{"b.txt", open_board()}, {"r.txt", open_readings(false)}},
      {"--compare", "b.txt", "r.txt"},
      "",
      "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:9: U9.6 reads 8U4F, expected 3UF7\n" + OPEN_VERDICT,
@@ -194,7 +194,7 @@ const std::vector<boardcase> boardcases = {
      1},
     // The verdict does not hang on which of the two readings comes first.
     {"CompareOpenLinesSwapped",
-     {{"b.txt", openboard()}, {"r.txt", openreadings(true)}},
+     {{"b.txt", open_board()}, {"r.txt", open_readings(true)}},
      {"--compare", "b.txt", "r.txt"},
      "",
      "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:5: U9.6 reads 8U4F, expected 3UF7\n" + OPEN_VERDICT,
@@ -203,7 +203,7 @@ const std::vector<boardcase> boardcases = {
     // A net that reads right at one pin and wrong at another tells nothing of a pin without a reading
     // of its own, whichever line comes first: that pin is read.
     {"CompareNetReadBothWaysReadsThePin",
-     {{"b.txt", FORKBOARD}, {"r.txt", forkreadings(false)}},
+     {{"b.txt", FORKBOARD}, {"r.txt", fork_readings(false)}},
      {"--compare", "b.txt", "r.txt"},
      "",
      "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:4: U10.1 reads 8U4F, expected 3UF7\n"
@@ -211,7 +211,7 @@ const std::vector<boardcase> boardcases = {
      "sigtable: r.txt:4: U10.1 reads 8U4F, but its net read 3UF7 at line 3 (U8.9)\n",
      1},
     {"CompareNetReadBothWaysLinesSwapped",
-     {{"b.txt", FORKBOARD}, {"r.txt", forkreadings(true)}},
+     {{"b.txt", FORKBOARD}, {"r.txt", fork_readings(true)}},
      {"--compare", "b.txt", "r.txt"},
      "",
      "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:3: U10.1 reads 8U4F, expected 3UF7\n"
@@ -238,7 +238,7 @@ const std::vector<boardcase> boardcases = {
      "sigtable: r.txt:4: U8.9 reads 1234, but its net read 8U4F at line 3 (U9.6)\n",
      1},
     {"CompareReadsTheDriverNext",
-     {{"b.txt", openboard()}, {"r.txt", "U9.5 0000\nU9.3 5H2A\nU9.6 8U4F\n"}},
+     {{"b.txt", open_board()}, {"r.txt", "U9.5 0000\nU9.3 5H2A\nU9.6 8U4F\n"}},
      {"--compare", "b.txt", "r.txt"},
      "",
      "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:3: U9.6 reads 8U4F, expected 3UF7\n"
@@ -247,7 +247,7 @@ const std::vector<boardcase> boardcases = {
      1},
     // U9.6 expects another signature than its driver: each reading is right where it was taken.
     {"CompareReadingJudgedAtItsPin",
-     {{"b.txt", openboard("I3UF8")}, {"r.txt", "U9.5 0000\nU9.3 5H2A\nU8.9 3UF7\nU9.6 3UF8\n"}},
+     {{"b.txt", open_board("I3UF8")}, {"r.txt", "U9.5 0000\nU9.3 5H2A\nU8.9 3UF7\nU9.6 3UF8\n"}},
      {"--compare", "b.txt", "r.txt"},
      "",
      "r.txt:1: U9.5 reads 0000, expected 1C9P\nSuspect: U9\nIts output 5 (Q) reads 0000, expected 1C9P.\n"
@@ -257,7 +257,7 @@ const std::vector<boardcase> boardcases = {
     // Before its chip is blamed, an input is read at its own pin: its net's reading at the driver is not
     // taken for it.
     {"CompareWrongReadingNamesItsPin",
-     {{"b.txt", openboard("I3UF8")}, {"r.txt", "U9.5 0000\nU9.3 5H2A\nU8.9 3UF8\n"}},
+     {{"b.txt", open_board("I3UF8")}, {"r.txt", "U9.5 0000\nU9.3 5H2A\nU8.9 3UF8\n"}},
      {"--compare", "b.txt", "r.txt"},
      "",
      "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:3: U8.9 reads 3UF8, expected 3UF7\n"
@@ -278,7 +278,7 @@ const std::vector<boardcase> boardcases = {
      1},
     // A reading far longer than a signature is wrong, and quoted whole wherever it is named.
     {"CompareLongReadingQuotedWhole",
-     {{"b.txt", openboard()}, {"r.txt", "U9.5 " + std::string(300, 'A') + "\nU9.3 5H2A\nU9.6 3UF7\n"}},
+     {{"b.txt", open_board()}, {"r.txt", "U9.5 " + std::string(300, 'A') + "\nU9.3 5H2A\nU9.6 3UF7\n"}},
      {"--compare", "b.txt", "r.txt"},
      "",
      "r.txt:1: U9.5 reads " + std::string(300, 'A') +
@@ -288,7 +288,7 @@ const std::vector<boardcase> boardcases = {
      1},
     // With no output of the board, the outputs inside it are read.
     {"ProbeOutputsInsideReadWithoutOutputsOfTheBoard",
-     {{"b.txt", openboard("I3UF7", "Q", "(spare)")}},
+     {{"b.txt", open_board("I3UF7", "Q", "(spare)")}},
      {"--probe", "b.txt"},
      "3uf7\n1c9p\n",
      "Probe U8.9 (4Q), expected 3UF7: \nProbe U9.5 (Q), expected 1C9P: \nEvery output reads right.\n",
@@ -332,7 +332,7 @@ const std::vector<boardcase> boardcases = {
      "",
      1},
     {"CompareNoOutputStartsAtTheWrongReading",
-     {{"b.txt", openboard("I3UF7", "Q", "(spare)")}, {"r.txt", "U9.5 0000\nU9.3 5H2A\nU9.6 3UF7\n"}},
+     {{"b.txt", open_board("I3UF7", "Q", "(spare)")}, {"r.txt", "U9.5 0000\nU9.3 5H2A\nU9.6 3UF7\n"}},
      {"--compare", "b.txt", "r.txt"},
      "",
      "r.txt:1: U9.5 reads 0000, expected 1C9P\nSuspect: U9\nIts output 5 (Q) reads 0000, expected 1C9P.\n"
@@ -340,7 +340,7 @@ const std::vector<boardcase> boardcases = {
      "",
      1},
     {"EveryOutputSkipped",
-     {{"b.txt", openboard()}},
+     {{"b.txt", open_board()}},
      {"--probe", "b.txt"},
      "\n\n",
      "Probe U9.5 (Q), expected 1C9P: \nProbe U8.9 (4Q), expected 3UF7: \nNo output of the board was read.\n",
@@ -371,7 +371,7 @@ const std::vector<boardcase> boardcases = {
      0},
     // What no analyser shows is asked again, a control told apart; a C1 and a bidi control alike.
     {"ProbeForeignReadingAskedAgain",
-     {{"b.txt", openboard()}},
+     {{"b.txt", open_board()}},
      {"--probe", "b.txt"},
      "OU91\n779l\nno\n\xc2\x9b"
      "2J\n\xe2\x80\xae"
@@ -385,7 +385,7 @@ const std::vector<boardcase> boardcases = {
      "",
      0},
     {"ProbeNoGateStops",
-     {{"b.txt", openboard()}},
+     {{"b.txt", open_board()}},
      {"--probe", "b.txt"},
      "0000\n5H2A\n----\n",
      "Probe U9.5 (Q), expected 1C9P: \nWrong.\nNow the inputs of U9.\nProbe U9.3 (CLK), expected 5H2A: \n"
@@ -395,7 +395,7 @@ const std::vector<boardcase> boardcases = {
      1},
     // Judged neither right nor wrong: the pin is still to be read.
     {"CompareForeignAndControlReadingsWarned",
-     {{"b.txt", openboard()},
+     {{"b.txt", open_board()},
       {"r.txt", "U9.5 OU91\nU9.3 5h2a\nU8.4 \xe2\x80\xae"
                 "AB\n"}},
      {"--compare", "b.txt", "r.txt"},
@@ -405,7 +405,7 @@ const std::vector<boardcase> boardcases = {
      "sigtable: r.txt:3: U8.4 reads ?AB, which holds a control character and is no signature\n",
      1},
     {"CompareNoGateStops",
-     {{"b.txt", openboard()}, {"r.txt", "U9.5 0000\nU9.3 -\nU9.6 8U4F\n"}},
+     {{"b.txt", open_board()}, {"r.txt", "U9.5 0000\nU9.3 -\nU9.6 8U4F\n"}},
      {"--compare", "b.txt", "r.txt"},
      "",
      "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:3: U9.6 reads 8U4F, expected 3UF7\n"
@@ -482,14 +482,14 @@ const std::vector<boardcase> boardcases = {
     // A name, a reading and a file name with control bytes: none reaches standard output raw, and no
     // line break in a name makes a line of its own.
     {"ControlBytesShownInCompare",
-     {{"b.txt", openboard("I3UF7", "Q\033[2J")}, {"r\n.txt", "U9.5 \033]0;x\a\n"}},
+     {{"b.txt", open_board("I3UF7", "Q\033[2J")}, {"r\n.txt", "U9.5 \033]0;x\a\n"}},
      {"--compare", "b.txt", "r\n.txt"},
      "",
      "Read next: U9.5 (Q?[2J), expected 1C9P\n",
      "sigtable: r?.txt:1: U9.5 reads ?]0;x?, which holds a control character and is no signature\n",
      1},
     {"ControlBytesShownInProbe",
-     {{"b.txt", openboard("I3UF7", "Q\033[2J\177")}},
+     {{"b.txt", open_board("I3UF7", "Q\033[2J\177")}},
      {"--probe", "b.txt"},
      "1111\n5H2A\n3UF7\n",
      "Probe U9.5 (Q?[2J?), expected 1C9P: \nWrong.\nNow the inputs of U9.\nProbe U9.3 (CLK), expected 5H2A: "
@@ -529,18 +529,18 @@ const std::vector<boardcase> boardcases = {
      1},
 };
 
-class Board : public testing::TestWithParam<boardcase> {};
+class Board : public testing::TestWithParam<board_case> {};
 
 TEST_P(Board, Run) {
-  const boardcase &c = GetParam();
-  runcase run{c.files, c.args, c.input, c.out, c.err, c.status};
-  run.files.emplace("board.txt", readfile(SIGTABLE_EXAMPLES "/board.txt"));
-  run.shellprefix = c.shellprefix;
-  tempdir dir;
-  checkrun(dir, run);
+  const board_case &c = GetParam();
+  run_case run{c.files, c.args, c.input, c.out, c.err, c.status};
+  run.files.emplace("board.txt", read_file(SIGTABLE_EXAMPLES "/board.txt"));
+  run.shell_prefix = c.shell_prefix;
+  temporary_folder dir;
+  check_run(dir, run);
 }
 
-INSTANTIATE_TEST_SUITE_P(FaultFinding, Board, testing::ValuesIn(boardcases), casename<boardcase>);
+INSTANTIATE_TEST_SUITE_P(FaultFinding, Board, testing::ValuesIn(board_cases), case_name<board_case>);
 
 // A ring of 1,000 chips, each fed by the one before, every reading wrong: the verdict names a handful of
 // them and counts the rest, and the wrong readings are listed one a line.
@@ -557,12 +557,12 @@ TEST(Bounded, LoopOfManyChipsNamesAHandful) {
   for (int c = 0; c < chips; ++c) {
     std::string n = "L" + std::to_string(c);
     board += (c == 0 ? "" : "$") + n + "\nMfg\nCounter\nFunction\n" +
-             pinfile("1", "", "L" + std::to_string((c + chips - 1) % chips) + ".2", "I5A5A") +
-             pinfile("2", "", "L" + std::to_string((c + 1) % chips) + ".1", "O5A5A");
+             pin_file("1", "", "L" + std::to_string((c + chips - 1) % chips) + ".2", "I5A5A") +
+             pin_file("2", "", "L" + std::to_string((c + 1) % chips) + ".1", "O5A5A");
     reading(n + ".1");
     reading(n + ".2");
   }
-  board += pinfile("3", "", "J1.1", "O5A5A") + "$";
+  board += pin_file("3", "", "J1.1", "O5A5A") + "$";
   reading("L" + std::to_string(chips - 1) + ".3");
   std::string suspects;
   std::string inputs;
@@ -575,9 +575,10 @@ TEST(Bounded, LoopOfManyChipsNamesAHandful) {
   out += "Suspect: " + suspects + " and " + std::to_string(chips - 8) + " more\n" +
          "Their wrong inputs all come from one another: the fault is inside this loop.\n" +
          "Wrong inputs: " + inputs + " and " + std::to_string(chips - 8) + " more.\n";
-  tempdir dir;
-  checkrun(dir,
-           runcase{{{"b.txt", board}, {"r.txt", readings}}, {"--compare", "b.txt", "r.txt"}, "", out, "", 1});
+  temporary_folder dir;
+  check_run(
+      dir,
+      run_case{{{"b.txt", board}, {"r.txt", readings}}, {"--compare", "b.txt", "r.txt"}, "", out, "", 1});
 }
 
 // A ring of 16,000 chips, each selected by the one before and each a driver of the one bus that each
@@ -593,24 +594,24 @@ TEST(Bounded, LoopThroughABusOfManyDriversNamesAHandful) {
   std::string readings;
   for (int c = 0; c < chips; ++c) {
     board += (c == 0 ? "" : "$") + name(c) + "\nMfg\nLatch\nFunction\n" +
-             pinfile("1", "/CE", name((c + chips - 1) % chips) + ".3", "I5A5A") +
-             pinfile("2", "", "D", "B5A5A") + pinfile("3", "", name((c + 1) % chips) + ".1", "O5A5A") +
-             pinfile("4", "", "D", "I5A5A");
+             pin_file("1", "/CE", name((c + chips - 1) % chips) + ".3", "I5A5A") +
+             pin_file("2", "", "D", "B5A5A") + pin_file("3", "", name((c + 1) % chips) + ".1", "O5A5A") +
+             pin_file("4", "", "D", "I5A5A");
     for (const char *p : {".1", ".2", ".3", ".4"}) {
       readings += name(c) + p + " 0000\n";
     }
   }
-  board += pinfile("5", "", "J1.1", "O5A5A") + "$";
+  board += pin_file("5", "", "J1.1", "O5A5A") + "$";
   readings += name(chips - 1) + ".5 0000\n";
-  tempdir dir;
-  writefile(dir.at("b.txt"), board);
-  writefile(dir.at("r.txt"), readings);
+  temporary_folder dir;
+  write_file(dir.at("b.txt"), board);
+  write_file(dir.at("r.txt"), readings);
 #ifdef SIGTABLE_UNDER_SANITIZER
   const std::string limit; // the sanitizers reserve far more address space than that
 #else
   const std::string limit = "ulimit -v 1048576";
 #endif
-  runresult r = runbinary(dir.path, "", 60.0, {SIGTABLE_BIN, "--compare", "b.txt", "r.txt"}, limit);
+  run_result r = run_binary(dir.path, "", 60.0, {SIGTABLE_BIN, "--compare", "b.txt", "r.txt"}, limit);
   EXPECT_NE(r.out.find("\nSuspect: BCCF, BCCE, BCCD, BCCC, BCCB, BCCA, BCC9, BCC8 and 15992 more\n"
                        "Their wrong inputs all come from one another: the fault is inside this loop.\n"),
             std::string::npos)
@@ -625,12 +626,12 @@ TEST(Bounded, EndlessLineReadInFlatMemory) {
 #ifdef SIGTABLE_UNDER_SANITIZER
   GTEST_SKIP() << "the sanitizers reserve far more address space than ulimit -v leaves";
 #endif
-  tempdir dir;
-  writefile(dir.at("board.txt"), readfile(SIGTABLE_EXAMPLES "/board.txt"));
+  temporary_folder dir;
+  write_file(dir.at("board.txt"), read_file(SIGTABLE_EXAMPLES "/board.txt"));
   // 64 MiB of address space against a line of 300 MB.
   std::string script = "ulimit -v 65536 && { printf 'U3.7 0000\\n'; head -c 300000000 /dev/zero; "
                        "printf '\\nU3.1 1111\\nU1.14 U759\\n'; } | \"$0\" --compare board.txt -";
-  runresult r = runbinary(dir.path, "", 60.0, {"/bin/sh", "-c", script, SIGTABLE_BIN});
+  run_result r = run_binary(dir.path, "", 60.0, {"/bin/sh", "-c", script, SIGTABLE_BIN});
   EXPECT_EQ(r.out, "-:1: U3.7 reads 0000, expected 3H9A\n-:3: U3.1 reads 1111, expected H3C7\n"
                    "Read next: U3.3 (C), expected C91F\n");
   EXPECT_EQ(r.err, "sigtable: -:2: a line of more than 65536 bytes, not a reading\n");
@@ -643,11 +644,11 @@ TEST(Bounded, DevZeroWarnedOfAtOnce) {
 #ifdef SIGTABLE_UNDER_SANITIZER
   GTEST_SKIP() << "the sanitizers reserve far more address space than ulimit -v leaves";
 #endif
-  tempdir dir;
-  writefile(dir.at("board.txt"), readfile(SIGTABLE_EXAMPLES "/board.txt"));
-  runresult r =
-      runbinary(dir.path, "", 2.0, {SIGTABLE_BIN, "--compare", "board.txt", "/dev/zero"}, "ulimit -v 65536");
-  EXPECT_TRUE(r.timedout);
+  temporary_folder dir;
+  write_file(dir.at("board.txt"), read_file(SIGTABLE_EXAMPLES "/board.txt"));
+  run_result r =
+      run_binary(dir.path, "", 2.0, {SIGTABLE_BIN, "--compare", "board.txt", "/dev/zero"}, "ulimit -v 65536");
+  EXPECT_TRUE(r.timed_out);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "sigtable: /dev/zero:1: a line of more than 65536 bytes, not a reading\n");
 }

@@ -15,8 +15,8 @@ namespace {
 
 const std::string BACKSPACE = "\x7f";
 
-void expectrestored(const ptyrun &run) {
-  termios t = readsettings(run);
+void expect_restored(const pty_run &run) {
+  termios t = read_settings(run);
   EXPECT_EQ(t.c_lflag, run.initial.c_lflag);
   EXPECT_EQ(t.c_iflag, run.initial.c_iflag);
   EXPECT_EQ(std::memcmp(t.c_cc, run.initial.c_cc, sizeof t.c_cc), 0);
@@ -24,35 +24,35 @@ void expectrestored(const ptyrun &run) {
 
 class ProbeTerminal : public testing::Test {
 protected:
-  tempdir dir;
-  ptyrun run;
+  temporary_folder dir;
+  pty_run run;
 
   void SetUp() override {
-    writefile(dir.at("board.txt"), readfile(SIGTABLE_EXAMPLES "/board.txt"));
+    write_file(dir.at("board.txt"), read_file(SIGTABLE_EXAMPLES "/board.txt"));
     // What a completion of "3H9A" would make of the reading.
-    writefile(dir.at("3H9A.txt"), "");
+    write_file(dir.at("3H9A.txt"), "");
   }
 
-  void start(const std::vector<std::string> &args, bool jobcontrol = false) {
-    ptyoptions o;
+  void start(const std::vector<std::string> &args, bool job_control = false) {
+    pty_options o;
     o.dir = dir.path;
     o.env = {"TERM=xterm"};
     o.args = args;
-    o.jobcontrol = jobcontrol;
-    ASSERT_TRUE(startprogram(run, o));
+    o.job_control = job_control;
+    ASSERT_TRUE(start_program(run, o));
   }
 
   // Waits for PROMPT after AT and for the program to take keys, then types KEYS; where the prompt ends.
   std::size_t answer(const std::string &prompt, const std::string &keys, std::size_t at) {
-    at = waitfortext(run, run.term, prompt, at);
+    at = wait_for_text(run, run.term, prompt, at);
     EXPECT_NE(at, std::string::npos);
-    EXPECT_TRUE(waitrawmode(run));
-    typekeys(run, keys);
+    EXPECT_TRUE(wait_for_raw_mode(run));
+    type_keys(run, keys);
     return at == std::string::npos ? 0 : at;
   }
 
   // The texts in this order on the screen.
-  void expectshown(const std::vector<std::string> &texts) {
+  void expect_shown(const std::vector<std::string> &texts) {
     std::size_t at = 0;
     for (const std::string &text : texts) {
       at = run.term.find(text, at);
@@ -80,17 +80,17 @@ TEST_F(ProbeTerminal, SessionEditedOnThePromptLine) {
   at = answer("Probe U1.10 (3B), expected 6U28: ", "6U28\r", at);
   at = answer("Probe U1.12 (4A), expected U759: ", "U759\r", at);
   answer("Probe U1.13 (4B), expected U759: ", "U759\r", at);
-  EXPECT_EQ(finishrun(run), "exit 1") << testing::PrintToString(run.term);
-  expectshown({"Probe U1.14 (VCC), expected U759: u759\r\n", "Probe U1.8 (3Y), expected F0A4: 000",
-               "\r\nWrong.\r\nNow the inputs of U1.\r\n", "Probe U1.1 (1A), expected 7F3A: 7f3a\r\n",
-               "Probe U1.2 (1B), expected 3C8H: 3C8H", "Probe U1.4 (2A), expected P41C: \r\n",
-               "Probe U1.12 (4A), expected U759: U759\r\n",
-               ("Suspect: U1\r\nIts output 8 (3Y) reads 0000, expected F0A4.\r\n"
-                "Its inputs 1, 2, 9, 10, 12, 13 read right.\r\nIts inputs 4, 5 were not read.\r\n"
-                "Or a short on that net, with U3.6.\r\n")});
+  EXPECT_EQ(finish_run(run), "exit 1") << testing::PrintToString(run.term);
+  expect_shown({"Probe U1.14 (VCC), expected U759: u759\r\n", "Probe U1.8 (3Y), expected F0A4: 000",
+                "\r\nWrong.\r\nNow the inputs of U1.\r\n", "Probe U1.1 (1A), expected 7F3A: 7f3a\r\n",
+                "Probe U1.2 (1B), expected 3C8H: 3C8H", "Probe U1.4 (2A), expected P41C: \r\n",
+                "Probe U1.12 (4A), expected U759: U759\r\n",
+                ("Suspect: U1\r\nIts output 8 (3Y) reads 0000, expected F0A4.\r\n"
+                 "Its inputs 1, 2, 9, 10, 12, 13 read right.\r\nIts inputs 4, 5 were not read.\r\n"
+                 "Or a short on that net, with U3.6.\r\n")});
   EXPECT_EQ(run.term.find("3H9A.txt"), std::string::npos);
   EXPECT_EQ(run.err, "");
-  expectrestored(run);
+  expect_restored(run);
 }
 
 TEST_F(ProbeTerminal, CtrlDEndsWithoutAVerdict) {
@@ -99,10 +99,10 @@ TEST_F(ProbeTerminal, CtrlDEndsWithoutAVerdict) {
 #endif
   start({"--probe", "board.txt"});
   answer("Probe U1.14 (VCC), expected U759: ", "\x04", 0);
-  EXPECT_EQ(finishrun(run), "exit 1");
-  expectshown({"Probe U1.14 (VCC), expected U759: \r\nThe readings ended before a verdict.\r\n"});
+  EXPECT_EQ(finish_run(run), "exit 1");
+  expect_shown({"Probe U1.14 (VCC), expected U759: \r\nThe readings ended before a verdict.\r\n"});
   EXPECT_EQ(run.err, "");
-  expectrestored(run);
+  expect_restored(run);
 }
 
 // After fg the prompt and the reading typed so far stand on the line again, to be finished.
@@ -115,17 +115,17 @@ TEST_F(ProbeTerminal, StopAndContinueShowsThePromptAgain) {
   std::size_t at = answer("Probe U1.14 (VCC), expected U759: ", "u759\r", 0);
   at = answer(prompt, "F0", at);
   // Ctrl-Z empties the terminal's input, so it comes once Readline has shown the keys before it.
-  ASSERT_NE(waitfortext(run, run.term, "F0", at), std::string::npos);
-  typekeys(run, "\x1a");
-  ASSERT_NE(waitfortext(run, run.report, "[stopped " + std::to_string(SIGTSTP) + "]\n"), std::string::npos);
-  typekeys(run, "fg\r");
-  at = waitfortext(run, run.term, "fg\r\n", at);
+  ASSERT_NE(wait_for_text(run, run.term, "F0", at), std::string::npos);
+  type_keys(run, "\x1a");
+  ASSERT_NE(wait_for_text(run, run.report, "[stopped " + std::to_string(SIGTSTP) + "]\n"), std::string::npos);
+  type_keys(run, "fg\r");
+  at = wait_for_text(run, run.term, "fg\r\n", at);
   ASSERT_NE(at, std::string::npos);
-  ASSERT_NE(waitfortext(run, run.term, prompt + "F0", at), std::string::npos);
-  ASSERT_TRUE(waitrawmode(run));
-  typekeys(run, "a4\r");
+  ASSERT_NE(wait_for_text(run, run.term, prompt + "F0", at), std::string::npos);
+  ASSERT_TRUE(wait_for_raw_mode(run));
+  type_keys(run, "a4\r");
   answer("Probe U3.7 (/Y7), expected 3H9A: ", "\x04", at);
-  EXPECT_EQ(finishrun(run), "exit 1") << testing::PrintToString(run.term);
+  EXPECT_EQ(finish_run(run), "exit 1") << testing::PrintToString(run.term);
   EXPECT_EQ(run.term.find("Wrong."), std::string::npos) << testing::PrintToString(run.term);
   EXPECT_EQ(run.err, "");
 }

@@ -38,7 +38,7 @@ struct session {
   std::vector<std::string> faults; // what no command can be taken from
 };
 
-std::vector<std::string> splitlines(const std::string &text) {
+std::vector<std::string> split_lines(const std::string &text) {
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -52,12 +52,12 @@ std::vector<std::string> splitlines(const std::string &text) {
   return lines;
 }
 
-bool isblank(const std::string &line) {
+bool is_blank_line(const std::string &line) {
   return line.find_first_not_of(" \t") == std::string::npos;
 }
 
-bool iscode(const std::string &line) {
-  return line.compare(0, 4, "    ") == 0 && !isblank(line);
+bool is_code(const std::string &line) {
+  return line.compare(0, 4, "    ") == 0 && !is_blank_line(line);
 }
 
 // An editor may drop the blanks that end a line, and Markdown shows none: they are not compared.
@@ -67,22 +67,22 @@ std::string trimmed(std::string line) {
 }
 
 // The commands of every session block of a Markdown page, with their output.
-session readsession(const std::string &page) {
+session read_session(const std::string &page) {
   session s;
-  std::vector<std::string> lines = splitlines(page);
+  std::vector<std::string> lines = split_lines(page);
   std::size_t i = 0;
   int blocks = 0;
   while (i < lines.size()) {
-    if (!iscode(lines[i]) || (i > 0 && !isblank(lines[i - 1]))) {
+    if (!is_code(lines[i]) || (i > 0 && !is_blank_line(lines[i - 1]))) {
       ++i;
       continue;
     }
     // The block goes on across blank lines that more code follows.
     std::size_t end = i;
     for (std::size_t j = i; j < lines.size(); ++j) {
-      if (iscode(lines[j])) {
+      if (is_code(lines[j])) {
         end = j + 1;
-      } else if (!isblank(lines[j])) {
+      } else if (!is_blank_line(lines[j])) {
         break;
       }
     }
@@ -108,7 +108,7 @@ session readsession(const std::string &page) {
 
 // The lines of EXPECTED and GOT, each marked "  " when both have it, "- " when only the README shows it
 // and "+ " when only the run wrote it.
-std::string linediff(const std::vector<std::string> &expected, const std::vector<std::string> &got) {
+std::string line_diff(const std::vector<std::string> &expected, const std::vector<std::string> &got) {
   std::size_t n = expected.size();
   std::size_t m = got.size();
   std::vector<std::vector<std::size_t>> common(n + 1, std::vector<std::size_t>(m + 1, 0));
@@ -135,7 +135,7 @@ std::string linediff(const std::vector<std::string> &expected, const std::vector
 }
 
 // What a command wrote, as far as the bound, and how it ended.
-struct grouprun {
+struct group_run {
   std::string out;
   bool ended = false; // its shell ended before the time was up
   bool cut = false;   // it wrote more than the bound
@@ -144,15 +144,15 @@ struct grouprun {
 constexpr std::size_t OUTPUT_BOUND = std::size_t{1} << 20;
 
 // Reads what FD holds now, without waiting, into R up to the bound; false at its end or the bound.
-bool readready(int fd, grouprun &r) {
-  char buf[65536];
+bool read_ready(int fd, group_run &r) {
+  char buffer[65536];
   for (;;) {
-    ssize_t got = read(fd, buf, sizeof buf);
+    ssize_t got = read(fd, buffer, sizeof buffer);
     if (got <= 0) {
       return got < 0 && errno == EAGAIN;
     }
     std::size_t room = OUTPUT_BOUND - std::min(OUTPUT_BOUND, r.out.size());
-    r.out.append(buf, std::min(room, static_cast<std::size_t>(got)));
+    r.out.append(buffer, std::min(room, static_cast<std::size_t>(got)));
     if (static_cast<std::size_t>(got) > room) {
       r.cut = true;
       return false;
@@ -163,8 +163,8 @@ bool readready(int fd, grouprun &r) {
 // ARGS run in a process group of their own, standard output and error on one pipe, standard input
 // empty, for at most TIMEOUT seconds. Once the first process has ended, what the pipe holds is read,
 // and the whole group is killed, whatever it left running.
-grouprun runingroup(const std::vector<std::string> &args, double timeout) {
-  grouprun r;
+group_run run_in_group(const std::vector<std::string> &args, double timeout) {
+  group_run r;
   int out[2];
   if (pipe(out) != 0) {
     return r;
@@ -189,28 +189,28 @@ grouprun runingroup(const std::vector<std::string> &args, double timeout) {
   setpgid(pid, pid);
   close(out[1]);
   fcntl(out[0], F_SETFL, O_NONBLOCK);
-  double deadline = clocknow() + timeout;
-  int ws = 0;
+  double deadline = clock_now() + timeout;
+  int wait_status = 0;
   bool reaped = false;
   bool piped = true;
-  while (clocknow() < deadline && !r.cut) {
+  while (clock_now() < deadline && !r.cut) {
     pollfd fd = {out[0], POLLIN, 0};
     // At the pipe's end the shell may not yet be one to wait for: it is looked at again shortly.
     if (piped) {
       poll(&fd, 1, 50);
-      piped = readready(out[0], r);
+      piped = read_ready(out[0], r);
     } else {
       usleep(5000);
     }
-    reaped = waitpid(pid, &ws, WNOHANG) == pid;
+    reaped = waitpid(pid, &wait_status, WNOHANG) == pid;
     if (reaped) {
-      readready(out[0], r);
+      read_ready(out[0], r);
       break;
     }
   }
   kill(-pid, SIGKILL);
   if (!reaped) {
-    waitpid(pid, &ws, 0);
+    waitpid(pid, &wait_status, 0);
   }
   r.ended = reaped;
   close(out[0]);
@@ -218,15 +218,15 @@ grouprun runingroup(const std::vector<std::string> &args, double timeout) {
 }
 
 TEST(Readme, ACommandsLeftoversAreEndedAndItsOutputBounded) {
-  tempdir dir;
-  double start = clocknow();
-  grouprun left = runingroup({"/bin/sh", "-c", "sleep 30 & echo started"}, 20.0);
+  temporary_folder dir;
+  double start = clock_now();
+  group_run left = run_in_group({"/bin/sh", "-c", "sleep 30 & echo started"}, 20.0);
   EXPECT_TRUE(left.ended);
   EXPECT_EQ(left.out, "started\n");
-  grouprun endless = runingroup({"/bin/sh", "-c", "yes"}, 20.0);
+  group_run endless = run_in_group({"/bin/sh", "-c", "yes"}, 20.0);
   EXPECT_TRUE(endless.cut);
   EXPECT_EQ(endless.out.size(), OUTPUT_BOUND);
-  EXPECT_LT(clocknow() - start, 15.0);
+  EXPECT_LT(clock_now() - start, 15.0);
 }
 
 bool exists(const std::string &path) {
@@ -253,7 +253,7 @@ TEST(Readme, SessionsAreTakenFromTheBlocksThatBeginWithACommand) {
                            "\n"
                            "    U1\n"
                            "    $ three\n";
-  session s = readsession(page);
+  session s = read_session(page);
   ASSERT_EQ(s.commands.size(), 2U);
   EXPECT_EQ(s.commands[0].line, 7);
   EXPECT_EQ(s.commands[0].text, "one");
@@ -265,12 +265,12 @@ TEST(Readme, SessionsAreTakenFromTheBlocksThatBeginWithACommand) {
 }
 
 TEST(Readme, DiffMarksWhatEachSideHasAlone) {
-  EXPECT_EQ(linediff({"a", "b", "c"}, {"a", "x", "c", "d"}), "  a\n+ x\n- b\n  c\n+ d\n");
+  EXPECT_EQ(line_diff({"a", "b", "c"}, {"a", "x", "c", "d"}), "  a\n+ x\n- b\n  c\n+ d\n");
 }
 
 // A newcomer's page.
 TEST(Readme, IsShort) {
-  std::vector<std::string> lines = splitlines(readfile(SIGTABLE_README));
+  std::vector<std::string> lines = split_lines(read_file(SIGTABLE_README));
   EXPECT_LE(lines.size(), 250U);
 }
 
@@ -279,7 +279,7 @@ TEST(Readme, EveryCommandWritesWhatThePageShows) {
   if (!exists("/usr/share/kicad/symbols/74xx.kicad_sym")) {
     GTEST_SKIP() << "KiCad's symbol libraries are not installed (apt-get install kicad-symbols)";
   }
-  session s = readsession(readfile(SIGTABLE_README));
+  session s = read_session(read_file(SIGTABLE_README));
   for (const std::string &fault : s.faults) {
     ADD_FAILURE() << fault;
   }
@@ -292,36 +292,36 @@ TEST(Readme, EveryCommandWritesWhatThePageShows) {
   const std::string shell =
       "PATH=\"$2:$PATH\"; unset KICAD9_SYMBOL_DIR KICAD8_SYMBOL_DIR KICAD7_SYMBOL_DIR "
       "KICAD6_SYMBOL_DIR; cd \"$1\" || exit 125; eval \"$3\" 2>&1; printf '\\036%s' \"$PWD\"";
-  std::unique_ptr<tempdir> scratch;
+  std::unique_ptr<temporary_folder> scratch;
   std::string folder;
   int block = -1;
   for (const command &c : s.commands) {
     if (c.block != block) {
       block = c.block;
       // The page's walk goes on from where the block before it left off, in a copy of its own.
-      auto next = std::make_unique<tempdir>();
+      auto next = std::make_unique<temporary_folder>();
       std::string from = scratch == nullptr ? SIGTABLE_EXAMPLES : scratch->path + "/.";
       std::string to = scratch == nullptr ? next->at("examples") : next->path;
-      ASSERT_EQ(runbinary(next->path, "", 10.0, {"/bin/cp", "-R", from, to}).status, 0);
+      ASSERT_EQ(run_binary(next->path, "", 10.0, {"/bin/cp", "-R", from, to}).status, 0);
       std::string base = scratch == nullptr ? "" : scratch->path;
       bool inside = !base.empty() && folder.compare(0, base.size(), base) == 0 &&
                     (folder.size() == base.size() || folder[base.size()] == '/');
       folder = inside ? next->path + folder.substr(base.size()) : next->path;
       scratch = std::move(next);
     }
-    grouprun r = runingroup({"/bin/sh", "-c", shell, "sh", folder, build, c.text}, 60.0);
+    group_run r = run_in_group({"/bin/sh", "-c", shell, "sh", folder, build, c.text}, 60.0);
     std::size_t mark = r.out.rfind('\036');
     ASSERT_TRUE(r.ended) << "README.md:" << c.line << ": $ " << c.text << "\ndid not end";
     ASSERT_FALSE(r.cut) << "README.md:" << c.line << ": $ " << c.text << "\nwrote more than its bound";
     ASSERT_NE(mark, std::string::npos) << "README.md:" << c.line << ": $ " << c.text << "\n" << r.out;
     folder = r.out.substr(mark + 1);
     std::vector<std::string> got;
-    for (const std::string &line : splitlines(r.out.substr(0, mark))) {
+    for (const std::string &line : split_lines(r.out.substr(0, mark))) {
       got.push_back(trimmed(line));
     }
     EXPECT_TRUE(got == c.output) << "README.md:" << c.line << ": $ " << c.text << "\n"
                                  << "- the README, + the run:\n"
-                                 << linediff(c.output, got);
+                                 << line_diff(c.output, got);
   }
 }
 

@@ -36,7 +36,7 @@ const std::string NETLIST =
 const std::string OLDER = "an older file\n";
 
 // A form that replaces FILE in a folder, named D in ARGS; the inputs stand beside the folder.
-struct formcase {
+struct form_case {
   const char *name;
   std::vector<std::string> args;
   std::string file;
@@ -46,11 +46,11 @@ struct formcase {
   std::string linked = ""; // a symbolic link beside the folder that the form names instead of D/FILE
 };
 
-void PrintTo(const formcase &c, std::ostream *os) {
+void PrintTo(const form_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-const std::vector<formcase> formcases = {
+const std::vector<form_case> form_cases = {
     {"Table", {"--table", "board.txt", "D/out.txt"}, "out.txt", OLDER},
     {"TableThroughALink", {"--table", "board.txt", "link.txt"}, "out.txt", OLDER, "", "", "link.txt"},
     {"Sheet", {"--sheet", "board.txt", "D/out.html"}, "out.html", OLDER},
@@ -61,12 +61,13 @@ const std::vector<formcase> formcases = {
 };
 
 // The inputs beside FOLDER and its older file, and the arguments of C's run there.
-std::vector<std::string> setupform(const tempdir &dir, const std::string &folder, const formcase &c) {
-  writefile(dir.at("board.txt"), DRAFTED);
-  writefile(dir.at("good.txt"), READINGS);
-  writefile(dir.at("design.net"), NETLIST);
+std::vector<std::string> setup_form(const temporary_folder &dir, const std::string &folder,
+                                    const form_case &c) {
+  write_file(dir.at("board.txt"), DRAFTED);
+  write_file(dir.at("good.txt"), READINGS);
+  write_file(dir.at("design.net"), NETLIST);
   EXPECT_EQ(mkdir(dir.at(folder).c_str(), 0777), 0);
-  writefile(dir.at(folder + "/" + c.file), c.older);
+  write_file(dir.at(folder + "/" + c.file), c.older);
   if (!c.linked.empty()) {
     EXPECT_EQ(symlink((folder + "/" + c.file).c_str(), dir.at(c.linked).c_str()), 0);
   }
@@ -83,13 +84,13 @@ std::vector<std::string> setupform(const tempdir &dir, const std::string &folder
 // A folder that takes no new file, or a file that may not be written, while one lives: immutable for
 // root, where the file system allows it, else closed by its permission bits, which bind anyone but root.
 // REASON is empty when neither can be done.
-struct closedfolder {
+struct closed_folder {
   std::string path;
   int immutable = -1; // the folder, open to clear the attribute again
   int flags = 0;
   std::string reason;
 
-  explicit closedfolder(std::string folder) : path(std::move(folder)) {
+  explicit closed_folder(std::string folder) : path(std::move(folder)) {
     immutable = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (immutable >= 0 && ioctl(immutable, FS_IOC_GETFLAGS, &flags) == 0) {
       int set = flags | FS_IMMUTABLE_FL;
@@ -106,59 +107,59 @@ struct closedfolder {
       reason = std::strerror(EACCES);
     }
   }
-  ~closedfolder() {
+  ~closed_folder() {
     if (immutable >= 0) {
       ioctl(immutable, FS_IOC_SETFLAGS, &flags);
       close(immutable);
     }
     chmod(path.c_str(), 0777);
   }
-  closedfolder(const closedfolder &) = delete;
-  closedfolder &operator=(const closedfolder &) = delete;
+  closed_folder(const closed_folder &) = delete;
+  closed_folder &operator=(const closed_folder &) = delete;
 };
 
-class ClosedFolder : public testing::TestWithParam<formcase> {};
+class ClosedFolder : public testing::TestWithParam<form_case> {};
 
 TEST_P(ClosedFolder, LeavesTheOlderFileAsItWas) {
-  const formcase &c = GetParam();
-  tempdir dir;
-  std::vector<std::string> args = setupform(dir, "ro", c);
-  runresult r;
+  const form_case &c = GetParam();
+  temporary_folder dir;
+  std::vector<std::string> args = setup_form(dir, "ro", c);
+  run_result r;
   {
-    closedfolder closed(dir.at("ro"));
+    closed_folder closed(dir.at("ro"));
     if (closed.reason.empty()) {
       GTEST_SKIP() << "run as root on a file system without the immutable attribute: no folder can be closed";
     }
-    r = runbinary(dir.path, c.input, 10.0, args);
+    r = run_binary(dir.path, c.input, 10.0, args);
     EXPECT_EQ(r.err, "sigtable: cannot write a new file in ro: " + closed.reason + "; " + c.file +
                          " is left as it was\n");
   }
   // Told before a reading is asked for, so that none is typed in vain.
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(listfiles(dir.at("ro")), (std::map<std::string, std::string>{{c.file, c.older}}));
-  EXPECT_EQ(listnames(dir.at("ro")), std::set<std::string>{c.file});
+  EXPECT_EQ(list_files(dir.at("ro")), (std::map<std::string, std::string>{{c.file, c.older}}));
+  EXPECT_EQ(list_names(dir.at("ro")), std::set<std::string>{c.file});
 }
 
-INSTANTIATE_TEST_SUITE_P(Replace, ClosedFolder, testing::ValuesIn(formcases),
-                         [](const testing::TestParamInfo<formcase> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Replace, ClosedFolder, testing::ValuesIn(form_cases),
+                         [](const testing::TestParamInfo<form_case> &p) { return p.param.name; });
 
 // The walk tells a structure file that may not be written before its first reading, not after it.
 TEST(Replace, WalkOfAClosedFileAsksForNothing) {
-  tempdir dir;
-  writefile(dir.at("board.txt"), DRAFTED);
-  runresult r;
+  temporary_folder dir;
+  write_file(dir.at("board.txt"), DRAFTED);
+  run_result r;
   {
-    closedfolder closed(dir.at("board.txt"));
+    closed_folder closed(dir.at("board.txt"));
     if (closed.reason.empty()) {
       GTEST_SKIP() << "run as root on a file system without the immutable attribute: no file can be closed";
     }
-    r = runbinary(dir.path, "7F3A\n", 10.0, {SIGTABLE_BIN, "--learn", "board.txt"});
+    r = run_binary(dir.path, "7F3A\n", 10.0, {SIGTABLE_BIN, "--learn", "board.txt"});
     EXPECT_EQ(r.err, "sigtable: cannot open board.txt: " + closed.reason + "\n");
   }
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(readfile(dir.at("board.txt")), DRAFTED);
+  EXPECT_EQ(read_file(dir.at("board.txt")), DRAFTED);
 }
 
 // A file system full in one way, mounted over the folder in a namespace of the run's own, so that it
@@ -173,14 +174,14 @@ void PrintTo(const fullness &f, std::ostream *os) {
   *os << f.name;
 }
 
-const std::vector<fullness> fullnesses = {
+const std::vector<fullness> fullness_cases = {
     // The older file takes the last inode: no new file can be made.
     {"NoInodeLeft", "size=1m,nr_inodes=2", false},
     // A new file can be made, but not a byte written into it.
     {"NoBlockLeft", "size=16k", true},
 };
 
-std::set<std::string> linesof(const std::string &text) {
+std::set<std::string> lines_of(const std::string &text) {
   std::set<std::string> lines;
   for (std::size_t at = 0, end = 0; at < text.size(); at = end + 1) {
     end = text.find('\n', at);
@@ -190,7 +191,7 @@ std::set<std::string> linesof(const std::string &text) {
   return lines;
 }
 
-class FullFileSystem : public testing::TestWithParam<std::tuple<formcase, fullness>> {};
+class FullFileSystem : public testing::TestWithParam<std::tuple<form_case, fullness>> {};
 
 // The result of the mounted run's folder copied out, for the mount ends with the run.
 const char FULLRUN[] = "mount -t tmpfs -o \"$1\" tmpfs full || exit 99\n"
@@ -205,19 +206,19 @@ const char FULLRUN[] = "mount -t tmpfs -o \"$1\" tmpfs full || exit 99\n"
 
 TEST_P(FullFileSystem, LeavesTheOlderFileAsItWas) {
   const auto &[c, full] = GetParam();
-  tempdir dir;
-  runresult mounted = runbinary(dir.path, "", 10.0,
-                                {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "-c",
-                                 "mkdir m && mount -t tmpfs -o size=16k tmpfs m && echo mounted"});
+  temporary_folder dir;
+  run_result mounted = run_binary(dir.path, "", 10.0,
+                                  {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh",
+                                   "-c", "mkdir m && mount -t tmpfs -o size=16k tmpfs m && echo mounted"});
   if (mounted.out != "mounted\n") {
     GTEST_SKIP() << "no mount namespace to be had (unshare: " << mounted.err << ")";
   }
-  std::vector<std::string> args = setupform(dir, "full", c);
-  writefile(dir.at("older"), c.older);
-  writefile(dir.at("full.sh"), FULLRUN);
+  std::vector<std::string> args = setup_form(dir, "full", c);
+  write_file(dir.at("older"), c.older);
+  write_file(dir.at("full.sh"), FULLRUN);
   args.insert(args.begin(), {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "full.sh",
                              full.options, c.file, full.filled ? "filled" : "open"});
-  runresult r = runbinary(dir.path, c.input, 10.0, args);
+  run_result r = run_binary(dir.path, c.input, 10.0, args);
   if (full.filled) {
     EXPECT_EQ(r.out, c.asked);
     // Named as the form was given it.
@@ -229,17 +230,17 @@ TEST_P(FullFileSystem, LeavesTheOlderFileAsItWas) {
                          "; " + c.file + " is left as it was\n");
   }
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(readfile(dir.at("after-" + c.file)), c.older);
+  EXPECT_EQ(read_file(dir.at("after-" + c.file)), c.older);
   std::set<std::string> names{c.file};
   if (full.filled) {
     names.insert("fill");
   }
-  EXPECT_EQ(linesof(readfile(dir.at("names"))), names);
+  EXPECT_EQ(lines_of(read_file(dir.at("names"))), names);
 }
 
 INSTANTIATE_TEST_SUITE_P(Replace, FullFileSystem,
-                         testing::Combine(testing::ValuesIn(formcases), testing::ValuesIn(fullnesses)),
-                         [](const testing::TestParamInfo<std::tuple<formcase, fullness>> &p) {
+                         testing::Combine(testing::ValuesIn(form_cases), testing::ValuesIn(fullness_cases)),
+                         [](const testing::TestParamInfo<std::tuple<form_case, fullness>> &p) {
                            return std::string(std::get<0>(p.param).name) + std::get<1>(p.param).name;
                          });
 

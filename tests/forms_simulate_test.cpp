@@ -11,26 +11,26 @@
 namespace {
 
 std::string example(const std::string &name) {
-  return readfile(std::string(SIGTABLE_EXAMPLES) + "/" + name);
+  return read_file(std::string(SIGTABLE_EXAMPLES) + "/" + name);
 }
 
 // A folder with the example board and its set-up.
 struct bench {
-  tempdir dir;
+  temporary_folder dir;
   bench() {
-    writefile(dir.at("board.txt"), example("board.txt"));
-    writefile(dir.at("board.setup"), example("board.setup"));
+    write_file(dir.at("board.txt"), example("board.txt"));
+    write_file(dir.at("board.setup"), example("board.setup"));
   }
-  runresult run(const std::vector<std::string> &args) const {
+  run_result run(const std::vector<std::string> &args) const {
     std::vector<std::string> all{SIGTABLE_BIN};
     all.insert(all.end(), args.begin(), args.end());
-    return runbinary(dir.path, "", 120, all);
+    return run_binary(dir.path, "", 120, all);
   }
 };
 
 TEST(Simulate, TheExampleBoardHasASignatureOnEveryNet) {
   bench b;
-  runresult r = b.run({"--simulate", "board.txt"});
+  run_result r = b.run({"--simulate", "board.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "Signatures for 22 of 22 nets.\n");
   // The supply for the 16 clocks of the window, the counter's last stage, the decoder's strobes.
@@ -44,9 +44,9 @@ TEST(Simulate, TheExampleBoardHasASignatureOnEveryNet) {
 TEST(Simulate, LearnedAndComparedTheGoodBoardReadsRight) {
   bench b;
   ASSERT_EQ(b.run({"--simulate", "board.txt", "board.setup", "good.txt"}).status, 0);
-  runresult learned = b.run({"--learn", "board.txt", "good.txt"});
+  run_result learned = b.run({"--learn", "board.txt", "good.txt"});
   ASSERT_EQ(learned.status, 0) << learned.err;
-  runresult compared = b.run({"--compare", "board.txt", "good.txt"});
+  run_result compared = b.run({"--compare", "board.txt", "good.txt"});
   EXPECT_EQ(compared.status, 0) << compared.out << compared.err;
   EXPECT_NE(compared.out.find("Every output reads right."), std::string::npos) << compared.out;
 }
@@ -63,19 +63,19 @@ TEST(Simulate, EveryStuckOutputThatLeavesTheGateRunningLeadsToItsChip) {
   for (const char *pin : outputs) {
     for (const char *level : {"low", "high"}) {
       std::string fault = std::string(pin) + "=" + level;
-      runresult r = b.run({"--fault", fault, "--simulate", "board.txt", "board.setup", "bad.txt"});
+      run_result r = b.run({"--fault", fault, "--simulate", "board.txt", "board.setup", "bad.txt"});
       if (r.status == 1) {
         EXPECT_NE(r.err.find("sigtable: no gate: "), std::string::npos) << fault << r.err;
-        EXPECT_FALSE(fileexists(b.dir.at("bad.txt")) && readfile(b.dir.at("bad.txt")).empty());
+        EXPECT_FALSE(file_exists(b.dir.at("bad.txt")) && read_file(b.dir.at("bad.txt")).empty());
         continue;
       }
       ASSERT_EQ(r.status, 0) << fault << r.err;
       // An output stuck at the level it has all the time changes nothing that an analyser sees.
-      if (readfile(b.dir.at("bad.txt")) == readfile(b.dir.at("good.txt"))) {
+      if (read_file(b.dir.at("bad.txt")) == read_file(b.dir.at("good.txt"))) {
         continue;
       }
       ++ran;
-      runresult c = b.run({"--compare", "board.txt", "bad.txt"});
+      run_result c = b.run({"--compare", "board.txt", "bad.txt"});
       std::string chip = std::string(pin).substr(0, 2);
       EXPECT_EQ(c.status, 1) << fault << c.out;
       EXPECT_NE(c.out.find("Suspect: " + chip + "\n"), std::string::npos) << fault << "\n" << c.out;
@@ -87,23 +87,23 @@ TEST(Simulate, EveryStuckOutputThatLeavesTheGateRunningLeadsToItsChip) {
 
 TEST(Simulate, AFaultThatStopsTheGateEndsAsASetUpWithoutOne) {
   bench b;
-  runresult r = b.run({"--simulate", "board.txt", "board.setup", "out.txt", "--fault", "U2.12=high"});
+  run_result r = b.run({"--simulate", "board.txt", "board.setup", "out.txt", "--fault", "U2.12=high"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "sigtable: no gate: the start (U2.11 falling) never came in 16,777,216 clocks\n");
-  EXPECT_FALSE(fileexists(b.dir.at("out.txt")));
+  EXPECT_FALSE(file_exists(b.dir.at("out.txt")));
 }
 
 TEST(Simulate, AnOpenPinReadsAsItselfAndABridgeJoinsTwoNets) {
   bench b;
   // U1.10 cut from QD: an LS input floats high, so gate 3 follows QD at U1.9 alone.
-  runresult open = b.run({"--simulate", "board.txt", "--fault", "U1.10=open"});
+  run_result open = b.run({"--simulate", "board.txt", "--fault", "U1.10=open"});
   ASSERT_EQ(open.status, 0) << open.err;
   EXPECT_NE(open.out.find("# U1.10: no signature: it floats\n"), std::string::npos) << open.out;
   EXPECT_NE(open.out.find("U1.9 00UP\n"), std::string::npos) << open.out;
   // QB bridged to QC: low when either is low.
-  runresult bridge = b.run({"--simulate", "board.txt", "--fault", "U2.9+U2.8"});
+  run_result bridge = b.run({"--simulate", "board.txt", "--fault", "U2.9+U2.8"});
   ASSERT_EQ(bridge.status, 0) << bridge.err;
-  runresult good = b.run({"--simulate", "board.txt"});
+  run_result good = b.run({"--simulate", "board.txt"});
   EXPECT_NE(bridge.out, good.out);
   auto reading = [](const std::string &out, const std::string &pin) {
     std::size_t at = out.find(pin + " ");
@@ -139,7 +139,7 @@ TEST(Simulate, UsageErrors) {
        "sigtable: --models takes a folder of .models files: nowhere is none\n"},
   };
   for (const row &r : rows) {
-    runresult got = b.run(r.args);
+    run_result got = b.run(r.args);
     EXPECT_EQ(got.status, 2) << r.args.back();
     EXPECT_EQ(got.err.substr(0, got.err.find("Usage:") == 0 ? std::string::npos : got.err.find("Usage:")),
               std::string(r.message).substr(0, std::string(r.message).find("Usage:") == 0
@@ -182,11 +182,11 @@ TEST(Simulate, EverySetUpFaultIsOneLine) {
   };
   for (const row &r : rows) {
     bench b;
-    writefile(b.dir.at("board.setup"), r.setup);
-    runresult got = b.run({"--simulate", "board.txt", "board.setup", "out.txt"});
+    write_file(b.dir.at("board.setup"), r.setup);
+    run_result got = b.run({"--simulate", "board.txt", "board.setup", "out.txt"});
     EXPECT_EQ(got.status, 1) << r.setup;
     EXPECT_EQ(got.err, r.message) << r.setup;
-    EXPECT_FALSE(fileexists(b.dir.at("out.txt"))) << r.setup;
+    EXPECT_FALSE(file_exists(b.dir.at("out.txt"))) << r.setup;
   }
 }
 
@@ -194,12 +194,12 @@ TEST(Simulate, NetsWithoutASignatureAreToldInAComment) {
   bench b;
   // Without the pull-up held high, gate 4's inputs float; with RUN low the clock never reaches the
   // counter, so no gate.
-  writefile(b.dir.at("board.setup"),
-            "clock CLK falling\nstart U2.11 falling\nstop U2.11 falling\nhigh RUN /RESET\n");
-  runresult r = b.run({"--simulate", "board.txt", "board.setup", "out.txt"});
+  write_file(b.dir.at("board.setup"),
+             "clock CLK falling\nstart U2.11 falling\nstop U2.11 falling\nhigh RUN /RESET\n");
+  run_result r = b.run({"--simulate", "board.txt", "board.setup", "out.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "Signatures for 21 of 22 nets; 1 has none (see the comments in out.txt).\n");
-  std::string out = readfile(b.dir.at("out.txt"));
+  std::string out = read_file(b.dir.at("out.txt"));
   EXPECT_NE(out.find("# U1.12: no signature: it floats\nU1.14 UP73\n"), std::string::npos) << out;
   // The net's other pin has no line of its own.
   EXPECT_EQ(out.find("U1.13"), std::string::npos) << out;
@@ -215,14 +215,14 @@ TEST(Simulate, APartWithoutAModelIsNamed) {
   };
   const row rows[] = {{"SC26C92", "SC26C92"}, {"SC26\x1b[2JC92", "SC26?[2JC92"}};
   for (const row &w : rows) {
-    tempdir dir;
-    writefile(dir.at("b.txt"), "U1\n" + w.maker +
-                                   "\nDUART\nSerial\n2\nD5\nData\nU2.1\nO\n"
-                                   "5\nCLK\nClock\nCLK\nI\n$U2\n74LS04\nInverter\nHex\n1\n1A\nIn\nU1.2\nI\n"
-                                   "2\n1Y\nOut\nnowhere\nO\n3\n2A\nIn\nGATE\nI\n$");
-    writefile(dir.at("b.setup"),
-              "clock CLK falling\nstart GATE falling\nstop GATE falling\npattern GATE 1000\n");
-    runresult r = runbinary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "b.txt"});
+    temporary_folder dir;
+    write_file(dir.at("b.txt"), "U1\n" + w.maker +
+                                    "\nDUART\nSerial\n2\nD5\nData\nU2.1\nO\n"
+                                    "5\nCLK\nClock\nCLK\nI\n$U2\n74LS04\nInverter\nHex\n1\n1A\nIn\nU1.2\nI\n"
+                                    "2\n1Y\nOut\nnowhere\nO\n3\n2A\nIn\nGATE\nI\n$");
+    write_file(dir.at("b.setup"),
+               "clock CLK falling\nstart GATE falling\nstop GATE falling\npattern GATE 1000\n");
+    run_result r = run_binary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "b.txt"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(
         r.out.find(std::string("# U1.2: no signature: driven by U1 (") + w.shown + "), which has no model\n"),
@@ -235,29 +235,29 @@ TEST(Simulate, APartWithoutAModelIsNamed) {
 
 TEST(Simulate, ReadingsNeverOverTheStructureFileNorTheSetUp) {
   bench b;
-  runresult r = b.run({"--simulate", "board.txt", "board.setup", "board.txt"});
+  run_result r = b.run({"--simulate", "board.txt", "board.setup", "board.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "sigtable: board.txt is the structure file; the readings are not written over it\n");
-  EXPECT_EQ(readfile(b.dir.at("board.txt")), example("board.txt"));
-  runresult setup = b.run({"--simulate", "board.txt", "board.setup", "./board.setup"});
+  EXPECT_EQ(read_file(b.dir.at("board.txt")), example("board.txt"));
+  run_result setup = b.run({"--simulate", "board.txt", "board.setup", "./board.setup"});
   EXPECT_EQ(setup.status, 1);
   EXPECT_EQ(setup.err, "sigtable: ./board.setup is the set-up file; the readings are not written over it\n");
-  EXPECT_EQ(readfile(b.dir.at("board.setup")), example("board.setup"));
+  EXPECT_EQ(read_file(b.dir.at("board.setup")), example("board.setup"));
 }
 
 TEST(Simulate, OwnModelsShadowTheBuiltInOnes) {
   bench b;
   // A 74LS00 whose fourth gate is an AND gate.
-  runresult made = runbinary(b.dir.path, "", 10, {"/bin/sh", "-c", "mkdir -p mine"});
+  run_result made = run_binary(b.dir.path, "", 10, {"/bin/sh", "-c", "mkdir -p mine"});
   ASSERT_EQ(made.status, 0);
-  writefile(b.dir.at("mine/wrong.models"), "model 7400\n out #3 = !(#1 & #2)\n out #6 = !(#4 & #5)\n"
-                                           " out #8 = !(#9 & #10)\n out #11 = #12 & #13\nend\n");
-  runresult theirs = b.run({"--simulate", "board.txt"});
-  runresult mine = b.run({"--simulate", "board.txt", "--models", "mine"});
+  write_file(b.dir.at("mine/wrong.models"), "model 7400\n out #3 = !(#1 & #2)\n out #6 = !(#4 & #5)\n"
+                                            " out #8 = !(#9 & #10)\n out #11 = #12 & #13\nend\n");
+  run_result theirs = b.run({"--simulate", "board.txt"});
+  run_result mine = b.run({"--simulate", "board.txt", "--models", "mine"});
   ASSERT_EQ(mine.status, 0) << mine.err;
   EXPECT_NE(theirs.out, mine.out);
-  writefile(b.dir.at("mine/wrong.models"), "model 7400\n out #3 = #1 &\nend\n");
-  runresult bad = b.run({"--simulate", "board.txt", "--models", "mine"});
+  write_file(b.dir.at("mine/wrong.models"), "model 7400\n out #3 = #1 &\nend\n");
+  run_result bad = b.run({"--simulate", "board.txt", "--models", "mine"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err, "sigtable: mine/wrong.models:2: an expression ends too soon\n");
 }
@@ -268,11 +268,11 @@ namespace {
 
 // The bus board free-running on its jig: the ROM's image reaches the data bus and the latch's inputs.
 TEST(Simulate, TheBusBoardFreeRunsOverItsRomImage) {
-  tempdir dir;
+  temporary_folder dir;
   for (const char *name : {"busboard.txt", "busboard.setup", "busboard.rom"}) {
-    writefile(dir.at(name), example(name));
+    write_file(dir.at(name), example(name));
   }
-  runresult r = runbinary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "busboard.txt"});
+  run_result r = run_binary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "busboard.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
   // A0 and A1 as the service manuals print them; D0 is bit 0 of the image's bytes 1, 2, 3, 0 in turn.
   for (const char *line : {"U1.30 UUUU\n", "U1.31 FFFF\n", "U3.11 UUUF\n", "U6.3 UUUF\n", "U3.12 3333\n"}) {
@@ -281,12 +281,12 @@ TEST(Simulate, TheBusBoardFreeRunsOverItsRomImage) {
   // The latch's output enable is not in the file: it floats, and a CMOS input reads it unknown.
   EXPECT_NE(r.out.find("# U6.2: no signature: its level is not known\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "Signatures for 13 of 15 nets; 2 have none (see the comments in the readings).\n");
-  writefile(dir.at("busboard.rom"), "");
-  runresult empty = runbinary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "busboard.txt"});
+  write_file(dir.at("busboard.rom"), "");
+  run_result empty = run_binary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "busboard.txt"});
   EXPECT_EQ(empty.status, 1);
   EXPECT_EQ(empty.err, "sigtable: busboard.setup:13: the image busboard.rom is empty\n");
   std::remove(dir.at("busboard.rom").c_str());
-  runresult none = runbinary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "busboard.txt"});
+  run_result none = run_binary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "busboard.txt"});
   EXPECT_EQ(none.err,
             "sigtable: busboard.setup:13: cannot read the image busboard.rom: No such file or directory\n");
 }
@@ -302,25 +302,25 @@ TEST(SimulateSetUp, TheSearchesTellItAndTheSheetPrintsIt) {
   ASSERT_EQ(b.run({"--simulate", "board.txt", "board.setup", "good.txt"}).status, 0);
   ASSERT_EQ(b.run({"--learn", "board.txt", "good.txt"}).status, 0);
   const std::string line = "Set-up: clock CLK falling, start U2.11 falling, stop U2.11 falling.\n";
-  runresult compared = b.run({"--compare", "board.txt", "good.txt"});
+  run_result compared = b.run({"--compare", "board.txt", "good.txt"});
   EXPECT_EQ(compared.out.substr(0, line.size()), line) << compared.out;
-  runresult probed = runbinary(b.dir.path, "q\n", 30, {SIGTABLE_BIN, "--probe", "board.txt"});
+  run_result probed = run_binary(b.dir.path, "q\n", 30, {SIGTABLE_BIN, "--probe", "board.txt"});
   EXPECT_EQ(probed.out.substr(0, line.size()), line) << probed.out;
-  runresult sheet = b.run({"--sheet", "board.txt"});
+  run_result sheet = b.run({"--sheet", "board.txt"});
   EXPECT_NE(sheet.out.find("<p class=\"setup\">Set-up: clock CLK falling, start U2.11 falling, stop U2.11 "
                            "falling; held: RUN high, /RESET high, R1.2 high.</p>"),
             std::string::npos)
       << sheet.out;
   // Another set-up, named; without one, the blanks to fill in.
-  writefile(b.dir.at("other.setup"),
-            "clock CLK rising\nstart U2.11 rising\nstop U2.12 falling\nqualify RUN high\n");
-  runresult other = b.run({"--compare", "--setup", "other.setup", "board.txt", "good.txt"});
+  write_file(b.dir.at("other.setup"),
+             "clock CLK rising\nstart U2.11 rising\nstop U2.12 falling\nqualify RUN high\n");
+  run_result other = b.run({"--compare", "--setup", "other.setup", "board.txt", "good.txt"});
   EXPECT_EQ(other.out.substr(0, other.out.find('\n') + 1),
             "Set-up: clock CLK rising, start U2.11 rising, stop U2.12 falling, qualifier RUN high.\n");
   std::remove(b.dir.at("board.setup").c_str());
-  runresult blank = b.run({"--sheet", "board.txt"});
+  run_result blank = b.run({"--sheet", "board.txt"});
   EXPECT_NE(blank.out.find("(circle each edge)"), std::string::npos);
-  runresult none = b.run({"--compare", "board.txt", "good.txt"});
+  run_result none = b.run({"--compare", "board.txt", "good.txt"});
   EXPECT_EQ(none.out.find("Set-up:"), std::string::npos) << none.out;
   EXPECT_EQ(b.run({"--table", "--setup", "other.setup", "board.txt"}).status, 2);
 }

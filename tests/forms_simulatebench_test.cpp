@@ -149,27 +149,27 @@ struct planted {
   std::string level;
 };
 
-struct board {
+struct bench_board {
   const char *name;
   std::string structure; // the file's text
   std::string setup;     // the set-up file's path
   std::string rom;       // a ROM image beside the set-up, or empty
 };
 
-std::string readtext(const std::string &path) {
-  return fileexists(path) ? readfile(path) : std::string();
+std::string read_text(const std::string &path) {
+  return file_exists(path) ? read_file(path) : std::string();
 }
 
-std::vector<board> boards() {
+std::vector<bench_board> boards() {
   std::string examples = SIGTABLE_EXAMPLES;
-  std::vector<board> all = {
-      {"ExampleBoard", readtext(examples + "/board.txt"), examples + "/board.setup", ""},
+  std::vector<bench_board> all = {
+      {"ExampleBoard", read_text(examples + "/board.txt"), examples + "/board.setup", ""},
       {"SondeXilinx", "", std::string(SIGTABLE_DATA) + "/simulate/sonde.setup", ""},
   };
   // A window of the bus board is 131,072 clocks, seconds a fault under the sanitizers: there the two
   // small boards are enough.
 #ifndef SIGTABLE_UNDER_SANITIZER
-  all.push_back({"BusBoard", readtext(examples + "/busboard.txt"), examples + "/busboard.setup",
+  all.push_back({"BusBoard", read_text(examples + "/busboard.txt"), examples + "/busboard.setup",
                  examples + "/busboard.rom"});
 #endif
   return all;
@@ -197,7 +197,7 @@ std::vector<planted> faults_of(const std::vector<pin> &pins, char kind, const st
       }
     }
   }
-  auto ongate = [&gate](const pin &q) {
+  auto on_gate = [&gate](const pin &q) {
     bool on = false;
     for (const std::string &net : gate) {
       on = on || net == q.label || std::find(q.others.begin(), q.others.end(), net) != q.others.end();
@@ -207,7 +207,7 @@ std::vector<planted> faults_of(const std::vector<pin> &pins, char kind, const st
   auto usable = [](const pin &q) { return q.mode == 'O' || q.mode == 'I' || q.mode == 'B'; };
   for (std::size_t i = 0; i < pins.size(); ++i) {
     const pin &p = pins[i];
-    if (kind == 's' && (p.mode == 'O' || p.mode == 'B') && !ongate(p)) {
+    if (kind == 's' && (p.mode == 'O' || p.mode == 'B') && !on_gate(p)) {
       for (const char *level : {"low", "high"}) {
         faults.push_back({'s', i, i, level});
       }
@@ -228,11 +228,11 @@ std::string fault_text(const std::vector<pin> &pins, const planted &f) {
 }
 
 struct bench {
-  tempdir dir;
-  runresult run(const std::vector<std::string> &args) const {
+  temporary_folder dir;
+  run_result run(const std::vector<std::string> &args) const {
     std::vector<std::string> all{SIGTABLE_BIN};
     all.insert(all.end(), args.begin(), args.end());
-    return runbinary(dir.path, "", 60, all);
+    return run_binary(dir.path, "", 60, all);
   }
 };
 
@@ -247,11 +247,11 @@ walked walk(const bench &b, const std::map<std::string, std::string> &bad, unste
   walked w;
   std::string taken;
   for (int asked = 0; asked < 300; ++asked) {
-    writefile(b.dir.at("r.txt"), taken);
-    runresult r = b.run({"--compare", "board.txt", "r.txt"});
+    write_file(b.dir.at("r.txt"), taken);
+    run_result r = b.run({"--compare", "board.txt", "r.txt"});
     w.out = r.out;
     w.status = r.status;
-    std::string next = readnext(r.out);
+    std::string next = next_pin_to_read(r.out);
     if (next.empty()) {
       break;
     }
@@ -330,7 +330,7 @@ bool names_fault(const std::vector<pin> &pins, const planted &f, const std::stri
   return verdict.find("bridge") != std::string::npos && names_net(verdict, p) && names_net(verdict, q);
 }
 
-// Whether any output of PINS reads otherwise on the faulty board (BAD) than on the good: a fault that
+// Whether any output of PINS reads otherwise on the faulty bench_board (BAD) than on the good: a fault that
 // changes none (an open input beside another of the same net, an output stuck where it stays) gives
 // the search nothing to follow. NONE is what a pin without a line reads.
 bool outputs_differ(const std::vector<pin> &pins, const std::map<std::string, std::string> &good,
@@ -347,29 +347,29 @@ bool outputs_differ(const std::vector<pin> &pins, const std::map<std::string, st
 }
 
 // A board's structure: the file's, or for a KiCad demo its import; empty where the demo is missing.
-std::string structure_of(const board &bd) {
-  if (!bd.structure.empty()) {
-    return bd.structure;
+std::string structure_of(const bench_board &simulated_board) {
+  if (!simulated_board.structure.empty()) {
+    return simulated_board.structure;
   }
-  std::string sonde = DEMOS + "/sonde xilinx/sonde xilinx.kicad_pcb";
-  if (!fileexists(sonde)) {
+  std::string sonde_path = DEMOS + "/sonde xilinx/sonde xilinx.kicad_pcb";
+  if (!file_exists(sonde_path)) {
     return "";
   }
-  tempdir dir;
-  runresult imported = runbinary(dir.path, "", 60, {SIGTABLE_BIN, "--import", sonde});
+  temporary_folder dir;
+  run_result imported = run_binary(dir.path, "", 60, {SIGTABLE_BIN, "--import", sonde_path});
   return imported.status == 0 ? imported.out : "";
 }
 
 // The faults whose verdict the readings cannot make name them as the rule above does, each with the
 // first line of the verdict the search gives and why.
-struct heldverdict {
+struct held_verdict {
   const char *where;
   const char *fault;
   const char *verdict;
   const char *why;
 };
 
-const heldverdict HELD[] = {
+const held_verdict HELD[] = {
     // The bridge closes a loop through the decoder's enable that never settles: both nets flicker,
     // each reading its own, and no two read alike.
     {"ExampleBoard", "U3.6+U3.7", "Suspect: U1", "a loop that does not settle"},
@@ -378,14 +378,14 @@ const heldverdict HELD[] = {
     {"BusBoard", "U3.9=open", "Suspect: U2 or U3, which drive D0", "the ROM's data lines float"},
     {"BusBoard", "U3.10=open", "Suspect: U2 or U3, which drive D0", "the ROM's data lines float"},
     {"BusBoard", "U3.22=open", "Suspect: U2 or U3, which drive D0", "the ROM's data lines float"},
-    // The latch's outputs have no signature on the good board (the file leaves out its /OE): a bridge
+    // The latch's outputs have no signature on the good bench_board (the file leaves out its /OE): a bridge
     // to one spoils the data line, which is named with a short on it.
     {"BusBoard", "U6.2+U6.3", "Suspect: U2 or U3, which drive D0", "the latch's output has none"},
     {"BusBoard", "U6.4+U6.5", "Suspect: U2 or U3, which drive D1", "the latch's output has none"},
 };
 
-const heldverdict *held(const std::string &where, const std::string &fault) {
-  for (const heldverdict &h : HELD) {
+const held_verdict *held(const std::string &where, const std::string &fault) {
+  for (const held_verdict &h : HELD) {
     if (where == h.where && fault == h.fault) {
       return &h;
     }
@@ -394,51 +394,52 @@ const heldverdict *held(const std::string &where, const std::string &fault) {
 }
 
 // One fault planted on one board: one case, so that ctest runs them side by side.
-struct benchcase {
-  board where;
+struct bench_case {
+  bench_board where;
   std::vector<pin> pins;
   planted fault;
   std::string text;
 };
 
-void PrintTo(const benchcase &c, std::ostream *os) {
+void PrintTo(const bench_case &c, std::ostream *os) {
   *os << c.where.name << " " << c.text;
 }
 
-std::vector<benchcase> cases() {
-  std::vector<benchcase> all;
-  for (board bd : boards()) {
-    bd.structure = structure_of(bd);
-    if (bd.structure.empty()) {
+std::vector<bench_case> cases() {
+  std::vector<bench_case> all;
+  for (bench_board simulated_board : boards()) {
+    simulated_board.structure = structure_of(simulated_board);
+    if (simulated_board.structure.empty()) {
       continue;
     }
-    std::vector<pin> pins = pins_of(bd.structure);
-    std::string setup = readtext(bd.setup);
+    std::vector<pin> pins = pins_of(simulated_board.structure);
+    std::string setup = read_text(simulated_board.setup);
     for (char kind : {'s', 'o', 'b'}) {
       for (const planted &f : faults_of(pins, kind, setup)) {
-        all.push_back({bd, pins, f, fault_text(pins, f)});
+        all.push_back({simulated_board, pins, f, fault_text(pins, f)});
       }
     }
   }
   return all;
 }
 
-class SimulatedBench : public testing::TestWithParam<benchcase> {};
+class SimulatedBench : public testing::TestWithParam<bench_case> {};
 
 TEST_P(SimulatedBench, ThePlantedFaultIsNamed) {
-  const benchcase &c = GetParam();
-  const board &bd = c.where;
+  const bench_case &c = GetParam();
+  const bench_board &simulated_board = c.where;
   bench b;
-  writefile(b.dir.at("board.txt"), unsigned_structure(bd.structure));
-  writefile(b.dir.at("board.setup"), readfile(bd.setup));
-  if (!bd.rom.empty()) {
-    writefile(b.dir.at(bd.rom.substr(bd.rom.rfind('/') + 1)), readfile(bd.rom));
+  write_file(b.dir.at("board.txt"), unsigned_structure(simulated_board.structure));
+  write_file(b.dir.at("board.setup"), read_file(simulated_board.setup));
+  if (!simulated_board.rom.empty()) {
+    write_file(b.dir.at(simulated_board.rom.substr(simulated_board.rom.rfind('/') + 1)),
+               read_file(simulated_board.rom));
   }
-  runresult good = b.run({"--simulate", "board.txt", "board.setup", "good.txt"});
+  run_result good = b.run({"--simulate", "board.txt", "board.setup", "good.txt"});
   ASSERT_EQ(good.status, 0) << good.err;
   ASSERT_EQ(b.run({"--learn", "board.txt", "good.txt"}).status, 0);
-  std::map<std::string, std::string> goodreadings = readings_of(readfile(b.dir.at("good.txt")));
-  runresult sim = b.run({"--fault", c.text, "--simulate", "board.txt", "board.setup", "bad.txt"});
+  std::map<std::string, std::string> good_readings = readings_of(read_file(b.dir.at("good.txt")));
+  run_result sim = b.run({"--fault", c.text, "--simulate", "board.txt", "board.setup", "bad.txt"});
   // Left out: a fault that stops the gate, and one on the clock's net (which the set-up drives).
   if (sim.status == 1 && sim.err.find("sigtable: no gate: ") == 0) {
     GTEST_SKIP() << "it stops the gate";
@@ -447,25 +448,25 @@ TEST_P(SimulatedBench, ThePlantedFaultIsNamed) {
     GTEST_SKIP() << "it is on the clock's net";
   }
   ASSERT_EQ(sim.status, 0) << sim.err;
-  std::map<std::string, std::string> bad = readings_of(readfile(b.dir.at("bad.txt")));
-  unsteady none(goodreadings);
-  if (!outputs_differ(c.pins, goodreadings, bad, none)) {
+  std::map<std::string, std::string> bad = readings_of(read_file(b.dir.at("bad.txt")));
+  unsteady none(good_readings);
+  if (!outputs_differ(c.pins, good_readings, bad, none)) {
     GTEST_SKIP() << "no output reads otherwise";
   }
   walked w = walk(b, bad, none);
   std::string verdict = verdict_of(w.out);
-  if (const heldverdict *h = held(bd.name, c.text)) {
+  if (const held_verdict *h = held(simulated_board.name, c.text)) {
     EXPECT_EQ(verdict.substr(0, verdict.find('\n')), h->verdict) << h->why << "\n" << w.out;
   } else {
     EXPECT_TRUE(names_fault(c.pins, c.fault, verdict)) << w.out;
   }
   EXPECT_EQ(w.status, 1) << w.out;
-  std::printf("readings: %s %s %d: %s\n", bd.name, c.text.c_str(), w.readings,
+  std::printf("readings: %s %s %d: %s\n", simulated_board.name, c.text.c_str(), w.readings,
               verdict.substr(0, verdict.find('\n')).c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, SimulatedBench, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<benchcase> &param) {
+                         [](const testing::TestParamInfo<bench_case> &param) {
                            std::string name = std::string(param.param.where.name) + "_";
                            for (char ch : param.param.text) {
                              name += std::isalnum(static_cast<unsigned char>(ch)) != 0 ? ch : '_';

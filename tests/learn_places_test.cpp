@@ -12,12 +12,16 @@
 #include <string>
 #include <vector>
 
+using namespace sigtable::structure;
+using namespace sigtable::board;
+using namespace sigtable::learn;
+
 namespace {
 
 // The bytes that L learned, as one text.
-std::string learnedbytes(const learning &l) {
+std::string learned_bytes(const learning &l) {
   std::string out;
-  putlearned(l, [&](const char *text, std::size_t len) {
+  put_learned(l, [&](const char *text, std::size_t len) {
     out.append(text, len);
     return true;
   });
@@ -25,71 +29,71 @@ std::string learnedbytes(const learning &l) {
 }
 
 // The list and board of BYTES as the reader reads them.
-struct readfile {
-  structure root;
-  board b;
-  readnotes notes;
-  explicit readfile(const std::string &bytes) {
+struct read_board {
+  structure_file root;
+  board_record b;
+  read_notes notes;
+  explicit read_board(const std::string &bytes) {
     if (!bytes.empty()) {
       std::string copy = bytes;
       FILE *fp = fmemopen(copy.data(), copy.size(), "r");
-      readfault fault = READ_OK;
-      creatstructure(root, fp, &fault, &notes);
+      read_fault fault = READ_OK;
+      read_structure(root, fp, &fault, &notes);
       std::fclose(fp);
     }
-    b = creatboard(root);
+    b = make_board(root);
   }
-  readfile(const readfile &) = delete;
-  readfile &operator=(const readfile &) = delete;
+  read_board(const read_board &) = delete;
+  read_board &operator=(const read_board &) = delete;
 };
 
-std::size_t contentsend(const std::string &bytes) {
+std::size_t contents_end(const std::string &bytes) {
   std::size_t mark = bytes.find('\x1a');
   return mark == std::string::npos ? bytes.size() : mark;
 }
 
 // Every pin's place in BYTES holds what the reader read: the mode character before it, and the
 // signature field within it once its CR bytes are left out.
-void expectplaces(const std::string &bytes) {
-  readfile f(bytes);
-  sigplaces places = findplaces(f.b, {bytes.data(), bytes.size()});
+void expect_places(const std::string &bytes) {
+  read_board f(bytes);
+  signature_places places = find_places(f.b, {bytes.data(), bytes.size()});
   ASSERT_EQ(places.from.size(), f.b.pins.size());
-  const std::size_t end = contentsend(bytes);
+  const std::size_t end = contents_end(bytes);
   EXPECT_EQ(places.end, end);
   // The file is told once, not at every pin: a long one would be printed once a pin.
   SCOPED_TRACE(testing::PrintToString(bytes));
   for (std::uint32_t p = 0; p < places.from.size(); ++p) {
     const pin &q = *f.b.pins[p];
-    const sigplace at = placeof({bytes.data(), bytes.size()}, places, p);
+    const signature_place at = place_of({bytes.data(), bytes.size()}, places, p);
     SCOPED_TRACE("pin " + std::to_string(p));
-    if (!at.hasmode) {
-      EXPECT_TRUE(q.pmode == '\n' || at.from == end) << q.pmode;
+    if (!at.has_mode) {
+      EXPECT_TRUE(q.mode == '\n' || at.from == end) << q.mode;
       continue;
     }
     ASSERT_GE(at.from, 1U);
     ASSERT_LE(at.from, at.to);
     ASSERT_LE(at.to, end);
-    EXPECT_EQ(static_cast<unsigned char>(bytes[at.from - 1]), q.pmode);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[at.from - 1]), q.mode);
     EXPECT_TRUE(at.to == end || bytes[at.to] == '\n' || bytes.compare(at.to, 2, "\r\n") == 0);
-    std::string sig;
+    std::string signature;
     for (std::size_t i = at.from; i < at.to; ++i) {
       if (bytes[i] != '\r') {
-        sig += bytes[i];
+        signature += bytes[i];
       }
     }
-    sig = sig.substr(0, SIGNATURE_LENGTH);
-    sig = sig.substr(0, sig.find('\0'));
-    EXPECT_EQ(sig, std::string(fieldtext(f.b, q.psig)));
+    signature = signature.substr(0, SIGNATURE_LENGTH);
+    signature = signature.substr(0, signature.find('\0'));
+    EXPECT_EQ(signature, std::string(field_text(f.b, q.signature)));
   }
   // The places that the model's signature fields view are the same.
-  const sigplaces kept = keepplaces(f.b, {bytes.data(), bytes.size()});
+  const signature_places kept = keep_places(f.b, {bytes.data(), bytes.size()});
   EXPECT_EQ(std::vector<std::size_t>(kept.from.begin(), kept.from.end()),
             std::vector<std::size_t>(places.from.begin(), places.from.end()))
       << testing::PrintToString(bytes);
 }
 
 // A view of BYTES that shows one byte at a time, and none past the first LEN.
-learnview trickle(const std::string &bytes, std::size_t len = std::string::npos) {
+file_bytes_view trickle(const std::string &bytes, std::size_t len = std::string::npos) {
   return [&bytes, len](std::size_t at, const char **data) {
     if (at >= bytes.size() || at >= len) {
       return std::size_t{0};
@@ -100,12 +104,12 @@ learnview trickle(const std::string &bytes, std::size_t len = std::string::npos)
 }
 
 // BYTES with the signatures of PLACES cut out.
-std::string withoutsignatures(const std::string &bytes, const sigplaces &places) {
+std::string without_signatures(const std::string &bytes, const signature_places &places) {
   std::string rest;
   std::size_t kept = 0;
   for (std::uint32_t p = 0; p < places.from.size(); ++p) {
-    const sigplace at = placeof({bytes.data(), bytes.size()}, places, p);
-    if (at.hasmode) {
+    const signature_place at = place_of({bytes.data(), bytes.size()}, places, p);
+    if (at.has_mode) {
       rest.append(bytes, kept, at.from - kept);
       kept = at.to;
     }
@@ -113,7 +117,7 @@ std::string withoutsignatures(const std::string &bytes, const sigplaces &places)
   return rest + bytes.substr(kept);
 }
 
-std::size_t countof(const std::string &bytes, const std::string &text) {
+std::size_t occurrences(const std::string &bytes, const std::string &text) {
   std::size_t n = 0;
   for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) {
     ++n;
@@ -123,20 +127,20 @@ std::size_t countof(const std::string &bytes, const std::string &text) {
 
 // A reading of every net, learned into BYTES and read back: each pin with a mode holds its net's reading
 // and nothing else changed, not a byte outside the signatures, not a field, not a mode.
-void expectlearned(const std::string &bytes) {
-  readfile before(bytes);
-  learning l = startlearning(before.b, {bytes.data(), bytes.size()});
-  for (std::uint32_t n = 0; n < netcount(before.b); ++n) {
+void expect_learned(const std::string &bytes) {
+  read_board before(bytes);
+  learning l = start_learning(before.b, {bytes.data(), bytes.size()});
+  for (std::uint32_t n = 0; n < net_count(before.b); ++n) {
     std::string reading = "U" + std::to_string(n % 1000000);
-    ASSERT_TRUE(takelearned(l, before.b.netpins[before.b.netstart[n]], reading.data(), reading.size(), 1));
+    ASSERT_TRUE(take_learned(l, before.b.net_pins[before.b.net_start[n]], reading.data(), reading.size(), 1));
   }
-  std::string out = learnedbytes(l);
-  readfile after(out);
+  std::string out = learned_bytes(l);
+  read_board after(out);
   SCOPED_TRACE(testing::PrintToString(bytes) + " learned as " + testing::PrintToString(out));
   // Shown a byte at a time, as a file read again in pieces may be: the same bytes, each line's end and
   // each mark found across the pieces.
   std::string trickled;
-  EXPECT_TRUE(putlearned(l, trickle(bytes), [&](const char *text, std::size_t len) {
+  EXPECT_TRUE(put_learned(l, trickle(bytes), [&](const char *text, std::size_t len) {
     trickled.append(text, len);
     return true;
   }));
@@ -146,34 +150,35 @@ void expectlearned(const std::string &bytes) {
   for (std::uint32_t p = 0; p < before.b.pins.size(); ++p) {
     const pin &was = *before.b.pins[p];
     const pin &now = *after.b.pins[p];
-    EXPECT_EQ(now.pmode, was.pmode);
-    EXPECT_EQ(fieldtext(after.b, now.pconn), fieldtext(before.b, was.pconn));
-    EXPECT_EQ(fieldtext(after.b, now.pnum), fieldtext(before.b, was.pnum));
+    EXPECT_EQ(now.mode, was.mode);
+    EXPECT_EQ(field_text(after.b, now.connections), field_text(before.b, was.connections));
+    EXPECT_EQ(field_text(after.b, now.number), field_text(before.b, was.number));
     if (l.places.from[p] != NO_MODE) {
-      EXPECT_EQ(std::string(fieldtext(after.b, now.psig)), "U" + std::to_string(before.b.netof[p] % 1000000));
+      EXPECT_EQ(std::string(field_text(after.b, now.signature)),
+                "U" + std::to_string(before.b.net_of[p] % 1000000));
     } else {
-      EXPECT_EQ(fieldtext(after.b, now.psig), fieldtext(before.b, was.psig));
+      EXPECT_EQ(field_text(after.b, now.signature), field_text(before.b, was.signature));
     }
   }
-  EXPECT_EQ(withoutsignatures(out, findplaces(after.b, {out.data(), out.size()})),
-            withoutsignatures(bytes, l.places));
+  EXPECT_EQ(without_signatures(out, find_places(after.b, {out.data(), out.size()})),
+            without_signatures(bytes, l.places));
   // Every line keeps its end, LF or CR LF.
-  EXPECT_EQ(countof(out, "\n"), countof(bytes, "\n"));
-  EXPECT_EQ(countof(out, "\r\n"), countof(bytes, "\r\n"));
+  EXPECT_EQ(occurrences(out, "\n"), occurrences(bytes, "\n"));
+  EXPECT_EQ(occurrences(out, "\r\n"), occurrences(bytes, "\r\n"));
 }
 
-struct oddfile {
+struct odd_file {
   const char *name;
   std::string bytes;
 };
 
-void PrintTo(const oddfile &c, std::ostream *os) {
+void PrintTo(const odd_file &c, std::ostream *os) {
   *os << c.name;
 }
 
 const std::string CHIP = "U1\n74LS00\nNAND\nGates\n";
 
-const std::vector<oddfile> oddfiles = {
+const std::vector<odd_file> odd_files = {
     {"Plain", CHIP + "1\n1A\nIn\nU2.1\nI7F3A\n3\n1Y\nOut\nU2.1\nO\n$U2\nx\ny\nz\n1\nD\nIn\nU1.3\nI\n$"},
     {"DosLines", "U1\r\n74\r\nN\r\nG\r\n1\r\n1A\r\nIn\r\nU2.1\r\nI7F3A\r\n3\r\n1Y\r\nOut\r\nU2.1\r\nO\r\n$"},
     {"MixedLines", "U1\r\n74\nN\r\nG\n1\n1A\r\nIn\nU2.1\r\nI7F3A\n3\r\n1Y\nOut\r\nU2.1\nO0C21\r\n$"},
@@ -206,35 +211,35 @@ const std::vector<oddfile> oddfiles = {
 
 // A file that ends before a place to be written, cut short after it was read, is not written whole.
 TEST(LearnPlaces, FileEndingBeforeASignatureIsNoLearnedFile) {
-  const std::string bytes = oddfiles[0].bytes;
-  readfile f(bytes);
-  learning l = startlearning(f.b, {bytes.data(), bytes.size()});
+  const std::string bytes = odd_files[0].bytes;
+  read_board f(bytes);
+  learning l = start_learning(f.b, {bytes.data(), bytes.size()});
   const std::uint32_t last = static_cast<std::uint32_t>(f.b.pins.size() - 1);
-  ASSERT_TRUE(takelearned(l, last, "1234", 4, 1));
+  ASSERT_TRUE(take_learned(l, last, "1234", 4, 1));
   auto ignore = [](const char * /*text*/, std::size_t /*len*/) { return true; };
-  EXPECT_FALSE(putlearned(l, trickle(bytes, l.places.from[last] - 1), ignore));
-  EXPECT_TRUE(putlearned(l, trickle(bytes, l.places.from[last]), ignore));
+  EXPECT_FALSE(put_learned(l, trickle(bytes, l.places.from[last] - 1), ignore));
+  EXPECT_TRUE(put_learned(l, trickle(bytes, l.places.from[last]), ignore));
 }
 
-class Places : public testing::TestWithParam<oddfile> {};
+class Places : public testing::TestWithParam<odd_file> {};
 
 TEST_P(Places, StandWhereTheReaderReadThem) {
-  expectplaces(GetParam().bytes);
+  expect_places(GetParam().bytes);
 }
 
 TEST_P(Places, TakeTheReadingsAndNothingElseChanges) {
-  expectlearned(GetParam().bytes);
+  expect_learned(GetParam().bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Learn, Places, testing::ValuesIn(oddfiles), casename<oddfile>);
+INSTANTIATE_TEST_SUITE_P(Learn, Places, testing::ValuesIn(odd_files), case_name<odd_file>);
 
 // A line of up to MOST characters drawn from what trips a reader up.
-std::string oddline(std::mt19937 &rng, std::size_t most) {
+std::string odd_line(std::mt19937 &random_engine, std::size_t most) {
   static const std::string chars = "aZ09 .$\t\r\r\r";
   std::string line;
-  std::size_t len = std::uniform_int_distribution<std::size_t>(0, most)(rng);
+  std::size_t len = std::uniform_int_distribution<std::size_t>(0, most)(random_engine);
   for (std::size_t i = 0; i < len; ++i) {
-    int pick = std::uniform_int_distribution<int>(0, 199)(rng);
+    int pick = std::uniform_int_distribution<int>(0, 199)(random_engine);
     line += pick == 0 ? '\0' : pick == 1 ? '\x1a' : chars[static_cast<std::size_t>(pick) % chars.size()];
   }
   return line;
@@ -242,31 +247,31 @@ std::string oddline(std::mt19937 &rng, std::size_t most) {
 
 // A structure file of odd lines, line ends and ends: cut lines, empty mode lines, blanks, a Ctrl-Z tail,
 // a file cut short anywhere.
-std::string oddstructure(std::mt19937 &rng) {
-  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+std::string odd_structure(std::mt19937 &random_engine) {
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_engine); };
   std::string s;
   auto line = [&](const std::string &text) { s += text + (pick(3) == 0 ? "\r\n" : "\n"); };
   for (int c = pick(4); c > 0; --c) {
-    line(oddline(rng, 6));
-    line(oddline(rng, 17));
-    line(oddline(rng, 4));
-    line(oddline(rng, 4));
+    line(odd_line(random_engine, 6));
+    line(odd_line(random_engine, 17));
+    line(odd_line(random_engine, 4));
+    line(odd_line(random_engine, 4));
     for (int p = pick(5); p > 0; --p) {
-      std::string number = oddline(rng, 6);
+      std::string number = odd_line(random_engine, 6);
       line(number.empty() || number[0] == '$' ? "1" + number : number);
-      line(oddline(rng, 3));
-      line(oddline(rng, 3));
-      line(pick(2) == 0 ? "U1.1" : oddline(rng, 5));
+      line(odd_line(random_engine, 3));
+      line(odd_line(random_engine, 3));
+      line(pick(2) == 0 ? "U1.1" : odd_line(random_engine, 5));
       int kind = pick(5);
-      line(kind == 0 ? "" : kind == 1 ? "O" : std::string(1, "OIBPN"[pick(5)]) + oddline(rng, 11));
+      line(kind == 0 ? "" : kind == 1 ? "O" : std::string(1, "OIBPN"[pick(5)]) + odd_line(random_engine, 11));
     }
     s += '$';
     if (pick(4) == 0) {
-      s += oddline(rng, 3) + "\n";
+      s += odd_line(random_engine, 3) + "\n";
     }
   }
   if (pick(4) == 0) {
-    s += "\x1a" + oddline(rng, 10);
+    s += "\x1a" + odd_line(random_engine, 10);
   }
   if (pick(4) == 0 && !s.empty()) {
     s.resize(static_cast<std::size_t>(pick(static_cast<int>(s.size()))));
@@ -275,11 +280,11 @@ std::string oddstructure(std::mt19937 &rng) {
 }
 
 TEST(LearnPlaces, StandWhereTheReaderReadThemInOddFiles) {
-  std::mt19937 rng(20261224);
+  std::mt19937 random_engine(20261224);
   for (int i = 0; i < 3000 && !HasFailure(); ++i) {
-    std::string bytes = oddstructure(rng);
-    expectplaces(bytes);
-    expectlearned(bytes);
+    std::string bytes = odd_structure(random_engine);
+    expect_places(bytes);
+    expect_learned(bytes);
   }
 }
 

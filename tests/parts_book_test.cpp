@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace sigtable::parts;
+
 namespace {
 
 const std::string LIBS = std::string(SIGTABLE_DATA) + "/parts/";
@@ -22,12 +24,12 @@ struct warning {
 };
 
 // A book over the fixture libraries FILES of FOLDER, counting its reads and keeping its warnings.
-struct fixturebook {
-  partbook book;
+struct fixture_book {
+  part_book book;
   int reads = 0;
   std::vector<warning> warnings;
 
-  fixturebook(const std::string &folder, const std::vector<std::string> &files) {
+  fixture_book(const std::string &folder, const std::vector<std::string> &files) {
     for (const std::string &f : files) {
       std::string path = LIBS + folder;
       path.append("/").append(f);
@@ -35,7 +37,7 @@ struct fixturebook {
     }
     book.load = [this](std::uint32_t k, std::string &text) {
       ++reads;
-      text = readfile(book.names[k]);
+      text = read_file(book.names[k]);
       return true;
     };
     book.warn = [this](const std::string &name, long line, const std::string &text) {
@@ -44,18 +46,18 @@ struct fixturebook {
   }
 };
 
-std::string partname(partbook &book, const char *name, const char *maker) {
-  const part *p = findpart(book, name, maker);
+std::string partname(part_book &book, const char *name, const char *maker) {
+  const symbol_part *p = find_part(book, name, maker);
   return p == nullptr ? "" : p->name + "@" + std::to_string(p->library);
 }
 
-struct namecase {
+struct name_case {
   const char *name;
   const char *maker;
   const char *found; // the symbol and its library, empty for none
 };
 
-const namecase NAMECASES[] = {
+const name_case NAMECASES[] = {
     {"74LS00", "", "74LS00@0"},
     {"74ls00", "", "74LS00@0"},                  // capitals and small letters alike
     {"Quad NAND gate", "74HC00", "74HC00@0"},    // the maker's number after the name
@@ -74,8 +76,8 @@ const namecase NAMECASES[] = {
 };
 
 TEST(PartNames, FoundByTheRulesInTheirOrder) {
-  fixturebook f("lib", {"logic.kicad_sym", "other.kicad_sym"});
-  for (const namecase &c : NAMECASES) {
+  fixture_book f("lib", {"logic.kicad_sym", "other.kicad_sym"});
+  for (const name_case &c : NAMECASES) {
     EXPECT_EQ(partname(f.book, c.name, c.maker), c.found) << c.name << " / " << c.maker;
   }
   EXPECT_TRUE(f.warnings.empty());
@@ -84,101 +86,101 @@ TEST(PartNames, FoundByTheRulesInTheirOrder) {
 TEST(PartNames, SeriesNumbers) {
   std::string number;
   std::string type;
-  ASSERT_TRUE(seriesnumber("sn74ls00n", &number, &type));
+  ASSERT_TRUE(series_number("sn74ls00n", &number, &type));
   EXPECT_EQ(number + " " + type, "74LS00 00");
-  ASSERT_TRUE(seriesnumber("7400", &number, &type));
+  ASSERT_TRUE(series_number("7400", &number, &type));
   EXPECT_EQ(number + " " + type, "7400 00");
-  ASSERT_TRUE(seriesnumber("CD74HC4051E", &number, &type));
+  ASSERT_TRUE(series_number("CD74HC4051E", &number, &type));
   EXPECT_EQ(number + " " + type, "74HC4051 4051");
-  EXPECT_FALSE(seriesnumber("LS00", &number, &type));
-  EXPECT_FALSE(seriesnumber("4001", &number, &type));
-  EXPECT_FALSE(seriesnumber("1N4148", &number, &type));
+  EXPECT_FALSE(series_number("LS00", &number, &type));
+  EXPECT_FALSE(series_number("4001", &number, &type));
+  EXPECT_FALSE(series_number("1N4148", &number, &type));
 }
 
 TEST(PartNames, NoLibraryIsReadBeforeAPartIsLookedUp) {
-  fixturebook f("lib", {"logic.kicad_sym", "other.kicad_sym"});
+  fixture_book f("lib", {"logic.kicad_sym", "other.kicad_sym"});
   EXPECT_EQ(f.reads, 0);
-  ASSERT_NE(findpart(f.book, "74LS00", ""), nullptr);
+  ASSERT_NE(find_part(f.book, "74LS00", ""), nullptr);
   // Each library for its names, then the one whose symbol is read.
   EXPECT_EQ(f.reads, 3);
-  ASSERT_NE(findpart(f.book, "74LS138", ""), nullptr);
-  ASSERT_NE(findpart(f.book, "74LS00", ""), nullptr);
+  ASSERT_NE(find_part(f.book, "74LS138", ""), nullptr);
+  ASSERT_NE(find_part(f.book, "74LS00", ""), nullptr);
   EXPECT_EQ(f.reads, 3);
 }
 
 TEST(PartNames, AnEmptyBookHasNoPart) {
-  partbook book;
-  EXPECT_FALSE(hasparts(book));
-  EXPECT_EQ(findpart(book, "74LS00", "SN74LS00N"), nullptr);
+  part_book book;
+  EXPECT_FALSE(has_parts(book));
+  EXPECT_EQ(find_part(book, "74LS00", "SN74LS00N"), nullptr);
 }
 
 // The units of a part as "number:unit" for each of its pins.
-std::string unitsof(const part &p) {
+std::string units_of(const symbol_part &p) {
   std::string s;
-  for (const partpin &q : p.pins) {
+  for (const part_pin &q : p.pins) {
     s += (s.empty() ? "" : " ") + q.number + ":" + std::to_string(q.unit);
   }
   return s;
 }
 
 TEST(PartUnits, EachGateOnceWhateverItsBodyStyles) {
-  fixturebook f("lib", {"logic.kicad_sym"});
-  const part *p = findpart(f.book, "74LS00", "");
+  fixture_book f("lib", {"logic.kicad_sym"});
+  const symbol_part *p = find_part(f.book, "74LS00", "");
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(unitsof(*p), "1:1 10:3 11:4 12:4 13:4 14:5 2:1 3:1 4:2 5:2 6:2 7:5 8:3 9:3");
-  EXPECT_EQ(unitof(*p, "8"), 3U);
-  EXPECT_EQ(unitof(*p, "99"), 0U);
-  EXPECT_TRUE(sameunit(*p, "9", "8"));
-  EXPECT_TRUE(sameunit(*p, "10", "8"));
-  EXPECT_FALSE(sameunit(*p, "1", "8"));
-  EXPECT_FALSE(sameunit(*p, "14", "8"));
+  EXPECT_EQ(units_of(*p), "1:1 10:3 11:4 12:4 13:4 14:5 2:1 3:1 4:2 5:2 6:2 7:5 8:3 9:3");
+  EXPECT_EQ(unit_of(*p, "8"), 3U);
+  EXPECT_EQ(unit_of(*p, "99"), 0U);
+  EXPECT_TRUE(same_unit(*p, "9", "8"));
+  EXPECT_TRUE(same_unit(*p, "10", "8"));
+  EXPECT_FALSE(same_unit(*p, "1", "8"));
+  EXPECT_FALSE(same_unit(*p, "14", "8"));
 }
 
 TEST(PartUnits, ASymbolThatExtendsAnotherHasItsPins) {
-  fixturebook f("lib", {"logic.kicad_sym"});
-  const part *child = findpart(f.book, "74HC00", "");
-  const part *parent = findpart(f.book, "74LS00", "");
+  fixture_book f("lib", {"logic.kicad_sym"});
+  const symbol_part *child = find_part(f.book, "74HC00", "");
+  const symbol_part *parent = find_part(f.book, "74LS00", "");
   ASSERT_NE(child, nullptr);
   ASSERT_NE(parent, nullptr);
   EXPECT_EQ(child->name, "74HC00");
-  EXPECT_EQ(unitsof(*child), unitsof(*parent));
+  EXPECT_EQ(units_of(*child), units_of(*parent));
 }
 
 TEST(PartUnits, UnitZeroBelongsToEveryUnit) {
-  fixturebook f("lib", {"logic.kicad_sym"});
-  const part *p = findpart(f.book, "74LS999", "");
+  fixture_book f("lib", {"logic.kicad_sym"});
+  const symbol_part *p = find_part(f.book, "74LS999", "");
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(unitof(*p, "1"), 0U);
-  EXPECT_EQ(unitof(*p, "6"), 2U);
-  EXPECT_TRUE(sameunit(*p, "1", "3"));
-  EXPECT_TRUE(sameunit(*p, "1", "9"));
-  EXPECT_TRUE(sameunit(*p, "2", "3"));
-  EXPECT_FALSE(sameunit(*p, "2", "9"));
+  EXPECT_EQ(unit_of(*p, "1"), 0U);
+  EXPECT_EQ(unit_of(*p, "6"), 2U);
+  EXPECT_TRUE(same_unit(*p, "1", "3"));
+  EXPECT_TRUE(same_unit(*p, "1", "9"));
+  EXPECT_TRUE(same_unit(*p, "2", "3"));
+  EXPECT_FALSE(same_unit(*p, "2", "9"));
 }
 
 // A chip of the fixture's kind, its pins given as number and mode.
-struct testchip {
-  structure s;
+struct test_chip {
+  structure_file s;
   const chip *c = nullptr;
 
-  testchip(const char *name, const std::vector<std::pair<const char *, char>> &numbers) {
-    chipfields cf{"", "", name, "", {}};
+  test_chip(const char *name, const std::vector<std::pair<const char *, char>> &numbers) {
+    chip_fields cf{"", "", name, "", {}};
     for (const auto &[number, mode] : numbers) {
       cf.pins.push_back({number, "", "", "", static_cast<unsigned char>(mode), ""});
     }
-    s = buildlist({cf});
+    s = build_list({cf});
     c = &s.chips[0];
   }
 };
 
-using pinlist = std::vector<std::pair<const char *, char>>;
+using pin_list = std::vector<std::pair<const char *, char>>;
 
 // The fourteen pins of a 74LS00 with their modes, less those numbered in DROP, and then MORE.
-pinlist nandpins(const std::vector<std::string> &drop, const pinlist &more) {
-  const pinlist all = {{"1", 'I'},  {"2", 'I'},  {"3", 'O'},  {"4", 'I'}, {"5", 'I'},
-                       {"6", 'O'},  {"7", 'P'},  {"8", 'O'},  {"9", 'I'}, {"10", 'I'},
-                       {"11", 'O'}, {"12", 'I'}, {"13", 'I'}, {"14", 'P'}};
-  pinlist pins;
+pin_list nand_pins(const std::vector<std::string> &drop, const pin_list &more) {
+  const pin_list all = {{"1", 'I'},  {"2", 'I'},  {"3", 'O'},  {"4", 'I'}, {"5", 'I'},
+                        {"6", 'O'},  {"7", 'P'},  {"8", 'O'},  {"9", 'I'}, {"10", 'I'},
+                        {"11", 'O'}, {"12", 'I'}, {"13", 'I'}, {"14", 'P'}};
+  pin_list pins;
   for (const auto &q : all) {
     if (std::find(drop.begin(), drop.end(), q.first) == drop.end()) {
       pins.push_back(q);
@@ -188,25 +190,25 @@ pinlist nandpins(const std::vector<std::string> &drop, const pinlist &more) {
   return pins;
 }
 
-struct pinrulecase {
+struct pin_rule_case {
   const char *what;
   const char *name;
-  pinlist pins;
-  bool haspart;
+  pin_list pins;
+  bool has_part;
 };
 
-const pinrulecase PINRULECASES[] = {
-    {"every pin the part's", "74LS00", nandpins({}, {}), true},
-    {"an input it lacks", "74LS00", nandpins({}, {{"15", 'I'}}), false},
-    {"an output it lacks", "74LS00", nandpins({}, {{"15", 'O'}}), false},
-    {"a bus pin it lacks", "74LS00", nandpins({}, {{"15", 'B'}}), false},
-    {"a pin cut by the set-up it lacks", "74LS00", nandpins({}, {{"15", 'x'}}), false},
-    {"a small letter's mode", "74LS00", nandpins({}, {{"15", 'i'}}), false},
-    {"a pin not connected that it lacks", "74LS00", nandpins({}, {{"15", 'N'}}), true},
-    {"a power pin that it lacks", "74LS00", nandpins({}, {{"16", 'P'}}), true},
-    {"an input of the part the chip lacks", "74LS00", nandpins({"12"}, {}), false},
-    {"a power pin of the part the chip lacks", "74LS00", nandpins({"14"}, {}), false},
-    {"a pin of the part the chip has as not connected", "74LS00", nandpins({"13"}, {{"13", 'N'}}), true},
+const pin_rule_case PINRULECASES[] = {
+    {"every pin the part's", "74LS00", nand_pins({}, {}), true},
+    {"an input it lacks", "74LS00", nand_pins({}, {{"15", 'I'}}), false},
+    {"an output it lacks", "74LS00", nand_pins({}, {{"15", 'O'}}), false},
+    {"a bus pin it lacks", "74LS00", nand_pins({}, {{"15", 'B'}}), false},
+    {"a pin cut by the set-up it lacks", "74LS00", nand_pins({}, {{"15", 'x'}}), false},
+    {"a small letter's mode", "74LS00", nand_pins({}, {{"15", 'i'}}), false},
+    {"a pin not connected that it lacks", "74LS00", nand_pins({}, {{"15", 'N'}}), true},
+    {"a power pin that it lacks", "74LS00", nand_pins({}, {{"16", 'P'}}), true},
+    {"an input of the part the chip lacks", "74LS00", nand_pins({"12"}, {}), false},
+    {"a power pin of the part the chip lacks", "74LS00", nand_pins({"14"}, {}), false},
+    {"a pin of the part the chip has as not connected", "74LS00", nand_pins({"13"}, {{"13", 'N'}}), true},
     {"no pins", "74LS00", {}, false},
     {"the part's no-connect pin left out",
      "74LS999",
@@ -219,16 +221,16 @@ const pinrulecase PINRULECASES[] = {
 };
 
 TEST(PartPins, APartIsUsedOnlyWhenTheChipHasTheSamePins) {
-  fixturebook f("lib", {"logic.kicad_sym"});
-  for (const pinrulecase &c : PINRULECASES) {
-    testchip t(c.name, c.pins);
-    EXPECT_EQ(chippart(f.book, t.s, *t.c) != nullptr, c.haspart) << c.what;
+  fixture_book f("lib", {"logic.kicad_sym"});
+  for (const pin_rule_case &c : PINRULECASES) {
+    test_chip t(c.name, c.pins);
+    EXPECT_EQ(part_of_chip(f.book, t.s, *t.c) != nullptr, c.has_part) << c.what;
   }
 }
 
 TEST(PartWarnings, ABrokenLibraryIsToldAndLeftOut) {
-  fixturebook f("broken", {"a.kicad_sym", "b.kicad_sym"});
-  EXPECT_EQ(findpart(f.book, "74LS00", ""), nullptr);
+  fixture_book f("broken", {"a.kicad_sym", "b.kicad_sym"});
+  EXPECT_EQ(find_part(f.book, "74LS00", ""), nullptr);
   ASSERT_EQ(f.warnings.size(), 2U);
   EXPECT_EQ(f.warnings[0].name, "a.kicad_sym");
   EXPECT_EQ(f.warnings[0].line, 0);
@@ -236,13 +238,13 @@ TEST(PartWarnings, ABrokenLibraryIsToldAndLeftOut) {
   EXPECT_EQ(f.warnings[1].name, "b.kicad_sym");
   EXPECT_GT(f.warnings[1].line, 1);
   // Told once: the symbol is not read again.
-  EXPECT_EQ(findpart(f.book, "", "SN74LS00N"), nullptr);
+  EXPECT_EQ(find_part(f.book, "", "SN74LS00N"), nullptr);
   EXPECT_EQ(f.warnings.size(), 2U);
 }
 
 TEST(PartWarnings, AParentTheLibraryLacks) {
-  fixturebook f("lib", {"logic.kicad_sym", "other.kicad_sym"});
-  EXPECT_EQ(findpart(f.book, "54F00", ""), nullptr);
+  fixture_book f("lib", {"logic.kicad_sym", "other.kicad_sym"});
+  EXPECT_EQ(find_part(f.book, "54F00", ""), nullptr);
   ASSERT_EQ(f.warnings.size(), 1U);
   EXPECT_EQ(f.warnings[0].name, "other.kicad_sym");
   EXPECT_EQ(f.warnings[0].text, "symbol 54F00 extends NOSUCH, which its library does not hold");
@@ -252,7 +254,7 @@ TEST(PartWarnings, AParentTheLibraryLacks) {
 
 namespace {
 
-const namecase RULECASES[] = {
+const name_case RULECASES[] = {
     {"chip", "", ""}, // a module of that name is no chip's, nor is any name without a digit
     {"CHIP", "", ""},
     {"LED", "", ""},
@@ -269,43 +271,43 @@ const namecase RULECASES[] = {
 };
 
 TEST(PartNames, NoNameWithoutADigitAndOnePackageSuffixMoreOrLess) {
-  fixturebook f("rules", {"rules.kicad_sym"});
-  for (const namecase &c : RULECASES) {
+  fixture_book f("rules", {"rules.kicad_sym"});
+  for (const name_case &c : RULECASES) {
     EXPECT_EQ(partname(f.book, c.name, c.maker), c.found) << c.name << " / " << c.maker;
   }
   EXPECT_TRUE(f.warnings.empty());
 }
 
 TEST(PartPins, AModuleWhoseFirstPinsAChipHasIsNoPartOfIt) {
-  fixturebook f("rules", {"rules.kicad_sym"});
+  fixture_book f("rules", {"rules.kicad_sym"});
   for (const char *name : {"chip", "CHIP", "CHIP1"}) {
-    testchip t(name, {{"1", 'I'}, {"2", 'O'}, {"3", 'P'}});
-    EXPECT_EQ(chippart(f.book, t.s, *t.c), nullptr) << name;
+    test_chip t(name, {{"1", 'I'}, {"2", 'O'}, {"3", 'P'}});
+    EXPECT_EQ(part_of_chip(f.book, t.s, *t.c), nullptr) << name;
   }
 }
 
 TEST(PartUnits, AUnitOfAnyNumberIsThatUnit) {
-  fixturebook f("rules", {"rules.kicad_sym"});
+  fixture_book f("rules", {"rules.kicad_sym"});
   for (const char *name : {"BIG1", "HUGE1"}) {
-    const part *p = findpart(f.book, name, "");
+    const symbol_part *p = find_part(f.book, name, "");
     ASSERT_NE(p, nullptr) << name;
-    EXPECT_TRUE(sameunit(*p, "1", "2")) << name;
-    EXPECT_FALSE(sameunit(*p, "1", "3")) << name;
-    EXPECT_NE(unitof(*p, "1"), 0U) << name;
-    EXPECT_NE(unitof(*p, "1"), unitof(*p, "3")) << name;
+    EXPECT_TRUE(same_unit(*p, "1", "2")) << name;
+    EXPECT_FALSE(same_unit(*p, "1", "3")) << name;
+    EXPECT_NE(unit_of(*p, "1"), 0U) << name;
+    EXPECT_NE(unit_of(*p, "1"), unit_of(*p, "3")) << name;
   }
-  const part *p = findpart(f.book, "BIG1", "");
+  const symbol_part *p = find_part(f.book, "BIG1", "");
   ASSERT_NE(p, nullptr);
   // In the order of their numbers: 1 before 99999999.
-  EXPECT_LT(unitof(*p, "3"), unitof(*p, "1"));
-  EXPECT_TRUE(sameunit(*p, "1", "5"));
+  EXPECT_LT(unit_of(*p, "3"), unit_of(*p, "1"));
+  EXPECT_TRUE(same_unit(*p, "1", "5"));
   EXPECT_TRUE(f.warnings.empty());
 }
 
 TEST(PartWarnings, ACycleOfExtendsIsTold) {
-  fixturebook f("rules", {"rules.kicad_sym"});
-  EXPECT_EQ(findpart(f.book, "LOOP1", ""), nullptr);
-  EXPECT_EQ(findpart(f.book, "SELF1", ""), nullptr);
+  fixture_book f("rules", {"rules.kicad_sym"});
+  EXPECT_EQ(find_part(f.book, "LOOP1", ""), nullptr);
+  EXPECT_EQ(find_part(f.book, "SELF1", ""), nullptr);
   ASSERT_EQ(f.warnings.size(), 2U);
   EXPECT_EQ(f.warnings[0].text, "symbol LOOP1 extends LOOP2 extends LOOP1: a cycle of extends");
   EXPECT_EQ(f.warnings[1].text, "symbol SELF1 extends SELF1: a cycle of extends");
@@ -313,13 +315,13 @@ TEST(PartWarnings, ACycleOfExtendsIsTold) {
 }
 
 // A book over TEXTS, one library each, whose Kth read of a library gives TEXTS[min(K, last)].
-struct changingbook {
-  partbook book;
+struct changing_book {
+  part_book book;
   std::vector<std::string> texts;
   std::size_t reads = 0;
   std::vector<warning> warnings;
 
-  explicit changingbook(std::vector<std::string> versions) : texts(std::move(versions)) {
+  explicit changing_book(std::vector<std::string> versions) : texts(std::move(versions)) {
     book.names = {"changing.kicad_sym"};
     book.load = [this](std::uint32_t, std::string &text) {
       text = texts[std::min(reads++, texts.size() - 1)];
@@ -332,23 +334,23 @@ struct changingbook {
 };
 
 TEST(PartWarnings, ANulByteIsToldAsALibraryHasIt) {
-  std::string text = readfile(LIBS + "lib/logic.kicad_sym");
+  std::string text = read_file(LIBS + "lib/logic.kicad_sym");
   text.insert(text.find("(number \"3\""), 1, '\0');
-  changingbook c({text});
-  EXPECT_EQ(findpart(c.book, "74LS00", ""), nullptr);
+  changing_book c({text});
+  EXPECT_EQ(find_part(c.book, "74LS00", ""), nullptr);
   ASSERT_EQ(c.warnings.size(), 1U);
   EXPECT_EQ(c.warnings[0].text, "a NUL byte: a binary file, not a symbol library");
 }
 
 TEST(PartIndex, ALibraryThatChangesBetweenItsIndexAndItsReadIsReadAsItIsNow) {
-  const std::string text = readfile(LIBS + "lib/logic.kicad_sym");
+  const std::string text = read_file(LIBS + "lib/logic.kicad_sym");
   const std::string shifted = "(kicad_symbol_lib (version 20211014)\n" + text.substr(text.find('\n') + 1);
-  struct changecase {
+  struct change_case {
     const char *what;
     std::string now;
     bool found;
   };
-  const changecase cases[] = {
+  const change_case cases[] = {
       {"cut short before the symbol", text.substr(0, text.find("(symbol \"74LS999\"") + 3), false},
       {"cut to nothing", "", false},
       {"cut inside the symbol's head", text.substr(0, text.find("(symbol \"74LS999\"") + 12), false},
@@ -358,26 +360,26 @@ TEST(PartIndex, ALibraryThatChangesBetweenItsIndexAndItsReadIsReadAsItIsNow) {
            "(symbol \"74LS00\"))",
        false},
   };
-  for (const changecase &c : cases) {
-    changingbook b({text, c.now});
-    EXPECT_EQ(findpart(b.book, "74LS999", "") != nullptr, c.found) << c.what;
+  for (const change_case &c : cases) {
+    changing_book b({text, c.now});
+    EXPECT_EQ(find_part(b.book, "74LS999", "") != nullptr, c.found) << c.what;
   }
 }
 
 TEST(PartIndex, AKeptIndexIsUsedAndNotTrusted) {
-  const std::string text = readfile(LIBS + "lib/logic.kicad_sym");
-  changingbook b({text});
+  const std::string text = read_file(LIBS + "lib/logic.kicad_sym");
+  changing_book b({text});
   int kept = 0;
-  libraryindex given;
+  library_index given;
   given.tops = {{"74LS00", text.size() + 1000}, {"74LS999", 7}};
-  b.book.recall = [&given](std::uint32_t, libraryindex &index) {
+  b.book.recall = [&given](std::uint32_t, library_index &index) {
     index = given;
     return true;
   };
-  b.book.keep = [&kept](const std::vector<libraryindex> &) { ++kept; };
-  ASSERT_NE(findpart(b.book, "74LS00", ""), nullptr);
+  b.book.keep_index = [&kept](const std::vector<library_index> &) { ++kept; };
+  ASSERT_NE(find_part(b.book, "74LS00", ""), nullptr);
   EXPECT_EQ(kept, 1); // indexed again from the text read, and kept
-  EXPECT_NE(findpart(b.book, "74LS999", ""), nullptr);
+  EXPECT_NE(find_part(b.book, "74LS999", ""), nullptr);
   EXPECT_EQ(b.reads, 1U);
   EXPECT_TRUE(b.warnings.empty());
 }

@@ -23,18 +23,18 @@ namespace {
 
 const double DEADLINE = 10.0; // seconds for any one wait
 
-std::string envname(const std::string &entry) {
+std::string variable_name(const std::string &entry) {
   return entry.substr(0, entry.find('='));
 }
 
 // Built before the fork: the test's environment, with TERM and INPUTRC fixed so that neither the
 // runner's terminal nor a user's readline setup changes what the screen shows, and then OVERRIDES.
-std::vector<std::string> childenvironment(const std::vector<std::string> &overrides) {
+std::vector<std::string> child_environment(const std::vector<std::string> &overrides) {
   std::vector<std::string> set{"TERM=dumb", "INPUTRC=/dev/null"};
   set.insert(set.end(), overrides.begin(), overrides.end());
   auto overridden = [&set](const std::string &entry, std::size_t after) {
     for (std::size_t i = after; i < set.size(); ++i) {
-      if (envname(set[i]) == envname(entry)) {
+      if (variable_name(set[i]) == variable_name(entry)) {
         return true;
       }
     }
@@ -72,7 +72,7 @@ void say(int fd, const std::string &text) {
 
 // Starts ARGV as the foreground job in a process group of its own, since a stop from the terminal is
 // discarded for an orphaned group.
-pid_t startforegroundjob(char *const argv[], char *const envp[]) {
+pid_t start_foreground_job(char *const argv[], char *const envp[]) {
   signal(SIGTTOU, SIG_IGN);
   pid_t job = fork();
   if (job == 0) {
@@ -91,20 +91,20 @@ pid_t startforegroundjob(char *const argv[], char *const envp[]) {
 // REPORT. When the job stops, the shell takes the terminal and reads a command line from it as a shell
 // does, which shows the terminal usable and writes on the screen, then continues the job in the
 // foreground. The job's status becomes the shell's.
-[[noreturn]] void jobshell(int report, char *const argv[], char *const envp[]) {
-  pid_t job = startforegroundjob(argv, envp);
+[[noreturn]] void run_job_shell(int report, char *const argv[], char *const envp[]) {
+  pid_t job = start_foreground_job(argv, envp);
   for (;;) {
-    int ws = 0;
-    if (waitpid(job, &ws, WUNTRACED) < 0) {
+    int wait_status = 0;
+    if (waitpid(job, &wait_status, WUNTRACED) < 0) {
       if (errno == EINTR) {
         continue;
       }
       say(report, "[lost]\n");
       _exit(125);
     }
-    if (WIFSTOPPED(ws)) {
+    if (WIFSTOPPED(wait_status)) {
       tcsetpgrp(STDIN_FILENO, getpid());
-      say(report, "[stopped " + std::to_string(WSTOPSIG(ws)) + "]\n");
+      say(report, "[stopped " + std::to_string(WSTOPSIG(wait_status)) + "]\n");
       std::string line;
       char c = 0;
       while (read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
@@ -115,16 +115,16 @@ pid_t startforegroundjob(char *const argv[], char *const envp[]) {
       kill(-job, SIGCONT);
       continue;
     }
-    if (WIFSIGNALED(ws)) {
-      say(report, "[signal " + std::to_string(WTERMSIG(ws)) + "]\n");
-      _exit(128 + WTERMSIG(ws));
+    if (WIFSIGNALED(wait_status)) {
+      say(report, "[signal " + std::to_string(WTERMSIG(wait_status)) + "]\n");
+      _exit(128 + WTERMSIG(wait_status));
     }
-    say(report, "[exit " + std::to_string(WEXITSTATUS(ws)) + "]\n");
-    _exit(WEXITSTATUS(ws));
+    say(report, "[exit " + std::to_string(WEXITSTATUS(wait_status)) + "]\n");
+    _exit(WEXITSTATUS(wait_status));
   }
 }
 
-void closefd(int &fd) {
+void close_fd(int &fd) {
   if (fd >= 0) {
     close(fd);
     fd = -1;
@@ -132,12 +132,14 @@ void closefd(int &fd) {
 }
 
 // Collects whatever arrives within MS milliseconds; false when nothing did.
-bool pump(ptyrun &run, int ms) {
+bool pump(pty_run &run, int ms) {
   struct {
     int *fd;
     std::string *into;
-  } sources[] = {
-      {&run.master, &run.term}, {&run.outfd, &run.out}, {&run.errfd, &run.err}, {&run.reportfd, &run.report}};
+  } sources[] = {{&run.master, &run.term},
+                 {&run.output_fd, &run.out},
+                 {&run.error_fd, &run.err},
+                 {&run.report_fd, &run.report}};
   pollfd fds[4];
   nfds_t n = 0;
   for (auto &s : sources) {
@@ -151,13 +153,13 @@ bool pump(ptyrun &run, int ms) {
     if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
       continue;
     }
-    char buf[4096];
-    ssize_t got = read(fds[i].fd, buf, sizeof buf);
+    char buffer[4096];
+    ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
     if (got > 0) {
-      sources[i].into->append(buf, static_cast<std::size_t>(got));
+      sources[i].into->append(buffer, static_cast<std::size_t>(got));
       any = true;
     } else if (sources[i].fd != &run.master) {
-      closefd(*sources[i].fd);
+      close_fd(*sources[i].fd);
     }
   }
   return any;
@@ -166,7 +168,7 @@ bool pump(ptyrun &run, int ms) {
 // Whether the terminal's foreground process (the program, also under the job shell) sleeps waiting for
 // input: in a read of standard input, or in the wait before it that Readline makes. A signal from the
 // terminal then interrupts that wait instead of landing between the switch and the read.
-bool waitsforinput(const ptyrun &run) {
+bool waits_for_input(const pty_run &run) {
   pid_t job = tcgetpgrp(run.master);
   FILE *fp = job > 0 ? std::fopen(("/proc/" + std::to_string(job) + "/syscall").c_str(), "r") : nullptr;
   if (fp == nullptr) {
@@ -181,9 +183,9 @@ bool waitsforinput(const ptyrun &run) {
   if (!got || end == line || *end != ' ') {
     return false; // "running"
   }
-  char *fdend = nullptr;
-  unsigned long fd = std::strtoul(end + 1, &fdend, 16);
-  if (fdend == end + 1) {
+  char *fd_end = nullptr;
+  unsigned long fd = std::strtoul(end + 1, &fd_end, 16);
+  if (fd_end == end + 1) {
     return false;
   }
   if (call == SYS_read) {
@@ -202,24 +204,24 @@ bool waitsforinput(const ptyrun &run) {
   return call == SYS_pselect6 || call == SYS_ppoll;
 }
 
-std::string endtext(int ws) {
-  return WIFSIGNALED(ws) ? "signal " + std::to_string(WTERMSIG(ws))
-                         : "exit " + std::to_string(WEXITSTATUS(ws));
+std::string ending_text(int wait_status) {
+  return WIFSIGNALED(wait_status) ? "signal " + std::to_string(WTERMSIG(wait_status))
+                                  : "exit " + std::to_string(WEXITSTATUS(wait_status));
 }
 
 } // namespace
 
-ptyrun::~ptyrun() {
+pty_run::~pty_run() {
   if (pid > 0) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
-  for (int *fd : {&master, &slave, &outfd, &errfd, &reportfd}) {
-    closefd(*fd);
+  for (int *fd : {&master, &slave, &output_fd, &error_fd, &report_fd}) {
+    close_fd(*fd);
   }
 }
 
-bool startprogram(ptyrun &run, const ptyoptions &options) {
+bool start_program(pty_run &run, const pty_options &options) {
   winsize size{};
   size.ws_row = 24;
   size.ws_col = 80;
@@ -228,17 +230,17 @@ bool startprogram(ptyrun &run, const ptyoptions &options) {
     return false;
   }
   tcgetattr(run.slave, &run.initial);
-  int outp[2] = {-1, -1};
-  int errp[2] = {-1, -1};
-  int repp[2] = {-1, -1};
-  if (pipe2(errp, O_CLOEXEC) != 0 || (options.pipedstdout && pipe2(outp, O_CLOEXEC) != 0) ||
-      (options.jobcontrol && pipe2(repp, O_CLOEXEC) != 0)) {
+  int output_pipe[2] = {-1, -1};
+  int error_pipe[2] = {-1, -1};
+  int report_pipe[2] = {-1, -1};
+  if (pipe2(error_pipe, O_CLOEXEC) != 0 || (options.piped_stdout && pipe2(output_pipe, O_CLOEXEC) != 0) ||
+      (options.job_control && pipe2(report_pipe, O_CLOEXEC) != 0)) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return false;
   }
   std::vector<std::string> args{SIGTABLE_BIN};
   args.insert(args.end(), options.args.begin(), options.args.end());
-  std::vector<std::string> env = childenvironment(options.env);
+  std::vector<std::string> env = child_environment(options.env);
   std::vector<char *> argv = pointers(args);
   std::vector<char *> envp = pointers(env);
   run.pid = fork();
@@ -251,51 +253,52 @@ bool startprogram(ptyrun &run, const ptyoptions &options) {
     if (login_tty(run.slave) != 0) {
       _exit(125);
     }
-    dup2(errp[1], STDERR_FILENO);
-    if (options.pipedstdout) {
-      dup2(outp[1], STDOUT_FILENO);
+    dup2(error_pipe[1], STDERR_FILENO);
+    if (options.piped_stdout) {
+      dup2(output_pipe[1], STDOUT_FILENO);
     }
     if (chdir(options.dir.c_str()) != 0) {
       _exit(126);
     }
     // The program meets a broken pipe as a user's shell starts it, not as the test process ignores it.
     signal(SIGPIPE, SIG_DFL);
-    if (options.ignoreint) {
+    if (options.ignore_interrupt) {
       signal(SIGINT, SIG_IGN);
     }
-    if (options.jobcontrol) {
-      jobshell(repp[1], argv.data(), envp.data());
+    if (options.job_control) {
+      run_job_shell(report_pipe[1], argv.data(), envp.data());
     }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   fcntl(run.master, F_SETFL, O_NONBLOCK);
-  close(errp[1]);
-  run.errfd = errp[0];
-  if (options.pipedstdout) {
-    close(outp[1]);
-    run.outfd = outp[0];
+  close(error_pipe[1]);
+  run.error_fd = error_pipe[0];
+  if (options.piped_stdout) {
+    close(output_pipe[1]);
+    run.output_fd = output_pipe[0];
   }
-  if (options.jobcontrol) {
-    close(repp[1]);
-    run.reportfd = repp[0];
+  if (options.job_control) {
+    close(report_pipe[1]);
+    run.report_fd = report_pipe[0];
   }
   return true;
 }
 
-void typekeys(const ptyrun &run, const std::string &keys) {
+void type_keys(const pty_run &run, const std::string &keys) {
   ssize_t put = write(run.master, keys.data(), keys.size());
   EXPECT_EQ(put, static_cast<ssize_t>(keys.size())) << std::strerror(errno);
 }
 
-std::size_t waitfortext(ptyrun &run, const std::string &stream, const std::string &text, std::size_t from) {
-  double deadline = clocknow() + DEADLINE;
+std::size_t wait_for_text(pty_run &run, const std::string &stream, const std::string &text,
+                          std::size_t from) {
+  double deadline = clock_now() + DEADLINE;
   for (;;) {
     std::size_t at = stream.find(text, from);
     if (at != std::string::npos) {
       return at + text.size();
     }
-    if (clocknow() > deadline) {
+    if (clock_now() > deadline) {
       ADD_FAILURE() << "no " << testing::PrintToString(text) << " after " << from << " in "
                     << testing::PrintToString(stream);
       return std::string::npos;
@@ -304,10 +307,10 @@ std::size_t waitfortext(ptyrun &run, const std::string &stream, const std::strin
   }
 }
 
-bool waitrawmode(ptyrun &run) {
-  double deadline = clocknow() + DEADLINE;
-  while ((readsettings(run).c_lflag & ICANON) != 0 || !waitsforinput(run)) {
-    if (clocknow() > deadline) {
+bool wait_for_raw_mode(pty_run &run) {
+  double deadline = clock_now() + DEADLINE;
+  while ((read_settings(run).c_lflag & ICANON) != 0 || !waits_for_input(run)) {
+    if (clock_now() > deadline) {
       ADD_FAILURE() << "the program does not wait for a key with line mode off; the terminal shows "
                     << testing::PrintToString(run.term);
       return false;
@@ -317,17 +320,17 @@ bool waitrawmode(ptyrun &run) {
   return true;
 }
 
-termios readsettings(const ptyrun &run) {
+termios read_settings(const pty_run &run) {
   termios t{};
   tcgetattr(run.slave, &t);
   return t;
 }
 
-std::string finishrun(ptyrun &run) {
-  double deadline = clocknow() + DEADLINE;
-  int ws = 0;
-  while (waitpid(run.pid, &ws, WNOHANG) != run.pid) {
-    if (clocknow() > deadline) {
+std::string finish_run(pty_run &run) {
+  double deadline = clock_now() + DEADLINE;
+  int wait_status = 0;
+  while (waitpid(run.pid, &wait_status, WNOHANG) != run.pid) {
+    if (clock_now() > deadline) {
       ADD_FAILURE() << "the program did not end; the terminal shows " << testing::PrintToString(run.term);
       return "running";
     }
@@ -335,10 +338,10 @@ std::string finishrun(ptyrun &run) {
   }
   run.pid = -1;
   // The pipes end with the program; the terminal, whose slave side stays open, once it has been quiet.
-  while ((run.outfd >= 0 || run.errfd >= 0 || run.reportfd >= 0) && clocknow() < deadline) {
+  while ((run.output_fd >= 0 || run.error_fd >= 0 || run.report_fd >= 0) && clock_now() < deadline) {
     pump(run, 20);
   }
   while (pump(run, 50)) {
   }
-  return endtext(ws);
+  return ending_text(wait_status);
 }

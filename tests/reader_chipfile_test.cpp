@@ -4,7 +4,7 @@
 #include "dialogue/dialogue.h"
 #include "dialogue/sigtable.h"
 #include "fixtures.h"
-#include "reader/hugeroom.h"
+#include "reader/hugepages.h"
 #include "runbinary.h"
 #include "structure/chipfile.h"
 
@@ -21,44 +21,49 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace sigtable::reader;
+using namespace sigtable::structure;
+using namespace sigtable::dialogue;
+
 namespace {
 
 // The records as text, one line per chip and per pin, so a mismatch shows as a readable diff.
-std::string C(const std::string &cnumsys, const std::string &cnummfg, const std::string &cname,
-              const std::string &cfunc) {
-  return "chip " + cnumsys + "|" + cnummfg + "|" + cname + "|" + cfunc + "\n";
+std::string C(const std::string &system_number, const std::string &maker_number, const std::string &name,
+              const std::string &function) {
+  return "chip " + system_number + "|" + maker_number + "|" + name + "|" + function + "\n";
 }
 
-std::string P(const std::string &pnum, const std::string &pname, const std::string &pfunc,
-              const std::string &pconn, int pmode, const std::string &psig) {
-  return "  pin " + pnum + "|" + pname + "|" + pfunc + "|" + pconn + "|" + std::to_string(pmode) + "|" +
-         psig + "\n";
+std::string P(const std::string &number, const std::string &name, const std::string &function,
+              const std::string &connections, int mode, const std::string &signature) {
+  return "  pin " + number + "|" + name + "|" + function + "|" + connections + "|" + std::to_string(mode) +
+         "|" + signature + "\n";
 }
 
 // The text of a field of LIST, which never passes what it keeps.
-template <std::size_t N> std::string fieldstring(const structure &list, field<N> f) {
-  return f.len > N ? "<too long>" : std::string(fieldtext(list, f));
+template <std::size_t N> std::string field_string(const structure_file &list, field<N> f) {
+  return f.len > N ? "<too long>" : std::string(field_text(list, f));
 }
 
-std::string records(const structure &list) {
-  auto text = [&list](auto f) { return fieldstring(list, f); };
+std::string records(const structure_file &list) {
+  auto text = [&list](auto f) { return field_string(list, f); };
   std::string s;
   for (const chip &c : list.chips) {
     const chip *p = &c;
-    s += C(text(p->cnumsys), text(p->cnummfg), text(p->cname), text(p->cfunc));
-    for (const pin *q = pinsbegin(list, c); q != pinsend(list, c); ++q) {
-      s += P(text(q->pnum), text(q->pname), text(q->pfunc), text(q->pconn), q->pmode, text(q->psig));
+    s += C(text(p->system_number), text(p->maker_number), text(p->name), text(p->function));
+    for (const pin *q = pins_begin(list, c); q != pins_end(list, c); ++q) {
+      s += P(text(q->number), text(q->name), text(q->function), text(q->connections), q->mode,
+             text(q->signature));
     }
   }
   return s;
 }
 
-std::string cutline(long line, int kept) {
+std::string cut_line(long line, int kept) {
   return "Line " + std::to_string(line) + " of the structure file is too long; only its first " +
          std::to_string(kept) + " characters were kept.\n";
 }
 
-std::string morecut(long more) {
+std::string more_cut(long more) {
   return std::to_string(more) + " more lines of the structure file were too long.\n";
 }
 
@@ -66,28 +71,28 @@ const std::string ENDS_INSIDE =
     "The structure file ends inside an entry; the last chip was kept as far as it was read.\n";
 
 struct readout {
-  chiplist list;
-  readfault fault = READ_OK;
+  chip_list list;
+  read_fault fault = READ_OK;
   std::string notices;
-  long markline = -1;
+  long mark_line = -1;
 };
 
 // The notices in the dialogue's words, which show what the reader reported and in which order.
-std::string noticetext(const readnotes &notes) {
-  return writtenbytes([&](FILE *fp) { tellnotes(notes, fp); });
+std::string notice_text(const read_notes &notes) {
+  return written_bytes([&](FILE *fp) { tell_notes(notes, fp); });
 }
 
-readout readstream(FILE *fp) {
+readout read_stream(FILE *fp) {
   readout r;
   r.fault = READ_NOMEMORY;
-  readnotes notes;
-  notes.cutlimit = NOTICES_SHOWN;
+  read_notes notes;
+  notes.cut_limit = NOTICES_SHOWN;
   testing::internal::CaptureStdout();
-  creatstructure(r.list, fp, &r.fault, &notes);
+  read_structure(r.list, fp, &r.fault, &notes);
   std::fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the reader writes nothing itself";
-  r.notices = noticetext(notes);
-  r.markline = notes.markline;
+  r.notices = notice_text(notes);
+  r.mark_line = notes.mark_line;
   return r;
 }
 
@@ -99,52 +104,52 @@ readout readbytes(const std::string &bytes) {
   }
   std::fwrite(bytes.data(), 1, bytes.size(), fp);
   std::rewind(fp);
-  readout r = readstream(fp);
+  readout r = read_stream(fp);
   std::fclose(fp);
   return r;
 }
 
 // The BYTES read from a file, and read from memory as a form that keeps them whole reads them, which
 // must give the same.
-readout readboth(const std::string &bytes) {
+readout read_both(const std::string &bytes) {
   readout r = readbytes(bytes);
-  readfault fault = READ_NOMEMORY;
-  readnotes notes;
-  notes.cutlimit = NOTICES_SHOWN;
-  chiplist kept;
-  creatstructurebytes(kept, bytes.data(), bytes.size(), &fault, &notes);
+  read_fault fault = READ_NOMEMORY;
+  read_notes notes;
+  notes.cut_limit = NOTICES_SHOWN;
+  chip_list kept;
+  read_structure_bytes(kept, bytes.data(), bytes.size(), &fault, &notes);
   EXPECT_EQ(fault, r.fault) << "read from memory";
   EXPECT_EQ(records(kept), records(r.list)) << "read from memory";
-  EXPECT_EQ(noticetext(notes), r.notices) << "read from memory";
-  EXPECT_EQ(notes.markline, r.markline) << "read from memory";
+  EXPECT_EQ(notice_text(notes), r.notices) << "read from memory";
+  EXPECT_EQ(notes.mark_line, r.mark_line) << "read from memory";
   return r;
 }
 
-struct readcase {
+struct read_case {
   std::string name;
   std::string input;
   std::string records;
   std::string notices;
 };
 
-void PrintTo(const readcase &rc, std::ostream *os) {
-  *os << rc.name;
+void PrintTo(const read_case &read_test, std::ostream *os) {
+  *os << read_test.name;
 }
 
 // Every case is also read as its CR LF twin, which must give the same records and notices.
-class Reads : public testing::TestWithParam<readcase> {};
+class Reads : public testing::TestWithParam<read_case> {};
 
 TEST_P(Reads, RecordsAndNotices) {
-  const readcase &rc = GetParam();
-  readout lf = readboth(rc.input);
+  const read_case &read_test = GetParam();
+  readout lf = read_both(read_test.input);
   EXPECT_EQ(lf.fault, READ_OK);
-  EXPECT_EQ(records(lf.list), rc.records);
-  EXPECT_EQ(lf.notices, rc.notices);
+  EXPECT_EQ(records(lf.list), read_test.records);
+  EXPECT_EQ(lf.notices, read_test.notices);
 
-  readout dos = readboth(dostext(rc.input));
+  readout dos = read_both(dos_text(read_test.input));
   EXPECT_EQ(dos.fault, READ_OK);
-  EXPECT_EQ(records(dos.list), rc.records) << "CR LF twin";
-  EXPECT_EQ(dos.notices, rc.notices) << "CR LF twin";
+  EXPECT_EQ(records(dos.list), read_test.records) << "CR LF twin";
+  EXPECT_EQ(dos.notices, read_test.notices) << "CR LF twin";
 }
 
 const std::string U1 = "U1\nSN74LS00N\nNAND gate\nQuad 2-input NAND\n";
@@ -154,7 +159,7 @@ const std::string PIN1REC = P("1", "1A", "Input", "J1.1", 'I', "7F3A");
 const std::string PIN3 = "3\n1Y\nOutput\nU2.14, U3.1\nOA6F1\n";
 const std::string PIN3REC = P("3", "1Y", "Output", "U2.14, U3.1", 'O', "A6F1");
 
-std::vector<readcase> formatcases() {
+std::vector<read_case> format_cases() {
   return {
       {"EmptyFile", "", "", ""},
       {"TwoChipsWithPinsInFileOrder",
@@ -195,7 +200,7 @@ std::vector<readcase> formatcases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(Format, Reads, testing::ValuesIn(formatcases()), casename<readcase>);
+INSTANTIATE_TEST_SUITE_P(Format, Reads, testing::ValuesIn(format_cases()), case_name<read_case>);
 
 // Distinct characters, so that a cut in the wrong place shows.
 std::string pattern(std::size_t n) {
@@ -208,12 +213,12 @@ std::string pattern(std::size_t n) {
 }
 
 // The notice of text after the end-of-file mark on LINE, told after every other.
-std::string marktold(long line) {
+std::string mark_told(long line) {
   return "The structure file ends at its end-of-file mark (Ctrl-Z) on line " + std::to_string(line) +
          "; what follows it was not read.\n";
 }
 
-std::vector<readcase> doscases() {
+std::vector<read_case> dos_cases() {
   return {
       {"CrAnywhereIsDropped", "U\r1\nSN\r\r74\nNAND\r gate\n\rQuad\n1\r\n1A\nIn\nJ1.1\r\n\rI7F\r3A\r\n$\r",
        C("U1", "SN74", "NAND gate", "Quad") + P("1", "1A", "In", "J1.1", 'I', "7F3A"), ""},
@@ -228,23 +233,23 @@ std::vector<readcase> doscases() {
            pattern(40) + "\n",
        C("U1", "M", "N", "F") + P("1", "1A", "In", "U2.14 U3.1 U4.5 U5.6 U6.7 U7.8 U8.9", 'I', "ABC") +
            C(pattern(4), "", "", ""),
-       cutline(10, 4) + ENDS_INSIDE},
+       cut_line(10, 4) + ENDS_INSIDE},
       {"CtrlZAfterTheLastDollar", U1 + PIN1 + "$\x1A", U1REC + PIN1REC, ""},
-      {"CtrlZEndsTheContents", U1 + PIN1 + "$\x1AU2\nM\nN\nF\n$", U1REC + PIN1REC, marktold(10)},
+      {"CtrlZEndsTheContents", U1 + PIN1 + "$\x1AU2\nM\nN\nF\n$", U1REC + PIN1REC, mark_told(10)},
       {"CtrlZAfterBlankTail", U1 + PIN1 + "$\r\n\x1A\r\n", U1REC + PIN1REC, ""},
-      {"CtrlZInChipLines", "U1\nM\nNA\x1AND\nF\n$", C("U1", "M", "NA", ""), ENDS_INSIDE + marktold(3)},
+      {"CtrlZInChipLines", "U1\nM\nNA\x1AND\nF\n$", C("U1", "M", "NA", ""), ENDS_INSIDE + mark_told(3)},
       {"CtrlZInPinList", U1 + PIN1 + "3\n1Y\x1A\nOut\nU2\nO0000\n$",
-       U1REC + PIN1REC + P("3", "1Y", "", "", 0, ""), ENDS_INSIDE + marktold(11)},
+       U1REC + PIN1REC + P("3", "1Y", "", "", 0, ""), ENDS_INSIDE + mark_told(11)},
       {"CtrlZOnly",
        "\x1A"
        "U1\nM\nN\nF\n$",
-       "", marktold(1)},
+       "", mark_told(1)},
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(Dos, Reads, testing::ValuesIn(doscases()), casename<readcase>);
+INSTANTIATE_TEST_SUITE_P(Dos, Reads, testing::ValuesIn(dos_cases()), case_name<read_case>);
 
-std::vector<readcase> longlinecases() {
+std::vector<read_case> long_line_cases() {
   // Nine lines of one chip with one pin, a second pin and a second chip, so a shift would show.
   const char *names[] = {"SystemNumber", "MakersNumber", "ChipName",    "ChipFunction",    "PinNumber",
                          "PinName",      "PinFunction",  "Connections", "ModeAndSignature"};
@@ -252,8 +257,8 @@ std::vector<readcase> longlinecases() {
   const std::vector<std::string> plain = {"U1", "SN74LS00N", "NAND gate", "Quad", "1",
                                           "1A", "In",        "J1.1",      "I7F3A"};
   const std::string tail = PIN3 + "$U2\nM2\nN2\nF2\n$";
-  const std::string tailrec = PIN3REC + C("U2", "M2", "N2", "F2");
-  std::vector<readcase> cases;
+  const std::string tail_records = PIN3REC + C("U2", "M2", "N2", "F2");
+  std::vector<read_case> cases;
   for (int field = 0; field < 9; ++field) {
     for (std::size_t extra : {std::size_t{1}, std::size_t{300}}) {
       std::vector<std::string> lines = plain;
@@ -266,45 +271,45 @@ std::vector<readcase> longlinecases() {
       }
       // As the reader keeps it: a byte, never negative.
       int mode = field == 8 ? static_cast<unsigned char>(fields[8][0]) : 'I';
-      std::string sig = field == 8 ? fields[8].substr(1) : "7F3A";
+      std::string signature = field == 8 ? fields[8].substr(1) : "7F3A";
       cases.push_back({std::string(names[field]) + (extra == 1 ? "OneTooLong" : "FarTooLong"), input + tail,
                        C(fields[0], fields[1], fields[2], fields[3]) +
-                           P(fields[4], fields[5], fields[6], fields[7], mode, sig) + tailrec,
-                       cutline(field + 1, kept[field])});
+                           P(fields[4], fields[5], fields[6], fields[7], mode, signature) + tail_records,
+                       cut_line(field + 1, kept[field])});
     }
   }
   // Many over-long pin names: ten notices, then one count of the rest.
   for (int count : {10, 11, 25}) {
     std::string input = U1;
-    std::string recs = U1REC;
+    std::string records_text = U1REC;
     std::string notices;
     for (int i = 0; i < count; ++i) {
       input += std::to_string(i) + "\n" + pattern(40) + "\nIn\nJ1\nI7F3A\n";
-      recs += P(std::to_string(i), pattern(34), "In", "J1", 'I', "7F3A");
+      records_text += P(std::to_string(i), pattern(34), "In", "J1", 'I', "7F3A");
       if (i < 10) {
-        notices += cutline(6 + 5 * i, 34);
+        notices += cut_line(6 + 5 * i, 34);
       }
     }
     if (count > 10) {
-      notices += morecut(count - 10);
+      notices += more_cut(count - 10);
     }
-    cases.push_back({std::to_string(count) + "LinesTooLong", input + "$", recs, notices});
+    cases.push_back({std::to_string(count) + "LinesTooLong", input + "$", records_text, notices});
   }
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(LongLines, Reads, testing::ValuesIn(longlinecases()), casename<readcase>);
+INSTANTIATE_TEST_SUITE_P(LongLines, Reads, testing::ValuesIn(long_line_cases()), case_name<read_case>);
 
-std::vector<readcase> cutshortcases() {
-  std::string longlines;
-  std::string longrecs;
+std::vector<read_case> cut_short_cases() {
+  std::string long_lines;
+  std::string long_records;
   for (int i = 0; i < 12; ++i) {
-    longlines += "1\n1A\n" + pattern(30) + "\nJ1\nI7F3A\n";
-    longrecs += P("1", "1A", pattern(29), "J1", 'I', "7F3A");
+    long_lines += "1\n1A\n" + pattern(30) + "\nJ1\nI7F3A\n";
+    long_records += P("1", "1A", pattern(29), "J1", 'I', "7F3A");
   }
-  std::string longnotices;
+  std::string long_notices;
   for (int i = 0; i < 10; ++i) {
-    longnotices += cutline(7 + 5 * i, 29);
+    long_notices += cut_line(7 + 5 * i, 29);
   }
   return {
       {"InsideTheChipLines", "U1\nSN74\nNA", C("U1", "SN74", "NA", ""), ENDS_INSIDE},
@@ -327,49 +332,50 @@ std::vector<readcase> cutshortcases() {
        U1REC + P("", "1A", "In", "J1", 'I', "7F3A"), ENDS_INSIDE},
       {"SecondChipCutShort", U1 + PIN1 + "$U2\nM2", U1REC + PIN1REC + C("U2", "M2", "", ""), ENDS_INSIDE},
       {"OverLongLineCutByTheEnd", U1 + "12345", U1REC + P("1234", "", "", "", 0, ""),
-       cutline(5, 4) + ENDS_INSIDE},
-      {"ManyLongLinesThenCutShort", U1 + longlines, U1REC + longrecs, longnotices + ENDS_INSIDE + morecut(2)},
+       cut_line(5, 4) + ENDS_INSIDE},
+      {"ManyLongLinesThenCutShort", U1 + long_lines, U1REC + long_records,
+       long_notices + ENDS_INSIDE + more_cut(2)},
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(CutShort, Reads, testing::ValuesIn(cutshortcases()), casename<readcase>);
+INSTANTIATE_TEST_SUITE_P(CutShort, Reads, testing::ValuesIn(cut_short_cases()), case_name<read_case>);
 
 // Text after the end-of-file mark, as when two DOS files are joined: the contents still end at the mark,
 // and the line that holds it is noted when anything but filler follows it.
-struct markcase {
+struct mark_case {
   std::string name;
   std::string input;
-  long markline;
+  long mark_line;
 };
 
-void PrintTo(const markcase &mc, std::ostream *os) {
+void PrintTo(const mark_case &mc, std::ostream *os) {
   *os << mc.name;
 }
 
-class MarkTail : public testing::TestWithParam<markcase> {};
+class MarkTail : public testing::TestWithParam<mark_case> {};
 
 TEST_P(MarkTail, ContentsEndAtTheMarkAndTheTailIsNoted) {
-  const markcase &mc = GetParam();
-  readout r = readboth(mc.input);
-  readout upto = readbytes(mc.input.substr(0, mc.input.find('\x1A')));
+  const mark_case &mc = GetParam();
+  readout r = read_both(mc.input);
+  readout up_to_mark = readbytes(mc.input.substr(0, mc.input.find('\x1A')));
   EXPECT_EQ(r.fault, READ_OK);
-  EXPECT_EQ(r.markline, mc.markline);
-  EXPECT_EQ(records(r.list), records(upto.list));
-  EXPECT_EQ(r.notices, upto.notices + (mc.markline == 0 ? "" : marktold(mc.markline)));
-  EXPECT_EQ(upto.markline, 0);
+  EXPECT_EQ(r.mark_line, mc.mark_line);
+  EXPECT_EQ(records(r.list), records(up_to_mark.list));
+  EXPECT_EQ(r.notices, up_to_mark.notices + (mc.mark_line == 0 ? "" : mark_told(mc.mark_line)));
+  EXPECT_EQ(up_to_mark.mark_line, 0);
 }
 
 const std::string U2 = "U2\nSN74LS93N\nCounter\nDivide by 16\n";
 
-std::vector<markcase> markcases() {
-  const std::string first = dostext(U1 + PIN1 + "$");
+std::vector<mark_case> mark_cases() {
+  const std::string first = dos_text(U1 + PIN1 + "$");
   const std::string filler = std::string("\x1A\x1A", 2) + std::string(1, '\0') + " \t\r\n\r\n";
   return {
       {"NoMark", U1 + PIN1 + "$", 0},
       {"MarkAtTheEnd", first + "\x1A", 0},
       {"OnlyFillerAfterTheMark", first + "\x1A" + filler, 0},
       {"FillerPastAChunk", first + "\x1A" + std::string(200000, '\0'), 0},
-      {"TwoDosFilesJoined", first + "\x1A" + dostext(U2 + "$") + "\x1A", 10},
+      {"TwoDosFilesJoined", first + "\x1A" + dos_text(U2 + "$") + "\x1A", 10},
       {"TextAfterFillerPastAChunk", first + "\x1A" + std::string(200000, ' ') + "x", 10},
       {"MarkAfterBlankLines", first + "\r\n\r\n\x1A" + "x", 12},
       {"MarkInsideAChipLine", "U1\nM\nNA\x1AND\nF\n$", 3},
@@ -380,19 +386,19 @@ std::vector<markcase> markcases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(Reader, MarkTail, testing::ValuesIn(markcases()),
-                         [](const testing::TestParamInfo<markcase> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Reader, MarkTail, testing::ValuesIn(mark_cases()),
+                         [](const testing::TestParamInfo<mark_case> &p) { return p.param.name; });
 
 // A stream that cannot seek: nothing may depend on stepping back in the file.
 TEST(Reader, ReadsFromAPipe) {
-  const std::string input = dostext(U1 + PIN1 + PIN3 + "$U2\nM\nN\nF\n$ U3\nM\nN\nF\n$\n");
+  const std::string input = dos_text(U1 + PIN1 + PIN3 + "$U2\nM\nN\nF\n$ U3\nM\nN\nF\n$\n");
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   ASSERT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
   close(fds[1]);
   FILE *fp = fdopen(fds[0], "r");
   ASSERT_NE(fp, nullptr);
-  readout r = readstream(fp);
+  readout r = read_stream(fp);
   std::fclose(fp);
   EXPECT_EQ(r.fault, READ_OK);
   EXPECT_EQ(records(r.list), U1REC + PIN1REC + PIN3REC + C("U2", "M", "N", "F") + C(" U3", "M", "N", "F"));
@@ -401,11 +407,11 @@ TEST(Reader, ReadsFromAPipe) {
 
 // A folder opens as a stream for reading, and every read from it fails with EISDIR.
 TEST(Reader, ReadErrorOnADirectory) {
-  tempdir tmp;
-  const std::string &dir = tmp.path;
+  temporary_folder temporary;
+  const std::string &dir = temporary.path;
   FILE *fp = std::fopen(dir.c_str(), "r");
   ASSERT_NE(fp, nullptr) << "this system does not open a directory as a stream";
-  readout r = readstream(fp);
+  readout r = read_stream(fp);
   std::fclose(fp);
   EXPECT_EQ(r.fault, READ_ERROR);
   EXPECT_TRUE(r.list.chips.empty() && r.list.bytes.empty());
@@ -413,30 +419,30 @@ TEST(Reader, ReadErrorOnADirectory) {
 }
 
 // A stream that gives some of a file and then fails, as a removed disk would.
-struct failingsource {
+struct failing_source {
   std::string bytes;
-  std::size_t pos = 0;
+  std::size_t position = 0;
 };
 
-ssize_t failingread(void *cookie, char *buf, std::size_t size) {
-  auto *src = static_cast<failingsource *>(cookie);
-  if (src->pos == src->bytes.size()) {
+ssize_t failing_read(void *cookie, char *buffer, std::size_t size) {
+  auto *source = static_cast<failing_source *>(cookie);
+  if (source->position == source->bytes.size()) {
     errno = EIO;
     return -1;
   }
-  std::size_t n = std::min(size, src->bytes.size() - src->pos);
-  std::copy_n(src->bytes.data() + src->pos, n, buf);
-  src->pos += n;
+  std::size_t n = std::min(size, source->bytes.size() - source->position);
+  std::copy_n(source->bytes.data() + source->position, n, buffer);
+  source->position += n;
   return static_cast<ssize_t>(n);
 }
 
 TEST(Reader, ReadErrorAfterPartOfTheFileGivesNoList) {
-  failingsource src{U1 + PIN1 + "$U2\nM2\nN2\nF2\n" + PIN3, 0};
+  failing_source source{U1 + PIN1 + "$U2\nM2\nN2\nF2\n" + PIN3, 0};
   cookie_io_functions_t io{};
-  io.read = failingread;
-  FILE *fp = fopencookie(&src, "r", io);
+  io.read = failing_read;
+  FILE *fp = fopencookie(&source, "r", io);
   ASSERT_NE(fp, nullptr);
-  readout r = readstream(fp);
+  readout r = read_stream(fp);
   std::fclose(fp);
   EXPECT_EQ(r.fault, READ_ERROR);
   EXPECT_TRUE(r.list.chips.empty() && r.list.bytes.empty());
@@ -455,14 +461,14 @@ TEST(Reader, EveryRefusedBlockGivesNoListAndKeepsNothing) {
   }
   input += "$U2\nM\nN\nF\n$";
   want += C("U2", "M", "N", "F");
-  const std::size_t before = mappedbytes();
+  const std::size_t before = mapped_bytes();
   long refused = 0;
   for (long n = 1;; ++n) {
     SCOPED_TRACE("mappings refused from the " + std::to_string(n) + "th on");
-    failmapping(n, true);
+    fail_mapping(n, true);
     readout r = readbytes(input);
-    const bool failed = mappingfailed();
-    failmapping(0, false);
+    const bool failed = mapping_failed();
+    fail_mapping(0, false);
     if (!failed) {
       EXPECT_EQ(r.fault, READ_OK);
       EXPECT_TRUE(records(r.list) == want) << "the list read whole differs";
@@ -471,7 +477,7 @@ TEST(Reader, EveryRefusedBlockGivesNoListAndKeepsNothing) {
     ++refused;
     EXPECT_EQ(r.fault, READ_NOMEMORY);
     EXPECT_TRUE(r.list.chips.empty() && r.list.bytes.empty());
-    EXPECT_EQ(mappedbytes(), before) << "blocks of a refused read were kept";
+    EXPECT_EQ(mapped_bytes(), before) << "blocks of a refused read were kept";
     ASSERT_LT(n, 100) << "the read never came through";
   }
   EXPECT_GE(refused, 1) << "no mapping was refused";
@@ -483,75 +489,75 @@ TEST(Reader, RecordsPastTheMemoryCapGiveNoList) {
   for (int i = 0; i < 200000; ++i) {
     input += PIN1;
   }
-  const std::size_t before = mappedbytes();
-  setmaplimit(before + (std::size_t{4} << 20));
+  const std::size_t before = mapped_bytes();
+  set_map_limit(before + (std::size_t{4} << 20));
   readout r = readbytes(input + "$");
-  setmaplimit(0);
+  set_map_limit(0);
   EXPECT_EQ(r.fault, READ_NOMEMORY);
   EXPECT_TRUE(r.list.chips.empty() && r.list.bytes.empty());
-  EXPECT_EQ(mappedbytes(), before);
+  EXPECT_EQ(mapped_bytes(), before);
 }
 
 // The two long files: read, written and released on a thread with a 256 KB stack, where one level of
 // recursion per chip or pin would overflow long before the end.
 constexpr std::size_t SMALL_STACK = std::size_t{256} * 1024;
 
-struct longjob {
+struct long_job {
   std::string structure;
   std::string table;
-  std::string (*check)(const ::structure &); // empty when the records are right, else the first fault
-  readfault fault = READ_NOMEMORY;
+  std::string (*check)(const structure_file &); // empty when the records are right, else the first fault
+  read_fault fault = READ_NOMEMORY;
   bool notices = true;
-  bool listnull = true;
+  bool is_list_empty = true;
   std::string checked;
   bool written = false;
 };
 
-void *runlongjob(void *arg) {
-  auto *job = static_cast<longjob *>(arg);
+void *run_long_job(void *argument) {
+  auto *job = static_cast<long_job *>(argument);
   FILE *fp = std::fopen(job->structure.c_str(), "r");
   if (fp == nullptr) {
     job->checked = "cannot open " + job->structure;
     return nullptr;
   }
-  readnotes notes;
-  structure root;
-  creatstructure(root, fp, &job->fault, &notes);
-  job->notices = notes.toolong > 0 || notes.endsinside;
+  read_notes notes;
+  structure_file root;
+  read_structure(root, fp, &job->fault, &notes);
+  job->notices = notes.lines_cut > 0 || notes.ends_inside;
   std::fclose(fp);
-  job->listnull = root.chips.empty();
+  job->is_list_empty = root.chips.empty();
   job->checked = job->check(root);
   FILE *out = std::fopen(job->table.c_str(), "w");
   if (out != nullptr) {
-    job->written = writesigtable(root, out);
+    job->written = write_signature_table(root, out);
     job->written = std::fclose(out) == 0 && job->written;
   }
   return nullptr;
 }
 
-void runonsmallstack(longjob &job) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, SMALL_STACK), 0);
+void run_on_small_stack(long_job &job) {
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, SMALL_STACK), 0);
   pthread_t thread;
-  ASSERT_EQ(pthread_create(&thread, &attr, runlongjob, &job), 0);
+  ASSERT_EQ(pthread_create(&thread, &attributes, run_long_job, &job), 0);
   ASSERT_EQ(pthread_join(thread, nullptr), 0);
-  pthread_attr_destroy(&attr);
+  pthread_attr_destroy(&attributes);
 }
 
-std::string row(const std::string &pnum, const std::string &psig) {
-  return (pnum.size() < 2 ? std::string(2 - pnum.size(), ' ') : std::string()) + pnum + std::string(18, ' ') +
-         psig + "\n";
+std::string row(const std::string &number, const std::string &signature) {
+  return (number.size() < 2 ? std::string(2 - number.size(), ' ') : std::string()) + number +
+         std::string(18, ' ') + signature + "\n";
 }
 
 std::string hex(unsigned long n, int width) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%0*lX", width, n);
-  return buf;
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%0*lX", width, n);
+  return buffer;
 }
 
 // Where two long texts first differ, instead of printing both.
-std::string firstdifference(const std::string &got, const std::string &want) {
+std::string first_difference(const std::string &got, const std::string &want) {
   std::size_t i = 0;
   while (i < got.size() && i < want.size() && got[i] == want[i]) {
     ++i;
@@ -568,66 +574,70 @@ constexpr unsigned long MANY_PINS = 1000000;
 constexpr unsigned long MANY_CHIPS = 200000;
 
 // Pin I of the chip of many pins.
-std::string manypinnum(unsigned long i) {
+std::string many_pin_number(unsigned long i) {
   return std::to_string(i % 10000);
 }
-std::string manypinname(unsigned long i) {
+std::string many_pin_name(unsigned long i) {
   return "P" + std::to_string(i % 1000);
 }
-std::string manypinconn(unsigned long i) {
+std::string many_pin_connections(unsigned long i) {
   return "C" + std::to_string(i);
 }
-int manypinmode(unsigned long i) {
+int many_pin_mode(unsigned long i) {
   return 'A' + static_cast<int>(i % 26);
 }
-std::string manypinsig(unsigned long i) {
+std::string many_pin_signature(unsigned long i) {
   return hex(i, 7);
 }
 
-std::string checkmanypins(const structure &list) {
-  auto text = [&list](auto f) { return fieldstring(list, f); };
+std::string check_many_pins(const structure_file &list) {
+  auto text = [&list](auto f) { return field_string(list, f); };
   if (list.chips.size() != 1) {
     return "not exactly one chip";
   }
   const chip *p = &list.chips[0];
-  if (text(p->cnumsys) != "U1" || text(p->cname) != "Wide") {
-    return "chip fields " + C(text(p->cnumsys), text(p->cnummfg), text(p->cname), text(p->cfunc));
+  if (text(p->system_number) != "U1" || text(p->name) != "Wide") {
+    return "chip fields " +
+           C(text(p->system_number), text(p->maker_number), text(p->name), text(p->function));
   }
   unsigned long i = 0;
-  for (const pin *q = pinsbegin(list, *p); q != pinsend(list, *p); ++q, ++i) {
-    if (text(q->pnum) != manypinnum(i) || text(q->pname) != manypinname(i) || text(q->pfunc) != "F" ||
-        text(q->pconn) != manypinconn(i) || q->pmode != manypinmode(i) || text(q->psig) != manypinsig(i)) {
+  for (const pin *q = pins_begin(list, *p); q != pins_end(list, *p); ++q, ++i) {
+    if (text(q->number) != many_pin_number(i) || text(q->name) != many_pin_name(i) ||
+        text(q->function) != "F" || text(q->connections) != many_pin_connections(i) ||
+        q->mode != many_pin_mode(i) || text(q->signature) != many_pin_signature(i)) {
       return "pin " + std::to_string(i) + ": " +
-             P(text(q->pnum), text(q->pname), text(q->pfunc), text(q->pconn), q->pmode, text(q->psig));
+             P(text(q->number), text(q->name), text(q->function), text(q->connections), q->mode,
+               text(q->signature));
     }
   }
   return i == MANY_PINS ? "" : std::to_string(i) + " pins";
 }
 
 // Chip I of the file of many chips has I % 3 pins.
-std::string manychipnum(unsigned long i) {
+std::string many_chip_number(unsigned long i) {
   return std::to_string(i % 10000);
 }
-std::string manychipname(unsigned long i) {
+std::string many_chip_name(unsigned long i) {
   return "Chip " + std::to_string(i);
 }
-std::string manychipsig(unsigned long i, unsigned long j) {
+std::string many_chip_signature(unsigned long i, unsigned long j) {
   return hex(2 * i + j, 6);
 }
 
-std::string checkmanychips(const structure &list) {
-  auto text = [&list](auto f) { return fieldstring(list, f); };
+std::string check_many_chips(const structure_file &list) {
+  auto text = [&list](auto f) { return field_string(list, f); };
   unsigned long i = 0;
   for (const chip &c : list.chips) {
     const chip *p = &c;
-    if (text(p->cnumsys) != manychipnum(i) || text(p->cnummfg) != "M" + std::to_string(i) ||
-        text(p->cname) != manychipname(i) || text(p->cfunc) != "F") {
+    if (text(p->system_number) != many_chip_number(i) || text(p->maker_number) != "M" + std::to_string(i) ||
+        text(p->name) != many_chip_name(i) || text(p->function) != "F") {
       return "chip " + std::to_string(i) + ": " +
-             C(text(p->cnumsys), text(p->cnummfg), text(p->cname), text(p->cfunc));
+             C(text(p->system_number), text(p->maker_number), text(p->name), text(p->function));
     }
     unsigned long j = 0;
-    for (const pin *q = pinsbegin(list, c); q != pinsend(list, c); ++q, ++j) {
-      if (j >= i % 3 || text(q->pnum) != std::to_string(j + 1) || text(q->psig) != manychipsig(i, j)) {
+    for (const pin *q = pins_begin(list, c); q != pins_end(list, c); ++q, ++j) {
+      if (j >= i % 3 || text(q->number) != std::to_string(j + 1) ||
+          text(q->signature) != many_chip_signature(i, j)) {
         return "chip " + std::to_string(i) + " pin " + std::to_string(j);
       }
     }
@@ -642,54 +652,54 @@ std::string checkmanychips(const structure &list) {
 class LongFile : public testing::Test {
 protected:
   // Runs the job and compares the table with WANT.
-  void runandcompare(std::string (*check)(const structure &), const std::string &want) {
-    longjob job;
+  void run_and_compare(std::string (*check)(const structure_file &), const std::string &want) {
+    long_job job;
     job.structure = dir + "/structure.txt";
     job.table = dir + "/table.txt";
     job.check = check;
-    runonsmallstack(job);
+    run_on_small_stack(job);
     EXPECT_FALSE(job.notices);
     EXPECT_EQ(job.fault, READ_OK);
-    EXPECT_FALSE(job.listnull);
+    EXPECT_FALSE(job.is_list_empty);
     EXPECT_EQ(job.checked, "");
     EXPECT_TRUE(job.written);
-    EXPECT_EQ(firstdifference(readfile(job.table), want), "");
+    EXPECT_EQ(first_difference(read_file(job.table), want), "");
   }
 
-  tempdir tmp;
-  const std::string &dir = tmp.path;
+  temporary_folder temporary;
+  const std::string &dir = temporary.path;
 };
 
 TEST_F(LongFile, MillionPinsInOneChip) {
   std::string input = "U1\nSN74LS00N\nWide\nOne chip, many pins\n";
   std::string want = "System chip number:  U1\nChip name:           Wide\n\nPin number          Signature\n";
   for (unsigned long i = 0; i < MANY_PINS; ++i) {
-    input += manypinnum(i) + "\n" + manypinname(i) + "\nF\n" + manypinconn(i) + "\n" +
-             static_cast<char>(manypinmode(i)) + manypinsig(i) + "\n";
-    want += row(manypinnum(i), manypinsig(i));
+    input += many_pin_number(i) + "\n" + many_pin_name(i) + "\nF\n" + many_pin_connections(i) + "\n" +
+             static_cast<char>(many_pin_mode(i)) + many_pin_signature(i) + "\n";
+    want += row(many_pin_number(i), many_pin_signature(i));
   }
   input += "$";
   want += "\n";
-  writefile(dir + "/structure.txt", input);
-  runandcompare(checkmanypins, want);
+  write_file(dir + "/structure.txt", input);
+  run_and_compare(check_many_pins, want);
 }
 
 TEST_F(LongFile, TwoHundredThousandChips) {
   std::string input;
   std::string want;
   for (unsigned long i = 0; i < MANY_CHIPS; ++i) {
-    input += manychipnum(i) + "\nM" + std::to_string(i) + "\n" + manychipname(i) + "\nF\n";
-    want += "System chip number:  " + manychipnum(i) + "\nChip name:           " + manychipname(i) +
+    input += many_chip_number(i) + "\nM" + std::to_string(i) + "\n" + many_chip_name(i) + "\nF\n";
+    want += "System chip number:  " + many_chip_number(i) + "\nChip name:           " + many_chip_name(i) +
             "\n\nPin number          Signature\n";
     for (unsigned long j = 0; j < i % 3; ++j) {
-      input += std::to_string(j + 1) + "\nN\nF\nC\nI" + manychipsig(i, j) + "\n";
-      want += row(std::to_string(j + 1), manychipsig(i, j));
+      input += std::to_string(j + 1) + "\nN\nF\nC\nI" + many_chip_signature(i, j) + "\n";
+      want += row(std::to_string(j + 1), many_chip_signature(i, j));
     }
     input += "$";
     want += "\n";
   }
-  writefile(dir + "/structure.txt", input);
-  runandcompare(checkmanychips, want);
+  write_file(dir + "/structure.txt", input);
+  run_and_compare(check_many_chips, want);
 }
 
 } // namespace

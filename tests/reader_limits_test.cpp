@@ -10,26 +10,31 @@
 
 #include <string>
 
+using namespace sigtable::structure;
+
 namespace {
 
-struct longfile {
+struct long_file {
   std::string structure;
   std::string table;
 };
 
 // CHIPS chips of PINS pins each, with DOS line breaks, and the table that must come of it.
-longfile makelongfile(long chips, long pins) {
-  longfile f;
+long_file make_long_file(long chips, long pins) {
+  long_file f;
   for (long c = 0; c < chips; ++c) {
-    std::string num = "U" + std::to_string(c % 1000);
-    f.structure += num + "\r\n74HC161\r\nCounter\r\nSynchronous 4-bit counter\r\n";
-    f.table +=
-        "System chip number:  " + num + "\nChip name:           Counter\n\nPin number          Signature\n";
+    std::string system_number = "U" + std::to_string(c % 1000);
+    f.structure += system_number + "\r\n74HC161\r\nCounter\r\nSynchronous 4-bit counter\r\n";
+    f.table += "System chip number:  " + system_number +
+               "\nChip name:           Counter\n\nPin number          Signature\n";
     for (long p = 0; p < pins; ++p) {
-      std::string pnum = std::to_string(10 + p % 90);
-      std::string sig = std::to_string(1000 + (c + p) % 9000);
-      f.structure.append(pnum).append("\r\nQA\r\nOutput\r\nU12.3 U45.7\r\nO").append(sig).append("\r\n");
-      f.table.append(pnum).append("                  ").append(sig).append("\n");
+      std::string number = std::to_string(10 + p % 90);
+      std::string signature = std::to_string(1000 + (c + p) % 9000);
+      f.structure.append(number)
+          .append("\r\nQA\r\nOutput\r\nU12.3 U45.7\r\nO")
+          .append(signature)
+          .append("\r\n");
+      f.table.append(number).append("                  ").append(signature).append("\n");
     }
     f.structure += "$";
     f.table += "\n";
@@ -49,17 +54,17 @@ TEST(Limits, TooLittleMemoryForTheRecordsIsReported) {
 #ifdef SIGTABLE_UNDER_SANITIZER
   GTEST_SKIP() << "the sanitizers reserve far more address space than ulimit -v leaves";
 #else
-  tempdir tmp;
-  const std::string &dir = tmp.path;
-  writefile(dir + "/long.txt", makelongfile(1, MILLION).structure);
+  temporary_folder temporary;
+  const std::string &dir = temporary.path;
+  write_file(dir + "/long.txt", make_long_file(1, MILLION).structure);
   long recordskib = static_cast<long>((sizeof(pin) * MILLION + sizeof(chip)) / 1024);
-  runresult r =
-      runbinary(dir, "long.txt\nytable.txt\n", 60.0, {}, "ulimit -v " + std::to_string(recordskib / 2));
-  EXPECT_FALSE(r.timedout);
+  run_result r =
+      run_binary(dir, "long.txt\nytable.txt\n", 60.0, {}, "ulimit -v " + std::to_string(recordskib / 2));
+  EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.out, "Enter filename.\nError: not enough memory to read the structure file.\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 1);
-  EXPECT_FALSE(fileexists(dir + "/table.txt"));
+  EXPECT_FALSE(file_exists(dir + "/table.txt"));
 #endif
 }
 
@@ -69,50 +74,50 @@ TEST(Limits, ExampleBoardRunsInSixteenMiBOfAddressSpace) {
 #ifdef SIGTABLE_UNDER_SANITIZER
   GTEST_SKIP() << "the sanitizers reserve far more address space than ulimit -v leaves";
 #else
-  runcase run{{{"board.txt", readfile(SIGTABLE_EXAMPLES "/board.txt")}},
-              {},
-              "board.txt\nytable.txt\n",
-              WHOLERUN,
-              "",
-              0,
-              {{"table.txt", readfile(SIGTABLE_EXAMPLES "/board-table.txt")}}};
-  run.shellprefix = "ulimit -v 16384";
-  tempdir dir;
-  checkrun(dir, run);
+  run_case run{{{"board.txt", read_file(SIGTABLE_EXAMPLES "/board.txt")}},
+               {},
+               "board.txt\nytable.txt\n",
+               WHOLERUN,
+               "",
+               0,
+               {{"table.txt", read_file(SIGTABLE_EXAMPLES "/board-table.txt")}}};
+  run.shell_prefix = "ulimit -v 16384";
+  temporary_folder dir;
+  check_run(dir, run);
 #endif
 }
 
-struct stackcase {
+struct stack_case {
   const char *name;
   long chips;
   long pins;
 };
 
-void PrintTo(const stackcase &c, std::ostream *os) {
+void PrintTo(const stack_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-class SmallStack : public testing::TestWithParam<stackcase> {};
+class SmallStack : public testing::TestWithParam<stack_case> {};
 
 // Reading and writing walk the lists without recursing, so a 256 KiB stack holds any length.
 TEST_P(SmallStack, LongFileIsReadAndItsTableWritten) {
-  const stackcase &c = GetParam();
-  tempdir tmp;
-  const std::string &dir = tmp.path;
-  longfile f = makelongfile(c.chips, c.pins);
-  writefile(dir + "/long.txt", f.structure);
-  runresult r = runbinary(dir, "long.txt\nytable.txt\n", 120.0, {}, "ulimit -s 256");
-  EXPECT_FALSE(r.timedout);
+  const stack_case &c = GetParam();
+  temporary_folder temporary;
+  const std::string &dir = temporary.path;
+  long_file f = make_long_file(c.chips, c.pins);
+  write_file(dir + "/long.txt", f.structure);
+  run_result r = run_binary(dir, "long.txt\nytable.txt\n", 120.0, {}, "ulimit -s 256");
+  EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.out, WHOLERUN);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   // Compared here rather than by EXPECT_EQ, which would print tens of MB on a failure.
-  std::string table = readfile(dir + "/table.txt");
+  std::string table = read_file(dir + "/table.txt");
   EXPECT_EQ(table.size(), f.table.size());
   EXPECT_TRUE(table == f.table) << "the table differs from the one expected";
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, SmallStack,
-                         testing::Values(stackcase{"MillionPinsInOneChip", 1, MILLION},
-                                         stackcase{"TwoHundredThousandChipsOfFivePins", 200000, 5}),
-                         [](const testing::TestParamInfo<stackcase> &p) { return p.param.name; });
+                         testing::Values(stack_case{"MillionPinsInOneChip", 1, MILLION},
+                                         stack_case{"TwoHundredThousandChipsOfFivePins", 200000, 5}),
+                         [](const testing::TestParamInfo<stack_case> &p) { return p.param.name; });

@@ -23,7 +23,7 @@ namespace {
 [[maybe_unused]] const bool NOHOMECACHE = setenv("XDG_CACHE_HOME", P_tmpdir "/sigtable-tests-cache", 1) == 0;
 
 [[noreturn]] void child(const std::string &dir, int in, int out, int err, std::vector<std::string> args,
-                        const std::string &shellprefix) {
+                        const std::string &shell_prefix) {
   dup2(in, 0);
   dup2(out, 1);
   dup2(err, 2);
@@ -35,8 +35,8 @@ namespace {
   if (args.empty()) {
     args.push_back(SIGTABLE_BIN);
   }
-  if (!shellprefix.empty()) {
-    std::string script = shellprefix + " && exec \"$0\" \"$@\"";
+  if (!shell_prefix.empty()) {
+    std::string script = shell_prefix + " && exec \"$0\" \"$@\"";
     args.insert(args.begin(), {"/bin/sh", "-c", script});
   }
   std::vector<char *> argv;
@@ -51,9 +51,9 @@ namespace {
 
 } // namespace
 
-runresult runbinary(const std::string &dir, const std::string &input, double timeout,
-                    const std::vector<std::string> &args, const std::string &shellprefix) {
-  runresult r;
+run_result run_binary(const std::string &dir, const std::string &input, double timeout,
+                      const std::vector<std::string> &args, const std::string &shell_prefix) {
+  run_result r;
   int in[2];
   int out[2];
   int err[2];
@@ -66,7 +66,7 @@ runresult runbinary(const std::string &dir, const std::string &input, double tim
     close(in[1]);
     close(out[0]);
     close(err[0]);
-    child(dir, in[0], out[1], err[1], args, shellprefix);
+    child(dir, in[0], out[1], err[1], args, shell_prefix);
   }
   close(in[0]);
   close(out[1]);
@@ -77,30 +77,31 @@ runresult runbinary(const std::string &dir, const std::string &input, double tim
     close(in[1]);
     in[1] = -1;
   }
-  double deadline = clocknow() + timeout;
-  bool outopen = true;
-  bool erropen = true;
-  while (outopen || erropen) {
-    double left = deadline - clocknow();
+  double deadline = clock_now() + timeout;
+  bool is_output_open = true;
+  bool is_error_open = true;
+  while (is_output_open || is_error_open) {
+    double left = deadline - clock_now();
     if (left <= 0) {
-      r.timedout = true;
+      r.timed_out = true;
       kill(pid, SIGKILL);
       break;
     }
     const short want = POLLIN;
-    pollfd fds[3] = {{outopen ? out[0] : -1, want, 0}, {erropen ? err[0] : -1, want, 0}, {in[1], POLLOUT, 0}};
+    pollfd fds[3] = {
+        {is_output_open ? out[0] : -1, want, 0}, {is_error_open ? err[0] : -1, want, 0}, {in[1], POLLOUT, 0}};
     int nfds = in[1] >= 0 ? 3 : 2;
     if (poll(fds, static_cast<nfds_t>(nfds), static_cast<int>(left * 1000) + 1) < 0 && errno != EINTR) {
       break;
     }
-    char buf[65536];
+    char buffer[65536];
     for (int i = 0; i < 2; ++i) {
       if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-        ssize_t got = read(fds[i].fd, buf, sizeof buf);
+        ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
         if (got <= 0) {
-          (i == 0 ? outopen : erropen) = false;
+          (i == 0 ? is_output_open : is_error_open) = false;
         } else {
-          (i == 0 ? r.out : r.err).append(buf, static_cast<std::size_t>(got));
+          (i == 0 ? r.out : r.err).append(buffer, static_cast<std::size_t>(got));
         }
       }
     }
@@ -120,46 +121,47 @@ runresult runbinary(const std::string &dir, const std::string &input, double tim
   }
   close(out[0]);
   close(err[0]);
-  int ws = 0;
-  waitpid(pid, &ws, 0);
-  r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  int wait_status = 0;
+  waitpid(pid, &wait_status, 0);
+  r.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
   return r;
 }
 
-double clocknow() {
+double clock_now() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-std::string maketempdir() {
+std::string make_temporary_folder() {
   const char *base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/sigtable-test-XXXXXX";
-  if (mkdtemp(tmpl.data()) == nullptr) {
+  std::string name_template =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/sigtable-test-XXXXXX";
+  if (mkdtemp(name_template.data()) == nullptr) {
     std::abort();
   }
-  return tmpl;
+  return name_template;
 }
 
-void removetree(const std::string &dir) {
+void remove_tree(const std::string &dir) {
   nftw(
       dir.c_str(), [](const char *path, const struct stat *, int, FTW *) { return remove(path); }, 16,
       FTW_DEPTH | FTW_PHYS);
 }
 
-std::string readfile(const std::string &path) {
+std::string read_file(const std::string &path) {
   std::ifstream f(path, std::ios::binary);
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
 }
 
-void writefile(const std::string &path, const std::string &bytes) {
+void write_file(const std::string &path, const std::string &bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f << bytes;
 }
 
-std::set<std::string> listnames(const std::string &dir) {
+std::set<std::string> list_names(const std::string &dir) {
   std::set<std::string> names;
   DIR *d = opendir(dir.c_str());
   if (d == nullptr) {
@@ -175,25 +177,25 @@ std::set<std::string> listnames(const std::string &dir) {
   return names;
 }
 
-std::map<std::string, std::string> listfiles(const std::string &dir) {
+std::map<std::string, std::string> list_files(const std::string &dir) {
   std::map<std::string, std::string> files;
-  for (const std::string &name : listnames(dir)) {
+  for (const std::string &name : list_names(dir)) {
     std::string path = dir + '/';
     path += name;
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      files[name] = readfile(path);
+      files[name] = read_file(path);
     }
   }
   return files;
 }
 
-bool fileexists(const std::string &path) {
+bool file_exists(const std::string &path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0;
 }
 
-std::string dostext(const std::string &text) {
+std::string dos_text(const std::string &text) {
   std::string out;
   for (char c : text) {
     if (c == '\n') {

@@ -10,44 +10,44 @@
 #include <string>
 #include <vector>
 
-struct runresult {
+struct run_result {
   std::string out; // everything written on standard output
   std::string err; // everything written on standard error (the program should write none)
   int status = -1; // exit status, or 128 + signal number
-  bool timedout = false;
+  bool timed_out = false;
 };
 
 // Runs ARGS (ARGS[0] the program; empty means the built sigtable alone) in DIR with INPUT piped to
 // its standard input, killing it after TIMEOUT seconds. SHELLPREFIX, when not empty, is run by
 // /bin/sh before exec, e.g. "ulimit -s 256".
-runresult runbinary(const std::string &dir, const std::string &input, double timeout = 10.0,
-                    const std::vector<std::string> &args = {}, const std::string &shellprefix = "");
+run_result run_binary(const std::string &dir, const std::string &input, double timeout = 10.0,
+                      const std::vector<std::string> &args = {}, const std::string &shell_prefix = "");
 
-// A fresh empty folder under the system's temporary folder, removed by removetree.
-std::string maketempdir();
-void removetree(const std::string &dir);
+// A fresh empty folder under the system's temporary folder, removed by remove_tree.
+std::string make_temporary_folder();
+void remove_tree(const std::string &dir);
 
 // A fresh empty folder for one test, removed with everything in it however the test ends.
-struct tempdir {
-  std::string path = maketempdir();
-  tempdir() = default;
-  ~tempdir() { removetree(path); }
-  tempdir(const tempdir &) = delete;
-  tempdir &operator=(const tempdir &) = delete;
+struct temporary_folder {
+  std::string path = make_temporary_folder();
+  temporary_folder() = default;
+  ~temporary_folder() { remove_tree(path); }
+  temporary_folder(const temporary_folder &) = delete;
+  temporary_folder &operator=(const temporary_folder &) = delete;
   // PATH/NAME.
   std::string at(const std::string &name) const { return path + "/" + name; }
 };
 
-std::string readfile(const std::string &path);
-void writefile(const std::string &path, const std::string &bytes);
-bool fileexists(const std::string &path);
+std::string read_file(const std::string &path);
+void write_file(const std::string &path, const std::string &bytes);
+bool file_exists(const std::string &path);
 
 // The regular files of DIR with their bytes, and the names of everything in it.
-std::map<std::string, std::string> listfiles(const std::string &dir);
-std::set<std::string> listnames(const std::string &dir);
+std::map<std::string, std::string> list_files(const std::string &dir);
+std::set<std::string> list_names(const std::string &dir);
 
 // What WRITE(fp) puts into a fresh temporary stream.
-template <typename F> std::string writtenbytes(F write) {
+template <typename F> std::string written_bytes(F write) {
   FILE *fp = std::tmpfile();
   if (fp == nullptr) {
     std::abort();
@@ -64,9 +64,9 @@ template <typename F> std::string writtenbytes(F write) {
 }
 
 // A monotonic clock in seconds, for the deadlines of the runs.
-double clocknow();
+double clock_now();
 
 // TEXT as a DOS editor saves it: every LF made CR LF.
-std::string dostext(const std::string &text);
+std::string dos_text(const std::string &text);
 
 #endif

@@ -21,19 +21,22 @@
 #include <utility>
 #include <vector>
 
+using namespace sigtable::structure;
+using namespace sigtable::sheet;
+
 namespace {
 
-chipfields numbered(const std::vector<std::string> &numbers) {
-  chipfields cf;
+chip_fields numbered(const std::vector<std::string> &numbers) {
+  chip_fields cf;
   for (const std::string &n : numbers) {
-    pinfields pf;
-    pf.pnum = n;
-    cf.pins.push_back(pf);
+    pin_fields fields;
+    fields.number = n;
+    cf.pins.push_back(fields);
   }
   return cf;
 }
 
-std::vector<std::string> oneto(int n) {
+std::vector<std::string> one_to(int n) {
   std::vector<std::string> numbers;
   for (int k = 1; k <= n; ++k) {
     numbers.push_back(std::to_string(k));
@@ -41,17 +44,17 @@ std::vector<std::string> oneto(int n) {
   return numbers;
 }
 
-std::string sheetbytes(const structure &p, const char *name = "board.txt") {
-  return writtenbytes([&](FILE *fp) {
-    sheetnotes notes;
-    EXPECT_TRUE(writesheet(p, name, fp, &notes));
-    EXPECT_EQ(notes.convertererrno, 0);
+std::string sheet_bytes(const structure_file &p, const char *name = "board.txt") {
+  return written_bytes([&](FILE *fp) {
+    sheet_notes notes;
+    EXPECT_TRUE(write_sheet(p, name, fp, &notes));
+    EXPECT_EQ(notes.converter_errno, 0);
   });
 }
 
-std::string pagetext(const std::string &field) {
-  codepage cp;
-  return writtenbytes([&](FILE *fp) { puttext(field.data(), field.size(), cp, fp); });
+std::string page_text(const std::string &field) {
+  code_page_converter converter;
+  return written_bytes([&](FILE *fp) { put_text(field.data(), field.size(), converter, fp); });
 }
 
 int occurrences(const std::string &s, const std::string &text) {
@@ -63,7 +66,7 @@ int occurrences(const std::string &s, const std::string &text) {
 }
 
 // Every <svg> element of PAGE, whole.
-std::vector<std::string> svgs(const std::string &page) {
+std::vector<std::string> svg_figures(const std::string &page) {
   std::vector<std::string> found;
   for (std::size_t at = page.find("<svg"); at != std::string::npos; at = page.find("<svg", at + 1)) {
     std::size_t end = page.find("</svg>", at);
@@ -81,15 +84,16 @@ const char XMLLINT[] = "/usr/bin/xmllint";
 // What xmllint makes of the XPath EXPR over PAGE read as XML, with the drawings' namespace set aside so
 // that a path names their elements plainly: the number of a count(), the text of a string(), or a
 // line per node of a node set (an attribute's as name="value").
-std::string xpath(const std::string &page, const std::string &expr) {
+std::string xpath_values(const std::string &page, const std::string &query) {
   std::string plain = page;
-  const std::string svgns = " xmlns=\"http://www.w3.org/2000/svg\"";
-  for (std::size_t at = plain.find(svgns); at != std::string::npos; at = plain.find(svgns, at)) {
-    plain.erase(at, svgns.size());
+  const std::string svg_namespace = " xmlns=\"http://www.w3.org/2000/svg\"";
+  for (std::size_t at = plain.find(svg_namespace); at != std::string::npos;
+       at = plain.find(svg_namespace, at)) {
+    plain.erase(at, svg_namespace.size());
   }
-  runresult r = runbinary("/", plain, 30, {XMLLINT, "--nonet", "--xpath", expr, "-"});
+  run_result r = run_binary("/", plain, 30, {XMLLINT, "--nonet", "--xpath", query, "-"});
   // 10 is xmllint's status for a node set that is empty.
-  EXPECT_TRUE(r.status == 0 || r.status == 10) << expr << ": " << r.err;
+  EXPECT_TRUE(r.status == 0 || r.status == 10) << query << ": " << r.err;
   // Its own line's end, not the text's.
   if (!r.out.empty() && r.out.back() == '\n') {
     r.out.pop_back();
@@ -99,7 +103,7 @@ std::string xpath(const std::string &page, const std::string &expr) {
 
 // The whole number that TEXT holds, with SUFFIX after it; anything else fails the test and gives -1, so
 // that an answer which is no number cannot pass for a count of 0.
-int wholenumber(const std::string &text, const char *suffix = "") {
+int whole_number(const std::string &text, const char *suffix = "") {
   char *end = nullptr;
   long n = std::strtol(text.c_str(), &end, 10);
   if (end == text.c_str() || std::strcmp(end, suffix) != 0 || n < 0 || n > INT_MAX) {
@@ -109,14 +113,14 @@ int wholenumber(const std::string &text, const char *suffix = "") {
   return static_cast<int>(n);
 }
 
-int countnodes(const std::string &page, const std::string &path) {
-  return wholenumber(xpath(page, "count(" + path + ")"));
+int count_nodes(const std::string &page, const std::string &path) {
+  return whole_number(xpath_values(page, "count(" + path + ")"));
 }
 
 // The text of each node of PATH, or the value of each attribute, in document order.
-std::vector<std::string> nodevalues(const std::string &page, const std::string &path) {
+std::vector<std::string> node_values(const std::string &page, const std::string &path) {
   std::vector<std::string> found;
-  std::stringstream lines(xpath(page, path));
+  std::stringstream lines(xpath_values(page, path));
   std::string line;
   while (std::getline(lines, line)) {
     std::size_t quote = line.find("=\"");
@@ -127,20 +131,20 @@ std::vector<std::string> nodevalues(const std::string &page, const std::string &
 }
 
 // The text of each element of PATH, in document order.
-std::vector<std::string> nodestrings(const std::string &page, const std::string &path) {
+std::vector<std::string> node_strings(const std::string &page, const std::string &path) {
   std::vector<std::string> found;
-  int n = countnodes(page, path);
+  int n = count_nodes(page, path);
   for (int k = 1; k <= n; ++k) {
-    found.push_back(xpath(page, "string((" + path + ")[" + std::to_string(k) + "])"));
+    found.push_back(xpath_values(page, "string((" + path + ")[" + std::to_string(k) + "])"));
   }
   return found;
 }
 
 // The numbers that the attribute path PATH holds, as many as there are nodes.
-std::vector<int> nodenumbers(const std::string &page, const std::string &path) {
+std::vector<int> node_numbers(const std::string &page, const std::string &path) {
   std::vector<int> found;
-  for (const std::string &v : nodevalues(page, path)) {
-    found.push_back(wholenumber(v));
+  for (const std::string &v : node_values(page, path)) {
+    found.push_back(whole_number(v));
   }
   return found;
 }
@@ -149,20 +153,20 @@ std::vector<int> nodenumbers(const std::string &page, const std::string &path) {
 std::string spots(int count) {
   std::string s;
   for (int number = 1; number <= count; ++number) {
-    pinspot at = placedippin(number, count);
+    pin_spot at = place_dip_pin(number, count);
     s += (s.empty() ? "" : " ") + std::to_string(number) + (at.side == SIDE_LEFT ? "L" : "R") +
          std::to_string(at.row);
   }
   return s;
 }
 
-struct packagecase {
+struct package_case {
   const char *name;
   int count;
   const char *spots;
 };
 
-const packagecase packagecases[] = {
+const package_case package_cases[] = {
     {"Dip8", 8, "1L1 2L2 3L3 4L4 5R4 6R3 7R2 8R1"},
     {"Dip14", 14, "1L1 2L2 3L3 4L4 5L5 6L6 7L7 8R7 9R6 10R5 11R4 12R3 13R2 14R1"},
     {"Dip16", 16, "1L1 2L2 3L3 4L4 5L5 6L6 7L7 8L8 9R8 10R7 11R6 12R5 13R4 14R3 15R2 16R1"},
@@ -172,30 +176,30 @@ const packagecase packagecases[] = {
      "37R4 38R3 39R2 40R1"},
 };
 
-void PrintTo(const packagecase &c, std::ostream *os) {
+void PrintTo(const package_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-class Package : public testing::TestWithParam<packagecase> {};
+class Package : public testing::TestWithParam<package_case> {};
 
 // Down the left from pin 1, up the right to pin N opposite pin 1, as a datasheet draws it.
 TEST_P(Package, PinsStandWhereTheDatasheetShowsThem) {
   EXPECT_EQ(spots(GetParam().count), GetParam().spots);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layout, Package, testing::ValuesIn(packagecases), casename<packagecase>);
+INSTANTIATE_TEST_SUITE_P(Layout, Package, testing::ValuesIn(package_cases), case_name<package_case>);
 
-struct formcase {
+struct form_case {
   const char *name;
   std::vector<std::string> numbers; // in file order
-  drawform form;
+  draw_form form;
   int count; // of the package, when one is drawn
 };
 
-const formcase formcases[] = {
-    {"FullPackage", oneto(14), DRAW_DIP, 14},
+const form_case form_cases[] = {
+    {"FullPackage", one_to(14), DRAW_DIP, 14},
     {"AnyFileOrder", {"14", "1", "8", "7", "2", "13"}, DRAW_DIP, 14},
-    {"OddLargestIsAList", oneto(7), DRAW_LIST, 0},
+    {"OddLargestIsAList", one_to(7), DRAW_LIST, 0},
     {"PartialWithOddLargestIsAList", {"1", "3", "7"}, DRAW_LIST, 0},
     {"SinglePinIsAList", {"1"}, DRAW_LIST, 0},
     {"MissingPins", {"1", "5", "14"}, DRAW_DIP, 14},
@@ -220,45 +224,45 @@ const formcase formcases[] = {
     {"NoPins", {}, DRAW_NOPINS, 0},
 };
 
-void PrintTo(const formcase &c, std::ostream *os) {
+void PrintTo(const form_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-class Form : public testing::TestWithParam<formcase> {};
+class Form : public testing::TestWithParam<form_case> {};
 
 TEST_P(Form, IsChosenFromThePinNumbers) {
-  const formcase &c = GetParam();
-  handlist list = buildlist({numbered(c.numbers)});
-  EXPECT_EQ(chooseform(list, list.chips[0]), c.form);
+  const form_case &c = GetParam();
+  handlist list = build_list({numbered(c.numbers)});
+  EXPECT_EQ(choose_form(list, list.chips[0]), c.form);
   if (c.form == DRAW_DIP) {
-    EXPECT_EQ(countdippins(list, list.chips[0]), c.count);
+    EXPECT_EQ(count_dip_pins(list, list.chips[0]), c.count);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layout, Form, testing::ValuesIn(formcases), casename<formcase>);
+INSTANTIATE_TEST_SUITE_P(Layout, Form, testing::ValuesIn(form_cases), case_name<form_case>);
 
-struct partcase {
+struct part_case {
   const char *name;
   int count;
   int rows; // of each part but the last
 };
 
-const partcase partcases[] = {
+const part_case part_cases[] = {
     {"Empty", 0, 0},        {"OnePin", 1, 1},        {"LongestInOne", 24, 24},
     {"OneTooMany", 25, 13}, {"TwoFull", 48, 24},     {"ThreeEven", 49, 17},
     {"Hundred", 100, 20},   {"LastShorter", 73, 19}, {"ManyParts", 1000, 24},
 };
 
-void PrintTo(const partcase &c, std::ostream *os) {
+void PrintTo(const part_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-class Parts : public testing::TestWithParam<partcase> {};
+class Parts : public testing::TestWithParam<part_case> {};
 
 // As few parts as hold the list, all but the last as large as each other, and the last never empty.
 TEST_P(Parts, AreAsEvenAsCanBe) {
-  const partcase &c = GetParam();
-  int rows = sizeparts(c.count);
+  const part_case &c = GetParam();
+  int rows = rows_per_part(c.count);
   EXPECT_EQ(rows, c.rows);
   EXPECT_LE(rows, LIST_MAXROWS);
   if (c.count > 0) {
@@ -268,17 +272,17 @@ TEST_P(Parts, AreAsEvenAsCanBe) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layout, Parts, testing::ValuesIn(partcases), casename<partcase>);
+INSTANTIATE_TEST_SUITE_P(Layout, Parts, testing::ValuesIn(part_cases), case_name<part_case>);
 
 TEST(Layout, PinsAreFiledUnderTheirNumbers) {
-  handlist list = buildlist({numbered({"14", "1", "7"})});
-  dippins bynumber{};
-  sortdippins(list, list.chips[0], bynumber);
+  handlist list = build_list({numbered({"14", "1", "7"})});
+  dip_pins by_number{};
+  sort_dip_pins(list, list.chips[0], by_number);
   for (int number = 0; number <= DIP_MAXPINS; ++number) {
-    const pin *q = bynumber[number];
+    const pin *q = by_number[number];
     if (number == 1 || number == 7 || number == 14) {
       ASSERT_NE(q, nullptr) << number;
-      EXPECT_EQ(textof(list, q->pnum), std::to_string(number));
+      EXPECT_EQ(textof(list, q->number), std::to_string(number));
     } else {
       EXPECT_EQ(q, nullptr) << number;
     }
@@ -287,26 +291,27 @@ TEST(Layout, PinsAreFiledUnderTheirNumbers) {
 
 // A pin that the file does not list is drawn with its number, and nothing else of it is invented.
 TEST(Sheet, MissingPinsShowTheirNumberOnly) {
-  handlist list = buildlist({numbered({"1", "5", "14"})});
-  std::string page = sheetbytes(list);
-  EXPECT_EQ(countnodes(page, "//svg//*[@class='pnum']"), 14);
-  EXPECT_EQ(countnodes(page, "//svg//rect[@class='lead']"), 3);
-  EXPECT_EQ(countnodes(page, "//svg//rect[@class='unlisted']"), 11) << "dashed";
-  EXPECT_EQ(countnodes(page, "//svg//title"), 3) << "one per listed pin";
-  EXPECT_EQ(countnodes(page, "//svg//*[@class='sig']"), 3);
-  EXPECT_EQ(countnodes(page, "//svg//*[@class='pname']"), 3);
+  handlist list = build_list({numbered({"1", "5", "14"})});
+  std::string page = sheet_bytes(list);
+  EXPECT_EQ(count_nodes(page, "//svg//*[@class='pnum']"), 14);
+  EXPECT_EQ(count_nodes(page, "//svg//rect[@class='lead']"), 3);
+  EXPECT_EQ(count_nodes(page, "//svg//rect[@class='unlisted']"), 11) << "dashed";
+  EXPECT_EQ(count_nodes(page, "//svg//title"), 3) << "one per listed pin";
+  EXPECT_EQ(count_nodes(page, "//svg//*[@class='sig']"), 3);
+  EXPECT_EQ(count_nodes(page, "//svg//*[@class='pname']"), 3);
   for (int number = 1; number <= 14; ++number) {
-    EXPECT_EQ(countnodes(page, "//svg//*[@class='pnum'][. = '" + std::to_string(number) + "']"), 1) << number;
+    EXPECT_EQ(count_nodes(page, "//svg//*[@class='pnum'][. = '" + std::to_string(number) + "']"), 1)
+        << number;
   }
 }
 
-struct unlistedcase {
+struct unlisted_case {
   const char *name;
   std::vector<std::string> numbers;
   std::string caption; // what the caption says of the pins that the file does not list
 };
 
-const unlistedcase unlistedcases[] = {
+const unlisted_case unlisted_cases[] = {
     {"Runs",
      {"1", "5", "14"},
      "The file does not list pins 2\xE2\x80\x93"
@@ -319,35 +324,35 @@ const unlistedcase unlistedcases[] = {
      {"08"},
      "The file does not list pins 1\xE2\x80\x93"
      "7."},
-    {"NoneMissing", oneto(8), ""},
+    {"NoneMissing", one_to(8), ""},
 };
 
-void PrintTo(const unlistedcase &c, std::ostream *os) {
+void PrintTo(const unlisted_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-class Unlisted : public testing::TestWithParam<unlistedcase> {};
+class Unlisted : public testing::TestWithParam<unlisted_case> {};
 
 // The caption says which pins of the package the file does not list, after the chip's function.
 TEST_P(Unlisted, CaptionNamesThem) {
-  handlist list = buildlist({numbered(GetParam().numbers)});
-  std::string page = sheetbytes(list);
-  ASSERT_EQ(chooseform(list, list.chips[0]), DRAW_DIP);
-  EXPECT_EQ(xpath(page, "string(//figcaption/span[@class='unlisted'])"), GetParam().caption);
-  EXPECT_EQ(xpath(page, "string(//figcaption/span[1])"), "Gates the clock");
+  handlist list = build_list({numbered(GetParam().numbers)});
+  std::string page = sheet_bytes(list);
+  ASSERT_EQ(choose_form(list, list.chips[0]), DRAW_DIP);
+  EXPECT_EQ(xpath_values(page, "string(//figcaption/span[@class='unlisted'])"), GetParam().caption);
+  EXPECT_EQ(xpath_values(page, "string(//figcaption/span[1])"), "Gates the clock");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sheet, Unlisted, testing::ValuesIn(unlistedcases), casename<unlistedcase>);
+INSTANTIATE_TEST_SUITE_P(Sheet, Unlisted, testing::ValuesIn(unlisted_cases), case_name<unlisted_case>);
 
-struct sigcase {
+struct signature_case {
   const char *name;
-  std::string psig;
-  int pmode;
+  std::string signature;
+  int mode;
   std::string left;  // what the row's text reads on the left side, outside in
   std::string right; // and on the right side, inside out
 };
 
-const sigcase sigcases[] = {
+const signature_case signature_cases[] = {
     {"Short", "A", 'I', "I A", "A I"},
     {"Longest", "7F3A0C2", 'O', "O 7F3A0C2", "7F3A0C2 O"},
     {"NoSignatureIsADash", "", 'P', "P \xE2\x80\x94", "\xE2\x80\x94 P"},
@@ -355,31 +360,31 @@ const sigcase sigcases[] = {
     {"NeitherIsADash", "", '\n', "\xE2\x80\x94", "\xE2\x80\x94"},
 };
 
-void PrintTo(const sigcase &c, std::ostream *os) {
+void PrintTo(const signature_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-class Signature : public testing::TestWithParam<sigcase> {};
+class Signature : public testing::TestWithParam<signature_case> {};
 
 // The mode stands one space from the signature whatever its length, away from the body; a pin without
 // a signature shows an em dash in its place.
 TEST_P(Signature, StandsWithItsMode) {
-  const sigcase &c = GetParam();
-  chipfields cf = numbered(oneto(2));
-  for (pinfields &pf : cf.pins) {
-    pf.pmode = c.pmode;
-    pf.psig = c.psig;
+  const signature_case &c = GetParam();
+  chip_fields cf = numbered(one_to(2));
+  for (pin_fields &fields : cf.pins) {
+    fields.mode = c.mode;
+    fields.signature = c.signature;
   }
-  handlist list = buildlist({cf});
-  std::string page = sheetbytes(list);
-  ASSERT_EQ(countnodes(page, "//svg//text[@class='pinsig']"), 2);
-  EXPECT_EQ(xpath(page, "string((//svg//text[@class='pinsig'])[1])"), c.left);
-  EXPECT_EQ(xpath(page, "string((//svg//text[@class='pinsig'])[2])"), c.right);
-  EXPECT_EQ(nodevalues(page, "//svg//text[@class='pinsig']/@text-anchor"),
+  handlist list = build_list({cf});
+  std::string page = sheet_bytes(list);
+  ASSERT_EQ(count_nodes(page, "//svg//text[@class='pinsig']"), 2);
+  EXPECT_EQ(xpath_values(page, "string((//svg//text[@class='pinsig'])[1])"), c.left);
+  EXPECT_EQ(xpath_values(page, "string((//svg//text[@class='pinsig'])[2])"), c.right);
+  EXPECT_EQ(node_values(page, "//svg//text[@class='pinsig']/@text-anchor"),
             (std::vector<std::string>{"end", "start"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sheet, Signature, testing::ValuesIn(sigcases), casename<sigcase>);
+INSTANTIATE_TEST_SUITE_P(Sheet, Signature, testing::ValuesIn(signature_cases), case_name<signature_case>);
 
 // An active-low name, /NAME as the import writes KiCad's overbar, is drawn as NAME with a bar over it;
 // a / inside a name, or one alone, stays as it is.
@@ -399,36 +404,36 @@ TEST(Sheet, ActiveLowNameIsDrawnBarred) {
       {"//", "//", {}},
       {"CLK", "CLK", {}},
   };
-  chipfields cf = numbered(oneto(static_cast<int>(names.size())));
+  chip_fields cf = numbered(one_to(static_cast<int>(names.size())));
   for (std::size_t k = 0; k < names.size(); ++k) {
-    cf.pins[k].pname = names[k].name;
+    cf.pins[k].name = names[k].name;
   }
-  handlist list = buildlist({cf});
-  std::string page = sheetbytes(list);
+  handlist list = build_list({cf});
+  std::string page = sheet_bytes(list);
   EXPECT_NE(page.find("svg .bar { text-decoration: overline; }"), std::string::npos);
   for (std::size_t k = 0; k < names.size(); ++k) {
     // Pin K+1's name, in a figure without pins alongside it.
     std::string at =
         "//svg//text[@class='pname'][../title[starts-with(., 'Pin " + std::to_string(k + 1) + ":')]]";
-    ASSERT_EQ(countnodes(page, at), 1) << names[k].name;
-    EXPECT_EQ(xpath(page, "string(" + at + ")"), names[k].shown) << names[k].name;
-    EXPECT_EQ(nodevalues(page, at + "/*[@class='bar']/text()"), names[k].barred) << names[k].name;
+    ASSERT_EQ(count_nodes(page, at), 1) << names[k].name;
+    EXPECT_EQ(xpath_values(page, "string(" + at + ")"), names[k].shown) << names[k].name;
+    EXPECT_EQ(node_values(page, at + "/*[@class='bar']/text()"), names[k].barred) << names[k].name;
   }
 }
 
 // Pins that share a row stand on one line: pin 1 and pin N, pin N/2 and pin N/2+1.
 TEST(Sheet, PinsOfOneRowShareTheirBaseline) {
-  chipfields cf = numbered(oneto(8));
+  chip_fields cf = numbered(one_to(8));
   for (std::size_t k = 0; k < cf.pins.size(); ++k) {
-    cf.pins[k].psig = "S" + std::to_string(k + 1);
+    cf.pins[k].signature = "S" + std::to_string(k + 1);
   }
-  handlist list = buildlist({cf});
-  std::string page = sheetbytes(list);
-  auto baseline = [&](const std::string &sig) {
+  handlist list = build_list({cf});
+  std::string page = sheet_bytes(list);
+  auto baseline = [&](const std::string &signature) {
     std::vector<int> y =
-        nodenumbers(page, "//svg//text[descendant-or-self::*[@class='sig'][. = '" + sig + "']]/@y");
+        node_numbers(page, "//svg//text[descendant-or-self::*[@class='sig'][. = '" + signature + "']]/@y");
     if (y.size() != 1) {
-      ADD_FAILURE() << sig << " is on the page " << y.size() << " times";
+      ADD_FAILURE() << signature << " is on the page " << y.size() << " times";
       return -1;
     }
     return y[0];
@@ -439,95 +444,95 @@ TEST(Sheet, PinsOfOneRowShareTheirBaseline) {
 }
 
 TEST(Sheet, ChipWithoutPinsSaysSo) {
-  handlist list = buildlist({numbered({})});
-  std::string page = sheetbytes(list);
-  EXPECT_EQ(countnodes(page, "//svg//text[. = 'no pins']"), 1);
-  EXPECT_EQ(countnodes(page, "//svg"), 1);
-  EXPECT_EQ(countnodes(page, "//h2/span[@class='sys'][. = 'U1']"), 1);
+  handlist list = build_list({numbered({})});
+  std::string page = sheet_bytes(list);
+  EXPECT_EQ(count_nodes(page, "//svg//text[. = 'no pins']"), 1);
+  EXPECT_EQ(count_nodes(page, "//svg"), 1);
+  EXPECT_EQ(count_nodes(page, "//h2/span[@class='sys'][. = 'U1']"), 1);
 }
 
 // A list keeps the file's order, whatever the numbers.
 TEST(Sheet, ListKeepsFileOrder) {
-  handlist list = buildlist({numbered({"VCC", "A1", "3", "A1"})});
-  std::string page = sheetbytes(list);
-  EXPECT_EQ(nodevalues(page, "//svg//*[@class='pnum']/text()"),
+  handlist list = build_list({numbered({"VCC", "A1", "3", "A1"})});
+  std::string page = sheet_bytes(list);
+  EXPECT_EQ(node_values(page, "//svg//*[@class='pnum']/text()"),
             (std::vector<std::string>{"VCC", "A1", "3", "A1"}));
-  EXPECT_EQ(countnodes(page, "//svg//circle"), 0) << "a list has no pin 1 to mark";
+  EXPECT_EQ(count_nodes(page, "//svg//circle"), 0) << "a list has no pin 1 to mark";
 }
 
 // A list of COUNT pins, P1 and on, whose signatures S1 and on are their place in the file.
-chipfields listof(int count) {
-  chipfields cf;
+chip_fields list_of(int count) {
+  chip_fields cf;
   for (int k = 1; k <= count; ++k) {
-    pinfields pf;
-    pf.pnum = "P" + std::to_string(k);
-    pf.psig = "S" + std::to_string(k);
-    cf.pins.push_back(pf);
+    pin_fields fields;
+    fields.number = "P" + std::to_string(k);
+    fields.signature = "S" + std::to_string(k);
+    cf.pins.push_back(fields);
   }
   return cf;
 }
 
-// A long list is drawn in parts of sizeparts rows, each its own drawing holding its pins in file order,
+// A long list is drawn in parts of rows_per_part rows, each its own drawing holding its pins in file order,
 // the body cut where it goes on in the part before or after.
 TEST(Sheet, LongListIsDrawnInParts) {
-  handlist list = buildlist({listof(100)});
-  std::string page = sheetbytes(list);
-  ASSERT_EQ(countnodes(page, "//svg"), 5);
+  handlist list = build_list({list_of(100)});
+  std::string page = sheet_bytes(list);
+  ASSERT_EQ(count_nodes(page, "//svg"), 5);
   for (int k = 1; k <= 5; ++k) {
     std::string part = "(//svg)[" + std::to_string(k) + "]";
-    std::vector<std::string> sigs;
+    std::vector<std::string> signatures;
     for (int row = 1; row <= 20; ++row) {
-      sigs.push_back("S" + std::to_string(20 * (k - 1) + row));
+      signatures.push_back("S" + std::to_string(20 * (k - 1) + row));
     }
-    EXPECT_EQ(nodevalues(page, part + "//*[@class='sig']/text()"), sigs) << "part " << k;
+    EXPECT_EQ(node_values(page, part + "//*[@class='sig']/text()"), signatures) << "part " << k;
     int cuts = k == 1 || k == 5 ? 1 : 2;
-    EXPECT_EQ(countnodes(page, part + "//path[@class='cut']"), cuts) << "part " << k;
-    EXPECT_EQ(countnodes(page, part + "//rect[@class='body']"), 0) << "part " << k;
+    EXPECT_EQ(count_nodes(page, part + "//path[@class='cut']"), cuts) << "part " << k;
+    EXPECT_EQ(count_nodes(page, part + "//rect[@class='body']"), 0) << "part " << k;
   }
-  EXPECT_EQ(countnodes(page, "//figure[@class='inparts']"), 1) << "the one figure that a page may break";
-  EXPECT_EQ(countnodes(page, "//figure[@class='inparts']//div[@class='parts']"), 1);
+  EXPECT_EQ(count_nodes(page, "//figure[@class='inparts']"), 1) << "the one figure that a page may break";
+  EXPECT_EQ(count_nodes(page, "//figure[@class='inparts']//div[@class='parts']"), 1);
   // Each part says whose it is, those after the first that it goes on, and which pins it holds.
   const std::string dash = "\xE2\x80\x93";
-  EXPECT_EQ(nodestrings(page, "//div[@class='part']/p[@class='partof']/span[@class='whose']"),
+  EXPECT_EQ(node_strings(page, "//div[@class='part']/p[@class='partof']/span[@class='whose']"),
             (std::vector<std::string>{"U1 Quad NAND gate", "U1 Quad NAND gate (continued)",
                                       "U1 Quad NAND gate (continued)", "U1 Quad NAND gate (continued)",
                                       "U1 Quad NAND gate (continued)"}));
-  EXPECT_EQ(nodestrings(page, "//div[@class='part']/p[@class='partof']/span[@class='pins']"),
+  EXPECT_EQ(node_strings(page, "//div[@class='part']/p[@class='partof']/span[@class='pins']"),
             (std::vector<std::string>{"pins P1" + dash + "P20", "pins P21" + dash + "P40",
                                       "pins P41" + dash + "P60", "pins P61" + dash + "P80",
                                       "pins P81" + dash + "P100"}));
-  EXPECT_EQ(countnodes(page, "//div[@class='part']/svg"), 5);
+  EXPECT_EQ(count_nodes(page, "//div[@class='part']/svg"), 5);
 }
 
 // Narrow figures share a flow, which a printed page sets in two columns; a figure wider than a column
 // stands between flows, in file order.
 TEST(Sheet, NarrowFiguresShareAFlow) {
-  chipfields wide = listof(100);
-  wide.cnumsys = "U3";
-  chipfields c4 = numbered(oneto(8));
-  c4.cnumsys = "U4";
-  chipfields c2 = numbered(oneto(14));
-  c2.cnumsys = "U2";
-  handlist list = buildlist({numbered(oneto(14)), c2, wide, c4});
-  std::string page = sheetbytes(list);
-  EXPECT_EQ(nodevalues(page, "/html/body/main/*/@class"),
+  chip_fields wide = list_of(100);
+  wide.system_number = "U3";
+  chip_fields chip_u4 = numbered(one_to(8));
+  chip_u4.system_number = "U4";
+  chip_fields chip_u2 = numbered(one_to(14));
+  chip_u2.system_number = "U2";
+  handlist list = build_list({numbered(one_to(14)), chip_u2, wide, chip_u4});
+  std::string page = sheet_bytes(list);
+  EXPECT_EQ(node_values(page, "/html/body/main/*/@class"),
             (std::vector<std::string>{"flow", "inparts", "flow"}));
-  EXPECT_EQ(nodevalues(page, "//main/div[1]/figure/h2/span[@class='sys']/text()"),
+  EXPECT_EQ(node_values(page, "//main/div[1]/figure/h2/span[@class='sys']/text()"),
             (std::vector<std::string>{"U1", "U2"}));
-  EXPECT_EQ(nodevalues(page, "//main/div[2]/figure/h2/span[@class='sys']/text()"),
+  EXPECT_EQ(node_values(page, "//main/div[2]/figure/h2/span[@class='sys']/text()"),
             (std::vector<std::string>{"U4"}));
-  for (int w : nodenumbers(page, "//div[@class='flow']/figure/svg/@width")) {
+  for (int w : node_numbers(page, "//div[@class='flow']/figure/svg/@width")) {
     EXPECT_LE(w, (PRINT_WIDTH - 24) / 2) << "wider than a printed column";
   }
 }
 
-struct legendcase {
+struct legend_case {
   const char *name;
   std::vector<int> modes; // of the pins, in file order
   std::string legend;     // empty when there is none
 };
 
-const legendcase legendcases[] = {
+const legend_case legend_cases[] = {
     {"Every", {'N', 'P', 'B', 'O', 'I'}, "Modes: I input, O output, B both, P power, N not connected."},
     {"OnlyThoseUsed", {'O', 'I', 'O'}, "Modes: I input, O output."},
     {"OthersAsTheyAre", {'Q', 'I', 0xB0, 'x'}, "Modes: I input, Q x \xE2\x96\x91 as the file gives them."},
@@ -538,80 +543,80 @@ const legendcase legendcases[] = {
     {"NoneForNoMode", {'\n', '\n'}, ""},
 };
 
-void PrintTo(const legendcase &c, std::ostream *os) {
+void PrintTo(const legend_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-class Legend : public testing::TestWithParam<legendcase> {};
+class Legend : public testing::TestWithParam<legend_case> {};
 
 // The first page explains the mode characters that the file uses, and leaves a line for the set-up.
 TEST_P(Legend, NamesTheModesUsed) {
-  chipfields cf;
+  chip_fields cf;
   int n = 0;
   for (int mode : GetParam().modes) {
-    pinfields pf;
-    pf.pnum = std::to_string(++n);
-    pf.pmode = mode;
-    cf.pins.push_back(pf);
+    pin_fields fields;
+    fields.number = std::to_string(++n);
+    fields.mode = mode;
+    cf.pins.push_back(fields);
   }
-  handlist list = buildlist({cf, numbered({})});
-  std::string page = sheetbytes(list);
-  EXPECT_EQ(countnodes(page, "/html/body/header/p[@class='legend']"), GetParam().legend.empty() ? 0 : 1);
-  EXPECT_EQ(xpath(page, "string(//p[@class='legend'])"), GetParam().legend);
-  EXPECT_EQ(countnodes(page,
-                       "/html/body/header/p[@class='setup'][contains(., 'start') and contains(., 'stop') and "
-                       "contains(., 'clock')]"),
+  handlist list = build_list({cf, numbered({})});
+  std::string page = sheet_bytes(list);
+  EXPECT_EQ(count_nodes(page, "/html/body/header/p[@class='legend']"), GetParam().legend.empty() ? 0 : 1);
+  EXPECT_EQ(xpath_values(page, "string(//p[@class='legend'])"), GetParam().legend);
+  EXPECT_EQ(count_nodes(
+                page, "/html/body/header/p[@class='setup'][contains(., 'start') and contains(., 'stop') and "
+                      "contains(., 'clock')]"),
             1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sheet, Legend, testing::ValuesIn(legendcases), casename<legendcase>);
+INSTANTIATE_TEST_SUITE_P(Sheet, Legend, testing::ValuesIn(legend_cases), case_name<legend_case>);
 
 // The style sheet, whose page rule names the structure file in the head of every printed page.
-std::string styleof(const std::string &page) {
-  return xpath(page, "string(/html/head/style)");
+std::string style_of(const std::string &page) {
+  return xpath_values(page, "string(/html/head/style)");
 }
 
 TEST(Sheet, RunningHeadNamesTheFileAndThePage) {
-  handlist list = buildlist({numbered(oneto(2))});
-  std::string style = styleof(sheetbytes(list, "boards/main board.txt"));
+  handlist list = build_list({numbered(one_to(2))});
+  std::string style = style_of(sheet_bytes(list, "boards/main board.txt"));
   EXPECT_NE(style.find("@top-left { content: \"boards/main board.txt\";"), std::string::npos) << style;
   EXPECT_NE(style.find("@top-right { content: \"page \" counter(page) \" of \" counter(pages);"),
             std::string::npos)
       << style;
-  EXPECT_NE(styleof(sheetbytes(list, "-")).find("@top-left { content: \"standard input\";"),
+  EXPECT_NE(style_of(sheet_bytes(list, "-")).find("@top-left { content: \"standard input\";"),
             std::string::npos);
 }
 
 TEST(Sheet, ListThatFitsIsOneDrawing) {
-  handlist list = buildlist({listof(LIST_MAXROWS)});
-  std::string page = sheetbytes(list);
-  EXPECT_EQ(countnodes(page, "//svg"), 1);
-  EXPECT_EQ(countnodes(page, "//svg/rect[@class='body']"), 1);
-  EXPECT_EQ(countnodes(page, "//svg/*[@class='cut']"), 0);
-  EXPECT_EQ(countnodes(page, "//figure[@class='inparts']"), 0);
+  handlist list = build_list({list_of(LIST_MAXROWS)});
+  std::string page = sheet_bytes(list);
+  EXPECT_EQ(count_nodes(page, "//svg"), 1);
+  EXPECT_EQ(count_nodes(page, "//svg/rect[@class='body']"), 1);
+  EXPECT_EQ(count_nodes(page, "//svg/*[@class='cut']"), 0);
+  EXPECT_EQ(count_nodes(page, "//figure[@class='inparts']"), 0);
 }
 
-struct widthcase {
+struct width_case {
   const char *name;
-  chipfields chip;
+  chip_fields chip;
   int squeezed; // names drawn narrower than they are
 };
 
 // A chip of COUNT pins whose names on the left (pins 1 to COUNT/2) and on the right hold LEFT and
 // RIGHT characters, with the longest signatures.
-chipfields widest(const std::vector<std::string> &numbers, std::size_t left, std::size_t right) {
-  chipfields cf = numbered(numbers);
+chip_fields widest(const std::vector<std::string> &numbers, std::size_t left, std::size_t right) {
+  chip_fields cf = numbered(numbers);
   std::size_t half = cf.pins.size() / 2;
   for (std::size_t k = 0; k < cf.pins.size(); ++k) {
-    cf.pins[k].pname = std::string(k < half ? left : right, 'W');
-    cf.pins[k].psig = "7F3A0C2";
+    cf.pins[k].name = std::string(k < half ? left : right, 'W');
+    cf.pins[k].signature = "7F3A0C2";
   }
-  cf.cname = std::string(34, 'M');
-  cf.cnummfg = std::string(14, 'M');
+  cf.name = std::string(34, 'M');
+  cf.maker_number = std::string(14, 'M');
   return cf;
 }
 
-std::vector<std::string> listnumbers(int count) {
+std::vector<std::string> list_numbers(int count) {
   std::vector<std::string> numbers;
   for (int k = 1; k <= count; ++k) {
     numbers.push_back("P" + std::to_string(k));
@@ -619,49 +624,49 @@ std::vector<std::string> listnumbers(int count) {
   return numbers;
 }
 
-const widthcase widthcases[] = {
-    {"PackageLongestNames", widest(oneto(64), 34, 34), 64},
-    {"PackageLongNamesOnOneSide", widest(oneto(64), 2, 34), 0},
-    {"PackageShortNames", widest(oneto(14), 4, 4), 0},
-    {"ListLongestNames", widest(listnumbers(24), 34, 34), 0},
-    {"ListInPartsLongestNames", widest(listnumbers(100), 34, 34), 0},
-    {"ListInPartsShortNames", widest(listnumbers(100), 2, 2), 0},
+const width_case width_cases[] = {
+    {"PackageLongestNames", widest(one_to(64), 34, 34), 64},
+    {"PackageLongNamesOnOneSide", widest(one_to(64), 2, 34), 0},
+    {"PackageShortNames", widest(one_to(14), 4, 4), 0},
+    {"ListLongestNames", widest(list_numbers(24), 34, 34), 0},
+    {"ListInPartsLongestNames", widest(list_numbers(100), 34, 34), 0},
+    {"ListInPartsShortNames", widest(list_numbers(100), 2, 2), 0},
 };
 
-void PrintTo(const widthcase &c, std::ostream *os) {
+void PrintTo(const width_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-class Width : public testing::TestWithParam<widthcase> {};
+class Width : public testing::TestWithParam<width_case> {};
 
 // No drawing, and no figure, is wider than a printed page, which a browser would print smaller to
 // fit; names squeeze into the room that is left.
 TEST_P(Width, StaysWithinThePrintedPage) {
-  handlist list = buildlist({GetParam().chip});
-  std::string page = sheetbytes(list);
-  std::vector<int> drawings = nodenumbers(page, "//svg/@width");
+  handlist list = build_list({GetParam().chip});
+  std::string page = sheet_bytes(list);
+  std::vector<int> drawings = node_numbers(page, "//svg/@width");
   ASSERT_FALSE(drawings.empty());
   for (int w : drawings) {
     EXPECT_LE(w, PRINT_WIDTH);
   }
-  std::vector<std::string> styles = nodevalues(page, "//figure/@style");
+  std::vector<std::string> styles = node_values(page, "//figure/@style");
   ASSERT_EQ(styles.size(), 1U);
   ASSERT_EQ(styles[0].rfind("width: ", 0), 0U) << styles[0];
-  int figurewidth = wholenumber(styles[0].substr(7), "px");
-  EXPECT_LE(figurewidth, PRINT_WIDTH);
-  EXPECT_GE(figurewidth, drawings[0]);
-  EXPECT_EQ(countnodes(page, "//svg//*[@lengthAdjust='spacingAndGlyphs']"), GetParam().squeezed);
+  int figure_width = whole_number(styles[0].substr(7), "px");
+  EXPECT_LE(figure_width, PRINT_WIDTH);
+  EXPECT_GE(figure_width, drawings[0]);
+  EXPECT_EQ(count_nodes(page, "//svg//*[@lengthAdjust='spacingAndGlyphs']"), GetParam().squeezed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layout, Width, testing::ValuesIn(widthcases), casename<widthcase>);
+INSTANTIATE_TEST_SUITE_P(Layout, Width, testing::ValuesIn(width_cases), case_name<width_case>);
 
-struct textcase {
+struct text_case {
   const char *name;
   std::string field;
   std::string page;
 };
 
-const textcase textcases[] = {
+const text_case text_cases[] = {
     {"PlainAscii", "VCC +5 V", "VCC +5 V"},
     {"Utf8Kept",
      "\xCE\xA9 and 5 \xC2\xB5"
@@ -734,19 +739,19 @@ const textcase textcases[] = {
     {"Empty", "", ""},
 };
 
-void PrintTo(const textcase &c, std::ostream *os) {
+void PrintTo(const text_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-class Text : public testing::TestWithParam<textcase> {};
+class Text : public testing::TestWithParam<text_case> {};
 
 TEST_P(Text, BecomesPageText) {
-  EXPECT_EQ(pagetext(GetParam().field), GetParam().page);
+  EXPECT_EQ(page_text(GetParam().field), GetParam().page);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, Text, testing::ValuesIn(textcases), casename<textcase>);
+INSTANTIATE_TEST_SUITE_P(Fields, Text, testing::ValuesIn(text_cases), case_name<text_case>);
 
-struct fieldcase {
+struct field_case {
   const char *name;
   std::string field;
   std::size_t room; // the most bytes that the field holds
@@ -755,7 +760,7 @@ struct fieldcase {
 };
 
 // A field that the reader filled to its room and that is UTF-8 but for its last character, cut short.
-const fieldcase fieldcases[] = {
+const field_case field_cases[] = {
     {"CutThreeByteCharacter", "ab\xE2\x82", 4, "ab\xEF\xBF\xBD", 3},
     {"CutTwoByteCharacter", "abc\xC3", 4, "abc\xEF\xBF\xBD", 4},
     {"CutFourByteCharacterAlone", "\xF0\x9F\x98", 3, "\xEF\xBF\xBD", 1},
@@ -776,30 +781,30 @@ const fieldcase fieldcases[] = {
     {"LeadByteThatStartsNothingIsCp437", "abc\xF8", 4, "abc\xC2\xB0", 4},
 };
 
-void PrintTo(const fieldcase &c, std::ostream *os) {
+void PrintTo(const field_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-class Field : public testing::TestWithParam<fieldcase> {};
+class Field : public testing::TestWithParam<field_case> {};
 
 TEST_P(Field, CutCharacterIsReplaced) {
-  const fieldcase &c = GetParam();
-  codepage cp;
+  const field_case &c = GetParam();
+  code_page_converter converter;
   std::string page =
-      writtenbytes([&](FILE *fp) { putfieldtext(c.field.data(), c.field.size(), c.room, cp, fp); });
+      written_bytes([&](FILE *fp) { put_field_text(c.field.data(), c.field.size(), c.room, converter, fp); });
   EXPECT_EQ(page, c.page);
-  EXPECT_EQ(countfieldtext(c.field.data(), c.field.size(), c.room), c.chars);
+  EXPECT_EQ(count_field_text(c.field.data(), c.field.size(), c.room), c.chars);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, Field, testing::ValuesIn(fieldcases), casename<fieldcase>);
+INSTANTIATE_TEST_SUITE_P(Fields, Field, testing::ValuesIn(field_cases), case_name<field_case>);
 
-struct csscase {
+struct css_case {
   const char *name;
   std::string text;
   std::string css; // between the double quotes of a CSS string
 };
 
-const csscase csscases[] = {
+const css_case css_cases[] = {
     {"PlainName", "boards/U1 board_2-a.txt", "boards/U1 board_2-a.txt"},
     {"QuotesAndBackslash", "a\"b'c\\d", "a\\22 b\\27 c\\5C d"},
     {"NoEndOfTheStyle", "</style><b>", "\\3C /style\\3E \\3C b\\3E "},
@@ -816,28 +821,28 @@ const csscase csscases[] = {
      "a"},
 };
 
-void PrintTo(const csscase &c, std::ostream *os) {
+void PrintTo(const css_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-class Css : public testing::TestWithParam<csscase> {};
+class Css : public testing::TestWithParam<css_case> {};
 
 // The structure file's name in the running head stands in the style sheet, where no character of it
 // may end the string, the rule or the style.
 TEST_P(Css, StringHoldsTheText) {
-  codepage cp;
-  std::string css =
-      writtenbytes([&](FILE *fp) { putcsstext(GetParam().text.data(), GetParam().text.size(), cp, fp); });
+  code_page_converter converter;
+  std::string css = written_bytes(
+      [&](FILE *fp) { put_css_text(GetParam().text.data(), GetParam().text.size(), converter, fp); });
   EXPECT_EQ(css, GetParam().css);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, Css, testing::ValuesIn(csscases), casename<csscase>);
+INSTANTIATE_TEST_SUITE_P(Fields, Css, testing::ValuesIn(css_cases), case_name<css_case>);
 
 TEST(Fields, WidthCountsCharactersAsShown) {
-  EXPECT_EQ(countchars("", 0), 0U);
-  EXPECT_EQ(countchars("R0(1)", 5), 5U);
-  EXPECT_EQ(countchars("\xCE\xA9\xC2\xB5\xE2\x86\x92", 7), 3U);
-  EXPECT_EQ(countchars("\xC3\xA9\x82", 3), 3U) << "code page 437: a character per byte";
+  EXPECT_EQ(count_characters("", 0), 0U);
+  EXPECT_EQ(count_characters("R0(1)", 5), 5U);
+  EXPECT_EQ(count_characters("\xCE\xA9\xC2\xB5\xE2\x86\x92", 7), 3U);
+  EXPECT_EQ(count_characters("\xC3\xA9\x82", 3), 3U) << "code page 437: a character per byte";
 }
 
 // Every byte that a field can hold, in one field: the page text is UTF-8 with no control character
@@ -847,8 +852,8 @@ TEST(Fields, EveryByteComesOutReadable) {
   for (int c = 1; c <= 0xFF; ++c) {
     field.push_back(static_cast<char>(c));
   }
-  std::string text = pagetext(field);
-  EXPECT_TRUE(isutf8(text.data(), text.size()));
+  std::string text = page_text(field);
+  EXPECT_TRUE(is_utf8(text.data(), text.size()));
   for (char c : text) {
     unsigned char u = static_cast<unsigned char>(c);
     EXPECT_FALSE(u < 0x20 && u != '\t') << "control byte " << int(u);
@@ -862,32 +867,32 @@ TEST(Fields, EveryByteComesOutReadable) {
 }
 
 // Whether xmllint reads BYTES as well-formed XML; its complaint in *WHY.
-bool wellformed(const std::string &bytes, std::string *why) {
-  runresult r = runbinary("/", bytes, 30, {XMLLINT, "--noout", "--nonet", "-"});
+bool well_formed(const std::string &bytes, std::string *why) {
+  run_result r = run_binary("/", bytes, 30, {XMLLINT, "--noout", "--nonet", "-"});
   *why = r.err;
   return r.status == 0;
 }
 
 // Fields that try to add markup, with bytes of every kind, on every part of the page that shows them.
-chipfields hostilechip() {
+chip_fields hostile_chip() {
   const std::string script = "<script>alert(1)</script>";
-  chipfields cf;
-  cf.cnumsys = "U<i>";
-  cf.cnummfg = "\"&'\x82\x01\xFF";
-  cf.cname = script;
-  cf.cfunc = script + " \x01\x02\x1F\x7F \x80\xB0\xE1 &amp; \"'";
-  pinfields dip;
-  dip.pnum = "1";
-  dip.pname = "<b>";
-  dip.pfunc = script;
-  dip.pconn = "U2.1 & U3.4 </title><script>";
-  dip.pmode = '<';
-  dip.psig = "<&>\"'";
+  chip_fields cf;
+  cf.system_number = "U<i>";
+  cf.maker_number = "\"&'\x82\x01\xFF";
+  cf.name = script;
+  cf.function = script + " \x01\x02\x1F\x7F \x80\xB0\xE1 &amp; \"'";
+  pin_fields dip;
+  dip.number = "1";
+  dip.name = "<b>";
+  dip.function = script;
+  dip.connections = "U2.1 & U3.4 </title><script>";
+  dip.mode = '<';
+  dip.signature = "<&>\"'";
   cf.pins.push_back(dip);
-  pinfields high = dip;
-  high.pnum = "2";
-  high.pmode = 0xB0;
-  high.psig = "\x1B[31m";
+  pin_fields high = dip;
+  high.number = "2";
+  high.mode = 0xB0;
+  high.signature = "\x1B[31m";
   cf.pins.push_back(high);
   return cf;
 }
@@ -895,12 +900,12 @@ chipfields hostilechip() {
 class Page : public testing::Test {
 protected:
   void SetUp() override {
-    chipfields listed = hostilechip();
-    listed.pins[1].pnum = "<>";
-    chipfields nopins = hostilechip();
+    chip_fields listed = hostile_chip();
+    listed.pins[1].number = "<>";
+    chip_fields nopins = hostile_chip();
     nopins.pins.clear();
-    list = buildlist({hostilechip(), listed, nopins, numbered(oneto(40))});
-    page = sheetbytes(list, "<board & 'one'>.txt");
+    list = build_list({hostile_chip(), listed, nopins, numbered(one_to(40))});
+    page = sheet_bytes(list, "<board & 'one'>.txt");
   }
 
   handlist list;
@@ -909,14 +914,14 @@ protected:
 
 TEST_F(Page, EverySvgParsesAsXml) {
   ASSERT_EQ(access(XMLLINT, X_OK), 0) << XMLLINT << " is missing: .ci/deps installs libxml2-utils";
-  std::vector<std::string> found = svgs(page);
+  std::vector<std::string> found = svg_figures(page);
   EXPECT_EQ(found.size(), 4U);
   for (const std::string &svg : found) {
     std::string why;
-    EXPECT_TRUE(wellformed(svg, &why)) << why << svg;
+    EXPECT_TRUE(well_formed(svg, &why)) << why << svg;
   }
   std::string why;
-  EXPECT_TRUE(wellformed(page, &why)) << "the whole page, too: " << why;
+  EXPECT_TRUE(well_formed(page, &why)) << "the whole page, too: " << why;
 }
 
 TEST_F(Page, HostileFieldsAreEscaped) {
@@ -924,32 +929,32 @@ TEST_F(Page, HostileFieldsAreEscaped) {
   EXPECT_EQ(page.find("<b>"), std::string::npos);
   EXPECT_EQ(page.find("<i>"), std::string::npos);
   // Every field reads back as the text that it holds, where it belongs, and adds no element.
-  EXPECT_EQ(countnodes(page, "//h2/span[@class='name'][. = '<script>alert(1)</script>']"), 3);
-  EXPECT_EQ(countnodes(page, "//figcaption[starts-with(., '<script>alert(1)</script> ')]"), 3);
-  EXPECT_EQ(countnodes(page, "//svg//title[contains(., 'Function: <script>alert(1)</script>')]"), 4);
-  EXPECT_EQ(countnodes(page, "//svg//title[contains(., 'U2.1 & U3.4 </title><script>')]"), 4);
-  EXPECT_EQ(countnodes(page, "//svg//*[@class='sig'][. = concat('<&>\"', \"'\")]"), 2)
+  EXPECT_EQ(count_nodes(page, "//h2/span[@class='name'][. = '<script>alert(1)</script>']"), 3);
+  EXPECT_EQ(count_nodes(page, "//figcaption[starts-with(., '<script>alert(1)</script> ')]"), 3);
+  EXPECT_EQ(count_nodes(page, "//svg//title[contains(., 'Function: <script>alert(1)</script>')]"), 4);
+  EXPECT_EQ(count_nodes(page, "//svg//title[contains(., 'U2.1 & U3.4 </title><script>')]"), 4);
+  EXPECT_EQ(count_nodes(page, "//svg//*[@class='sig'][. = concat('<&>\"', \"'\")]"), 2)
       << "the signature, on both pins";
-  EXPECT_EQ(countnodes(page, "//svg//*[@class='pname'][. = '<b>']"), 4);
-  EXPECT_EQ(countnodes(page, "//svg//title"), 4 + 40) << "one per listed pin";
-  EXPECT_EQ(countnodes(page, "//script | //b | //i"), 0);
+  EXPECT_EQ(count_nodes(page, "//svg//*[@class='pname'][. = '<b>']"), 4);
+  EXPECT_EQ(count_nodes(page, "//svg//title"), 4 + 40) << "one per listed pin";
+  EXPECT_EQ(count_nodes(page, "//script | //b | //i"), 0);
 }
 
 TEST_F(Page, IsUtf8WithoutControlCharacters) {
-  EXPECT_TRUE(isutf8(page.data(), page.size()));
+  EXPECT_TRUE(is_utf8(page.data(), page.size()));
   for (char c : page) {
     unsigned char u = static_cast<unsigned char>(c);
     EXPECT_FALSE(u < 0x20 && u != '\t' && u != '\n') << "control byte " << int(u);
   }
   // Code page 437 read as such: the maker's number, the function and the mode.
   EXPECT_EQ(
-      countnodes(page, "//h2/span[@class='mfg'][. = concat('\"&', \"'\", '\xC3\xA9\xEF\xBF\xBD\xC2\xA0')]"),
+      count_nodes(page, "//h2/span[@class='mfg'][. = concat('\"&', \"'\", '\xC3\xA9\xEF\xBF\xBD\xC2\xA0')]"),
       3);
-  EXPECT_EQ(countnodes(page, "//figcaption[contains(., ' \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD "
-                             "\xC3\x87\xE2\x96\x91\xC3\x9F ')]"),
+  EXPECT_EQ(count_nodes(page, "//figcaption[contains(., ' \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD "
+                              "\xC3\x87\xE2\x96\x91\xC3\x9F ')]"),
             3);
-  EXPECT_EQ(countnodes(page, "//svg//*[@class='mode'][normalize-space(.) = '\xE2\x96\x91']"), 2);
-  EXPECT_EQ(countnodes(page, "//svg//*[@class='sig'][. = '\xEF\xBF\xBD[31m']"), 2)
+  EXPECT_EQ(count_nodes(page, "//svg//*[@class='mode'][normalize-space(.) = '\xE2\x96\x91']"), 2);
+  EXPECT_EQ(count_nodes(page, "//svg//*[@class='sig'][. = '\xEF\xBF\xBD[31m']"), 2)
       << "the escape of a colour code";
 }
 
@@ -962,18 +967,18 @@ TEST_F(Page, NeedsNothingElse) {
 }
 
 TEST_F(Page, NameCannotLeaveTheStyle) {
-  EXPECT_EQ(countnodes(page, "/html/head/style"), 1);
-  EXPECT_EQ(countnodes(page, "//style"), 1);
-  EXPECT_NE(styleof(page).find("content: \"\\3C board \\26  \\27 one\\27 \\3E .txt\";"), std::string::npos)
-      << styleof(page);
+  EXPECT_EQ(count_nodes(page, "/html/head/style"), 1);
+  EXPECT_EQ(count_nodes(page, "//style"), 1);
+  EXPECT_NE(style_of(page).find("content: \"\\3C board \\26  \\27 one\\27 \\3E .txt\";"), std::string::npos)
+      << style_of(page);
 }
 
 TEST_F(Page, TitleAndHeadingNameTheStructureFile) {
   // The name's parts, for XPath, which has no way to write both quotes in one string.
   const std::string name = "'<board & ', \"'one'\", '>.txt'";
-  EXPECT_EQ(countnodes(page, "/html/head/title[. = concat(" + name + ", ' \xE2\x80\x94 signature sheet')]"),
+  EXPECT_EQ(count_nodes(page, "/html/head/title[. = concat(" + name + ", ' \xE2\x80\x94 signature sheet')]"),
             1);
-  EXPECT_EQ(countnodes(page, "//h1[. = concat('Signature sheet of ', " + name + ")]"), 1);
+  EXPECT_EQ(count_nodes(page, "//h1[. = concat('Signature sheet of ', " + name + ")]"), 1);
 }
 
 // The same through the program, from a file whose lines hold every byte that a line can: those after a
@@ -992,29 +997,29 @@ TEST(Sheet, HostileFileThroughTheProgram) {
   const std::string structure = "U1\n<script>\n" + high.substr(0, 34) + "\n" + controls + "&\"'\n" +
                                 "1\n<b>\n" + std::string("in\0<script>hidden\0", 18) + "\n" +
                                 high.substr(64, 99) + "\nI<&>\n" + "A1\n" + controls + "\nF\nC\nP\xB0\xB1\n$";
-  tempdir tmp;
-  const std::string &dir = tmp.path;
-  writefile(dir + "/hostile.txt", structure);
-  runresult r = runbinary(dir, "", 10.0, {SIGTABLE_BIN, "--sheet", "hostile.txt"});
+  temporary_folder temporary;
+  const std::string &dir = temporary.path;
+  write_file(dir + "/hostile.txt", structure);
+  run_result r = run_binary(dir, "", 10.0, {SIGTABLE_BIN, "--sheet", "hostile.txt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   const std::string &page = r.out;
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("<b>"), std::string::npos);
   ASSERT_EQ(access(XMLLINT, X_OK), 0) << XMLLINT << " is missing: .ci/deps installs libxml2-utils";
-  EXPECT_EQ(countnodes(page, "//body//text()[contains(., 'hidden')]"), 0) << "read past a NUL byte";
-  EXPECT_EQ(countnodes(page, "//h2/span[@class='mfg'][. = '<script>']"), 1);
-  EXPECT_EQ(countnodes(page, "//svg//title[contains(., '\nFunction: in\nConnections: ')]"), 1);
-  EXPECT_EQ(countnodes(page, "//svg//*[@class='sig'][. = '<&>']"), 1);
-  EXPECT_EQ(countnodes(page, "//svg//*[@class='sig'][. = '\xE2\x96\x91\xE2\x96\x92']"), 1)
+  EXPECT_EQ(count_nodes(page, "//body//text()[contains(., 'hidden')]"), 0) << "read past a NUL byte";
+  EXPECT_EQ(count_nodes(page, "//h2/span[@class='mfg'][. = '<script>']"), 1);
+  EXPECT_EQ(count_nodes(page, "//svg//title[contains(., '\nFunction: in\nConnections: ')]"), 1);
+  EXPECT_EQ(count_nodes(page, "//svg//*[@class='sig'][. = '<&>']"), 1);
+  EXPECT_EQ(count_nodes(page, "//svg//*[@class='sig'][. = '\xE2\x96\x91\xE2\x96\x92']"), 1)
       << "a signature in code page 437";
-  EXPECT_TRUE(isutf8(page.data(), page.size()));
+  EXPECT_TRUE(is_utf8(page.data(), page.size()));
   for (char c : page) {
     unsigned char u = static_cast<unsigned char>(c);
     EXPECT_FALSE(u < 0x20 && u != '\t' && u != '\n') << "control byte " << int(u);
   }
   std::string why;
-  EXPECT_TRUE(wellformed(page, &why)) << why;
+  EXPECT_TRUE(well_formed(page, &why)) << why;
 }
 
 // A UTF-8 name longer than its field loses the end of a character where the reader cuts it; the rest is
@@ -1022,43 +1027,44 @@ TEST(Sheet, HostileFileThroughTheProgram) {
 TEST(Sheet, CutNameThroughTheProgram) {
   const std::string omega = "\xCE\xA9";
   const std::string name = omega + std::string(31, 'x') + "\xC3\xA9";
-  tempdir dir;
-  writefile(dir.at("cut.txt"),
-            "\xE2\x80\xAEU1\nX\n" + name + "\nF\n1\nA\nIn\nC\nI7F3A\n2\nB\nIn\nC\nI3C8H\n$");
-  runresult r = runbinary(dir.path, "", 10.0, {SIGTABLE_BIN, "--sheet", "cut.txt"});
+  temporary_folder dir;
+  write_file(dir.at("cut.txt"),
+             "\xE2\x80\xAEU1\nX\n" + name + "\nF\n1\nA\nIn\nC\nI7F3A\n2\nB\nIn\nC\nI3C8H\n$");
+  run_result r = run_binary(dir.path, "", 10.0, {SIGTABLE_BIN, "--sheet", "cut.txt"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(xpath(r.out, "string(//h2/span[@class='name'])"), omega + std::string(31, 'x') + "\xEF\xBF\xBD");
-  EXPECT_EQ(xpath(r.out, "string(//h2/span[@class='sys'])"), "\xEF\xBF\xBDU")
+  EXPECT_EQ(xpath_values(r.out, "string(//h2/span[@class='name'])"),
+            omega + std::string(31, 'x') + "\xEF\xBF\xBD");
+  EXPECT_EQ(xpath_values(r.out, "string(//h2/span[@class='sys'])"), "\xEF\xBF\xBDU")
       << "the field keeps 4 bytes: U+202E and U";
 }
 
 TEST(Sheet, StandardInputIsNamedSo) {
-  handlist list = buildlist({numbered(oneto(2))});
-  std::string page = sheetbytes(list, "-");
-  EXPECT_EQ(countnodes(page, "/html/head/title[. = 'standard input \xE2\x80\x94 signature sheet']"), 1);
-  EXPECT_EQ(countnodes(page, "//h1[. = 'Signature sheet of standard input']"), 1);
+  handlist list = build_list({numbered(one_to(2))});
+  std::string page = sheet_bytes(list, "-");
+  EXPECT_EQ(count_nodes(page, "/html/head/title[. = 'standard input \xE2\x80\x94 signature sheet']"), 1);
+  EXPECT_EQ(count_nodes(page, "//h1[. = 'Signature sheet of standard input']"), 1);
 }
 
 TEST(Sheet, EmptyListIsAPageThatSaysSo) {
-  std::string page = sheetbytes(structure{});
-  EXPECT_EQ(countnodes(page, "//p[. = 'The structure file lists no chips.']"), 1);
-  EXPECT_EQ(countnodes(page, "//figure"), 0);
+  std::string page = sheet_bytes(structure_file{});
+  EXPECT_EQ(count_nodes(page, "//p[. = 'The structure file lists no chips.']"), 1);
+  EXPECT_EQ(count_nodes(page, "//figure"), 0);
   EXPECT_EQ(page.substr(0, 16), "<!DOCTYPE html>\n");
   EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
 }
 
 TEST(Sheet, FigurePerChipInFileOrder) {
-  chipfields a = numbered(oneto(14));
-  chipfields b = numbered({"A1"});
-  b.cnumsys = "U2";
-  chipfields c = numbered({});
-  c.cnumsys = "U3";
-  handlist list = buildlist({a, b, c});
-  std::string page = sheetbytes(list);
-  EXPECT_EQ(countnodes(page, "//figure"), 3);
-  EXPECT_EQ(nodevalues(page, "//figure/h2/span[@class='sys']/text()"),
+  chip_fields a = numbered(one_to(14));
+  chip_fields b = numbered({"A1"});
+  b.system_number = "U2";
+  chip_fields c = numbered({});
+  c.system_number = "U3";
+  handlist list = build_list({a, b, c});
+  std::string page = sheet_bytes(list);
+  EXPECT_EQ(count_nodes(page, "//figure"), 3);
+  EXPECT_EQ(node_values(page, "//figure/h2/span[@class='sys']/text()"),
             (std::vector<std::string>{"U1", "U2", "U3"}));
-  EXPECT_EQ(countnodes(page, "//figure/figcaption[. = 'Gates the clock']"), 3);
+  EXPECT_EQ(count_nodes(page, "//figure/figcaption[. = 'Gates the clock']"), 3);
   // Each figure stays whole on a printed page.
   std::size_t rule = page.find("\nfigure {");
   ASSERT_NE(rule, std::string::npos);
@@ -1070,9 +1076,9 @@ TEST(Sheet, FailedWriteIsReported) {
   FILE *fp = std::fopen("/dev/full", "w");
   ASSERT_NE(fp, nullptr);
   std::setvbuf(fp, nullptr, _IONBF, 0);
-  handlist list = buildlist({numbered(oneto(14))});
-  sheetnotes notes;
-  EXPECT_FALSE(writesheet(list, "board.txt", fp, &notes));
+  handlist list = build_list({numbered(one_to(14))});
+  sheet_notes notes;
+  EXPECT_FALSE(write_sheet(list, "board.txt", fp, &notes));
   std::fclose(fp);
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace sigtable::simulate;
+
 namespace {
 
 // Every .models file of the source tree.
@@ -29,7 +31,7 @@ const model_library &library() {
     std::sort(names.begin(), names.end());
     for (const std::string &name : names) {
       model_fault fault;
-      EXPECT_TRUE(read_model_text(*lib, readfile(std::string(SIGTABLE_MODELS) + "/" + name), name, &fault))
+      EXPECT_TRUE(read_model_text(*lib, read_file(std::string(SIGTABLE_MODELS) + "/" + name), name, &fault))
           << name << ":" << fault.line << ": " << fault.message;
     }
     return lib;
@@ -311,7 +313,7 @@ TEST(SimulateModels, EveryTableHoldsWhatItsPartDrives) {
     ++tabled;
     for (bool high : {false, true}) {
       lone_part part = make_lone_part(m, high);
-      run_room room;
+      run_scratch scratch;
       // A walk over the mixes, some far apart, some a digit apart.
       std::uint32_t index = 0;
       for (int step = 0; step < 300; ++step) {
@@ -325,7 +327,7 @@ TEST(SimulateModels, EveryTableHoldsWhatItsPartDrives) {
           digits /= 3;
         }
         settle_lone_part(part);
-        std::uint64_t drives = table_drives(m, table, index, room);
+        std::uint64_t drives = table_drives(m, table, index, scratch);
         for (std::size_t k = 0; k < m.pins.size(); ++k) {
           ASSERT_EQ(level_char(static_cast<signal_level>(drives >> (2 * k) & 3U)), level_char(part.driven[k]))
               << m.names[0] << " pin " << m.pins[k] << " mix " << index << (high ? " floating high" : "");
@@ -346,24 +348,24 @@ TEST(SimulateModels, EveryRomReadsItsImage) {
     int chip_enable;
     int output_enable;
   };
-  const std::vector<int> dip24 = {8, 7, 6, 5, 4, 3, 2, 1, 23, 22, 19};
-  const std::vector<int> dip28 = {10, 9, 8, 7, 6, 5, 4, 3, 25, 24, 21, 23, 2};
-  const std::vector<int> data24 = {9, 10, 11, 13, 14, 15, 16, 17};
-  const std::vector<int> data28 = {11, 12, 13, 15, 16, 17, 18, 19};
+  const std::vector<int> dip_24 = {8, 7, 6, 5, 4, 3, 2, 1, 23, 22, 19};
+  const std::vector<int> dip_28 = {10, 9, 8, 7, 6, 5, 4, 3, 25, 24, 21, 23, 2};
+  const std::vector<int> data_pins_24 = {9, 10, 11, 13, 14, 15, 16, 17};
+  const std::vector<int> data_pins_28 = {11, 12, 13, 15, 16, 17, 18, 19};
   auto with = [](std::vector<int> pins, std::vector<int> more) {
     pins.insert(pins.end(), more.begin(), more.end());
     return pins;
   };
   const std::vector<rom> roms = {
-      {"TMS2716JL", dip24, data24, 18, 20},
-      {"TMS2732AJL", with(dip24, {21}), data24, 18, 20},
-      {"M2764A", dip28, data28, 20, 22},
-      {"M27128A", with(dip28, {26}), data28, 20, 22},
-      {"M27C256B", with(dip28, {26, 27}), data28, 20, 22},
-      {"AM27C512", with(dip28, {26, 27, 1}), data28, 20, 22},
-      {"AT28C16", dip24, data24, 18, 20},
-      {"AT28C64B", dip28, data28, 20, 22},
-      {"AT28C256", with(dip28, {26, 1}), data28, 20, 22},
+      {"TMS2716JL", dip_24, data_pins_24, 18, 20},
+      {"TMS2732AJL", with(dip_24, {21}), data_pins_24, 18, 20},
+      {"M2764A", dip_28, data_pins_28, 20, 22},
+      {"M27128A", with(dip_28, {26}), data_pins_28, 20, 22},
+      {"M27C256B", with(dip_28, {26, 27}), data_pins_28, 20, 22},
+      {"AM27C512", with(dip_28, {26, 27, 1}), data_pins_28, 20, 22},
+      {"AT28C16", dip_24, data_pins_24, 18, 20},
+      {"AT28C64B", dip_28, data_pins_28, 20, 22},
+      {"AT28C256", with(dip_28, {26, 1}), data_pins_28, 20, 22},
   };
   for (const rom &r : roms) {
     const model *m = find_model(library(), r.number, "");

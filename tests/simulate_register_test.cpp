@@ -8,6 +8,8 @@
 
 #include <string>
 
+using namespace sigtable::simulate;
+
 namespace {
 
 std::string held(unsigned level, unsigned clocks) {
@@ -42,12 +44,12 @@ std::string nop_jig_board() {
 }
 
 TEST(SimulateRegister, ANopJigShowsTheServiceManualsSignaturesOnTheAddressLines) {
-  tempdir dir;
-  writefile(dir.at("cpu.txt"), nop_jig_board());
-  writefile(dir.at("cpu.setup"),
-            "clock CLK falling\nstart A15 falling\nstop A15 falling   # once round the map\n"
-            "count A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 A10 A11 A12 A13 A14 A15 every 2\n");
-  runresult r = runbinary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "cpu.txt"});
+  temporary_folder dir;
+  write_file(dir.at("cpu.txt"), nop_jig_board());
+  write_file(dir.at("cpu.setup"),
+             "clock CLK falling\nstart A15 falling\nstop A15 falling   # once round the map\n"
+             "count A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 A10 A11 A12 A13 A14 A15 every 2\n");
+  run_result r = run_binary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "cpu.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
   const char *expected[] = {"UUUU", "FFFF", "8484", "P763", "1U5P", "0356", "U759", "6F9A", "7791", "6321"};
   for (int a = 0; a < 10; ++a) {
@@ -63,12 +65,12 @@ TEST(SimulateRegister, ANopJigShowsTheServiceManualsSignaturesOnTheAddressLines)
 // Two address lines bridged on the jig: both read what the two counter bits give together, low when
 // either is low, and the lines beside them as before.
 TEST(SimulateRegister, ABridgeBetweenTwoCountedLinesReadsAsBothAtOnce) {
-  tempdir dir;
-  writefile(dir.at("cpu.txt"), nop_jig_board());
-  writefile(dir.at("cpu.setup"), "clock CLK falling\nstart A15 falling\nstop A15 falling\n"
-                                 "count A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 A10 A11 A12 A13 A14 A15 every 2\n");
-  runresult r =
-      runbinary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "cpu.txt", "--fault", "U1.32+U1.33"});
+  temporary_folder dir;
+  write_file(dir.at("cpu.txt"), nop_jig_board());
+  write_file(dir.at("cpu.setup"), "clock CLK falling\nstart A15 falling\nstop A15 falling\n"
+                                  "count A0 A1 A2 A3 A4 A5 A6 A7 A8 A9 A10 A11 A12 A13 A14 A15 every 2\n");
+  run_result r =
+      run_binary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "cpu.txt", "--fault", "U1.32+U1.33"});
   ASSERT_EQ(r.status, 0) << r.err;
   signature_register stages = 0;
   for (unsigned step = 0; step < 131072; ++step) {
@@ -98,12 +100,12 @@ std::string fed(std::initializer_list<unsigned> bits) {
 // from the counted step before, the stop's own sample is not clocked in, and the next window opens
 // there.
 TEST(SimulateRegister, TheQualifierAndTheGateChooseTheSamplesClockedIn) {
-  tempdir dir;
-  writefile(dir.at("b.txt"), "U1\nSN74LS04N\nInverter\nHex\n1\n1A\nIn\nIN\nI\n2\n1Y\nOut\nOUT\nO\n"
-                             "3\n2A\nIn\nGATE\nI\n5\n3A\nIn\nQ\nI\n9\n4A\nClock\nCLK\nI\n$");
-  writefile(dir.at("b.setup"), "clock CLK falling\nstart GATE falling\nstop GATE falling\nqualify Q high\n"
-                               "pattern GATE 10000000\npattern IN 0110\npattern Q 10\n");
-  runresult r = runbinary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "b.txt"});
+  temporary_folder dir;
+  write_file(dir.at("b.txt"), "U1\nSN74LS04N\nInverter\nHex\n1\n1A\nIn\nIN\nI\n2\n1Y\nOut\nOUT\nO\n"
+                              "3\n2A\nIn\nGATE\nI\n5\n3A\nIn\nQ\nI\n9\n4A\nClock\nCLK\nI\n$");
+  write_file(dir.at("b.setup"), "clock CLK falling\nstart GATE falling\nstop GATE falling\nqualify Q high\n"
+                                "pattern GATE 10000000\npattern IN 0110\npattern Q 10\n");
+  run_result r = run_binary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "b.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
   // Counted: the even steps. GATE falls (1 then 0) at steps 2, 10, ...: the window is steps 2, 4, 6, 8,
   // where IN reads 1, 0, 1, 0, OUT the inverse, and GATE 0, 0, 0, 1.
@@ -112,9 +114,9 @@ TEST(SimulateRegister, TheQualifierAndTheGateChooseTheSamplesClockedIn) {
   EXPECT_NE(r.out.find("U1.3 " + fed({0, 0, 0, 1}) + "\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("U1.5 " + fed({1, 1, 1, 1}) + "\n"), std::string::npos) << r.out;
   // A stop on a net that never falls again.
-  writefile(dir.at("b.setup"), "clock CLK falling\nstart GATE falling\nstop IN rising\nhigh IN\n"
-                               "pattern GATE 10\n");
-  runresult never = runbinary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "b.txt"});
+  write_file(dir.at("b.setup"), "clock CLK falling\nstart GATE falling\nstop IN rising\nhigh IN\n"
+                                "pattern GATE 10\n");
+  run_result never = run_binary(dir.path, "", 60, {SIGTABLE_BIN, "--simulate", "b.txt"});
   EXPECT_EQ(never.status, 1);
   EXPECT_EQ(never.err, "sigtable: no gate: the stop (IN rising) never came in 16,777,216 clocks\n");
 }

@@ -3,13 +3,15 @@
 #ifndef SIGTABLE_BOARD_H
 #define SIGTABLE_BOARD_H
 
-#include "reader/hugeroom.h"
+#include "reader/hugepages.h"
 #include "structure/chipfile.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
+
+namespace sigtable::board {
 
 // The lines of a chip's four fields, and of a pin's five.
 constexpr long CHIP_LINES = 4;
@@ -19,7 +21,7 @@ constexpr long PIN_LINES = 5;
 constexpr std::uint32_t NOWHERE_ON_BOARD = ~std::uint32_t{0};
 
 // What one item of a connections field names.
-enum itemkind {
+enum item_kind {
   ITEM_NOTHING, // prose, a bare number, NC: joins nothing
   ITEM_PIN,     // a pin of the file
   ITEM_NOPIN,   // a chip of the file, but a pin that it does not have
@@ -37,86 +39,91 @@ template <typename T> struct records {
 };
 
 // One item of a connections field, as it stands there.
-struct connitem {
+struct connection_item {
   const char *text;
   std::size_t len;
-  itemkind kind;
+  item_kind kind;
   std::uint32_t target; // for ITEM_PIN the pin named, else NOWHERE_ON_BOARD
 };
 
 // The pins and chips of a list by index, in file order, and the nets that join the pins.
-struct board {
-  const structure *file = nullptr; // the structure file that the board was made of, which outlives it
-  records<chip> chips;
-  records<pin> pins;
-  bigbuffer<std::uint32_t> chipof;     // of each pin, its chip
-  std::vector<std::uint32_t> firstpin; // of each chip, the index of its first pin; one more at the end, so
-                                       // that chip C has the pins firstpin[C] up to firstpin[C + 1]
-  std::vector<long> chipline;          // of each chip, the line of its system number, from 1
-  bigvector<std::uint32_t> netof;      // of each pin, its net
-  bigvector<std::uint32_t> netstart;   // the pins of net K: netpins[netstart[K]] up to netstart[K + 1]
-  bigvector<std::uint32_t> netpins;    // in file order within each net
-  std::vector<bool> netleaves;         // of each net: one of its pins names a point or a label
-  bigbuffer<std::uint32_t> linkstart;  // the pins that pin P's items name: links[linkstart[P]] up to
-  bigvector<std::uint32_t> links;      // links[linkstart[P + 1]], in the order of its items
-  std::vector<bool> namesnopin;        // of each pin: one of its items names a chip's missing pin
+struct board_record {
+  const structure::structure_file *file =
+      nullptr; // the structure file that the board was made of, which outlives it
+  records<structure::chip> chips;
+  records<structure::pin> pins;
+  reader::huge_buffer<std::uint32_t> chip_of; // of each pin, its chip
+  std::vector<std::uint32_t> first_pin; // of each chip, the index of its first pin; one more at the end, so
+                                        // that chip C has the pins first_pin[C] up to first_pin[C + 1]
+  std::vector<long> chip_line;          // of each chip, the line of its system number, from 1
+  reader::huge_vector<std::uint32_t> net_of; // of each pin, its net
+  reader::huge_vector<std::uint32_t>
+      net_start; // the pins of net K: net_pins[net_start[K]] up to net_start[K + 1]
+  reader::huge_vector<std::uint32_t> net_pins; // in file order within each net
+  std::vector<bool> net_names_leaf;            // of each net: one of its pins names a point or a label
+  reader::huge_buffer<std::uint32_t>
+      link_start;                           // the pins that pin P's items name: links[link_start[P]] up to
+  reader::huge_vector<std::uint32_t> links; // links[link_start[P + 1]], in the order of its items
+  std::vector<bool> names_missing_pin;      // of each pin: one of its items names a chip's missing pin
   // Of each pin its signature's bytes without the blanks around them as one number, equal only for equal
   // signatures, 0 for none (a blank-only signature is none).
-  bigbuffer<std::uint64_t> pinsigs;
-  bigbuffer<unsigned char> pinmodes; // of each pin its mode character in capitals
-  // How system numbers and pin numbers are looked up; filled by creatboard, used by findpin. Of each
+  reader::huge_buffer<std::uint64_t> pin_signatures;
+  reader::huge_buffer<unsigned char> pin_modes; // of each pin its mode character in capitals
+  // How system numbers and pin numbers are looked up; filled by make_board, used by find_pin. Of each
   // pin its number's bytes as one key (0 when it is empty); hash tables: a chip's slot holds its
   // number's bytes and its index, a pin's its chip and its number's bytes, with the pin's index at the
-  // same place in pinat. Only the pins of chips with many pins are in the table.
-  bigbuffer<std::uint32_t> pinnums;
+  // same place in pin_table_index. Only the pins of chips with many pins are in the table.
+  reader::huge_buffer<std::uint32_t> pin_number_keys;
   // Of each chip of up to a table's worth of pins: they are numbered 1, 2, 3 … in file order, so that
   // pin N is its Nth pin, found without a look through the others.
-  std::vector<bool> chipinorder;
-  std::vector<std::uint64_t> chipkeys;
+  std::vector<bool> chip_numbered_in_order;
+  std::vector<std::uint64_t> chip_table;
   // Of each chip, the first chip of its system number, itself when none is looked up by it; none when it
   // has no system number.
-  bigvector<std::uint32_t> chipfirst;
+  reader::huge_vector<std::uint32_t> first_chip;
   // Of each chip its system number's key, 0 when it has none that a key holds: the chip after one just
   // found is told by a look here, without the table.
-  bigvector<std::uint32_t> chipnums;
-  std::vector<std::uint64_t> pinkeys;
-  std::vector<std::uint32_t> pinat;
+  reader::huge_vector<std::uint32_t> chip_number_keys;
+  std::vector<std::uint64_t> pin_table;
+  std::vector<std::uint32_t> pin_table_index;
 };
 
 // How many nets B has.
-inline std::size_t netcount(const board &b) {
-  return b.netstart.empty() ? 0 : b.netstart.size() - 1;
+inline std::size_t net_count(const board_record &b) {
+  return b.net_start.empty() ? 0 : b.net_start.size() - 1;
 }
 
 // The text of field F of B's structure file, and that text without the blanks around it.
-template <std::size_t N> std::string_view fieldtext(const board &b, field<N> f) {
-  return fieldtext(*b.file, f);
+template <std::size_t N> std::string_view field_text(const board_record &b, structure::field<N> f) {
+  return field_text(*b.file, f);
 }
-template <std::size_t N> std::string_view fieldview(const board &b, field<N> f) {
-  return fieldview(*b.file, f);
+template <std::size_t N> std::string_view field_view(const board_record &b, structure::field<N> f) {
+  return field_view(*b.file, f);
 }
 
 // True when pin P of B has a signature: one that holds more than blanks.
-inline bool issigned(const board &b, std::uint32_t p) {
-  return b.pinsigs[p] != 0;
+inline bool has_signature(const board_record &b, std::uint32_t p) {
+  return b.pin_signatures[p] != 0;
 }
 
 // True when pin P of B is of mode X: the set-up cuts it from its net, and its signature is its own.
-inline bool iscutpin(const board &b, std::uint32_t p) {
-  return b.pinmodes[p] == 'X';
+inline bool is_cut_pin(const board_record &b, std::uint32_t p) {
+  return b.pin_modes[p] == 'X';
 }
 
 // True when the ALEN bytes at A and the LEN at B are one signature: capitals and small letters alike.
-inline bool samesignature(const char *a, std::size_t alen, const char *b, std::size_t len) {
-  if (alen != len) {
+inline bool same_signature(const char *a, std::size_t a_length, const char *b, std::size_t len) {
+  if (a_length != len) {
     return false;
   }
   for (std::size_t i = 0; i < len; ++i) {
-    if (capital(a[i]) != capital(b[i])) {
+    if (structure::capital(a[i]) != structure::capital(b[i])) {
       return false;
     }
   }
   return true;
 }
+
+} // namespace sigtable::board
 
 #endif

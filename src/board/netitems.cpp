@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace sigtable::board {
+
 namespace {
 
 // What each byte may be in an item, looked up once per byte.
@@ -22,7 +24,7 @@ constexpr unsigned CHAR_CAPITAL = 32U;  // a label holds one at least
 constexpr unsigned CHAR_DOT = 64U;      // parts NAME from PIN
 constexpr unsigned CHAR_END = 128U;     // the field's terminator, after which nothing counts
 
-constexpr std::array<unsigned char, 256> makeclasses() {
+constexpr std::array<unsigned char, 256> make_item_classes() {
   std::array<unsigned char, 256> classes{};
   for (int c = 0; c < 256; ++c) {
     unsigned k = 0;
@@ -43,33 +45,33 @@ constexpr std::array<unsigned char, 256> makeclasses() {
   return classes;
 }
 
-constexpr std::array<unsigned char, 256> CHAR_CLASSES = makeclasses();
+constexpr std::array<unsigned char, 256> CHAR_CLASSES = make_item_classes();
 
-unsigned classof(char c) {
+unsigned class_of(char c) {
   return CHAR_CLASSES[static_cast<unsigned char>(c)];
 }
 
 // What the LEN bytes at TEXT name, and for a pin which one.
-connitem classifyitem(const board &b, const char *field, const itemspan &span) {
-  lastchip last;
-  itemname name{};
-  classifyname(b, field, span, last, &name);
-  connitem item{field + span.start, span.len, name.kind, NOWHERE_ON_BOARD};
+connection_item classify_item(const board_record &b, const char *field, const item_span &span) {
+  recent_chips last;
+  item_name name{};
+  classify_name(b, field, span, last, &name);
+  connection_item item{field + span.start, span.len, name.kind, NOWHERE_ON_BOARD};
   if (name.kind == ITEM_NOPIN) {
-    item.target = findnumber(b, name.chip, name.number);
+    item.target = find_pin_by_number(b, name.chip, name.number);
     item.kind = item.target != NOWHERE_ON_BOARD ? ITEM_PIN : ITEM_NOPIN;
   }
   return item;
 }
 
 // The first chip of the system number KEY, from LAST when it is one of the chips found last.
-std::uint32_t recentchip(const board &b, std::uint64_t key, lastchip &last) {
+std::uint32_t recent_chip(const board_record &b, std::uint64_t key, recent_chips &last) {
   for (std::size_t i = 0; i < RECENT_CHIPS; ++i) {
     if (last.key[i] == key) {
       return last.chip[i];
     }
   }
-  const std::uint32_t chip = findchipnear(b, key, last.own);
+  const std::uint32_t chip = find_chip_near(b, key, last.own);
   last.key[last.next] = key;
   last.chip[last.next] = chip;
   last.next = (last.next + 1) % RECENT_CHIPS;
@@ -78,10 +80,10 @@ std::uint32_t recentchip(const board &b, std::uint64_t key, lastchip &last) {
 
 } // namespace
 
-bool nextitem(const char *field, std::size_t n, std::size_t *pos, itemspan *item) {
-  std::size_t i = *pos;
+bool next_connection_item(const char *field, std::size_t n, std::size_t *position, item_span *item) {
+  std::size_t i = *position;
   unsigned k = 0;
-  while (i < n && ((k = classof(field[i])) & (CHAR_SEPARATOR | CHAR_REMARK)) != 0) {
+  while (i < n && ((k = class_of(field[i])) & (CHAR_SEPARATOR | CHAR_REMARK)) != 0) {
     ++i;
     if ((k & CHAR_REMARK) != 0) {
       while (i < n && field[i] != ')' && field[i] != '\0') {
@@ -91,7 +93,7 @@ bool nextitem(const char *field, std::size_t n, std::size_t *pos, itemspan *item
     }
   }
   if (i == n || field[i] == '\0') {
-    *pos = i;
+    *position = i;
     return false;
   }
   // In one look at each byte: where the item ends, where its dots stand, and what all its bytes fit.
@@ -101,56 +103,57 @@ bool nextitem(const char *field, std::size_t n, std::size_t *pos, itemspan *item
   unsigned every = ~0U;
   std::size_t dots = 0;
   std::size_t dot = 0;
-  for (; i < n && ((k = classof(field[i])) & (CHAR_SEPARATOR | CHAR_REMARK | CHAR_END)) == 0; ++i) {
+  for (; i < n && ((k = class_of(field[i])) & (CHAR_SEPARATOR | CHAR_REMARK | CHAR_END)) == 0; ++i) {
     seen |= k;
     every &= k;
-    bool isdot = (k & CHAR_DOT) != 0;
-    dots += isdot ? 1 : 0;
-    dot = isdot ? i : dot;
+    bool is_dot = (k & CHAR_DOT) != 0;
+    dots += is_dot ? 1 : 0;
+    dot = is_dot ? i : dot;
   }
-  *item = itemspan{start, i - start, seen, every, dots, dot};
-  *pos = i;
+  *item = item_span{start, i - start, seen, every, dots, dot};
+  *position = i;
   return true;
 }
 
-void classifyname(const board &b, const char *field, const itemspan &span, lastchip &last, itemname *name) {
-  *name = itemname{ITEM_NOTHING, NOWHERE_ON_BOARD, 0};
+void classify_name(const board_record &b, const char *field, const item_span &span, recent_chips &last,
+                   item_name *name) {
+  *name = item_name{ITEM_NOTHING, NOWHERE_ON_BOARD, 0};
   const char *text = field + span.start;
   const std::size_t len = span.len;
   const std::size_t dot = span.dot - span.start;
   const unsigned seen = span.seen;
   const std::size_t dots = span.dots;
-  bool namebytes = dots == 1 && (span.every & CHAR_NAME) != 0;
-  bool labelbytes = (span.every & CHAR_LABEL) != 0;
+  bool has_name_bytes = dots == 1 && (span.every & CHAR_NAME) != 0;
+  bool has_label_bytes = (span.every & CHAR_LABEL) != 0;
   if (dots == 0) {
     bool nc = (len == 2 && std::memcmp(text, "NC", 2) == 0) || (len == 3 && std::memcmp(text, "N/C", 3) == 0);
-    name->kind = labelbytes && (seen & CHAR_CAPITAL) != 0 && !nc ? ITEM_LABEL : ITEM_NOTHING;
+    name->kind = has_label_bytes && (seen & CHAR_CAPITAL) != 0 && !nc ? ITEM_LABEL : ITEM_NOTHING;
     return;
   }
-  if (!namebytes || dot == 0 || dot + 1 == len || (classof(text[0]) & CHAR_LETTER) == 0) {
+  if (!has_name_bytes || dot == 0 || dot + 1 == len || (class_of(text[0]) & CHAR_LETTER) == 0) {
     return;
   }
-  name->chip = recentchip(b, numberkey(text, dot), last);
+  name->chip = recent_chip(b, number_key(text, dot), last);
   name->kind = name->chip != NOWHERE_ON_BOARD ? ITEM_NOPIN : ITEM_POINT;
-  name->number = static_cast<std::uint32_t>(numberkey(text + dot + 1, len - dot - 1));
+  name->number = static_cast<std::uint32_t>(number_key(text + dot + 1, len - dot - 1));
 }
 
-void readitems(const board &b, std::uint32_t index, std::vector<connitem> &items) {
+void read_items(const board_record &b, std::uint32_t index, std::vector<connection_item> &items) {
   items.clear();
-  const std::string_view field = fieldtext(b, b.pins[index]->pconn);
-  std::size_t pos = 0;
-  itemspan span{};
-  while (nextitem(field.data(), field.size(), &pos, &span)) {
-    items.push_back(classifyitem(b, field.data(), span));
+  const std::string_view field = field_text(b, b.pins[index]->connections);
+  std::size_t position = 0;
+  item_span span{};
+  while (next_connection_item(field.data(), field.size(), &position, &span)) {
+    items.push_back(classify_item(b, field.data(), span));
   }
 }
 
 namespace {
 
 // The first label among the items of pin INDEX, or none (empty).
-std::string firstlabel(const board &b, std::uint32_t index, std::vector<connitem> &items) {
-  readitems(b, index, items);
-  for (const connitem &item : items) {
+std::string first_label(const board_record &b, std::uint32_t index, std::vector<connection_item> &items) {
+  read_items(b, index, items);
+  for (const connection_item &item : items) {
     if (item.kind == ITEM_LABEL) {
       return {item.text, item.len};
     }
@@ -160,12 +163,14 @@ std::string firstlabel(const board &b, std::uint32_t index, std::vector<connitem
 
 } // namespace
 
-std::string netlabelof(const board &b, std::uint32_t index) {
-  std::vector<connitem> items;
-  std::string label = firstlabel(b, index, items);
-  const std::uint32_t net = b.netof[index];
-  for (std::uint32_t k = b.netstart[net]; label.empty() && k < b.netstart[net + 1]; ++k) {
-    label = b.netpins[k] == index ? label : firstlabel(b, b.netpins[k], items);
+std::string net_label_of(const board_record &b, std::uint32_t index) {
+  std::vector<connection_item> items;
+  std::string label = first_label(b, index, items);
+  const std::uint32_t net = b.net_of[index];
+  for (std::uint32_t k = b.net_start[net]; label.empty() && k < b.net_start[net + 1]; ++k) {
+    label = b.net_pins[k] == index ? label : first_label(b, b.net_pins[k], items);
   }
   return label;
 }
+
+} // namespace sigtable::board

@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace sigtable::board {
+
 // One item of a field as the scan found it: where it stands, and what its bytes are.
-struct itemspan {
+struct item_span {
   std::size_t start;
   std::size_t len;
   unsigned seen;    // the classes that any of its bytes has
@@ -20,12 +22,12 @@ struct itemspan {
 
 // The next item of the N bytes of FIELD from *POS on, into *ITEM; false after the last. The field ends
 // at its terminator, when it has one before N.
-bool nextitem(const char *field, std::size_t n, std::size_t *pos, itemspan *item);
+bool next_connection_item(const char *field, std::size_t n, std::size_t *position, item_span *item);
 
 // What the LEN bytes at TEXT name as far as the chips tell: nothing, a label, a point, or a chip, whose
 // pin is looked up once every pin is known.
-struct itemname {
-  itemkind kind;
+struct item_name {
+  item_kind kind;
   std::uint32_t chip;   // for ITEM_NOPIN, the chip named
   std::uint32_t number; // and the key of the pin number, 0 for one that no pin can have
 };
@@ -35,7 +37,7 @@ struct itemname {
 // inputs name in turn), and those are not looked up again; the chip after OWN is the first looked at
 // of the others. Key 0 names no chip.
 constexpr std::size_t RECENT_CHIPS = 4;
-struct lastchip {
+struct recent_chips {
   std::array<std::uint64_t, RECENT_CHIPS> key{};
   std::array<std::uint32_t, RECENT_CHIPS> chip{NOWHERE_ON_BOARD, NOWHERE_ON_BOARD, NOWHERE_ON_BOARD,
                                                NOWHERE_ON_BOARD};
@@ -45,6 +47,9 @@ struct lastchip {
 
 // What the item SPAN of FIELD names, into *NAME, LAST remembering the chip found last. Given back in
 // place: a value of three words went back through memory, half by half, and was read back whole.
-void classifyname(const board &b, const char *field, const itemspan &span, lastchip &last, itemname *name);
+void classify_name(const board_record &b, const char *field, const item_span &span, recent_chips &last,
+                   item_name *name);
+
+} // namespace sigtable::board
 
 #endif

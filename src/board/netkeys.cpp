@@ -6,6 +6,11 @@
 #include <cstring>
 #include <vector>
 
+namespace sigtable::board {
+
+using namespace sigtable::reader;
+using namespace sigtable::structure;
+
 namespace {
 
 // The mask of a slot's low half.
@@ -16,16 +21,16 @@ constexpr std::uint64_t LOW_HALF = 0xFFFFFFFFU;
 constexpr std::uint32_t SCAN_PINS = 64;
 
 // The key of the pin number N written in decimal, for N from 1 to SCAN_PINS.
-constexpr std::uint32_t orderkey(std::uint32_t n) {
+constexpr std::uint32_t order_key(std::uint32_t n) {
   return n < 10 ? '0' + n : ('0' + n / 10) | ('0' + n % 10) << 8U;
 }
 static_assert(SCAN_PINS < 100, "pin numbers in order are keyed by one or two digits");
 
 // The number N that the key NUM writes in decimal, one or two digits without a leading zero; 0 when it
 // writes none.
-std::uint32_t ordinalof(std::uint32_t num) {
-  const std::uint32_t first = num & 0xFFU;
-  const std::uint32_t second = num >> 8U;
+std::uint32_t ordinal_of(std::uint32_t pin_number_key) {
+  const std::uint32_t first = pin_number_key & 0xFFU;
+  const std::uint32_t second = pin_number_key >> 8U;
   if (first < '1' || first > '9') {
     return 0;
   }
@@ -36,9 +41,9 @@ std::uint32_t ordinalof(std::uint32_t num) {
 }
 
 // True when the COUNT pins from FIRST are numbered 1, 2, 3 … in order.
-bool numberedinorder(const board &b, std::uint32_t first, std::uint32_t count) {
+bool numbered_in_order(const board_record &b, std::uint32_t first, std::uint32_t count) {
   for (std::uint32_t k = 0; k < count; ++k) {
-    if (b.pinnums[first + k] != orderkey(k + 1)) {
+    if (b.pin_number_keys[first + k] != order_key(k + 1)) {
       return false;
     }
   }
@@ -47,7 +52,7 @@ bool numberedinorder(const board &b, std::uint32_t first, std::uint32_t count) {
 
 } // namespace
 
-std::size_t tablesize(std::size_t n) {
+std::size_t table_size(std::size_t n) {
   std::size_t size = 16;
   while (size < 2 * n) {
     size *= 2;
@@ -55,8 +60,8 @@ std::size_t tablesize(std::size_t n) {
   return size;
 }
 
-// Packed byte by byte in place, not by packtext's loop: it is asked for at every item and reading.
-std::uint64_t numberkey(const char *text, std::size_t len) {
+// Packed byte by byte in place, not by pack_text's loop: it is asked for at every item and reading.
+std::uint64_t number_key(const char *text, std::size_t len) {
   const auto *u = reinterpret_cast<const unsigned char *>(text);
   std::uint32_t k = 0;
   std::uint32_t filler = 0; // the bytes past LEN, filled
@@ -86,147 +91,149 @@ std::uint64_t numberkey(const char *text, std::size_t len) {
 }
 
 // Fills the lookup of system numbers; the first chip of a number wins.
-void fillchips(board &b) {
-  b.chipkeys.assign(tablesize(b.chips.size()), 0);
-  b.chipfirst.reserve(b.chips.size());
-  b.chipnums.reserve(b.chips.size());
-  const std::size_t mask = b.chipkeys.size() - 1;
+void fill_chips(board_record &b) {
+  b.chip_table.assign(table_size(b.chips.size()), 0);
+  b.first_chip.reserve(b.chips.size());
+  b.chip_number_keys.reserve(b.chips.size());
+  const std::size_t mask = b.chip_table.size() - 1;
   for (std::size_t c = 0; c < b.chips.size(); ++c) {
     const chip *k = b.chips[c];
-    const std::string_view number = fieldtext(b, k->cnumsys);
-    std::uint64_t key = numberkey(number.data(), number.size());
-    b.chipnums.push_back(static_cast<std::uint32_t>(key));
+    const std::string_view number = field_text(b, k->system_number);
+    std::uint64_t key = number_key(number.data(), number.size());
+    b.chip_number_keys.push_back(static_cast<std::uint32_t>(key));
     if (key == 0) {
-      b.chipfirst.push_back(number.empty() ? NOWHERE_ON_BOARD : static_cast<std::uint32_t>(c));
+      b.first_chip.push_back(number.empty() ? NOWHERE_ON_BOARD : static_cast<std::uint32_t>(c));
       continue;
     }
-    std::size_t h = mixkey(key) & mask;
-    while (b.chipkeys[h] != 0 && (b.chipkeys[h] & LOW_HALF) != key) {
+    std::size_t h = mix_key(key) & mask;
+    while (b.chip_table[h] != 0 && (b.chip_table[h] & LOW_HALF) != key) {
       h = (h + 1) & mask;
     }
-    if (b.chipkeys[h] == 0) {
-      b.chipkeys[h] = static_cast<std::uint64_t>(c) << 32U | key;
+    if (b.chip_table[h] == 0) {
+      b.chip_table[h] = static_cast<std::uint64_t>(c) << 32U | key;
     }
-    b.chipfirst.push_back(static_cast<std::uint32_t>(b.chipkeys[h] >> 32U));
+    b.first_chip.push_back(static_cast<std::uint32_t>(b.chip_table[h] >> 32U));
   }
 }
 
 // Fills the lookup of the pin numbers of large chips; a small chip's numbers are looked through where
 // they stand. The first pin of a number wins.
-void fillpins(board &b) {
+void fill_pins(board_record &b) {
   std::size_t large = 0;
-  b.chipinorder.assign(b.chips.size(), false);
+  b.chip_numbered_in_order.assign(b.chips.size(), false);
   for (std::size_t c = 0; c < b.chips.size(); ++c) {
-    std::uint32_t count = b.firstpin[c + 1] - b.firstpin[c];
+    std::uint32_t count = b.first_pin[c + 1] - b.first_pin[c];
     large += count > SCAN_PINS ? count : 0;
-    b.chipinorder[c] = count <= SCAN_PINS && numberedinorder(b, b.firstpin[c], count);
+    b.chip_numbered_in_order[c] = count <= SCAN_PINS && numbered_in_order(b, b.first_pin[c], count);
   }
-  b.pinkeys.assign(large > 0 ? tablesize(large) : 0, 0);
-  b.pinat.assign(b.pinkeys.size(), NOWHERE_ON_BOARD);
-  const std::size_t mask = b.pinkeys.size() - 1;
+  b.pin_table.assign(large > 0 ? table_size(large) : 0, 0);
+  b.pin_table_index.assign(b.pin_table.size(), NOWHERE_ON_BOARD);
+  const std::size_t mask = b.pin_table.size() - 1;
   for (std::size_t c = 0; c < b.chips.size() && large > 0; ++c) {
-    if (b.firstpin[c + 1] - b.firstpin[c] <= SCAN_PINS) {
+    if (b.first_pin[c + 1] - b.first_pin[c] <= SCAN_PINS) {
       continue;
     }
-    for (std::uint32_t i = b.firstpin[c]; i < b.firstpin[c + 1]; ++i) {
-      std::uint64_t num = b.pinnums[i];
-      if (num == 0) {
+    for (std::uint32_t i = b.first_pin[c]; i < b.first_pin[c + 1]; ++i) {
+      std::uint64_t pin_number_key = b.pin_number_keys[i];
+      if (pin_number_key == 0) {
         continue;
       }
-      std::uint64_t key = static_cast<std::uint64_t>(c) << 32U | num;
-      std::size_t h = mixkey(key) & mask;
-      while (b.pinkeys[h] != 0 && b.pinkeys[h] != key) {
+      std::uint64_t key = static_cast<std::uint64_t>(c) << 32U | pin_number_key;
+      std::size_t h = mix_key(key) & mask;
+      while (b.pin_table[h] != 0 && b.pin_table[h] != key) {
         h = (h + 1) & mask;
       }
-      if (b.pinkeys[h] == 0) {
-        b.pinkeys[h] = key;
-        b.pinat[h] = i;
+      if (b.pin_table[h] == 0) {
+        b.pin_table[h] = key;
+        b.pin_table_index[h] = i;
       }
     }
   }
 }
 
 // The first pin of chip C with the number key NUM; NOWHERE_ON_BOARD when it has none.
-std::uint32_t findnumber(const board &b, std::uint32_t c, std::uint32_t num) {
-  if (num == 0) {
+std::uint32_t find_pin_by_number(const board_record &b, std::uint32_t c, std::uint32_t pin_number_key) {
+  if (pin_number_key == 0) {
     return NOWHERE_ON_BOARD;
   }
-  const std::uint32_t first = b.firstpin[c];
-  const std::uint32_t last = b.firstpin[c + 1];
-  if (b.chipinorder[c]) {
+  const std::uint32_t first = b.first_pin[c];
+  const std::uint32_t last = b.first_pin[c + 1];
+  if (b.chip_numbered_in_order[c]) {
     // The chip's numbers are 1 up to its count written plainly, each once: NUM is pin N's or none's.
-    const std::uint32_t n = ordinalof(num);
+    const std::uint32_t n = ordinal_of(pin_number_key);
     return n >= 1 && n <= last - first ? first + n - 1 : NOWHERE_ON_BOARD;
   }
   if (last - first <= SCAN_PINS) {
     for (std::uint32_t i = first; i < last; ++i) {
-      if (b.pinnums[i] == num) {
+      if (b.pin_number_keys[i] == pin_number_key) {
         return i;
       }
     }
     return NOWHERE_ON_BOARD;
   }
-  std::uint64_t key = static_cast<std::uint64_t>(c) << 32U | num;
-  const std::size_t mask = b.pinkeys.size() - 1;
-  for (std::size_t h = mixkey(key) & mask; b.pinkeys[h] != 0; h = (h + 1) & mask) {
-    if (b.pinkeys[h] == key) {
-      return b.pinat[h];
+  std::uint64_t key = static_cast<std::uint64_t>(c) << 32U | pin_number_key;
+  const std::size_t mask = b.pin_table.size() - 1;
+  for (std::size_t h = mix_key(key) & mask; b.pin_table[h] != 0; h = (h + 1) & mask) {
+    if (b.pin_table[h] == key) {
+      return b.pin_table_index[h];
     }
   }
   return NOWHERE_ON_BOARD;
 }
 
-std::uint32_t findchipkey(const board &b, std::uint64_t key) {
-  const std::size_t mask = b.chipkeys.size() - 1;
-  for (std::size_t h = mixkey(key) & mask; b.chipkeys[h] != 0; h = (h + 1) & mask) {
-    if ((b.chipkeys[h] & LOW_HALF) == key) {
-      return static_cast<std::uint32_t>(b.chipkeys[h] >> 32U);
+std::uint32_t find_chip_by_key(const board_record &b, std::uint64_t key) {
+  const std::size_t mask = b.chip_table.size() - 1;
+  for (std::size_t h = mix_key(key) & mask; b.chip_table[h] != 0; h = (h + 1) & mask) {
+    if ((b.chip_table[h] & LOW_HALF) == key) {
+      return static_cast<std::uint32_t>(b.chip_table[h] >> 32U);
     }
   }
   return NOWHERE_ON_BOARD;
 }
 
-std::uint32_t findchipnear(const board &b, std::uint64_t key, std::uint32_t near) {
+std::uint32_t find_chip_near(const board_record &b, std::uint64_t key, std::uint32_t near) {
   if (key == 0) {
     return NOWHERE_ON_BOARD;
   }
   const std::uint32_t next = near + 1;
-  if (near != NOWHERE_ON_BOARD && next < b.chipnums.size() && b.chipnums[next] == key &&
-      b.chipfirst[next] == next) {
+  if (near != NOWHERE_ON_BOARD && next < b.chip_number_keys.size() && b.chip_number_keys[next] == key &&
+      b.first_chip[next] == next) {
     return next;
   }
-  return findchipkey(b, key);
+  return find_chip_by_key(b, key);
 }
 
-std::uint32_t findchip(const board &b, const char *name, std::size_t len) {
-  std::uint64_t key = numberkey(name, len);
-  return key != 0 ? findchipkey(b, key) : NOWHERE_ON_BOARD;
+std::uint32_t find_chip(const board_record &b, const char *name, std::size_t len) {
+  std::uint64_t key = number_key(name, len);
+  return key != 0 ? find_chip_by_key(b, key) : NOWHERE_ON_BOARD;
 }
 
-std::uint32_t findpinof(const board &b, std::uint32_t c, const char *number, std::size_t len) {
-  return findnumber(b, c, static_cast<std::uint32_t>(numberkey(number, len)));
+std::uint32_t find_pin_of(const board_record &b, std::uint32_t c, const char *number, std::size_t len) {
+  return find_pin_by_number(b, c, static_cast<std::uint32_t>(number_key(number, len)));
 }
 
-std::uint32_t findpin(const board &b, const char *text, std::size_t len) {
+std::uint32_t find_pin(const board_record &b, const char *text, std::size_t len) {
   const auto *dot = static_cast<const char *>(std::memchr(text, '.', len));
   if (dot == nullptr) {
     return NOWHERE_ON_BOARD;
   }
-  auto namelen = static_cast<std::size_t>(dot - text);
-  std::uint32_t c = findchip(b, text, namelen);
-  return c == NOWHERE_ON_BOARD ? NOWHERE_ON_BOARD : findpinof(b, c, dot + 1, len - namelen - 1);
+  auto name_length = static_cast<std::size_t>(dot - text);
+  std::uint32_t c = find_chip(b, text, name_length);
+  return c == NOWHERE_ON_BOARD ? NOWHERE_ON_BOARD : find_pin_of(b, c, dot + 1, len - name_length - 1);
 }
 
-std::uint32_t findfirstchip(const board &b, std::uint32_t c) {
-  return b.chipfirst[c] != NOWHERE_ON_BOARD ? b.chipfirst[c] : c;
+std::uint32_t find_first_chip(const board_record &b, std::uint32_t c) {
+  return b.first_chip[c] != NOWHERE_ON_BOARD ? b.first_chip[c] : c;
 }
 
-std::uint32_t findfirstpin(const board &b, std::uint32_t index) {
-  std::uint32_t first = findnumber(b, b.chipof[index], b.pinnums[index]);
+std::uint32_t find_first_pin(const board_record &b, std::uint32_t index) {
+  std::uint32_t first = find_pin_by_number(b, b.chip_of[index], b.pin_number_keys[index]);
   return first != NOWHERE_ON_BOARD ? first : index;
 }
 
-long pinline(const board &b, std::uint32_t index) {
-  std::uint32_t c = b.chipof[index];
-  return b.chipline[c] + CHIP_LINES + PIN_LINES * static_cast<long>(index - b.firstpin[c]);
+long pin_line(const board_record &b, std::uint32_t index) {
+  std::uint32_t c = b.chip_of[index];
+  return b.chip_line[c] + CHIP_LINES + PIN_LINES * static_cast<long>(index - b.first_pin[c]);
 }
+
+} // namespace sigtable::board

@@ -12,26 +12,30 @@
 #include <cstring>
 #include <string_view>
 
+namespace sigtable::board {
+
 // A power of two with room for N keys at half load.
-std::size_t tablesize(std::size_t n);
+std::size_t table_size(std::size_t n);
 
 // A system or pin number of up to four bytes as its key; zero when it cannot be one (too long, or
 // holding a NUL byte, which no field holds).
-std::uint64_t numberkey(const char *text, std::size_t len);
+std::uint64_t number_key(const char *text, std::size_t len);
 
 // Fill the lookups of the system numbers, with each chip's first of its number, and of the pin numbers
 // of large chips; the first chip or pin of a number wins. The chips, and then the pins, must be listed
 // first.
-void fillchips(board &b);
-void fillpins(board &b);
+void fill_chips(board_record &b);
+void fill_pins(board_record &b);
 
 // The first chip of the system number KEY, or the first pin of chip C with the number key NUM;
 // NOWHERE_ON_BOARD when there is none.
-std::uint32_t findchipkey(const board &b, std::uint64_t key);
+std::uint32_t find_chip_by_key(const board_record &b, std::uint64_t key);
 
 // The same for KEY, 0 for none, with the chip after NEAR looked at first: a walk in file order, down
 // the pins or down readings, most often comes to it next, and the table's slots are out of the cache.
-std::uint32_t findchipnear(const board &b, std::uint64_t key, std::uint32_t near);
-std::uint32_t findnumber(const board &b, std::uint32_t c, std::uint32_t num);
+std::uint32_t find_chip_near(const board_record &b, std::uint64_t key, std::uint32_t near);
+std::uint32_t find_pin_by_number(const board_record &b, std::uint32_t c, std::uint32_t pin_number_key);
+
+} // namespace sigtable::board
 
 #endif

@@ -17,35 +17,39 @@
 #include <string>
 #include <vector>
 
+namespace sigtable::board {
+
 // The board of the structure file S, which outlives it: its chips, pins and nets. Linear in the pins and
 // items. Throws std::bad_alloc when memory runs out.
-board creatboard(const structure &s);
+board_record make_board(const structure::structure_file &s);
 
 // The items of pin Q's connections (Q is pin index INDEX of B), in the order they stand.
-void readitems(const board &b, std::uint32_t index, std::vector<connitem> &items);
+void read_items(const board_record &b, std::uint32_t index, std::vector<connection_item> &items);
 
 // The label of the net of pin INDEX: the first among its own items, else among those of its net's pins
 // in file order; empty when none names one. An imported file gives the label to every pin of its net.
-std::string netlabelof(const board &b, std::uint32_t index);
+std::string net_label_of(const board_record &b, std::uint32_t index);
 
 // The pin that the LEN bytes at TEXT name as NAME.PIN; NOWHERE_ON_BOARD when they name none. NAME is the
 // bytes before the first dot, PIN those after it, compared byte for byte with the first chip of that
 // system number and its first pin of that number. An item names a pin only when it is also written as
 // the rules above say; this finds a chip of any system number, such as one typed by a user.
-std::uint32_t findpin(const board &b, const char *text, std::size_t len);
+std::uint32_t find_pin(const board_record &b, const char *text, std::size_t len);
 
 // The first chip of system number NAME (LEN bytes), or the first pin of chip C numbered NUMBER;
 // NOWHERE_ON_BOARD when there is none.
-std::uint32_t findchip(const board &b, const char *name, std::size_t len);
-std::uint32_t findpinof(const board &b, std::uint32_t c, const char *number, std::size_t len);
+std::uint32_t find_chip(const board_record &b, const char *name, std::size_t len);
+std::uint32_t find_pin_of(const board_record &b, std::uint32_t c, const char *number, std::size_t len);
 
 // The first chip with the system number of chip C, and the first pin of its chip with the number of
 // pin INDEX: C or INDEX itself unless its number repeats an earlier one (an empty number never does).
-std::uint32_t findfirstchip(const board &b, std::uint32_t c);
-std::uint32_t findfirstpin(const board &b, std::uint32_t index);
+std::uint32_t find_first_chip(const board_record &b, std::uint32_t c);
+std::uint32_t find_first_pin(const board_record &b, std::uint32_t index);
 
 // The lines of pin INDEX: its number; its connections are 3 lines on, its mode and signature 4. Every
 // field of the file is read from exactly one line.
-long pinline(const board &b, std::uint32_t index);
+long pin_line(const board_record &b, std::uint32_t index);
+
+} // namespace sigtable::board
 
 #endif

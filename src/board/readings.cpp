@@ -9,21 +9,26 @@
 #include <array>
 #include <cstring>
 
+namespace sigtable::board {
+
+using namespace sigtable::reader;
+using namespace sigtable::structure;
+
 namespace {
 
 // A system and a pin number of up to four bytes each, none zero, as one number: in capitals when FOLD.
 // Zero when they cannot be numbers.
-std::uint64_t packnumbers(const char *name, std::size_t namelen, const char *number, std::size_t numberlen,
-                          bool fold) {
+std::uint64_t pack_numbers(const char *name, std::size_t name_length, const char *number,
+                           std::size_t number_length, bool fold) {
   constexpr std::size_t most = 4;
-  if (namelen > most || numberlen > most || std::memchr(name, '\0', namelen) != nullptr ||
-      std::memchr(number, '\0', numberlen) != nullptr) {
+  if (name_length > most || number_length > most || std::memchr(name, '\0', name_length) != nullptr ||
+      std::memchr(number, '\0', number_length) != nullptr) {
     return 0;
   }
   std::uint64_t key = 0;
   for (std::size_t i = 0; i < most; ++i) {
-    unsigned char n = i < namelen ? static_cast<unsigned char>(name[i]) : 0;
-    unsigned char m = i < numberlen ? static_cast<unsigned char>(number[i]) : 0;
+    unsigned char n = i < name_length ? static_cast<unsigned char>(name[i]) : 0;
+    unsigned char m = i < number_length ? static_cast<unsigned char>(number[i]) : 0;
     key |= std::uint64_t{fold ? capital(static_cast<char>(n)) : n} << (8 * (7 - i));
     key |= std::uint64_t{fold ? capital(static_cast<char>(m)) : m} << (8 * (3 - i));
   }
@@ -33,27 +38,27 @@ std::uint64_t packnumbers(const char *name, std::size_t namelen, const char *num
 // Every pin of B by its numbers in capitals, once for each such numbers: the first pin of them when
 // every pin of those capitals has the same numbers as written, else none. However many pins share
 // numbers, a name is then found by one binary search.
-std::vector<foldedpin> foldpins(const board &b) {
-  std::vector<foldedpin> folded;
+std::vector<folded_pin> fold_pins(const board_record &b) {
+  std::vector<folded_pin> folded;
   folded.reserve(b.pins.size());
   for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
-    const chip &c = *b.chips[b.chipof[p]];
+    const chip &c = *b.chips[b.chip_of[p]];
     const pin &q = *b.pins[p];
-    const std::string_view name = fieldtext(b, c.cnumsys);
-    const std::string_view number = fieldtext(b, q.pnum);
-    std::uint64_t exact = packnumbers(name.data(), name.size(), number.data(), number.size(), false);
+    const std::string_view name = field_text(b, c.system_number);
+    const std::string_view number = field_text(b, q.number);
+    std::uint64_t exact = pack_numbers(name.data(), name.size(), number.data(), number.size(), false);
     if (exact != 0) {
       folded.push_back(
-          foldedpin{packnumbers(name.data(), name.size(), number.data(), number.size(), true), exact, p});
+          folded_pin{pack_numbers(name.data(), name.size(), number.data(), number.size(), true), exact, p});
     }
   }
-  std::sort(folded.begin(), folded.end(), [](const foldedpin &x, const foldedpin &y) {
+  std::sort(folded.begin(), folded.end(), [](const folded_pin &x, const folded_pin &y) {
     return x.folded != y.folded ? x.folded < y.folded : x.pin < y.pin;
   });
   std::size_t kept = 0;
-  for (const foldedpin &f : folded) {
+  for (const folded_pin &f : folded) {
     if (kept > 0 && folded[kept - 1].folded == f.folded) {
-      foldedpin &first = folded[kept - 1];
+      folded_pin &first = folded[kept - 1];
       first.pin = first.exact == f.exact ? first.pin : NOWHERE_ON_BOARD;
     } else {
       folded[kept++] = f;
@@ -64,9 +69,9 @@ std::vector<foldedpin> foldpins(const board &b) {
 }
 
 // The one pin whose numbers are those of KEY in capitals, or none.
-std::uint32_t findfolded(const std::vector<foldedpin> &folded, std::uint64_t key) {
+std::uint32_t find_folded(const std::vector<folded_pin> &folded, std::uint64_t key) {
   auto at = std::lower_bound(folded.begin(), folded.end(), key,
-                             [](const foldedpin &x, std::uint64_t k) { return x.folded < k; });
+                             [](const folded_pin &x, std::uint64_t k) { return x.folded < k; });
   return at == folded.end() || at->folded != key ? NOWHERE_ON_BOARD : at->pin;
 }
 
@@ -78,7 +83,7 @@ namespace {
 // longer UTF-8 character, or anything else.
 enum : unsigned char { BYTE_OTHER, BYTE_SHOWN, BYTE_DASH, BYTE_CONTROL, BYTE_HIGH };
 
-constexpr std::array<unsigned char, 256> makebytekinds() {
+constexpr std::array<unsigned char, 256> make_byte_kinds() {
   std::array<unsigned char, 256> kinds{};
   for (std::size_t c = 0; c < 0x20; ++c) {
     kinds[c] = BYTE_CONTROL;
@@ -94,10 +99,10 @@ constexpr std::array<unsigned char, 256> makebytekinds() {
   return kinds;
 }
 
-constexpr std::array<unsigned char, 256> BYTE_KINDS = makebytekinds();
+constexpr std::array<unsigned char, 256> BYTE_KINDS = make_byte_kinds();
 
 // Each byte's kind as its bit, so that a reading's kinds are gathered without a shift a byte.
-constexpr std::array<unsigned char, 256> makebytebits() {
+constexpr std::array<unsigned char, 256> make_byte_bits() {
   std::array<unsigned char, 256> bits{};
   for (std::size_t c = 0; c < 0x100; ++c) {
     bits[c] = static_cast<unsigned char>(1U << BYTE_KINDS[c]);
@@ -105,12 +110,12 @@ constexpr std::array<unsigned char, 256> makebytebits() {
   return bits;
 }
 
-constexpr std::array<unsigned char, 256> BYTE_BITS = makebytebits();
+constexpr std::array<unsigned char, 256> BYTE_BITS = make_byte_bits();
 
 // What each byte is between the words of a line: a blank, the '#' that begins a remark, or a word's.
 enum : unsigned char { WORD_BYTE, WORD_BLANK, WORD_REMARK };
 
-constexpr std::array<unsigned char, 256> makewordbytes() {
+constexpr std::array<unsigned char, 256> make_word_bytes() {
   std::array<unsigned char, 256> kinds{};
   kinds[' '] = WORD_BLANK;
   kinds['\t'] = WORD_BLANK;
@@ -118,19 +123,19 @@ constexpr std::array<unsigned char, 256> makewordbytes() {
   return kinds;
 }
 
-constexpr std::array<unsigned char, 256> WORD_BYTES = makewordbytes();
+constexpr std::array<unsigned char, 256> WORD_BYTES = make_word_bytes();
 
 } // namespace
 
-readingkind readingkindof(const char *text, std::size_t len) {
-  trimblanks(text, len);
+reading_kind reading_kind_of(const char *text, std::size_t len) {
+  trim_blanks(text, len);
   // Each kind of byte that the reading holds, as a bit.
   unsigned seen = 0;
   for (std::size_t i = 0; i < len; ++i) {
     seen |= BYTE_BITS[static_cast<unsigned char>(text[i])];
   }
   // Bytes above 127 are a control only as whole characters, which the shown text tells.
-  if ((seen & (1U << BYTE_CONTROL)) != 0 || ((seen & (1U << BYTE_HIGH)) != 0 && holdscontrol(text, len))) {
+  if ((seen & (1U << BYTE_CONTROL)) != 0 || ((seen & (1U << BYTE_HIGH)) != 0 && holds_control(text, len))) {
     return READING_CONTROL;
   }
   if (seen == 1U << BYTE_DASH) {
@@ -140,7 +145,7 @@ readingkind readingkindof(const char *text, std::size_t len) {
 }
 
 // In one walk, without a search for the remark first: a word ends at a blank or at the remark.
-int splitwords(const char *text, std::size_t len, std::array<word, 2> &words) {
+int split_words(const char *text, std::size_t len, std::array<reading_word, 2> &words) {
   const auto *at = reinterpret_cast<const unsigned char *>(text);
   const auto *end = at + len;
   int count = 0;
@@ -157,7 +162,7 @@ int splitwords(const char *text, std::size_t len, std::array<word, 2> &words) {
     }
     if (count < 2) {
       words[static_cast<std::size_t>(count)] =
-          word{reinterpret_cast<const char *>(from), static_cast<std::size_t>(at - from)};
+          reading_word{reinterpret_cast<const char *>(from), static_cast<std::size_t>(at - from)};
     }
     ++count;
   }
@@ -166,29 +171,29 @@ int splitwords(const char *text, std::size_t len, std::array<word, 2> &words) {
 
 namespace {
 
-// The pin that TEXT names as findpin finds it.
-std::uint32_t findexactpin(const board &b, word text, chipseen &seen) {
+// The pin that TEXT names as find_pin finds it.
+std::uint32_t find_exact_pin(const board_record &b, reading_word text, chip_seen &seen) {
   const auto *dot = static_cast<const char *>(std::memchr(text.text, '.', text.len));
   if (dot == nullptr) {
     return NOWHERE_ON_BOARD;
   }
-  auto namelen = static_cast<std::size_t>(dot - text.text);
-  const std::uint64_t key = numberkey(text.text, namelen);
+  auto name_length = static_cast<std::size_t>(dot - text.text);
+  const std::uint64_t key = number_key(text.text, name_length);
   if (!seen.known || key != seen.key) {
-    seen.chip = findchipnear(b, key, seen.chip);
+    seen.chip = find_chip_near(b, key, seen.chip);
     seen.key = key;
     seen.known = true;
   }
   if (seen.chip == NOWHERE_ON_BOARD) {
     return NOWHERE_ON_BOARD;
   }
-  return findpinof(b, seen.chip, dot + 1, text.len - namelen - 1);
+  return find_pin_of(b, seen.chip, dot + 1, text.len - name_length - 1);
 }
 
 } // namespace
 
-std::uint32_t findreadpin(const board &b, word text, chipseen &seen) {
-  std::uint32_t p = findexactpin(b, text, seen);
+std::uint32_t find_read_pin(const board_record &b, reading_word text, chip_seen &seen) {
+  std::uint32_t p = find_exact_pin(b, text, seen);
   if (p != NOWHERE_ON_BOARD) {
     return p;
   }
@@ -196,14 +201,16 @@ std::uint32_t findreadpin(const board &b, word text, chipseen &seen) {
   if (dot == nullptr) {
     return NOWHERE_ON_BOARD;
   }
-  auto namelen = static_cast<std::size_t>(dot - text.text);
-  std::uint64_t key = packnumbers(text.text, namelen, dot + 1, text.len - namelen - 1, true);
+  auto name_length = static_cast<std::size_t>(dot - text.text);
+  std::uint64_t key = pack_numbers(text.text, name_length, dot + 1, text.len - name_length - 1, true);
   if (key == 0) {
     return NOWHERE_ON_BOARD;
   }
-  if (!seen.foldedmade) {
-    seen.folded = foldpins(b);
-    seen.foldedmade = true;
+  if (!seen.folded_made) {
+    seen.folded = fold_pins(b);
+    seen.folded_made = true;
   }
-  return findfolded(seen.folded, key);
+  return find_folded(seen.folded, key);
 }
+
+} // namespace sigtable::board

@@ -10,18 +10,20 @@
 #include <cstdint>
 #include <vector>
 
+namespace sigtable::board {
+
 // One word of a line.
-struct word {
+struct reading_word {
   const char *text = nullptr;
   std::size_t len = 0;
 };
 
 // The words of the LEN bytes at TEXT up to a comment, split at blanks: the first two of them in WORDS,
 // and how many there are, counted up to three.
-int splitwords(const char *text, std::size_t len, std::array<word, 2> &words);
+int split_words(const char *text, std::size_t len, std::array<reading_word, 2> &words);
 
 // What the text of a reading is, before it is judged against any pin.
-enum readingkind {
+enum reading_kind {
   READING_SIGNATURE, // only what an analyser shows: 0-9 A C F H P U, small letters alike; or nothing
   READING_NOGATE,    // all -: the analyser showed no signature, its gate never opened
   READING_CONTROL,   // it holds a control character
@@ -29,10 +31,10 @@ enum readingkind {
 };
 
 // What the LEN bytes at TEXT, without the blanks around them, are as a reading.
-readingkind readingkindof(const char *text, std::size_t len);
+reading_kind reading_kind_of(const char *text, std::size_t len);
 
 // A pin by its system and pin number in capitals, packed in one number, and by the bytes as they are.
-struct foldedpin {
+struct folded_pin {
   std::uint64_t folded;
   std::uint64_t exact;
   std::uint32_t pin;
@@ -40,18 +42,20 @@ struct foldedpin {
 
 // The chip of the reading before, by its name's key: readings mostly go pin by pin through a chip,
 // whose name is then not looked up again, and then to the chip after it. And every pin by its numbers in
-// capitals, sorted, made at the first name that findpin does not find: a name in other capitals is found by a
-// binary search, never by a scan.
-struct chipseen {
+// capitals, sorted, made at the first name that find_pin does not find: a name in other capitals is found by
+// a binary search, never by a scan.
+struct chip_seen {
   std::uint64_t key = 0;
   bool known = false;
   std::uint32_t chip = NOWHERE_ON_BOARD;
-  std::vector<foldedpin> folded;
-  bool foldedmade = false;
+  std::vector<folded_pin> folded;
+  bool folded_made = false;
 };
 
-// The pin that TEXT names, as findpin finds it; else, capitals and small letters alike, the one pin
+// The pin that TEXT names, as find_pin finds it; else, capitals and small letters alike, the one pin
 // of the board that it names (pins whose names differ only in case are not told apart that way).
-std::uint32_t findreadpin(const board &b, word text, chipseen &seen);
+std::uint32_t find_read_pin(const board_record &b, reading_word text, chip_seen &seen);
+
+} // namespace sigtable::board
 
 #endif

@@ -16,18 +16,25 @@
 #include <string>
 #include <vector>
 
+namespace sigtable::check {
+
+using namespace sigtable::reader;
+using namespace sigtable::structure;
+using namespace sigtable::board;
+using namespace sigtable::parts;
+
 namespace {
 
 // How many pins of the net being looked at carry each signature; its slots are emptied after each net.
-struct sigcounts {
+struct signature_counts {
   std::vector<std::uint64_t> keys;
   std::vector<std::uint32_t> counts;
   std::vector<std::size_t> used;
 };
 
-std::uint32_t &countof(sigcounts &t, std::uint64_t key) {
+std::uint32_t &count_of(signature_counts &t, std::uint64_t key) {
   const std::size_t mask = t.keys.size() - 1;
-  std::size_t h = mixkey(key) & mask;
+  std::size_t h = mix_key(key) & mask;
   while (t.keys[h] != 0 && t.keys[h] != key) {
     h = (h + 1) & mask;
   }
@@ -38,7 +45,7 @@ std::uint32_t &countof(sigcounts &t, std::uint64_t key) {
   return t.counts[h];
 }
 
-void emptycounts(sigcounts &t) {
+void empty_counts(signature_counts &t) {
   for (std::size_t h : t.used) {
     t.keys[h] = 0;
     t.counts[h] = 0;
@@ -47,88 +54,89 @@ void emptycounts(sigcounts &t) {
 }
 
 // The signature that pin P gives its net: none for a pin that the set-up cuts from it.
-std::uint64_t netsig(const board &b, std::uint32_t p) {
-  return iscutpin(b, p) ? 0 : b.pinsigs[p];
+std::uint64_t net_signature(const board_record &b, std::uint32_t p) {
+  return is_cut_pin(b, p) ? 0 : b.pin_signatures[p];
 }
 
 // Of each net, the first pin that carries the signature most of its pins carry, the first such in the
 // file on a tie; NOWHERE_ON_BOARD for a lone pin's net and for one without signatures.
-bigvector<std::uint32_t> findnetsigs(const board &b) {
-  const std::size_t nets = netcount(b);
+huge_vector<std::uint32_t> find_net_carriers(const board_record &b) {
+  const std::size_t nets = net_count(b);
   std::uint32_t largest = 0;
   for (std::size_t k = 0; k < nets; ++k) {
-    largest = std::max(largest, b.netstart[k + 1] - b.netstart[k]);
+    largest = std::max(largest, b.net_start[k + 1] - b.net_start[k]);
   }
   // Made when a net first needs counting, with room for the largest.
-  sigcounts t;
-  bigvector<std::uint32_t> sigs(nets, NOWHERE_ON_BOARD);
+  signature_counts t;
+  huge_vector<std::uint32_t> carriers(nets, NOWHERE_ON_BOARD);
   for (std::size_t k = 0; k < nets; ++k) {
-    const std::uint32_t *first = b.netpins.data() + b.netstart[k];
-    const std::uint32_t *last = b.netpins.data() + b.netstart[k + 1];
+    const std::uint32_t *first = b.net_pins.data() + b.net_start[k];
+    const std::uint32_t *last = b.net_pins.data() + b.net_start[k + 1];
     if (last - first < 2) {
       continue;
     }
     // Most nets carry one signature only, and need no counting: it is the first pin's that has one.
     const std::uint32_t *carrier = first;
-    while (carrier != last && netsig(b, *carrier) == 0) {
+    while (carrier != last && net_signature(b, *carrier) == 0) {
       ++carrier;
     }
     const std::uint32_t *other = carrier;
-    while (other != last && (netsig(b, *other) == 0 || netsig(b, *other) == b.pinsigs[*carrier])) {
+    while (other != last &&
+           (net_signature(b, *other) == 0 || net_signature(b, *other) == b.pin_signatures[*carrier])) {
       ++other;
     }
     if (other == last) {
-      sigs[k] = carrier != last ? *carrier : NOWHERE_ON_BOARD;
+      carriers[k] = carrier != last ? *carrier : NOWHERE_ON_BOARD;
       continue;
     }
     if (t.keys.empty()) {
-      std::size_t size = tablesize(largest);
+      std::size_t size = table_size(largest);
       t.keys.assign(size, 0);
       t.counts.assign(size, 0);
     }
     for (const std::uint32_t *i = first; i != last; ++i) {
-      if (std::uint64_t key = netsig(b, *i)) {
-        ++countof(t, key);
+      if (std::uint64_t key = net_signature(b, *i)) {
+        ++count_of(t, key);
       }
     }
     std::uint32_t most = 0;
     for (const std::uint32_t *i = first; i != last; ++i) {
-      std::uint64_t key = netsig(b, *i);
-      if (key != 0 && countof(t, key) > most) {
-        most = countof(t, key);
-        sigs[k] = *i;
+      std::uint64_t key = net_signature(b, *i);
+      if (key != 0 && count_of(t, key) > most) {
+        most = count_of(t, key);
+        carriers[k] = *i;
       }
     }
-    emptycounts(t);
+    empty_counts(t);
   }
-  return sigs;
+  return carriers;
 }
 
 // Of each net whose pins, two or more but those of mode X, are all inputs or not connected and none of which
 // leaves the board, its first input; NOWHERE_ON_BOARD for every other net. Nothing drives such a net.
-bigvector<std::uint32_t> findundriven(const board &b) {
-  const std::size_t nets = netcount(b);
-  bigvector<std::uint32_t> undriven(nets, NOWHERE_ON_BOARD);
+huge_vector<std::uint32_t> find_undriven(const board_record &b) {
+  const std::size_t nets = net_count(b);
+  huge_vector<std::uint32_t> undriven_inputs(nets, NOWHERE_ON_BOARD);
   for (std::size_t k = 0; k < nets; ++k) {
-    const std::uint32_t *first = b.netpins.data() + b.netstart[k];
-    const std::uint32_t *last = b.netpins.data() + b.netstart[k + 1];
-    if (last - first < 2 || b.netleaves[k]) {
+    const std::uint32_t *first = b.net_pins.data() + b.net_start[k];
+    const std::uint32_t *last = b.net_pins.data() + b.net_start[k + 1];
+    if (last - first < 2 || b.net_names_leaf[k]) {
       continue;
     }
     std::uint32_t input = NOWHERE_ON_BOARD;
     std::uint32_t counted = 0;
     const std::uint32_t *i = first;
-    for (; i != last && (b.pinmodes[*i] == 'I' || b.pinmodes[*i] == 'N' || iscutpin(b, *i)); ++i) {
-      input = input == NOWHERE_ON_BOARD && b.pinmodes[*i] == 'I' ? *i : input;
-      counted += iscutpin(b, *i) ? 0 : 1;
+    for (; i != last && (b.pin_modes[*i] == 'I' || b.pin_modes[*i] == 'N' || is_cut_pin(b, *i)); ++i) {
+      input = input == NOWHERE_ON_BOARD && b.pin_modes[*i] == 'I' ? *i : input;
+      counted += is_cut_pin(b, *i) ? 0 : 1;
     }
-    undriven[k] = i == last && counted >= 2 ? input : NOWHERE_ON_BOARD;
+    undriven_inputs[k] = i == last && counted >= 2 ? input : NOWHERE_ON_BOARD;
   }
-  return undriven;
+  return undriven_inputs;
 }
 
 // Where the findings go, and the structure file's name as they show it.
-struct findingsink {
+struct finding_sink {
   FILE *out;
   std::string name;
   std::string line; // room for the line being written
@@ -138,8 +146,8 @@ struct findingsink {
 // field can move the cursor or start a line of its own. A C variadic, so that the compiler checks each
 // format.
 // NOLINTNEXTLINE(cert-dcl50-cpp)
-__attribute__((format(printf, 3, 4))) void writefinding(findingsink &sink, long line, const char *format,
-                                                        ...) {
+__attribute__((format(printf, 3, 4))) void write_finding(finding_sink &sink, long line, const char *format,
+                                                         ...) {
   std::array<char, 1024> text{};
   va_list args;
   va_start(args, format);
@@ -150,14 +158,14 @@ __attribute__((format(printf, 3, 4))) void writefinding(findingsink &sink, long 
   sink.line += ':';
   sink.line += std::to_string(line);
   sink.line += ": ";
-  appendshown(sink.line, text.data(), len);
+  append_shown(sink.line, text.data(), len);
   sink.line += '\n';
   std::fwrite(sink.line.data(), 1, sink.line.size(), sink.out);
 }
 
 // True when one of pin Q's items names pin P.
-bool namesback(const board &b, std::uint32_t q, std::uint32_t p) {
-  for (std::uint32_t j = b.linkstart[q]; j < b.linkstart[q + 1]; ++j) {
+bool names_back(const board_record &b, std::uint32_t q, std::uint32_t p) {
+  for (std::uint32_t j = b.link_start[q]; j < b.link_start[q + 1]; ++j) {
     if (b.links[j] == p) {
       return true;
     }
@@ -167,12 +175,12 @@ bool namesback(const board &b, std::uint32_t q, std::uint32_t p) {
 
 // True when pin P has a finding on its connections line; most have none, and their items are not read
 // again.
-bool hasconnfinding(const board &b, std::uint32_t p) {
-  if (b.namesnopin[p]) {
+bool has_connections_finding(const board_record &b, std::uint32_t p) {
+  if (b.names_missing_pin[p]) {
     return true;
   }
-  for (std::uint32_t j = b.linkstart[p]; j < b.linkstart[p + 1]; ++j) {
-    if (!namesback(b, b.links[j], p)) {
+  for (std::uint32_t j = b.link_start[p]; j < b.link_start[p + 1]; ++j) {
+    if (!names_back(b, b.links[j], p)) {
       return true;
     }
   }
@@ -180,32 +188,33 @@ bool hasconnfinding(const board &b, std::uint32_t p) {
 }
 
 // The system number of pin P's chip, which comes first in the pin's name in the texts.
-std::string chipname(const board &b, std::uint32_t p) {
-  return std::string(fieldtext(b, b.chips[b.chipof[p]]->cnumsys));
+std::string chip_name(const board_record &b, std::uint32_t p) {
+  return std::string(field_text(b, b.chips[b.chip_of[p]]->system_number));
 }
 
 // Pin P's chip as the findings about its numbers name it: a chip without a system number is "the chip".
-std::string chipcalled(const board &b, std::uint32_t p) {
-  std::string num = chipname(b, p);
-  return !num.empty() ? num : "the chip";
+std::string chip_called(const board_record &b, std::uint32_t p) {
+  std::string number = chip_name(b, p);
+  return !number.empty() ? number : "the chip";
 }
 
-long writeconnfindings(findingsink &sink, const board &b, std::uint32_t p, std::vector<connitem> &items) {
+long write_connections_findings(finding_sink &sink, const board_record &b, std::uint32_t p,
+                                std::vector<connection_item> &items) {
   long found = 0;
-  readitems(b, p, items);
-  const std::string pnum(fieldtext(b, b.pins[p]->pnum));
-  long line = pinline(b, p) + 3;
-  for (const connitem &item : items) {
+  read_items(b, p, items);
+  const std::string number(field_text(b, b.pins[p]->number));
+  long line = pin_line(b, p) + 3;
+  for (const connection_item &item : items) {
     auto len = static_cast<int>(item.len);
     if (item.kind == ITEM_NOPIN) {
       const auto *dot = static_cast<const char *>(std::memchr(item.text, '.', item.len));
-      auto namelen = static_cast<int>(dot - item.text);
-      writefinding(sink, line, "%s.%s names %.*s, but %.*s has no pin %.*s", chipname(b, p).c_str(),
-                   pnum.c_str(), len, item.text, namelen, item.text, len - namelen - 1, dot + 1);
+      auto name_length = static_cast<int>(dot - item.text);
+      write_finding(sink, line, "%s.%s names %.*s, but %.*s has no pin %.*s", chip_name(b, p).c_str(),
+                    number.c_str(), len, item.text, name_length, item.text, len - name_length - 1, dot + 1);
       ++found;
-    } else if (item.kind == ITEM_PIN && !namesback(b, item.target, p)) {
-      writefinding(sink, line, "%s.%s names %.*s, but %.*s does not name %s.%s", chipname(b, p).c_str(),
-                   pnum.c_str(), len, item.text, len, item.text, chipname(b, p).c_str(), pnum.c_str());
+    } else if (item.kind == ITEM_PIN && !names_back(b, item.target, p)) {
+      write_finding(sink, line, "%s.%s names %.*s, but %.*s does not name %s.%s", chip_name(b, p).c_str(),
+                    number.c_str(), len, item.text, len, item.text, chip_name(b, p).c_str(), number.c_str());
       ++found;
     }
   }
@@ -217,32 +226,32 @@ constexpr std::uint32_t SHORT_CHIP = 64;
 
 // True when an earlier pin of pin P's chip has P's number. Most pins have none, and are told so by a
 // look at every number before them, without a branch for each.
-bool repeatsnumber(const board &b, std::uint32_t p) {
-  const std::uint32_t num = b.pinnums[p];
-  const std::uint32_t first = b.firstpin[b.chipof[p]];
-  if (num == 0 || b.chipinorder[b.chipof[p]]) {
+bool repeats_number(const board_record &b, std::uint32_t p) {
+  const std::uint32_t number = b.pin_number_keys[p];
+  const std::uint32_t first = b.first_pin[b.chip_of[p]];
+  if (number == 0 || b.chip_numbered_in_order[b.chip_of[p]]) {
     return false;
   }
   if (p - first > SHORT_CHIP) {
-    return findfirstpin(b, p) != p;
+    return find_first_pin(b, p) != p;
   }
   std::uint32_t same = 0;
   for (std::uint32_t j = first; j < p; ++j) {
-    same += b.pinnums[j] == num ? 1U : 0U;
+    same += b.pin_number_keys[j] == number ? 1U : 0U;
   }
   return same > 0;
 }
 
 // The signature of pin Q without the blanks around it, as LEN bytes at the place it gives back.
-const char *signatureof(const board &b, const pin *q, int *len) {
-  const std::string_view sig = fieldview(b, q->psig);
-  *len = static_cast<int>(sig.size());
-  return sig.data();
+const char *signature_of(const board_record &b, const pin *q, int *len) {
+  const std::string_view signature = field_view(b, q->signature);
+  *len = static_cast<int>(signature.size());
+  return signature.data();
 }
 
 // The bytes that a signature analyser shows, a small letter as its capital; and the zero of a short
 // signature's unused bytes.
-constexpr std::array<bool, 256> makeshown() {
+constexpr std::array<bool, 256> make_shown() {
   std::array<bool, 256> shown{};
   for (const char *c = "0123456789ACFHPUacfhpu"; *c != '\0'; ++c) {
     shown[static_cast<unsigned char>(*c)] = true;
@@ -251,11 +260,11 @@ constexpr std::array<bool, 256> makeshown() {
   return shown;
 }
 
-constexpr std::array<bool, 256> ANALYSER_SHOWS = makeshown();
+constexpr std::array<bool, 256> ANALYSER_SHOWS = make_shown();
 
 // True when a signature analyser shows every byte of the packed signature KEY; the pin's record, most
 // often out of the cache, is not read, and no byte is a branch.
-bool isanalysersignature(std::uint64_t key) {
+bool is_analyser_signature(std::uint64_t key) {
   bool shown = true;
   for (std::size_t i = 0; i < SIGNATURE_LENGTH; ++i) {
     shown = shown & ANALYSER_SHOWS[(key >> (8 * i)) & 0xFFU];
@@ -264,97 +273,101 @@ bool isanalysersignature(std::uint64_t key) {
 }
 
 // The findings of pin P's first line: its number.
-long writenumberfindings(findingsink &sink, const board &b, std::uint32_t p) {
+long write_number_findings(finding_sink &sink, const board_record &b, std::uint32_t p) {
   const pin *q = b.pins[p];
-  if (b.pinnums[p] == 0) {
-    writefinding(sink, pinline(b, p), "%s has a pin with no number", chipcalled(b, p).c_str());
+  if (b.pin_number_keys[p] == 0) {
+    write_finding(sink, pin_line(b, p), "%s has a pin with no number", chip_called(b, p).c_str());
     return 1;
   }
-  if (repeatsnumber(b, p)) {
-    writefinding(sink, pinline(b, p), "%s already has a pin %s, at line %ld", chipcalled(b, p).c_str(),
-                 std::string(fieldtext(b, q->pnum)).c_str(), pinline(b, findfirstpin(b, p)));
+  if (repeats_number(b, p)) {
+    write_finding(sink, pin_line(b, p), "%s already has a pin %s, at line %ld", chip_called(b, p).c_str(),
+                  std::string(field_text(b, q->number)).c_str(), pin_line(b, find_first_pin(b, p)));
     return 1;
   }
   return 0;
 }
 
 // The findings of pin P's mode-and-signature line.
-long writesigfindings(findingsink &sink, const board &b, std::uint32_t p,
-                      const bigvector<std::uint32_t> &netsigs, const bigvector<std::uint32_t> &undriven) {
+long write_signature_findings(finding_sink &sink, const board_record &b, std::uint32_t p,
+                              const huge_vector<std::uint32_t> &net_carriers,
+                              const huge_vector<std::uint32_t> &undriven_inputs) {
   long found = 0;
-  const long line = pinline(b, p) + 4;
-  std::uint32_t carrier = netsigs[b.netof[p]];
-  const bool shown = isanalysersignature(b.pinsigs[p]);
-  const bool undriveninput = undriven[b.netof[p]] == p;
-  const bool othersig = carrier != NOWHERE_ON_BOARD && !iscutpin(b, p) && b.pinsigs[p] != b.pinsigs[carrier];
-  if (shown && !undriveninput && !othersig) {
+  const long line = pin_line(b, p) + 4;
+  std::uint32_t carrier = net_carriers[b.net_of[p]];
+  const bool shown = is_analyser_signature(b.pin_signatures[p]);
+  const bool is_undriven_input = undriven_inputs[b.net_of[p]] == p;
+  const bool has_other_signature =
+      carrier != NOWHERE_ON_BOARD && !is_cut_pin(b, p) && b.pin_signatures[p] != b.pin_signatures[carrier];
+  if (shown && !is_undriven_input && !has_other_signature) {
     return 0;
   }
   int len = 0;
-  const char *sig = signatureof(b, b.pins[p], &len);
-  const std::string pnum(fieldtext(b, b.pins[p]->pnum));
-  if (othersig) {
-    int rlen = 0;
-    const char *rsig = signatureof(b, b.pins[carrier], &rlen);
-    const std::string rnum(fieldtext(b, b.pins[carrier]->pnum));
+  const char *signature = signature_of(b, b.pins[p], &len);
+  const std::string number(field_text(b, b.pins[p]->number));
+  if (has_other_signature) {
+    int carrier_length = 0;
+    const char *carrier_signature = signature_of(b, b.pins[carrier], &carrier_length);
+    const std::string carrier_number(field_text(b, b.pins[carrier]->number));
     if (len == 0) {
-      writefinding(sink, line, "%s.%s has no signature, but its net has %.*s (%s.%s)", chipname(b, p).c_str(),
-                   pnum.c_str(), rlen, rsig, chipname(b, carrier).c_str(), rnum.c_str());
+      write_finding(sink, line, "%s.%s has no signature, but its net has %.*s (%s.%s)",
+                    chip_name(b, p).c_str(), number.c_str(), carrier_length, carrier_signature,
+                    chip_name(b, carrier).c_str(), carrier_number.c_str());
     } else {
-      writefinding(sink, line, "%s.%s has signature %.*s, but its net has %.*s (%s.%s)",
-                   chipname(b, p).c_str(), pnum.c_str(), len, sig, rlen, rsig, chipname(b, carrier).c_str(),
-                   rnum.c_str());
+      write_finding(sink, line, "%s.%s has signature %.*s, but its net has %.*s (%s.%s)",
+                    chip_name(b, p).c_str(), number.c_str(), len, signature, carrier_length,
+                    carrier_signature, chip_name(b, carrier).c_str(), carrier_number.c_str());
     }
     ++found;
   }
-  if (undriveninput) {
-    writefinding(sink, line, "%s.%s is an input that no output drives, and its net does not leave the board",
-                 chipname(b, p).c_str(), pnum.c_str());
+  if (is_undriven_input) {
+    write_finding(sink, line, "%s.%s is an input that no output drives, and its net does not leave the board",
+                  chip_name(b, p).c_str(), number.c_str());
     ++found;
   }
   if (!shown) {
-    writefinding(
+    write_finding(
         sink, line,
         "%s.%s has signature %.*s, with a character an analyser does not show (it shows 0-9 A C F H P U)",
-        chipname(b, p).c_str(), pnum.c_str(), len, sig);
+        chip_name(b, p).c_str(), number.c_str(), len, signature);
     ++found;
   }
   return found;
 }
 
 // The findings of pin P's mode-and-signature line against its chip's part.
-long writepartfindings(findingsink &sink, const board &b, std::uint32_t p, const part &chipspart,
-                       std::vector<std::string> &texts) {
+long write_part_findings(finding_sink &sink, const board_record &b, std::uint32_t p,
+                         const symbol_part &chip_part, std::vector<std::string> &texts) {
   texts.clear();
-  partfindings(b, p, chipspart, texts);
+  part_findings(b, p, chip_part, texts);
   for (const std::string &text : texts) {
-    writefinding(sink, pinline(b, p) + 4, "%s", text.c_str());
+    write_finding(sink, pin_line(b, p) + 4, "%s", text.c_str());
   }
   return static_cast<long>(texts.size());
 }
 
-long writepinfindings(findingsink &sink, const board &b, std::uint32_t p,
-                      const bigvector<std::uint32_t> &netsigs, const bigvector<std::uint32_t> &undriven,
-                      std::vector<connitem> &items) {
-  long found = writenumberfindings(sink, b, p);
-  if (hasconnfinding(b, p)) {
-    found += writeconnfindings(sink, b, p, items);
+long write_pin_findings(finding_sink &sink, const board_record &b, std::uint32_t p,
+                        const huge_vector<std::uint32_t> &net_carriers,
+                        const huge_vector<std::uint32_t> &undriven_inputs,
+                        std::vector<connection_item> &items) {
+  long found = write_number_findings(sink, b, p);
+  if (has_connections_finding(b, p)) {
+    found += write_connections_findings(sink, b, p, items);
   }
-  return found + writesigfindings(sink, b, p, netsigs, undriven);
+  return found + write_signature_findings(sink, b, p, net_carriers, undriven_inputs);
 }
 
 // The findings of chip C's first line: its system number.
-long writechipfindings(findingsink &sink, const board &b, std::uint32_t c) {
+long write_chip_findings(finding_sink &sink, const board_record &b, std::uint32_t c) {
   // The chip's record, most often out of the cache, is read only for a finding.
-  if (b.chipfirst[c] == NOWHERE_ON_BOARD) {
-    writefinding(sink, b.chipline[c],
-                 "a chip with no system number (the number follows the $ directly, as $U2)");
+  if (b.first_chip[c] == NOWHERE_ON_BOARD) {
+    write_finding(sink, b.chip_line[c],
+                  "a chip with no system number (the number follows the $ directly, as $U2)");
     return 1;
   }
-  std::uint32_t first = findfirstchip(b, c);
+  std::uint32_t first = find_first_chip(b, c);
   if (first != c) {
-    writefinding(sink, b.chipline[c], "%s is already the system number of the chip at line %ld",
-                 std::string(fieldtext(b, b.chips[c]->cnumsys)).c_str(), b.chipline[first]);
+    write_finding(sink, b.chip_line[c], "%s is already the system number of the chip at line %ld",
+                  std::string(field_text(b, b.chips[c]->system_number)).c_str(), b.chip_line[first]);
     return 1;
   }
   return 0;
@@ -362,24 +375,26 @@ long writechipfindings(findingsink &sink, const board &b, std::uint32_t c) {
 
 } // namespace
 
-long writefindings(const char *name, const board &b, FILE *out, partbook *parts) {
-  bigvector<std::uint32_t> netsigs = findnetsigs(b);
-  bigvector<std::uint32_t> undriven = findundriven(b);
-  findingsink sink{out, showntext(name, std::strlen(name)), std::string()};
-  std::vector<connitem> items;
+long write_findings(const char *name, const board_record &b, FILE *out, part_book *parts) {
+  huge_vector<std::uint32_t> net_carriers = find_net_carriers(b);
+  huge_vector<std::uint32_t> undriven_inputs = find_undriven(b);
+  finding_sink sink{out, shown_text(name, std::strlen(name)), std::string()};
+  std::vector<connection_item> items;
   long found = 0;
   std::vector<std::string> texts;
   for (std::uint32_t c = 0; c < b.chips.size(); ++c) {
-    found += writechipfindings(sink, b, c);
+    found += write_chip_findings(sink, b, c);
     const chip &ch = *b.chips[c];
     // Only the right part, or none: a symbol whose pins are not the chip's would find fault with every pin.
-    const part *chipspart = parts == nullptr ? nullptr : chippart(*parts, *b.file, ch);
-    for (std::uint32_t p = b.firstpin[c]; p < b.firstpin[c + 1]; ++p) {
-      found += writepinfindings(sink, b, p, netsigs, undriven, items);
-      if (chipspart != nullptr) {
-        found += writepartfindings(sink, b, p, *chipspart, texts);
+    const symbol_part *chip_part = parts == nullptr ? nullptr : part_of_chip(*parts, *b.file, ch);
+    for (std::uint32_t p = b.first_pin[c]; p < b.first_pin[c + 1]; ++p) {
+      found += write_pin_findings(sink, b, p, net_carriers, undriven_inputs, items);
+      if (chip_part != nullptr) {
+        found += write_part_findings(sink, b, p, *chip_part, texts);
       }
     }
   }
   return found;
 }
+
+} // namespace sigtable::check

@@ -8,9 +8,14 @@
 
 #include <cstdio>
 
+namespace sigtable::check {
+
 // Writes every finding of the board B, read from the file NAME, to OUT in the order of its lines;
 // gives back how many there were. With PARTS, each chip's pins are checked against the part that its
 // name finds there too.
-long writefindings(const char *name, const board &b, FILE *out, partbook *parts = nullptr);
+long write_findings(const char *name, const board::board_record &b, FILE *out,
+                    parts::part_book *parts = nullptr);
+
+} // namespace sigtable::check
 
 #endif

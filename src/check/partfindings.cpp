@@ -3,16 +3,23 @@
 
 #include "reader/pintype.h"
 
+namespace sigtable::check {
+
+using namespace sigtable::reader;
+using namespace sigtable::structure;
+using namespace sigtable::board;
+using namespace sigtable::parts;
+
 namespace {
 
 // The modes that a type of the part is compared with: passive, unspecified and free pins, and any
 // type of a newer KiCad, give none.
-bool iscomparedmode(char mode) {
+bool is_compared_mode(char mode) {
   return mode == 'I' || mode == 'O' || mode == 'B' || mode == 'P' || mode == 'N';
 }
 
 // TYPE in words with its article: "an output", "a power input".
-std::string typephrase(std::uint8_t type) {
+std::string type_phrase(std::uint8_t type) {
   switch (type & ~TYPE_NOCONNECTED) {
   case TYPE_INPUT:
     return "an input";
@@ -35,32 +42,35 @@ std::string typephrase(std::uint8_t type) {
 
 } // namespace
 
-void partfindings(const board &b, std::uint32_t index, const part &p, std::vector<std::string> &out) {
+void part_findings(const board_record &b, std::uint32_t index, const symbol_part &p,
+                   std::vector<std::string> &out) {
   const pin &q = *b.pins[index];
-  const int mode = b.pinmodes[index];
-  std::string_view number = fieldview(b, q.pnum);
+  const int mode = b.pin_modes[index];
+  std::string_view number = field_view(b, q.number);
   std::string label =
-      std::string(fieldview(b, b.chips[b.chipof[index]]->cnumsys)) + "." + std::string(number);
+      std::string(field_view(b, b.chips[b.chip_of[index]]->system_number)) + "." + std::string(number);
   const std::string where = "the " + p.name + " in KiCad's library";
-  auto [first, last] = pinsnumbered(p, number);
+  auto [first, last] = pins_numbered(p, number);
   // A chip is given a part only when each of its pins but those of mode N is the part's.
   if (first == last) {
     return;
   }
   // A pin left unconnected, or cut from its net by the set-up, is of any type on the board; a tri-state
   // output that shares a bus with others drives it as one of them.
-  const char expected = typemode(first->type);
-  const bool onbus = mode == 'B' && (first->type & ~TYPE_NOCONNECTED) == TYPE_TRISTATE;
-  if (mode == 'N' || !iscomparedmode(static_cast<char>(mode)) || !iscomparedmode(expected) ||
-      expected == mode || onbus) {
+  const char expected = type_mode(first->type);
+  const bool on_bus = mode == 'B' && (first->type & ~TYPE_NOCONNECTED) == TYPE_TRISTATE;
+  if (mode == 'N' || !is_compared_mode(static_cast<char>(mode)) || !is_compared_mode(expected) ||
+      expected == mode || on_bus) {
     return;
   }
-  std::string name(fieldview(b, q.pname));
+  std::string name(field_view(b, q.name));
   // A library's name is shown as the import writes it, its overbar as /.
   name = name.empty() && first->name != "~" ? pin_name_for(first->name, false) : name;
   std::string named = name.empty() ? "" : " (" + name + ")";
   std::string is = (first->type & ~TYPE_NOCONNECTED) == TYPE_NOCONNECT
                        ? "is not connected" + named + " in "
-                       : "is " + typephrase(first->type) + named + " of ";
+                       : "is " + type_phrase(first->type) + named + " of ";
   out.push_back(label + " " + is + where + ", but its mode is " + static_cast<char>(mode));
 }
+
+} // namespace sigtable::check

@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
+namespace sigtable::check {
+
 // The findings of pin INDEX of B against its chip's part P, each a text appended to OUT.
-void partfindings(const board &b, std::uint32_t index, const part &p, std::vector<std::string> &out);
+void part_findings(const board::board_record &b, std::uint32_t index, const parts::symbol_part &p,
+                   std::vector<std::string> &out);
+
+} // namespace sigtable::check
 
 #endif

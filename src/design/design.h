@@ -4,7 +4,7 @@
 #ifndef SIGTABLE_DESIGN_H
 #define SIGTABLE_DESIGN_H
 
-#include "reader/hugeroom.h"
+#include "reader/hugepages.h"
 #include "reader/pintype.h"
 
 #include <cstddef>
@@ -14,12 +14,14 @@
 #include <string_view>
 #include <vector>
 
+namespace sigtable::design {
+
 // No part, pin or net.
 constexpr std::uint32_t NO_DESIGN = ~std::uint32_t{0};
 
 // One part: a component of a netlist or a footprint of a board. Texts point into the design's text or
 // into its store of texts with escapes undone.
-struct designpart {
+struct design_part {
   std::string_view ref, value, name, function;
   std::string_view footprint; // LIBRARY:NAME as the design gives it
   long line = 0;
@@ -28,16 +30,16 @@ struct designpart {
 };
 
 // One pin as the design gives it: a node of a net, a pad, or a library's pin.
-struct designpin {
+struct design_pin {
   std::uint32_t part = NO_DESIGN;
   std::uint32_t net = NO_DESIGN;
   std::string_view number, function;
   std::uint32_t line = 0; // up to 2^32 - 1, for a warning
-  std::uint8_t type = TYPE_NONE;
+  std::uint8_t type = reader::TYPE_NONE;
   bool named = false; // planned: REF.PIN can name it
 };
 
-struct designnet {
+struct design_net {
   std::string_view code, name;
   long line = 0;
 };
@@ -46,52 +48,52 @@ struct designnet {
 struct libpart {
   std::string_view lib, part, function;
   std::vector<std::string_view> aliases;
-  bigvector<designpin> pins;
+  reader::huge_vector<design_pin> pins;
 };
 
-struct design {
+struct kicad_design {
   bool board = false;
-  bool libpins = false; // the components' pins come from their libparts too (KiCad 5)
-  std::vector<designpart> parts;
-  bigvector<designpin> pins;
-  std::vector<designnet> nets;
+  bool has_library_pins = false; // the components' pins come from their libparts too (KiCad 5)
+  std::vector<design_part> parts;
+  reader::huge_vector<design_pin> pins;
+  std::vector<design_net> nets;
   std::vector<libpart> libparts;
-  std::vector<std::string_view> partlibs, partparts; // of each part, its libsource
-  std::vector<std::string_view> sheets;              // the sheets' paths of a netlist, /NAME/
-  std::deque<std::string> store;                     // texts whose escapes were undone
+  std::vector<std::string_view> source_libraries, source_parts; // of each part, its libsource
+  std::vector<std::string_view> sheets;                         // the sheets' paths of a netlist, /NAME/
+  std::deque<std::string> store;                                // texts whose escapes were undone
   // Planned: the pins that are written, one of each number, in natural order of part and number; of
   // each net, its members among them and its label.
-  std::vector<std::uint32_t> partorder;
-  bigvector<std::uint32_t> pinorder;
-  std::vector<std::uint32_t> pinstart; // of each part in PARTORDER, its first entry in PINORDER
-  std::vector<std::uint32_t> chips;    // the places in PARTORDER of the chips written
-  std::vector<std::uint32_t> netstart;
-  bigvector<std::uint32_t> netmembers;
-  std::vector<std::uint32_t> labelat; // of each net, its label in LABELS; NO_DESIGN for none
+  std::vector<std::uint32_t> part_order;
+  reader::huge_vector<std::uint32_t> pin_order;
+  std::vector<std::uint32_t> pin_start; // of each part in PARTORDER, its first entry in PINORDER
+  std::vector<std::uint32_t> chips;     // the places in PARTORDER of the chips written
+  std::vector<std::uint32_t> net_start;
+  reader::huge_vector<std::uint32_t> net_members;
+  std::vector<std::uint32_t> label_at; // of each net, its label in LABELS; NO_DESIGN for none
   std::vector<std::string> labels;
   std::vector<bool> wide; // of each net: its pins carry its label alone
 };
 
 // The label of net K of D, empty for none.
-inline std::string_view labelof(const design &d, std::uint32_t k) {
-  return d.labelat[k] == NO_DESIGN ? std::string_view() : std::string_view(d.labels[d.labelat[k]]);
+inline std::string_view label_of(const kicad_design &d, std::uint32_t k) {
+  return d.label_at[k] == NO_DESIGN ? std::string_view() : std::string_view(d.labels[d.label_at[k]]);
 }
 
 // A warning: its line in the design (0 for none) and its text.
-struct designwarning {
+struct design_warning {
   long line = 0;
   std::string text;
 };
 
 // The warnings, at most LIMIT listed of each kind, and how many there were of each.
-struct designnotes {
+struct design_notes {
   std::size_t limit = 100;
-  std::vector<designwarning> leftout, cut, other;
-  long leftouts = 0, cuts = 0, others = 0;
+  std::vector<design_warning> left_out, cut, other;
+  long left_outs = 0, cuts = 0, others = 0;
 };
 
 // Why a design gives no structure file: its line (0 for none) and the reason.
-struct designfault {
+struct design_fault {
   long line = 0;
   std::string text;
 };
@@ -102,33 +104,35 @@ bool is_old_schematic(const char *text, std::size_t size);
 
 // Reads the SIZE bytes at TEXT as a netlist or a board into *D, which keeps pointing into TEXT. False,
 // with *FAULT, when they are neither. Throws std::bad_alloc when memory runs out.
-bool readdesign(const char *text, std::size_t size, design *d, designfault *fault);
+bool read_design(const char *text, std::size_t size, kicad_design *d, design_fault *fault);
 
 // Plans the structure file of D: its chips, pins, connections and labels. False, with *FAULT, when it
 // would hold no chip.
-bool plandesign(design &d, designnotes &notes, designfault *fault);
+bool plan_design(kicad_design &d, design_notes &notes, design_fault *fault);
 
 // The members of each net of D and its label, once its pins are planned.
-void planlabels(design &d);
+void plan_labels(kicad_design &d);
 
 // TEXT as a field holds it, kept in D's store where it changes: on one line, each run of blanks and
 // controls (C0, DEL, C1, and the controls of bidirectional text and of line breaks) one blank, none at
 // either end; no further than FIELD_KEPT characters, more than any field holds, so that a text shared
 // by many parts costs no more for each of them than a field's worth.
 constexpr std::size_t FIELD_KEPT = 101;
-std::string_view keptfield(design &d, std::string_view text);
+std::string_view kept_as_field(kicad_design &d, std::string_view text);
 
 // The length of the blank or control that a field makes one blank at I in TEXT, 0 for none.
-std::size_t controllength(std::string_view text, std::size_t i);
+std::size_t control_length(std::string_view text, std::size_t i);
 
 // How many chips the structure file holds, and the text of the K-th, appended to OUT.
-std::size_t chipcount(const design &d);
-void writechiptext(const design &d, std::size_t k, std::string &out, designnotes &notes);
+std::size_t chip_count(const kicad_design &d);
+void write_chip_text(const kicad_design &d, std::size_t k, std::string &out, design_notes &notes);
 
 // True when A comes before B in natural order: letters, then the number, then the rest.
-bool naturalless(std::string_view a, std::string_view b);
+bool natural_less(std::string_view a, std::string_view b);
 
-void addwarning(std::vector<designwarning> &list, long &count, std::size_t limit, long line,
-                std::string text);
+void add_warning(std::vector<design_warning> &list, long &count, std::size_t limit, long line,
+                 std::string text);
+
+} // namespace sigtable::design
 
 #endif

@@ -8,6 +8,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
+namespace sigtable::design {
+
+using namespace sigtable::reader;
+using namespace sigtable::structure;
+
 namespace {
 
 // The capacity of a connections field: the model's.
@@ -20,12 +25,12 @@ constexpr std::size_t LABEL_NAME_MAX = 160;
 constexpr std::size_t LABEL_CODE_MAX = 16;
 
 // The labels' alphabet but for ~, which a label the import writes never holds.
-bool islabelbyte(char c) {
+bool is_label_byte(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '_' || c == '-' || c == '+' ||
          c == '#';
 }
 
-bool startswith(std::string_view s, std::string_view prefix) {
+bool has_prefix(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
@@ -35,8 +40,8 @@ constexpr std::size_t SHEETS_DEEP = 32;
 // NAME without the sheet path before the net's own name: the longest of the design's sheets that it
 // begins with, or all up to its last /. KiCad 6 and later write a / of the net's own name as {slash};
 // KiCad 5 leaves it, so that its sheets tell where the path ends.
-std::string_view ownname(std::string_view name,
-                         const std::unordered_set<std::string_view, seededhash> &sheets) {
+std::string_view name_without_sheet(std::string_view name,
+                                    const std::unordered_set<std::string_view, seeded_hash> &sheets) {
   if (name.empty() || name[0] != '/') {
     return name;
   }
@@ -55,8 +60,8 @@ std::string_view ownname(std::string_view name,
 // NAME as a label: in capitals, an overbar as / before the barred text, every other character outside
 // the labels' alphabet as _. The bar is ~{X} from KiCad 6 on; in KiCad 5 (OLDBARS) a ~ switches it on
 // and off. Empty for a name that KiCad made up, or one without a capital.
-std::string labelfor(std::string_view name, bool oldbars) {
-  if (name.empty() || startswith(name, "Net-(") || startswith(name, "unconnected-(")) {
+std::string name_as_label(std::string_view name, bool old_bars) {
+  if (name.empty() || has_prefix(name, "Net-(") || has_prefix(name, "unconnected-(")) {
     return std::string();
   }
   std::string label;
@@ -75,19 +80,19 @@ std::string labelfor(std::string_view name, bool oldbars) {
       --overbars;
       continue;
     }
-    if (c == '~' && oldbars) {
+    if (c == '~' && old_bars) {
       barred = !barred;
       label += barred ? "/" : "";
       continue;
     }
-    if (startswith(name.substr(i), "{slash}")) {
+    if (has_prefix(name.substr(i), "{slash}")) {
       label += '/';
       i += 6;
       continue;
     }
     c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     capital = capital || (c >= 'A' && c <= 'Z');
-    label += islabelbyte(c) ? c : '_';
+    label += is_label_byte(c) ? c : '_';
     // A character of several bytes is one _.
     while (static_cast<unsigned char>(c) >= 0xC0 && i + 1 < name.size() &&
            (static_cast<unsigned char>(name[i + 1]) & 0xC0U) == 0x80) {
@@ -98,23 +103,23 @@ std::string labelfor(std::string_view name, bool oldbars) {
 }
 
 // The net's code as a label's part, in the labels' alphabet.
-std::string codeof(const design &d, std::size_t k) {
+std::string code_label(const kicad_design &d, std::size_t k) {
   std::string code;
   for (char c : d.nets[k].code) {
-    code += islabelbyte(c) ? c : '_';
+    code += is_label_byte(c) ? c : '_';
   }
   return code.empty() || code.size() > LABEL_CODE_MAX ? std::to_string(k + 1) : code;
 }
 
 // The labels given so far, and of each label told apart by a code the next count to try after it.
-struct labelsused {
-  std::unordered_set<std::string, seededhash> labels;
-  std::unordered_map<std::string, std::size_t, seededhash> counts;
+struct used_labels {
+  std::unordered_set<std::string, seeded_hash> labels;
+  std::unordered_map<std::string, std::size_t, seeded_hash> counts;
 };
 
 // LABEL made one that no other net has: told apart by the net's code, then by a count after it where
 // nets share a code too, so that it stays short.
-std::string ownlabel(labelsused &used, const std::string &label, const std::string &code) {
+std::string unique_label(used_labels &used, const std::string &label, const std::string &code) {
   std::string own = label;
   if (own == "NC" || own == "N/C" || used.labels.count(own) != 0) {
     const std::string coded = label + "#" + code;
@@ -129,46 +134,46 @@ std::string ownlabel(labelsused &used, const std::string &label, const std::stri
 }
 
 // The members of each net, in the order of the pins.
-void listmembers(design &d) {
+void list_members(kicad_design &d) {
   const std::size_t nets = d.nets.size();
-  d.netstart.assign(nets + 1, 0);
-  for (std::uint32_t i : d.pinorder) {
+  d.net_start.assign(nets + 1, 0);
+  for (std::uint32_t i : d.pin_order) {
     if (d.pins[i].net != NO_DESIGN) {
-      ++d.netstart[d.pins[i].net + 1];
+      ++d.net_start[d.pins[i].net + 1];
     }
   }
   for (std::size_t k = 0; k < nets; ++k) {
-    d.netstart[k + 1] += d.netstart[k];
+    d.net_start[k + 1] += d.net_start[k];
   }
-  d.netmembers.resize(d.netstart[nets]);
-  std::vector<std::uint32_t> fill(d.netstart.begin(), d.netstart.end() - 1);
-  for (std::uint32_t i : d.pinorder) {
+  d.net_members.resize(d.net_start[nets]);
+  std::vector<std::uint32_t> fill(d.net_start.begin(), d.net_start.end() - 1);
+  for (std::uint32_t i : d.pin_order) {
     if (d.pins[i].net != NO_DESIGN) {
-      d.netmembers[fill[d.pins[i].net]++] = i;
+      d.net_members[fill[d.pins[i].net]++] = i;
     }
   }
 }
 
 // The length of REF.PIN for pin Q.
-std::size_t itemlength(const design &d, const designpin &q) {
+std::size_t item_length(const kicad_design &d, const design_pin &q) {
   return d.parts[q.part].ref.size() + 1 + q.number.size();
 }
 
 } // namespace
 
-void planlabels(design &d) {
-  listmembers(d);
+void plan_labels(kicad_design &d) {
+  list_members(d);
   const std::size_t nets = d.nets.size();
-  labelsused used;
-  d.labelat.assign(nets, NO_DESIGN);
+  used_labels used;
+  d.label_at.assign(nets, NO_DESIGN);
   d.labels.clear();
   d.wide.assign(nets, false);
-  const std::unordered_set<std::string_view, seededhash> sheets(d.sheets.begin(), d.sheets.end());
+  const std::unordered_set<std::string_view, seeded_hash> sheets(d.sheets.begin(), d.sheets.end());
   for (std::size_t k = 0; k < nets; ++k) {
-    std::string label = labelfor(ownname(d.nets[k].name, sheets), d.libpins);
+    std::string label = name_as_label(name_without_sheet(d.nets[k].name, sheets), d.has_library_pins);
     if (!label.empty()) {
-      d.labelat[k] = static_cast<std::uint32_t>(d.labels.size());
-      d.labels.push_back(ownlabel(used, label, codeof(d, k)));
+      d.label_at[k] = static_cast<std::uint32_t>(d.labels.size());
+      d.labels.push_back(unique_label(used, label, code_label(d, k)));
     }
   }
   for (std::size_t k = 0; k < nets; ++k) {
@@ -176,29 +181,31 @@ void planlabels(design &d) {
     std::size_t total = 0;
     std::size_t named = 0;
     std::size_t shortest = CONNECTIONS_MAX;
-    for (std::uint32_t j = d.netstart[k]; j < d.netstart[k + 1]; ++j) {
-      const designpin &q = d.pins[d.netmembers[j]];
+    for (std::uint32_t j = d.net_start[k]; j < d.net_start[k + 1]; ++j) {
+      const design_pin &q = d.pins[d.net_members[j]];
       if (!q.named) {
         unnamed = true;
         continue;
       }
-      std::size_t len = itemlength(d, q);
+      std::size_t len = item_length(d, q);
       total += len + (named > 0 ? 1 : 0);
       shortest = std::min(shortest, len);
       ++named;
     }
     // The longest field of the net leaves out its shortest item.
     std::size_t items = named > 1 ? total - shortest - 1 : 0;
-    std::size_t label = labelof(d, static_cast<std::uint32_t>(k)).size();
-    std::size_t withlabel = label + (label == 0 || items == 0 ? 0 : 1) + items;
-    bool wide = withlabel > CONNECTIONS_MAX;
+    std::size_t label = label_of(d, static_cast<std::uint32_t>(k)).size();
+    std::size_t length_with_label = label + (label == 0 || items == 0 ? 0 : 1) + items;
+    bool wide = length_with_label > CONNECTIONS_MAX;
     if ((unnamed || wide) && label == 0) {
-      std::string code = codeof(d, k);
-      d.labelat[k] = static_cast<std::uint32_t>(d.labels.size());
-      d.labels.push_back(ownlabel(used, "N" + code, code));
-      withlabel = d.labels.back().size() + 1 + items;
-      wide = withlabel > CONNECTIONS_MAX;
+      std::string code = code_label(d, k);
+      d.label_at[k] = static_cast<std::uint32_t>(d.labels.size());
+      d.labels.push_back(unique_label(used, "N" + code, code));
+      length_with_label = d.labels.back().size() + 1 + items;
+      wide = length_with_label > CONNECTIONS_MAX;
     }
     d.wide[k] = wide;
   }
 }
+
+} // namespace sigtable::design

@@ -8,27 +8,32 @@
 #include <unordered_map>
 #include <unordered_set>
 
+namespace sigtable::design {
+
+using namespace sigtable::reader;
+using namespace sigtable::structure;
+
 namespace {
 
 // A text split as natural order reads it: the bytes before the first digit, the digits, the rest.
-struct naturalparts {
+struct natural_parts {
   std::string_view prefix, digits, rest;
 };
 
-naturalparts splitnatural(std::string_view s) {
+natural_parts split_natural(std::string_view s) {
   std::size_t i = 0;
-  while (i < s.size() && !isdigitbyte(s[i])) {
+  while (i < s.size() && !is_digit_byte(s[i])) {
     ++i;
   }
   std::size_t j = i;
-  while (j < s.size() && isdigitbyte(s[j])) {
+  while (j < s.size() && is_digit_byte(s[j])) {
     ++j;
   }
-  return naturalparts{s.substr(0, i), s.substr(i, j - i), s.substr(j)};
+  return natural_parts{s.substr(0, i), s.substr(i, j - i), s.substr(j)};
 }
 
 // The digits compared as numbers: leading zeros do not count.
-int comparenumbers(std::string_view a, std::string_view b) {
+int compare_numbers(std::string_view a, std::string_view b) {
   while (a.size() > 1 && a[0] == '0') {
     a.remove_prefix(1);
   }
@@ -45,8 +50,8 @@ int comparenumbers(std::string_view a, std::string_view b) {
 // number (one more, so that none comes first) up to 2^24 - 2, and the first byte after it. Where the
 // letters run to four or more the key holds them alone, since letters past the fourth come before the
 // number.
-std::uint64_t naturalkey(std::string_view s) {
-  naturalparts p = splitnatural(s);
+std::uint64_t natural_key(std::string_view s) {
+  natural_parts p = split_natural(s);
   constexpr std::size_t PREFIX_KEPT = 4;
   if (p.prefix.size() >= PREFIX_KEPT) {
     p.digits = std::string_view();
@@ -67,38 +72,38 @@ std::uint64_t naturalkey(std::string_view s) {
 }
 
 // The pins of each part in natural order of number, the design's order among equal numbers.
-struct pinkey {
+struct pin_key {
   std::uint64_t key;
   std::uint32_t pin;
 };
 
-bool pinkeyless(const design &d, const pinkey &a, const pinkey &b) {
+bool pin_key_less(const kicad_design &d, const pin_key &a, const pin_key &b) {
   if (a.key != b.key) {
     return a.key < b.key;
   }
   std::string_view x = d.pins[a.pin].number;
   std::string_view y = d.pins[b.pin].number;
   if (x != y) {
-    return naturalless(x, y);
+    return natural_less(x, y);
   }
   return a.pin < b.pin;
 }
 
 // A reference or a pin number that NAME.PIN can hold.
-bool isname(std::string_view s) {
-  if (s.empty() || !isletterbyte(s[0])) {
+bool is_item_name(std::string_view s) {
+  if (s.empty() || !is_letter_byte(s[0])) {
     return false;
   }
-  return std::all_of(s.begin(), s.end(), [](char c) { return isletterbyte(c) || isdigitbyte(c); });
+  return std::all_of(s.begin(), s.end(), [](char c) { return is_letter_byte(c) || is_digit_byte(c); });
 }
 
-bool isnumber(std::string_view s) {
+bool is_number(std::string_view s) {
   return !s.empty() &&
-         std::all_of(s.begin(), s.end(), [](char c) { return isletterbyte(c) || isdigitbyte(c); });
+         std::all_of(s.begin(), s.end(), [](char c) { return is_letter_byte(c) || is_digit_byte(c); });
 }
 
 // A chip has a pin that drives or is driven as logic.
-bool ischiptype(std::uint8_t type) {
+bool is_chip_type(std::uint8_t type) {
   switch (type & ~TYPE_NOCONNECTED) {
   case TYPE_INPUT:
   case TYPE_OUTPUT:
@@ -113,23 +118,24 @@ bool ischiptype(std::uint8_t type) {
   }
 }
 
-char lowerbyte(char c) {
+char lower_byte(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool startsnocase(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), s.begin(),
-                                                 [](char a, char b) { return lowerbyte(a) == lowerbyte(b); });
+bool has_prefix_ignoring_case(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), s.begin(), [](char a, char b) {
+           return lower_byte(a) == lower_byte(b);
+         });
 }
 
 // A connector's pins are points outside the board whatever their types, which its symbol may give as
 // inputs: by its reference, J12 or CON3 in any case, or by the library of its footprint, old or new.
-bool isconnector(const designpart &p) {
-  naturalparts ref = splitnatural(p.ref);
+bool is_connector(const design_part &p) {
+  natural_parts ref = split_natural(p.ref);
   bool numbered = !ref.digits.empty() && ref.rest.empty();
   std::string letters;
   for (char c : ref.prefix) {
-    letters += lowerbyte(c);
+    letters += lower_byte(c);
   }
   if (numbered &&
       (letters == "j" || letters == "p" || letters == "cn" || letters == "con" || letters == "jp")) {
@@ -140,14 +146,14 @@ bool isconnector(const designpart &p) {
     return false;
   }
   std::string_view lib = p.footprint.substr(0, colon);
-  return startsnocase(lib, "connector") || startsnocase(lib, "pin_header") ||
-         startsnocase(lib, "socket_strip") || startsnocase(lib, "terminalblock");
+  return has_prefix_ignoring_case(lib, "connector") || has_prefix_ignoring_case(lib, "pin_header") ||
+         has_prefix_ignoring_case(lib, "socket_strip") || has_prefix_ignoring_case(lib, "terminalblock");
 }
 
 // Of each component its libpart's description where it has none of its own, and in a KiCad 5 netlist
 // the libpart's pins, after those that its nets give.
-void addlibparts(design &d) {
-  std::unordered_map<std::string, std::uint32_t, seededhash> found;
+void add_library_parts(kicad_design &d) {
+  std::unordered_map<std::string, std::uint32_t, seeded_hash> found;
   for (std::uint32_t l = 0; l < d.libparts.size(); ++l) {
     const libpart &lp = d.libparts[l];
     std::string lib(lp.lib);
@@ -157,86 +163,86 @@ void addlibparts(design &d) {
     }
   }
   for (std::uint32_t k = 0; k < d.parts.size(); ++k) {
-    auto at = found.find(std::string(d.partlibs[k]) + '\n' + std::string(d.partparts[k]));
+    auto at = found.find(std::string(d.source_libraries[k]) + '\n' + std::string(d.source_parts[k]));
     if (at == found.end()) {
       continue;
     }
     const libpart &lp = d.libparts[at->second];
-    designpart &p = d.parts[k];
+    design_part &p = d.parts[k];
     p.function = p.function.empty() ? lp.function : p.function;
-    for (std::size_t j = 0; d.libpins && j < lp.pins.size(); ++j) {
-      designpin q = lp.pins[j];
+    for (std::size_t j = 0; d.has_library_pins && j < lp.pins.size(); ++j) {
+      design_pin q = lp.pins[j];
       q.part = k;
       d.pins.push_back(q);
     }
   }
 }
 
-void sortparts(design &d) {
+void sort_parts(kicad_design &d) {
   std::vector<std::uint64_t> keys(d.parts.size());
   for (std::size_t k = 0; k < d.parts.size(); ++k) {
-    keys[k] = naturalkey(d.parts[k].ref);
+    keys[k] = natural_key(d.parts[k].ref);
   }
-  d.partorder.resize(d.parts.size());
+  d.part_order.resize(d.parts.size());
   for (std::uint32_t k = 0; k < d.parts.size(); ++k) {
-    d.partorder[k] = k;
+    d.part_order[k] = k;
   }
-  std::sort(d.partorder.begin(), d.partorder.end(), [&](std::uint32_t a, std::uint32_t b) {
+  std::sort(d.part_order.begin(), d.part_order.end(), [&](std::uint32_t a, std::uint32_t b) {
     if (keys[a] != keys[b]) {
       return keys[a] < keys[b];
     }
     std::string_view x = d.parts[a].ref;
     std::string_view y = d.parts[b].ref;
-    return x != y ? naturalless(x, y) : a < b;
+    return x != y ? natural_less(x, y) : a < b;
   });
 }
 
 // Q, a later pin of the same number as KEPT, adds what KEPT lacks.
-void mergepin(design &d, designpin &kept, const designpin &q, designnotes &notes) {
+void merge_pin(kicad_design &d, design_pin &kept, const design_pin &q, design_notes &notes) {
   if (kept.net == NO_DESIGN) {
     kept.net = q.net;
   } else if (q.net != NO_DESIGN && q.net != kept.net) {
-    addwarning(notes.other, notes.others, notes.limit, q.line,
-               std::string(d.parts[kept.part].ref) + ": pin " + std::string(kept.number) +
-                   " stands on two nets; it is kept on the first");
+    add_warning(notes.other, notes.others, notes.limit, q.line,
+                std::string(d.parts[kept.part].ref) + ": pin " + std::string(kept.number) +
+                    " stands on two nets; it is kept on the first");
   }
   kept.function = kept.function.empty() ? q.function : kept.function;
   kept.type = kept.type == TYPE_NONE ? q.type : kept.type;
 }
 
 // The pins by part in PARTORDER, each part's in natural order, one of each number.
-void sortpins(design &d, designnotes &notes) {
+void sort_pins(kicad_design &d, design_notes &notes) {
   std::vector<std::uint32_t> place(d.parts.size());
-  for (std::uint32_t i = 0; i < d.partorder.size(); ++i) {
-    place[d.partorder[i]] = i;
+  for (std::uint32_t i = 0; i < d.part_order.size(); ++i) {
+    place[d.part_order[i]] = i;
   }
   std::vector<std::uint32_t> start(d.parts.size() + 1, 0);
-  for (const designpin &q : d.pins) {
+  for (const design_pin &q : d.pins) {
     ++start[place[q.part] + 1];
   }
   for (std::size_t i = 0; i < d.parts.size(); ++i) {
     start[i + 1] += start[i];
   }
-  std::vector<pinkey> keys(d.pins.size());
+  std::vector<pin_key> keys(d.pins.size());
   std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
   for (std::uint32_t i = 0; i < d.pins.size(); ++i) {
-    keys[fill[place[d.pins[i].part]]++] = pinkey{naturalkey(d.pins[i].number), i};
+    keys[fill[place[d.pins[i].part]]++] = pin_key{natural_key(d.pins[i].number), i};
   }
-  d.pinorder.clear();
-  d.pinstart.assign(1, 0);
+  d.pin_order.clear();
+  d.pin_start.assign(1, 0);
   for (std::size_t i = 0; i < d.parts.size(); ++i) {
     auto first = keys.begin() + start[i];
     auto last = keys.begin() + start[i + 1];
-    std::sort(first, last, [&](const pinkey &a, const pinkey &b) { return pinkeyless(d, a, b); });
+    std::sort(first, last, [&](const pin_key &a, const pin_key &b) { return pin_key_less(d, a, b); });
     for (auto j = first; j != last; ++j) {
-      designpin &q = d.pins[j->pin];
-      if (j != first && (j - 1)->key == j->key && d.pins[d.pinorder.back()].number == q.number) {
-        mergepin(d, d.pins[d.pinorder.back()], q, notes);
+      design_pin &q = d.pins[j->pin];
+      if (j != first && (j - 1)->key == j->key && d.pins[d.pin_order.back()].number == q.number) {
+        merge_pin(d, d.pins[d.pin_order.back()], q, notes);
       } else {
-        d.pinorder.push_back(j->pin);
+        d.pin_order.push_back(j->pin);
       }
     }
-    d.pinstart.push_back(static_cast<std::uint32_t>(d.pinorder.size()));
+    d.pin_start.push_back(static_cast<std::uint32_t>(d.pin_order.size()));
   }
 }
 
@@ -245,34 +251,34 @@ std::string quoted(std::string_view s) {
 }
 
 // Which parts are chips and which are written, and which pins REF.PIN can name.
-void choosechips(design &d, designnotes &notes) {
-  for (std::uint32_t i = 0; i < d.partorder.size(); ++i) {
-    designpart &p = d.parts[d.partorder[i]];
-    p.named = isname(p.ref);
-    for (std::uint32_t j = d.pinstart[i]; j < d.pinstart[i + 1]; ++j) {
-      p.chip = p.chip || ischiptype(d.pins[d.pinorder[j]].type);
+void choose_chips(kicad_design &d, design_notes &notes) {
+  for (std::uint32_t i = 0; i < d.part_order.size(); ++i) {
+    design_part &p = d.parts[d.part_order[i]];
+    p.named = is_item_name(p.ref);
+    for (std::uint32_t j = d.pin_start[i]; j < d.pin_start[i + 1]; ++j) {
+      p.chip = p.chip || is_chip_type(d.pins[d.pin_order[j]].type);
     }
-    p.chip = p.chip && !isconnector(p);
+    p.chip = p.chip && !is_connector(p);
     bool written = p.chip && p.named && p.ref.size() <= 4;
     if (p.chip && !written) {
-      addwarning(notes.leftout, notes.leftouts, notes.limit, p.line,
-                 std::string(p.ref) +
-                     (p.named
-                          ? ": a reference longer than a system number's 4 characters: the chip is left out, "
-                            "and its pins stay in the connections as outside points"
-                          : ": no system number that connections can name (a letter, then letters and "
-                            "digits): the chip is left out, and its nets carry labels"));
+      add_warning(
+          notes.left_out, notes.left_outs, notes.limit, p.line,
+          std::string(p.ref) +
+              (p.named ? ": a reference longer than a system number's 4 characters: the chip is left out, "
+                         "and its pins stay in the connections as outside points"
+                       : ": no system number that connections can name (a letter, then letters and "
+                         "digits): the chip is left out, and its nets carry labels"));
     }
     if (written) {
       d.chips.push_back(i);
     }
-    for (std::uint32_t j = d.pinstart[i]; j < d.pinstart[i + 1]; ++j) {
-      designpin &q = d.pins[d.pinorder[j]];
-      q.named = p.named && isnumber(q.number) && (!written || q.number.size() <= 4);
+    for (std::uint32_t j = d.pin_start[i]; j < d.pin_start[i + 1]; ++j) {
+      design_pin &q = d.pins[d.pin_order[j]];
+      q.named = p.named && is_number(q.number) && (!written || q.number.size() <= 4);
       if (written && !q.named) {
-        addwarning(notes.leftout, notes.leftouts, notes.limit, q.line,
-                   std::string(p.ref) + ": pin " + quoted(q.number) +
-                       " is left out: a pin number is 1 to 4 letters and digits");
+        add_warning(notes.left_out, notes.left_outs, notes.limit, q.line,
+                    std::string(p.ref) + ": pin " + quoted(q.number) +
+                        " is left out: a pin number is 1 to 4 letters and digits");
       }
     }
   }
@@ -280,16 +286,16 @@ void choosechips(design &d, designnotes &notes) {
 
 } // namespace
 
-bool naturalless(std::string_view a, std::string_view b) {
-  naturalparts x = splitnatural(a);
-  naturalparts y = splitnatural(b);
+bool natural_less(std::string_view a, std::string_view b) {
+  natural_parts x = split_natural(a);
+  natural_parts y = split_natural(b);
   if (x.prefix != y.prefix) {
     return x.prefix < y.prefix;
   }
   if (x.digits.empty() != y.digits.empty()) {
     return x.digits.empty();
   }
-  if (int n = comparenumbers(x.digits, y.digits)) {
+  if (int n = compare_numbers(x.digits, y.digits)) {
     return n < 0;
   }
   if (x.rest != y.rest) {
@@ -298,45 +304,47 @@ bool naturalless(std::string_view a, std::string_view b) {
   return a < b;
 }
 
-void addwarning(std::vector<designwarning> &list, long &count, std::size_t limit, long line,
-                std::string text) {
+void add_warning(std::vector<design_warning> &list, long &count, std::size_t limit, long line,
+                 std::string text) {
   ++count;
   if (list.size() < limit) {
-    list.push_back(designwarning{line, std::move(text)});
+    list.push_back(design_warning{line, std::move(text)});
   }
 }
 
-bool plandesign(design &d, designnotes &notes, designfault *fault) {
-  addlibparts(d);
+bool plan_design(kicad_design &d, design_notes &notes, design_fault *fault) {
+  add_library_parts(d);
   bool typed =
-      std::any_of(d.pins.begin(), d.pins.end(), [](const designpin &q) { return q.type != TYPE_NONE; });
+      std::any_of(d.pins.begin(), d.pins.end(), [](const design_pin &q) { return q.type != TYPE_NONE; });
   if (!typed) {
     *fault =
-        designfault{0, d.board ? "no pad has a pin type (a board of KiCad 5 or earlier, or one not updated "
-                                 "from its schematic): update it from the schematic in KiCad 6 or later "
-                                 "and save it, or export the schematic's netlist and import that"
-                               : "no pin has a type: export the netlist with KiCad 5 or later, in its "
-                                 "KiCad format"};
+        design_fault{0, d.board ? "no pad has a pin type (a board of KiCad 5 or earlier, or one not updated "
+                                  "from its schematic): update it from the schematic in KiCad 6 or later "
+                                  "and save it, or export the schematic's netlist and import that"
+                                : "no pin has a type: export the netlist with KiCad 5 or later, in its "
+                                  "KiCad format"};
     return false;
   }
-  sortparts(d);
-  sortpins(d, notes);
-  choosechips(d, notes);
-  bool leftout = std::any_of(d.parts.begin(), d.parts.end(), [](const designpart &p) { return p.chip; });
-  if (d.chips.empty() && leftout) {
-    *fault = designfault{0, "no chip that a structure file can hold: every chip's reference is longer than "
-                            "a system number's 4 characters or no name that connections can name (a "
-                            "letter, then letters and digits); renumber the chips in the design and export "
-                            "again"};
+  sort_parts(d);
+  sort_pins(d, notes);
+  choose_chips(d, notes);
+  bool left_out = std::any_of(d.parts.begin(), d.parts.end(), [](const design_part &p) { return p.chip; });
+  if (d.chips.empty() && left_out) {
+    *fault = design_fault{0, "no chip that a structure file can hold: every chip's reference is longer than "
+                             "a system number's 4 characters or no name that connections can name (a "
+                             "letter, then letters and digits); renumber the chips in the design and export "
+                             "again"};
     return false;
   }
   if (d.chips.empty()) {
     *fault =
-        designfault{0, "no chip: no part has an input, output, bidirectional, tri-state, open collector, "
-                       "open emitter or power output pin; give the chips' pins their types in the "
-                       "symbols and export again, or write the structure file by hand"};
+        design_fault{0, "no chip: no part has an input, output, bidirectional, tri-state, open collector, "
+                        "open emitter or power output pin; give the chips' pins their types in the "
+                        "symbols and export again, or write the structure file by hand"};
     return false;
   }
-  planlabels(d);
+  plan_labels(d);
   return true;
 }
+
+} // namespace sigtable::design

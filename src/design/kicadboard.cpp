@@ -1,19 +1,23 @@
 // The reading of a KiCad board: its footprints, their pads and the nets these are on.
 #include "design/kicadstate.h"
 
+namespace sigtable::design {
+
+using namespace sigtable::reader;
+
 namespace {
 
 // A board's net (net CODE "NAME"), found by its name; NO_DESIGN for none.
-std::uint32_t readpadnet(readstate &s, long line) {
-  sexprtoken t;
-  bool islist = false;
+std::uint32_t read_pad_net(reading_state &s, long line) {
+  sexpr_token t;
+  bool is_list = false;
   std::string_view atoms[2];
   std::size_t n = 0;
-  while (nextitem(s.r, &t, &islist)) {
-    if (islist) {
-      skiplist(s.r);
+  while (next_list_item(s.r, &t, &is_list)) {
+    if (is_list) {
+      skip_list(s.r);
     } else if (n < 2) {
-      atoms[n++] = keep(*s.d, t);
+      atoms[n++] = kept_token_text(*s.d, t);
     }
   }
   // Newer boards may name a net without its code.
@@ -27,33 +31,33 @@ std::uint32_t readpadnet(readstate &s, long line) {
     return found->second;
   }
   auto k = static_cast<std::uint32_t>(s.d->nets.size());
-  s.d->nets.push_back(designnet{code, name, line});
+  s.d->nets.push_back(design_net{code, name, line});
   s.nets.emplace(name, k);
   return k;
 }
 
-// (pad "NUM" kind shape ... (net C "N") (pinfunction F) (pintype T) ...)
-void readpad(readstate &s, std::vector<designpin> &pads, long line) {
-  designpin q;
-  q.line = lineofpin(line);
-  sexprtoken t;
-  bool islist = false;
+// (pad "NUM" kind shape ... (net C "N") (pinfunction F) (pin_type T) ...)
+void read_pad(reading_state &s, std::vector<design_pin> &pads, long line) {
+  design_pin q;
+  q.line = line_of_pin(line);
+  sexpr_token t;
+  bool is_list = false;
   bool first = true;
-  while (nextitem(s.r, &t, &islist)) {
-    if (!islist) {
-      q.number = first ? keep(*s.d, t) : q.number;
+  while (next_list_item(s.r, &t, &is_list)) {
+    if (!is_list) {
+      q.number = first ? kept_token_text(*s.d, t) : q.number;
       first = false;
       continue;
     }
     first = false;
-    if (isnamed(t, "net")) {
-      q.net = readpadnet(s, t.line);
-    } else if (isnamed(t, "pinfunction")) {
-      q.function = keptfieldatom(s);
-    } else if (isnamed(t, "pintype")) {
-      q.type = findtype(keptatom(s));
+    if (is_named(t, "net")) {
+      q.net = read_pad_net(s, t.line);
+    } else if (is_named(t, "pinfunction")) {
+      q.function = kept_first_atom_as_field(s);
+    } else if (is_named(t, "pintype")) {
+      q.type = find_type(kept_first_atom(s));
     } else {
-      skiplist(s.r);
+      skip_list(s.r);
     }
   }
   // A pad without a number, such as a mounting hole, is no pin.
@@ -63,61 +67,62 @@ void readpad(readstate &s, std::vector<designpin> &pads, long line) {
 }
 
 // (fp_text reference "U1" ...) or (property "Reference" "U1" ...): the kind and the text.
-void readfieldtext(readstate &s, std::string_view *kind, std::string_view *text) {
-  sexprtoken t;
-  bool islist = false;
+void read_field_text(reading_state &s, std::string_view *kind, std::string_view *text) {
+  sexpr_token t;
+  bool is_list = false;
   std::size_t n = 0;
-  while (nextitem(s.r, &t, &islist)) {
-    if (islist) {
-      skiplist(s.r);
+  while (next_list_item(s.r, &t, &is_list)) {
+    if (is_list) {
+      skip_list(s.r);
     } else if (n++ == 0) {
-      *kind = keep(*s.d, t);
+      *kind = kept_token_text(*s.d, t);
     } else if (n == 2) {
       // The reference is a key, whole; the rest are fields.
-      *text = *kind == "reference" || *kind == "Reference" ? keep(*s.d, t) : keepfield(*s.d, t);
+      *text = *kind == "reference" || *kind == "Reference" ? kept_token_text(*s.d, t)
+                                                           : kept_token_as_field(*s.d, t);
     }
   }
 }
 
-void readfootprint(readstate &s, long line) {
+void read_footprint(reading_state &s, long line) {
   std::string_view ref;
   std::string_view value;
   std::string_view function;
   std::string_view footprint;
-  std::vector<designpin> pads;
-  sexprtoken t;
-  bool islist = false;
+  std::vector<design_pin> pads;
+  sexpr_token t;
+  bool is_list = false;
   bool first = true;
-  while (nextitem(s.r, &t, &islist)) {
-    if (!islist) {
-      footprint = first ? keep(*s.d, t) : footprint;
+  while (next_list_item(s.r, &t, &is_list)) {
+    if (!is_list) {
+      footprint = first ? kept_token_text(*s.d, t) : footprint;
       first = false;
       continue;
     }
     first = false;
-    if (isnamed(t, "fp_text") || isnamed(t, "property")) {
+    if (is_named(t, "fp_text") || is_named(t, "property")) {
       std::string_view kind;
       std::string_view text;
-      readfieldtext(s, &kind, &text);
+      read_field_text(s, &kind, &text);
       ref = kind == "reference" || kind == "Reference" ? text : ref;
       value = kind == "value" || kind == "Value" ? text : value;
       function = kind == "Description" ? text : function;
-    } else if (isnamed(t, "pad")) {
-      readpad(s, pads, t.line);
+    } else if (is_named(t, "pad")) {
+      read_pad(s, pads, t.line);
     } else {
-      skiplist(s.r);
+      skip_list(s.r);
     }
   }
-  std::uint32_t k = findpart(s, ref, line);
+  std::uint32_t k = part_of_reference(s, ref, line);
   if (k == NO_DESIGN) {
     return;
   }
-  designpart &p = s.d->parts[k];
+  design_part &p = s.d->parts[k];
   p.value = p.value.empty() ? value : p.value;
   p.name = p.value;
   p.function = p.function.empty() ? function : p.function;
   p.footprint = footprint;
-  for (designpin &q : pads) {
+  for (design_pin &q : pads) {
     q.part = k;
     s.d->pins.push_back(q);
   }
@@ -125,6 +130,8 @@ void readfootprint(readstate &s, long line) {
 
 } // namespace
 
-void readboard(readstate &s) {
-  readeach(s, "footprint", [&](long line) { readfootprint(s, line); });
+void read_kicad_board(reading_state &s) {
+  read_each(s, "footprint", [&](long line) { read_footprint(s, line); });
 }
+
+} // namespace sigtable::design

@@ -2,178 +2,182 @@
 // is left to the planner, a board's footprints to kicadboard.
 #include "design/kicadstate.h"
 
+namespace sigtable::design {
+
+using namespace sigtable::reader;
+
 namespace {
 
 // (libsource (lib L) (part P) (description D))
-void readlibsource(readstate &s, std::uint32_t k) {
-  sexprtoken t;
-  bool islist = false;
-  while (nextitem(s.r, &t, &islist)) {
-    if (!islist) {
+void read_library_source(reading_state &s, std::uint32_t k) {
+  sexpr_token t;
+  bool is_list = false;
+  while (next_list_item(s.r, &t, &is_list)) {
+    if (!is_list) {
       continue;
     }
-    if (isnamed(t, "lib")) {
-      s.d->partlibs[k] = keptatom(s);
-    } else if (isnamed(t, "part")) {
-      s.d->partparts[k] = keptatom(s);
-    } else if (isnamed(t, "description")) {
-      s.d->parts[k].function = keptfieldatom(s);
+    if (is_named(t, "lib")) {
+      s.d->source_libraries[k] = kept_first_atom(s);
+    } else if (is_named(t, "part")) {
+      s.d->source_parts[k] = kept_first_atom(s);
+    } else if (is_named(t, "description")) {
+      s.d->parts[k].function = kept_first_atom_as_field(s);
     } else {
-      skiplist(s.r);
+      skip_list(s.r);
     }
   }
 }
 
 // A sheet's path /NAME/.../, kept once.
-void addsheet(readstate &s, std::string_view path) {
+void add_sheet(reading_state &s, std::string_view path) {
   if (!path.empty() && s.sheets.insert(path).second) {
     s.d->sheets.push_back(path);
   }
 }
 
 // (sheetpath (names /NAME/) (tstamps ...))
-void readsheetpath(readstate &s) {
-  readeach(s, "names", [&](long) { addsheet(s, keptatom(s)); });
+void read_sheet_path(reading_state &s) {
+  read_each(s, "names", [&](long) { add_sheet(s, kept_first_atom(s)); });
 }
 
 // (comp (ref R) (value V) (libsource ...) ...)
-void readcomp(readstate &s, long line) {
-  sexprtoken t;
-  bool islist = false;
+void read_component(reading_state &s, long line) {
+  sexpr_token t;
+  bool is_list = false;
   std::string_view value;
   std::string_view function;
   std::string_view footprint;
   std::uint32_t k = NO_DESIGN;
   bool ref = false;
   // The reference comes first in every netlist KiCad writes; what stands before it is kept until then.
-  while (nextitem(s.r, &t, &islist)) {
-    if (islist && isnamed(t, "ref")) {
-      k = findpart(s, keptatom(s), line);
+  while (next_list_item(s.r, &t, &is_list)) {
+    if (is_list && is_named(t, "ref")) {
+      k = part_of_reference(s, kept_first_atom(s), line);
       ref = true;
       if (k == NO_DESIGN) {
-        skiplist(s.r);
+        skip_list(s.r);
         return;
       }
       s.d->parts[k].line = line;
-    } else if (islist && isnamed(t, "value")) {
-      value = keptfieldatom(s);
-    } else if (islist && isnamed(t, "description")) {
-      function = keptfieldatom(s);
-    } else if (islist && isnamed(t, "footprint")) {
-      footprint = keptatom(s);
-    } else if (islist && isnamed(t, "libsource") && ref) {
-      readlibsource(s, k);
-    } else if (islist && isnamed(t, "sheetpath")) {
-      readsheetpath(s);
-    } else if (islist) {
-      skiplist(s.r);
+    } else if (is_list && is_named(t, "value")) {
+      value = kept_first_atom_as_field(s);
+    } else if (is_list && is_named(t, "description")) {
+      function = kept_first_atom_as_field(s);
+    } else if (is_list && is_named(t, "footprint")) {
+      footprint = kept_first_atom(s);
+    } else if (is_list && is_named(t, "libsource") && ref) {
+      read_library_source(s, k);
+    } else if (is_list && is_named(t, "sheetpath")) {
+      read_sheet_path(s);
+    } else if (is_list) {
+      skip_list(s.r);
     }
   }
   if (k != NO_DESIGN) {
-    designpart &p = s.d->parts[k];
+    design_part &p = s.d->parts[k];
     p.value = value;
-    p.name = keptfield(*s.d, s.d->partparts[k]);
+    p.name = kept_as_field(*s.d, s.d->source_parts[k]);
     p.function = p.function.empty() ? function : p.function;
     p.footprint = footprint;
   }
 }
 
-// (node (ref R) (pin N) (pinfunction F) (pintype T))
-void readnode(readstate &s, std::uint32_t net, long line) {
-  sexprtoken t;
-  bool islist = false;
+// (node (ref R) (pin N) (pinfunction F) (pin_type T))
+void read_node(reading_state &s, std::uint32_t net, long line) {
+  sexpr_token t;
+  bool is_list = false;
   std::string_view ref;
-  designpin q;
+  design_pin q;
   q.net = net;
-  q.line = lineofpin(line);
-  while (nextitem(s.r, &t, &islist)) {
-    if (!islist) {
+  q.line = line_of_pin(line);
+  while (next_list_item(s.r, &t, &is_list)) {
+    if (!is_list) {
       continue;
     }
-    if (isnamed(t, "ref")) {
-      ref = keptatom(s);
-    } else if (isnamed(t, "pin")) {
-      q.number = keptatom(s);
-    } else if (isnamed(t, "pinfunction")) {
-      q.function = keptfieldatom(s);
-    } else if (isnamed(t, "pintype")) {
-      q.type = findtype(keptatom(s));
+    if (is_named(t, "ref")) {
+      ref = kept_first_atom(s);
+    } else if (is_named(t, "pin")) {
+      q.number = kept_first_atom(s);
+    } else if (is_named(t, "pinfunction")) {
+      q.function = kept_first_atom_as_field(s);
+    } else if (is_named(t, "pintype")) {
+      q.type = find_type(kept_first_atom(s));
     } else {
-      skiplist(s.r);
+      skip_list(s.r);
     }
   }
-  q.part = findpart(s, ref, line);
+  q.part = part_of_reference(s, ref, line);
   if (q.part != NO_DESIGN) {
     s.d->pins.push_back(q);
   }
 }
 
 // (net (code C) (name N) (node ...) ...)
-void readnet(readstate &s, long line) {
+void read_net(reading_state &s, long line) {
   auto k = static_cast<std::uint32_t>(s.d->nets.size());
-  s.d->nets.push_back(designnet{std::string_view(), std::string_view(), line});
-  sexprtoken t;
-  bool islist = false;
-  while (nextitem(s.r, &t, &islist)) {
-    if (!islist) {
+  s.d->nets.push_back(design_net{std::string_view(), std::string_view(), line});
+  sexpr_token t;
+  bool is_list = false;
+  while (next_list_item(s.r, &t, &is_list)) {
+    if (!is_list) {
       continue;
     }
-    if (isnamed(t, "code")) {
-      s.d->nets[k].code = keptatom(s);
-    } else if (isnamed(t, "name")) {
-      s.d->nets[k].name = keptatom(s);
-    } else if (isnamed(t, "node")) {
-      readnode(s, k, t.line);
+    if (is_named(t, "code")) {
+      s.d->nets[k].code = kept_first_atom(s);
+    } else if (is_named(t, "name")) {
+      s.d->nets[k].name = kept_first_atom(s);
+    } else if (is_named(t, "node")) {
+      read_node(s, k, t.line);
     } else {
-      skiplist(s.r);
+      skip_list(s.r);
     }
   }
 }
 
 // (pin (num N) (name F) (type T))
-designpin readlibpin(readstate &s, long line) {
-  designpin q;
-  q.line = lineofpin(line);
-  sexprtoken t;
-  bool islist = false;
-  while (nextitem(s.r, &t, &islist)) {
-    if (!islist) {
+design_pin read_library_pin(reading_state &s, long line) {
+  design_pin q;
+  q.line = line_of_pin(line);
+  sexpr_token t;
+  bool is_list = false;
+  while (next_list_item(s.r, &t, &is_list)) {
+    if (!is_list) {
       continue;
     }
-    if (isnamed(t, "num")) {
-      q.number = keptatom(s);
-    } else if (isnamed(t, "name")) {
-      q.function = keptfieldatom(s);
-    } else if (isnamed(t, "type")) {
-      q.type = findtype(keptatom(s));
+    if (is_named(t, "num")) {
+      q.number = kept_first_atom(s);
+    } else if (is_named(t, "name")) {
+      q.function = kept_first_atom_as_field(s);
+    } else if (is_named(t, "type")) {
+      q.type = find_type(kept_first_atom(s));
     } else {
-      skiplist(s.r);
+      skip_list(s.r);
     }
   }
   return q;
 }
 
 // (libpart (lib L) (part P) (aliases (alias A) ...) (description D) (pins (pin ...) ...))
-void readlibpart(readstate &s) {
+void read_library_part(reading_state &s) {
   libpart l;
-  sexprtoken t;
-  bool islist = false;
-  while (nextitem(s.r, &t, &islist)) {
-    if (!islist) {
+  sexpr_token t;
+  bool is_list = false;
+  while (next_list_item(s.r, &t, &is_list)) {
+    if (!is_list) {
       continue;
     }
-    if (isnamed(t, "lib")) {
-      l.lib = keptatom(s);
-    } else if (isnamed(t, "part")) {
-      l.part = keptatom(s);
-    } else if (isnamed(t, "description")) {
-      l.function = keptfieldatom(s);
-    } else if (isnamed(t, "aliases")) {
-      readeach(s, "alias", [&](long) { l.aliases.push_back(keptatom(s)); });
-    } else if (isnamed(t, "pins")) {
-      readeach(s, "pin", [&](long line) { l.pins.push_back(readlibpin(s, line)); });
+    if (is_named(t, "lib")) {
+      l.lib = kept_first_atom(s);
+    } else if (is_named(t, "part")) {
+      l.part = kept_first_atom(s);
+    } else if (is_named(t, "description")) {
+      l.function = kept_first_atom_as_field(s);
+    } else if (is_named(t, "aliases")) {
+      read_each(s, "alias", [&](long) { l.aliases.push_back(kept_first_atom(s)); });
+    } else if (is_named(t, "pins")) {
+      read_each(s, "pin", [&](long line) { l.pins.push_back(read_library_pin(s, line)); });
     } else {
-      skiplist(s.r);
+      skip_list(s.r);
     }
   }
   s.d->libparts.push_back(std::move(l));
@@ -181,27 +185,28 @@ void readlibpart(readstate &s) {
 
 } // namespace
 
-void readexport(readstate &s) {
-  sexprtoken t;
-  bool islist = false;
-  while (nextitem(s.r, &t, &islist)) {
-    if (!islist) {
+void read_export(reading_state &s) {
+  sexpr_token t;
+  bool is_list = false;
+  while (next_list_item(s.r, &t, &is_list)) {
+    if (!is_list) {
       continue;
     }
-    if (isnamed(t, "version")) {
-      std::string_view v = firstatom(s).text;
+    if (is_named(t, "version")) {
+      std::string_view v = first_atom(s).text;
       // KiCad 5 writes version D, and leaves unconnected pins out of the nets.
-      s.d->libpins = v.size() == 1 && v[0] < 'E';
-    } else if (isnamed(t, "design")) {
-      readeach(s, "sheet", [&](long) { readeach(s, "name", [&](long) { addsheet(s, keptatom(s)); }); });
-    } else if (isnamed(t, "components")) {
-      readeach(s, "comp", [&](long line) { readcomp(s, line); });
-    } else if (isnamed(t, "libparts")) {
-      readeach(s, "libpart", [&](long) { readlibpart(s); });
-    } else if (isnamed(t, "nets")) {
-      readeach(s, "net", [&](long line) { readnet(s, line); });
+      s.d->has_library_pins = v.size() == 1 && v[0] < 'E';
+    } else if (is_named(t, "design")) {
+      read_each(s, "sheet",
+                [&](long) { read_each(s, "name", [&](long) { add_sheet(s, kept_first_atom(s)); }); });
+    } else if (is_named(t, "components")) {
+      read_each(s, "comp", [&](long line) { read_component(s, line); });
+    } else if (is_named(t, "libparts")) {
+      read_each(s, "libpart", [&](long) { read_library_part(s); });
+    } else if (is_named(t, "nets")) {
+      read_each(s, "net", [&](long line) { read_net(s, line); });
     } else {
-      skiplist(s.r);
+      skip_list(s.r);
     }
   }
 }
@@ -217,37 +222,39 @@ bool is_old_schematic(const char *text, std::size_t size) {
   return bytes.substr(0, HEAD.size()) == HEAD;
 }
 
-bool readdesign(const char *text, std::size_t size, design *d, designfault *fault) {
-  readstate s{d, openreader(text, size), {}, {}, {}};
+bool read_design(const char *text, std::size_t size, kicad_design *d, design_fault *fault) {
+  reading_state s{d, open_reader(text, size), {}, {}, {}};
   // No pin takes fewer bytes than this in a netlist or a board: the room is had once, and only what is
   // filled is ever touched.
   constexpr std::size_t PIN_BYTES_LEAST = 24;
   d->pins.reserve(size / PIN_BYTES_LEAST + 1);
-  sexprtoken t;
-  bool islist = false;
-  bool first = nextitem(s.r, &t, &islist);
-  if (first && islist && isnamed(t, "export")) {
-    readexport(s);
-  } else if (first && islist && isnamed(t, "kicad_pcb")) {
+  sexpr_token t;
+  bool is_list = false;
+  bool first = next_list_item(s.r, &t, &is_list);
+  if (first && is_list && is_named(t, "export")) {
+    read_export(s);
+  } else if (first && is_list && is_named(t, "kicad_pcb")) {
     d->board = true;
-    readboard(s);
-  } else if (first && islist) {
-    skiplist(s.r);
+    read_kicad_board(s);
+  } else if (first && is_list) {
+    skip_list(s.r);
   }
-  finishreader(s.r);
+  finish_reader(s.r);
   if (s.r.failed) {
-    *fault = designfault{s.r.fault.line, s.r.fault.text};
+    *fault = design_fault{s.r.fault.line, s.r.fault.text};
     return false;
   }
-  if (!first || !islist || !(d->board || isnamed(t, "export"))) {
-    *fault = designfault{0, isnamed(t, "kicad_sch")
-                                ? "a KiCad schematic, not a netlist or a board: export its netlist (File > "
-                                  "Export > Netlist, or kicad-cli sch export netlist)"
-                            : isnamed(t, "footprint") || isnamed(t, "module")
-                                ? "a KiCad footprint, not a netlist or a board: import the board or the "
-                                  "schematic's netlist"
-                                : "neither a KiCad netlist (export ...) nor a board (kicad_pcb ...)"};
+  if (!first || !is_list || !(d->board || is_named(t, "export"))) {
+    *fault = design_fault{0, is_named(t, "kicad_sch")
+                                 ? "a KiCad schematic, not a netlist or a board: export its netlist (File > "
+                                   "Export > Netlist, or kicad-cli sch export netlist)"
+                             : is_named(t, "footprint") || is_named(t, "module")
+                                 ? "a KiCad footprint, not a netlist or a board: import the board or the "
+                                   "schematic's netlist"
+                                 : "neither a KiCad netlist (export ...) nor a board (kicad_pcb ...)"};
     return false;
   }
   return true;
 }
+
+} // namespace sigtable::design

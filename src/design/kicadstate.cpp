@@ -1,10 +1,14 @@
 // The parts of a KiCad design by reference, and the atoms kept for as long as the design.
 #include "design/kicadstate.h"
 
+namespace sigtable::design {
+
+using namespace sigtable::reader;
+
 namespace {
 
 // A reference's bytes as one number, or a hash of them for a longer one; references hold no NUL byte.
-std::uint64_t refkey(std::string_view s) {
+std::uint64_t reference_key(std::string_view s) {
   std::uint64_t k = 0;
   if (s.size() <= 8) {
     if (!s.empty()) {
@@ -12,21 +16,21 @@ std::uint64_t refkey(std::string_view s) {
     }
     return k;
   }
-  return hashtext(s.data(), s.size());
+  return hash_text(s.data(), s.size());
 }
 
 // Under the run's seed, as the board's tables: references chosen to crowd one stretch of the table in
 // one run scatter in the next.
-std::size_t slotof(std::uint64_t key, std::size_t mask) {
-  return static_cast<std::size_t>(mixkey(key)) & mask;
+std::size_t slot_of(std::uint64_t key, std::size_t mask) {
+  return static_cast<std::size_t>(mix_key(key)) & mask;
 }
 
 // The slot of REF (of key KEY): the one that holds it, or the empty one where it would go.
-std::size_t findslot(const readstate &s, std::string_view ref, std::uint64_t key) {
+std::size_t find_slot(const reading_state &s, std::string_view ref, std::uint64_t key) {
   const std::size_t mask = s.refs.slots.size() - 1;
-  std::size_t h = slotof(key, mask);
+  std::size_t h = slot_of(key, mask);
   for (;; h = (h + 1) & mask) {
-    const refslot &slot = s.refs.slots[h];
+    const reference_slot &slot = s.refs.slots[h];
     if (slot.part == NO_DESIGN || (slot.key == key && slot.len == ref.size() &&
                                    (ref.size() <= 8 || s.d->parts[slot.part].ref == ref))) {
       return h;
@@ -34,13 +38,13 @@ std::size_t findslot(const readstate &s, std::string_view ref, std::uint64_t key
   }
 }
 
-void growrefs(readstate &s) {
-  std::vector<refslot> old = std::move(s.refs.slots);
-  s.refs.slots.assign(old.empty() ? 1024 : 2 * old.size(), refslot{});
+void grow_reference_table(reading_state &s) {
+  std::vector<reference_slot> old = std::move(s.refs.slots);
+  s.refs.slots.assign(old.empty() ? 1024 : 2 * old.size(), reference_slot{});
   const std::size_t mask = s.refs.slots.size() - 1;
-  for (const refslot &slot : old) {
+  for (const reference_slot &slot : old) {
     if (slot.part != NO_DESIGN) {
-      std::size_t h = slotof(slot.key, mask);
+      std::size_t h = slot_of(slot.key, mask);
       while (s.refs.slots[h].part != NO_DESIGN) {
         h = (h + 1) & mask;
       }
@@ -51,7 +55,7 @@ void growrefs(readstate &s) {
 
 // The escaped atom T with its escapes undone as far as a field goes: up to its character past the
 // FIELD_KEPT-th that is no blank or control, which its blanks and controls, however many, cannot change.
-std::string unescapedfield(const sexprtoken &t) {
+std::string unescaped_field(const sexpr_token &t) {
   std::string text;
   std::size_t chars = 0;
   for (std::size_t i = 0; i < t.text.size() && chars <= FIELD_KEPT; ++i) {
@@ -67,7 +71,7 @@ std::string unescapedfield(const sexprtoken &t) {
       chars += u > 0x20 && u != 0x7F ? 1 : 0;
     } else if (u >= 0xC0) {
       // A character of several bytes is told by its bytes as they stand in the text.
-      chars += controllength(t.text, i) == 0 ? 1 : 0;
+      chars += control_length(t.text, i) == 0 ? 1 : 0;
     }
     text += c;
   }
@@ -76,25 +80,25 @@ std::string unescapedfield(const sexprtoken &t) {
 
 } // namespace
 
-std::uint32_t lineofpin(long line) {
+std::uint32_t line_of_pin(long line) {
   return line < static_cast<long>(NO_DESIGN) ? static_cast<std::uint32_t>(line) : NO_DESIGN;
 }
 
-std::string_view keep(design &d, const sexprtoken &t) {
+std::string_view kept_token_text(kicad_design &d, const sexpr_token &t) {
   if (!t.escaped) {
     return t.text;
   }
-  d.store.push_back(atomtext(t));
+  d.store.push_back(atom_text(t));
   return d.store.back();
 }
 
-sexprtoken firstatom(readstate &s) {
-  sexprtoken t;
-  sexprtoken found;
-  bool islist = false;
-  while (nextitem(s.r, &t, &islist)) {
-    if (islist) {
-      skiplist(s.r);
+sexpr_token first_atom(reading_state &s) {
+  sexpr_token t;
+  sexpr_token found;
+  bool is_list = false;
+  while (next_list_item(s.r, &t, &is_list)) {
+    if (is_list) {
+      skip_list(s.r);
     } else if (found.kind != TOKEN_ATOM) {
       found = t;
     }
@@ -102,16 +106,16 @@ sexprtoken firstatom(readstate &s) {
   return found;
 }
 
-std::string_view keptatom(readstate &s) {
-  return keep(*s.d, firstatom(s));
+std::string_view kept_first_atom(reading_state &s) {
+  return kept_token_text(*s.d, first_atom(s));
 }
 
-std::string_view keepfield(design &d, const sexprtoken &t) {
+std::string_view kept_token_as_field(kicad_design &d, const sexpr_token &t) {
   if (!t.escaped) {
-    return keptfield(d, t.text);
+    return kept_as_field(d, t.text);
   }
-  std::string whole = unescapedfield(t);
-  std::string_view line = keptfield(d, whole);
+  std::string whole = unescaped_field(t);
+  std::string_view line = kept_as_field(d, whole);
   if (line.data() != whole.data()) {
     return line;
   }
@@ -119,32 +123,34 @@ std::string_view keepfield(design &d, const sexprtoken &t) {
   return d.store.back();
 }
 
-std::string_view keptfieldatom(readstate &s) {
-  return keepfield(*s.d, firstatom(s));
+std::string_view kept_first_atom_as_field(reading_state &s) {
+  return kept_token_as_field(*s.d, first_atom(s));
 }
 
-std::uint32_t findpart(readstate &s, std::string_view ref, long line) {
+std::uint32_t part_of_reference(reading_state &s, std::string_view ref, long line) {
   if (!ref.empty() && ref[0] == '#') {
     return NO_DESIGN;
   }
   if (2 * (s.refs.used + 1) > s.refs.slots.size()) {
-    growrefs(s);
+    grow_reference_table(s);
   }
-  const std::uint64_t key = refkey(ref);
-  std::size_t slot = ref.empty() ? 0 : findslot(s, ref, key);
+  const std::uint64_t key = reference_key(ref);
+  std::size_t slot = ref.empty() ? 0 : find_slot(s, ref, key);
   if (!ref.empty() && s.refs.slots[slot].part != NO_DESIGN) {
     return s.refs.slots[slot].part;
   }
   auto k = static_cast<std::uint32_t>(s.d->parts.size());
-  designpart p;
+  design_part p;
   p.ref = ref;
   p.line = line;
   s.d->parts.push_back(p);
-  s.d->partlibs.emplace_back();
-  s.d->partparts.emplace_back();
+  s.d->source_libraries.emplace_back();
+  s.d->source_parts.emplace_back();
   if (!ref.empty()) {
-    s.refs.slots[slot] = refslot{key, k, static_cast<std::uint32_t>(ref.size())};
+    s.refs.slots[slot] = reference_slot{key, k, static_cast<std::uint32_t>(ref.size())};
     ++s.refs.used;
   }
   return k;
 }
+
+} // namespace sigtable::design

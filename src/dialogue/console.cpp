@@ -18,13 +18,18 @@
 #ifdef SIGTABLE_HAVE_READLINE
 #include <readline/history.h>
 #include <readline/readline.h>
+
+namespace sigtable::dialogue {
+
+using namespace sigtable::reader;
+
 #endif
 
 namespace {
 
 // Stores C at S[I] while S (capacity N) has room; a byte that cannot be kept, or a NUL that would end
 // the name early, makes the line partial.
-void keepchar(char *s, std::size_t n, std::size_t &i, int c, bool &partial) {
+void store_character(char *s, std::size_t n, std::size_t &i, int c, bool &partial) {
   if (i + 1 < n) {
     s[i++] = static_cast<char>(c);
   } else {
@@ -33,29 +38,29 @@ void keepchar(char *s, std::size_t n, std::size_t &i, int c, bool &partial) {
   partial = partial || c == '\0';
 }
 
-lineread readplainline(char *s, std::size_t n) {
+line_read read_plain_line(char *s, std::size_t n) {
   std::size_t i = 0;
   bool any = false;
   bool partial = false;
   // A CR is held until the next byte shows whether it ends a DOS line, whose CR text mode drops.
-  bool heldcr = false;
+  bool held_return = false;
   int c = 0;
   while ((c = getc(stdin)) != EOF) {
     any = true;
     if (c == '\n') {
-      heldcr = false;
+      held_return = false;
       break;
     }
-    if (heldcr) {
-      keepchar(s, n, i, '\r', partial);
+    if (held_return) {
+      store_character(s, n, i, '\r', partial);
     }
-    heldcr = c == '\r';
-    if (!heldcr) {
-      keepchar(s, n, i, c, partial);
+    held_return = c == '\r';
+    if (!held_return) {
+      store_character(s, n, i, c, partial);
     }
   }
-  if (heldcr) {
-    keepchar(s, n, i, '\r', partial);
+  if (held_return) {
+    store_character(s, n, i, '\r', partial);
   }
   if (n > 0) {
     s[i] = '\0';
@@ -69,9 +74,9 @@ lineread readplainline(char *s, std::size_t n) {
 #ifdef SIGTABLE_HAVE_READLINE
 
 // The whole line is one name: completion must not stop at a blank or a quote.
-char nowordbreaks[] = "";
+char no_word_breaks[] = "";
 
-char **completename(const char *, int, int) {
+char **complete_name(const char *, int, int) {
   // A blank after a completed name would become part of the name.
   rl_completion_append_character = '\0';
   // Names are opened as typed, and no shell expands a ~ in them: completion writes the folder out. Set
@@ -85,29 +90,29 @@ char **completename(const char *, int, int) {
 // terminal once when a line starts and once more after each stop, so every preparation but a line's
 // first follows a stop, and redraws the prompt and the name. LINEPROMPT is null when
 // Readline shows the prompt.
-bool lineprepared = false;
-const char *lineprompt = "";
+bool is_line_prepared = false;
+const char *line_prompt = "";
 
-void prepterminal(int meta) {
+void prepare_terminal(int meta) {
   rl_prep_terminal(meta);
-  if (lineprepared) {
+  if (is_line_prepared) {
     // Without a line of its own, the prompt is Readline's, and it shows it again itself.
-    if (lineprompt != nullptr) {
-      std::fputs(lineprompt, rl_outstream);
+    if (line_prompt != nullptr) {
+      std::fputs(line_prompt, rl_outstream);
       std::fputc('\n', rl_outstream);
     } else {
       rl_on_new_line();
     }
     rl_forced_update_display();
   }
-  lineprepared = true;
+  is_line_prepared = true;
 }
 
-void endreadline() {
+void end_readline() {
   rl_clear_history();
 }
 
-void startreadline() {
+void start_readline() {
   static bool started = false;
   if (started) {
     return;
@@ -115,20 +120,20 @@ void startreadline() {
   started = true;
   rl_readline_name = "sigtable";
   rl_change_environment = 0;
-  rl_completer_word_break_characters = nowordbreaks;
-  rl_attempted_completion_function = completename;
-  rl_prep_term_function = prepterminal;
+  rl_completer_word_break_characters = no_word_breaks;
+  rl_attempted_completion_function = complete_name;
+  rl_prep_term_function = prepare_terminal;
   // Readline rings its bell on standard error, which the program keeps silent; set before the init
   // file is read, so that a user's bell-style still wins.
   rl_variable_bind("bell-style", "none");
   // A pasted name with its line break must be taken as typed, not held for another Enter.
   rl_variable_bind("enable-bracketed-paste", "off");
   using_history();
-  std::atexit(endreadline);
+  std::atexit(end_readline);
 }
 
 // Copies Readline's LINE into S (capacity N) as far as it fits, and frees it; true when it was cut.
-bool keepline(char *line, char *s, std::size_t n) {
+bool copy_line(char *line, char *s, std::size_t n) {
   bool partial = false;
   if (n > 0) {
     std::size_t len = std::strlen(line);
@@ -142,15 +147,15 @@ bool keepline(char *line, char *s, std::size_t n) {
 }
 
 // The prompt is the dialogue's own line, already written, so readline shows none.
-lineread readeditedline(char *s, std::size_t n, const char *prompt) {
-  startreadline();
-  lineprepared = false;
-  lineprompt = prompt;
+line_read read_edited_line(char *s, std::size_t n, const char *prompt) {
+  start_readline();
+  is_line_prepared = false;
+  line_prompt = prompt;
   char *line = readline("");
   if (line == nullptr) {
     return LINE_NONE;
   }
-  bool partial = keepline(line, s, n);
+  bool partial = copy_line(line, s, n);
   if (n > 0 && s[0] != '\0') {
     HIST_ENTRY *last = history_get(history_base + history_length - 1);
     if (last == nullptr || std::strcmp(last->line, s) != 0) {
@@ -162,10 +167,10 @@ lineread readeditedline(char *s, std::size_t n, const char *prompt) {
 
 // A reading typed after its prompt: a file name completed into it, or one read earlier brought back,
 // would only be a wrong reading.
-lineread readpromptedline(char *s, std::size_t n, const char *prompt) {
-  startreadline();
-  lineprepared = false;
-  lineprompt = nullptr;
+line_read read_prompted_line(char *s, std::size_t n, const char *prompt) {
+  start_readline();
+  is_line_prepared = false;
+  line_prompt = nullptr;
   rl_inhibit_completion = 1;
   char *line = readline(prompt);
   rl_inhibit_completion = 0;
@@ -173,7 +178,7 @@ lineread readpromptedline(char *s, std::size_t n, const char *prompt) {
     std::fputc('\n', rl_outstream);
     return LINE_NONE;
   }
-  bool partial = keepline(line, s, n);
+  bool partial = copy_line(line, s, n);
   return partial ? LINE_PARTIAL : LINE_WHOLE;
 }
 
@@ -191,26 +196,26 @@ volatile sig_atomic_t resumed = 0;
 
 // The signals that end or stop the program and so must give the terminal back first: a stop, and every
 // signal whose default ends the program but SIGKILL, which cannot be caught.
-std::vector<int> listcaught() {
-  std::vector<int> list = endingsignals();
+std::vector<int> signals_to_catch() {
+  std::vector<int> list = ending_signals();
   list.push_back(SIGTSTP);
   return list;
 }
 
 // Those that Readline gives the terminal back for itself, while it reads a line.
-bool readlinecatches(int sig) {
-  return sig == SIGINT || sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT || sig == SIGALRM ||
-         sig == SIGTSTP;
+bool readline_catches(int signal_number) {
+  return signal_number == SIGINT || signal_number == SIGTERM || signal_number == SIGHUP ||
+         signal_number == SIGQUIT || signal_number == SIGALRM || signal_number == SIGTSTP;
 }
 
-const std::vector<int> &caughtsignals() {
-  static const std::vector<int> list = listcaught();
+const std::vector<int> &caught_signals() {
+  static const std::vector<int> list = signals_to_catch();
   return list;
 }
 
 using handlers = std::vector<struct sigaction>;
 
-void switchraw() {
+void switch_to_raw() {
   struct termios raw = saved;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   raw.c_cc[VMIN] = 1;
@@ -219,71 +224,71 @@ void switchraw() {
 }
 
 // Gives the terminal back before the signal does what it always does.
-void onsignal(int sig) {
+void on_signal(int signal_number) {
   int keep = errno;
   if (switched != 0) {
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   }
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, nullptr);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, sig);
+  sigaddset(&set, signal_number);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
+  raise(signal_number);
   // Only a stop comes back here, after fg: take the key read up again where it was.
   struct sigaction act {};
-  act.sa_handler = onsignal;
+  act.sa_handler = on_signal;
   sigemptyset(&act.sa_mask);
-  sigaction(sig, &act, nullptr);
+  sigaction(signal_number, &act, nullptr);
   if (switched != 0 && tcgetattr(STDIN_FILENO, &saved) == 0) {
-    switchraw();
+    switch_to_raw();
   }
   resumed = 1;
   errno = keep;
 }
 
 // The terminal is switched for exactly one read and switched back on every way out.
-struct rawterminal {
-  handlers old = handlers(caughtsignals().size());
+struct raw_terminal {
+  handlers old = handlers(caught_signals().size());
   bool ok = false;
 
-  rawterminal() {
+  raw_terminal() {
     if (tcgetattr(STDIN_FILENO, &saved) != 0) {
       return;
     }
-    catchsignals(caughtsignals(), onsignal, old);
+    catch_signals(caught_signals(), on_signal, old);
     switched = 1;
-    switchraw();
+    switch_to_raw();
     ok = true;
   }
-  ~rawterminal() {
+  ~raw_terminal() {
     if (!ok) {
       return;
     }
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     switched = 0;
-    releasesignals(caughtsignals(), old);
+    release_signals(caught_signals(), old);
   }
-  rawterminal(const rawterminal &) = delete;
-  rawterminal &operator=(const rawterminal &) = delete;
+  raw_terminal(const raw_terminal &) = delete;
+  raw_terminal &operator=(const raw_terminal &) = delete;
 };
 
 #ifdef SIGTABLE_HAVE_READLINE
 
 // While Readline edits a line, the signals that it leaves alone give the terminal back as it was when
 // the line began, before they end the program.
-struct linesignals {
+struct line_signals {
   std::vector<int> signals;
   handlers old;
   bool ok = false;
 
-  linesignals() {
-    for (int sig : caughtsignals()) {
-      if (!readlinecatches(sig)) {
-        signals.push_back(sig);
+  line_signals() {
+    for (int signal_number : caught_signals()) {
+      if (!readline_catches(signal_number)) {
+        signals.push_back(signal_number);
       }
     }
     old.resize(signals.size());
@@ -291,27 +296,27 @@ struct linesignals {
       return;
     }
     switched = 1;
-    catchsignals(signals, onsignal, old);
+    catch_signals(signals, on_signal, old);
     ok = true;
   }
-  ~linesignals() {
+  ~line_signals() {
     if (ok) {
-      releasesignals(signals, old);
+      release_signals(signals, old);
       switched = 0;
     }
   }
-  linesignals(const linesignals &) = delete;
-  linesignals &operator=(const linesignals &) = delete;
+  line_signals(const line_signals &) = delete;
+  line_signals &operator=(const line_signals &) = delete;
 };
 
 #endif
 
-int readterminalkey(const char *prompt) {
+int read_terminal_key(const char *prompt) {
   resumed = 0;
-  rawterminal term;
+  raw_terminal term;
   // The caught signals are let in only while the key is waited for, so that a stop that comes before
   // the wait is seen at it, and the prompt is shown again.
-  signalsheld waiting(caughtsignals());
+  signals_held waiting(caught_signals());
   for (;;) {
     // The shell has written on the screen meanwhile.
     if (resumed != 0) {
@@ -339,43 +344,45 @@ int readterminalkey(const char *prompt) {
 
 } // namespace
 
-int readkey(const char *prompt) {
+int read_key(const char *prompt) {
   std::fflush(stdout);
   if (isatty(STDIN_FILENO) != 0) {
-    return readterminalkey(prompt);
+    return read_terminal_key(prompt);
   }
   return getc(stdin);
 }
 
-lineread readtextline(char *s, std::size_t n, const char *prompt) {
+line_read read_text_line(char *s, std::size_t n, const char *prompt) {
   std::fflush(stdout);
 #ifdef SIGTABLE_HAVE_READLINE
   // Only a person at a terminal edits; a script's bytes must go through untouched, and so must its output.
   if (isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0) {
-    linesignals caught;
-    return readeditedline(s, n, prompt);
+    line_signals caught;
+    return read_edited_line(s, n, prompt);
   }
 #else
   (void)prompt;
 #endif
-  return readplainline(s, n);
+  return read_plain_line(s, n);
 }
 
-lineread readpromptline(char *s, std::size_t n, const char *prompt) {
+line_read read_prompt_line(char *s, std::size_t n, const char *prompt) {
   bool typed = isatty(STDIN_FILENO) != 0;
 #ifdef SIGTABLE_HAVE_READLINE
   if (typed && isatty(STDOUT_FILENO) != 0) {
     std::fflush(stdout);
-    linesignals caught;
-    return readpromptedline(s, n, prompt);
+    line_signals caught;
+    return read_prompted_line(s, n, prompt);
   }
 #endif
   std::fputs(prompt, stdout);
   std::fflush(stdout);
-  lineread got = readplainline(s, n);
+  line_read got = read_plain_line(s, n);
   // Nothing typed at a terminal echoed a line break.
   if (!typed || got == LINE_NONE) {
     std::fputc('\n', stdout);
   }
   return got;
 }
+
+} // namespace sigtable::dialogue

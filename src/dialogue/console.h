@@ -4,8 +4,10 @@
 
 #include <cstddef>
 
+namespace sigtable::dialogue {
+
 // How a line read ended.
-enum lineread {
+enum line_read {
   LINE_NONE,    // no line: the end of standard input
   LINE_WHOLE,   // the line is in S as it was typed
   LINE_PARTIAL, // the line was longer than S holds, or held a NUL byte: S keeps only what could be kept
@@ -16,17 +18,19 @@ enum lineread {
 // When both standard input and standard output are terminals, the line is edited with GNU Readline
 // (where the build has it): Tab completes file names, and the names read so far are its history. PROMPT
 // is the line shown again when the program is taken back up after a stop at the line.
-lineread readtextline(char *s, std::size_t n, const char *prompt);
+line_read read_text_line(char *s, std::size_t n, const char *prompt);
 
 // Reads one key: from a terminal without echo and without waiting for Enter, otherwise the next byte
 // of standard input. Nothing after the key is taken. EOF when no key could be read. PROMPT is the line
 // shown again when the program is taken back up after a stop at the key.
-int readkey(const char *prompt);
+int read_key(const char *prompt);
 
-// Writes PROMPT and reads the answer on the same line into S (capacity N), as readtextline reads, but
+// Writes PROMPT and reads the answer on the same line into S (capacity N), as read_text_line reads, but
 // edited after the prompt where both sides are terminals, without completion or history. The line is
 // always ended afterwards, so that what comes next starts on a line of its own: by the Enter typed, or,
 // when nothing was typed at a terminal (a pipe, the end of input), by a line break written.
-lineread readpromptline(char *s, std::size_t n, const char *prompt);
+line_read read_prompt_line(char *s, std::size_t n, const char *prompt);
+
+} // namespace sigtable::dialogue
 
 #endif

@@ -10,14 +10,19 @@
 
 #include <array>
 
+namespace sigtable::dialogue {
+
+using namespace sigtable::reader;
+using namespace sigtable::structure;
+
 namespace {
 
 // Offers to write the table of the structure file S and writes it where the user says, never over the
 // structure file that SOURCE has open. 0, or 1 when the user gave up after a failure: the table is then
 // not written.
-int creatsigtable(const structure &s, FILE *source) {
+int create_signature_table(const structure_file &s, FILE *source) {
   std::puts("Write the signature table to a file?");
-  if (getoption() != 'y') {
+  if (get_option() != 'y') {
     return 0;
   }
   std::array<char, FILENAME_SIZE> filename{};
@@ -25,25 +30,25 @@ int creatsigtable(const structure &s, FILE *source) {
   int status = 0;
   for (;;) {
     bool failed = false;
-    textoutput output;
-    FILE *fp = openoutput(filename.data(), NAME_LIMIT, source, &output, &failed);
+    text_output output;
+    FILE *fp = open_output(filename.data(), NAME_LIMIT, source, &output, &failed);
     if (fp == nullptr) {
       return failed ? 1 : status;
     }
     // Replaced whole where it can be, so that a failure leaves the older table as it was.
-    auto write = [&s](FILE *out) { return writesigtable(s, out); };
-    if ((output.fp == fp ? writetextoutput(&output, write, false) : writewhole(fp, write, false)) == 0) {
+    auto write = [&s](FILE *out) { return write_signature_table(s, out); };
+    if ((output.fp == fp ? write_text_output(&output, write, false) : write_whole(fp, write, false)) == 0) {
       return 0;
     }
     status = 1;
-    if (askretry("Error: cannot write file - ", filename.data(), CHECK_DRIVE) == 'n') {
+    if (ask_retry("Error: cannot write file - ", filename.data(), CHECK_DRIVE) == 'n') {
       return status;
     }
   }
 }
 
-void tellcutlines(const readnotes &notes, FILE *fp) {
-  for (const cutline &c : notes.cut) {
+void tell_cut_lines(const read_notes &notes, FILE *fp) {
+  for (const cut_line &c : notes.cut) {
     std::fprintf(fp, "Line %ld of the structure file is too long; only its first %d characters were kept.\n",
                  c.line, c.kept);
   }
@@ -51,50 +56,52 @@ void tellcutlines(const readnotes &notes, FILE *fp) {
 
 } // namespace
 
-void tellnotes(const readnotes &notes, FILE *fp) {
-  tellcutlines(notes, fp);
-  if (notes.endsinside) {
+void tell_notes(const read_notes &notes, FILE *fp) {
+  tell_cut_lines(notes, fp);
+  if (notes.ends_inside) {
     std::fputs("The structure file ends inside an entry; the last chip was kept as far as it was read.\n",
                fp);
   }
-  long more = notes.toolong - static_cast<long>(notes.cut.size());
+  long more = notes.lines_cut - static_cast<long>(notes.cut.size());
   if (more > 0) {
     std::fprintf(fp, "%ld more lines of the structure file were too long.\n", more);
   }
   // Last, as the file's end comes after everything else that was read.
-  if (notes.markline != 0) {
+  if (notes.mark_line != 0) {
     std::fprintf(fp,
                  "The structure file ends at its end-of-file mark (Ctrl-Z) on line %ld; what follows it was "
                  "not read.\n",
-                 notes.markline);
+                 notes.mark_line);
   }
 }
 
-int rundialogue() {
-  structure root;
+int run_dialogue() {
+  structure_file root;
   std::array<char, FILENAME_SIZE> filename{};
   bool failed = false;
-  FILE *fp = openfile(filename.data(), NAME_LIMIT, "r", nullptr, &failed);
+  FILE *fp = open_file(filename.data(), NAME_LIMIT, "r", nullptr, &failed);
   int status = failed ? 1 : 0;
   if (fp != nullptr) {
-    readfault fault = READ_OK;
-    readnotes notes;
-    notes.cutlimit = NOTICES_SHOWN;
-    creatstructure(root, fp, &fault, &notes);
+    read_fault fault = READ_OK;
+    read_notes notes;
+    notes.cut_limit = NOTICES_SHOWN;
+    read_structure(root, fp, &fault, &notes);
     if (fault == READ_ERROR) {
-      tellcutlines(notes, stdout);
+      tell_cut_lines(notes, stdout);
       std::printf("Error: cannot read file - %s\n", filename.data());
       status = 1;
     } else if (fault == READ_NOMEMORY) {
-      tellcutlines(notes, stdout);
+      tell_cut_lines(notes, stdout);
       std::puts("Error: not enough memory to read the structure file.");
       status = 1;
     } else {
-      tellnotes(notes, stdout);
-      status = creatsigtable(root, fp);
+      tell_notes(notes, stdout);
+      status = create_signature_table(root, fp);
     }
     std::fclose(fp);
   }
   // A console that could not be written lost the dialogue; nothing is left to tell it on.
-  return endwritten() ? 1 : status;
+  return output_was_lost() ? 1 : status;
 }
+
+} // namespace sigtable::dialogue

@@ -7,13 +7,17 @@
 #include <cstddef>
 #include <cstdio>
 
+namespace sigtable::dialogue {
+
 // The dialogue tells at most this many cut lines one by one, and counts the rest.
 constexpr std::size_t NOTICES_SHOWN = 10;
 
 // Writes on FP what the reader mended in NOTES, as the dialogue tells it after a whole read.
-void tellnotes(const readnotes &notes, FILE *fp);
+void tell_notes(const structure::read_notes &notes, FILE *fp);
 
 // Asks for the structure file, reads it and offers its table; gives back the exit status.
-int rundialogue();
+int run_dialogue();
+
+} // namespace sigtable::dialogue
 
 #endif

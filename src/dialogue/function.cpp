@@ -10,16 +10,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace sigtable::dialogue {
+
+using namespace sigtable::reader;
+
 namespace {
 
 const char OPTION_PROMPT[] = "Enter option: y/n.";
 
 } // namespace
 
-int getoption() {
+int get_option() {
   for (;;) {
     std::puts(OPTION_PROMPT);
-    int c = readkey(OPTION_PROMPT);
+    int c = read_key(OPTION_PROMPT);
     if (c == EOF) {
       return 'n';
     }
@@ -33,7 +37,7 @@ int getoption() {
   }
 }
 
-int askretry(const char *error, const char *name, const char *advice) {
+int ask_retry(const char *error, const char *name, const char *advice) {
   std::fputs(error, stdout);
   std::fputs(name, stdout);
   std::putchar('\n');
@@ -41,7 +45,7 @@ int askretry(const char *error, const char *name, const char *advice) {
     std::puts(advice);
   }
   std::puts("Enter 'y' to try again.\nEnter 'n' to abort.");
-  return getoption();
+  return get_option();
 }
 
 namespace {
@@ -50,12 +54,12 @@ const char ENTER_NAME[] = "Enter filename.";
 const char ENTER_NAME_AGAIN[] = "Enter filename";
 
 // What a name line gave. A partial name is never opened: it is not the name that was typed.
-enum namestate { NAME_WHOLE, NAME_PARTIAL, NAME_ABANDONED };
+enum name_state { NAME_WHOLE, NAME_PARTIAL, NAME_ABANDONED };
 
 // Writes PROMPT and reads a name into FILENAME.
-namestate readname(char *filename, const char *prompt) {
+name_state read_name(char *filename, const char *prompt) {
   std::puts(prompt);
-  switch (readtextline(filename, FILENAME_SIZE, prompt)) {
+  switch (read_text_line(filename, FILENAME_SIZE, prompt)) {
   case LINE_WHOLE:
     return NAME_WHOLE;
   case LINE_PARTIAL:
@@ -66,22 +70,22 @@ namestate readname(char *filename, const char *prompt) {
 }
 
 // A name within MAXLENGTH characters, or NAME_ABANDONED. *FAILED is set when a name is refused.
-namestate askname(char *filename, int maxlength, bool *failed) {
+name_state ask_name(char *filename, int length_limit, bool *failed) {
   for (;;) {
-    namestate name = readname(filename, ENTER_NAME);
-    if (name == NAME_ABANDONED || checklength(filename, maxlength) == 0) {
+    name_state name = read_name(filename, ENTER_NAME);
+    if (name == NAME_ABANDONED || check_length(filename, length_limit) == 0) {
       return name;
     }
     *failed = true;
     std::puts("Check filename.\nEnter 'y' to try again.\nEnter 'n' to abort.");
-    if (getoption() == 'n') {
+    if (get_option() == 'n') {
       return NAME_ABANDONED;
     }
   }
 }
 
 // Why a file in use is refused.
-const char *refusal(openfault fault) {
+const char *refusal(open_fault fault) {
   if (fault == OPEN_IS_GUARDED) {
     return "Error: the signature table cannot be written to the structure file - ";
   }
@@ -90,17 +94,17 @@ const char *refusal(openfault fault) {
 
 // After FILENAME could not be opened for FAULT: the choice, then the next name. A file in use starts the
 // dialogue again from the name; any other failure asks for a name that skips the length check.
-namestate askagain(char *filename, int maxlength, openfault fault, bool *failed) {
+name_state ask_again(char *filename, int length_limit, open_fault fault, bool *failed) {
   if (fault == OPEN_IS_GUARDED || fault == OPEN_IS_INPUT) {
-    if (askretry(refusal(fault), filename, nullptr) == 'n') {
+    if (ask_retry(refusal(fault), filename, nullptr) == 'n') {
       return NAME_ABANDONED;
     }
-    return askname(filename, maxlength, failed);
+    return ask_name(filename, length_limit, failed);
   }
-  if (askretry("Error: cannot open file - ", filename, CHECK_DRIVE) == 'n') {
+  if (ask_retry("Error: cannot open file - ", filename, CHECK_DRIVE) == 'n') {
     return NAME_ABANDONED;
   }
-  return readname(filename, ENTER_NAME_AGAIN);
+  return read_name(filename, ENTER_NAME_AGAIN);
 }
 
 } // namespace
@@ -108,37 +112,38 @@ namestate askagain(char *filename, int maxlength, openfault fault, bool *failed)
 namespace {
 
 // True when NAME is a regular file that standard output writes.
-bool isstdoutfile(const char *name) {
+bool is_stdout_file(const char *name) {
   struct stat st {};
   struct stat out {};
-  return stat(name, &st) == 0 && S_ISREG(st.st_mode) && fstat(STDOUT_FILENO, &out) == 0 && samefile(st, out);
+  return stat(name, &st) == 0 && S_ISREG(st.st_mode) && fstat(STDOUT_FILENO, &out) == 0 && same_file(st, out);
 }
 
 // NAME opened with MODE, or for OUT when OUT is not null; FAULT tells why not. A folder that takes no new
 // file fails as a file that cannot be opened does.
-FILE *openname(const char *name, const char *mode, FILE *guard, textoutput *out, openfault *fault) {
-  if (out == nullptr || isstdoutfile(name)) {
-    return textopen(name, mode, guard, fault);
+FILE *open_named_file(const char *name, const char *mode, FILE *guard, text_output *out, open_fault *fault) {
+  if (out == nullptr || is_stdout_file(name)) {
+    return open_text_file(name, mode, guard, fault);
   }
-  if (!textcreate(name, guard, out, fault)) {
+  if (!create_text_output(name, guard, out, fault)) {
     *fault = *fault == OPEN_NO_TEMP ? OPEN_FAILED : *fault;
     return nullptr;
   }
   return out->fp;
 }
 
-FILE *openasked(char *filename, int maxlength, const char *mode, FILE *guard, textoutput *out, bool *failed) {
+FILE *open_asked_file(char *filename, int length_limit, const char *mode, FILE *guard, text_output *out,
+                      bool *failed) {
   bool failure = false;
   FILE *fp = nullptr;
-  namestate name = askname(filename, maxlength, &failure);
+  name_state name = ask_name(filename, length_limit, &failure);
   while (name != NAME_ABANDONED) {
-    openfault fault = OPEN_FAILED;
-    fp = name == NAME_WHOLE ? openname(filename, mode, guard, out, &fault) : nullptr;
+    open_fault fault = OPEN_FAILED;
+    fp = name == NAME_WHOLE ? open_named_file(filename, mode, guard, out, &fault) : nullptr;
     if (fp != nullptr) {
       break;
     }
     failure = true;
-    name = askagain(filename, maxlength, fault, &failure);
+    name = ask_again(filename, length_limit, fault, &failure);
   }
   if (failed != nullptr) {
     *failed = fp == nullptr && failure;
@@ -148,19 +153,19 @@ FILE *openasked(char *filename, int maxlength, const char *mode, FILE *guard, te
 
 } // namespace
 
-FILE *openfile(char *filename, int maxlength, const char *mode, FILE *guard, bool *failed) {
-  return openasked(filename, maxlength, mode, guard, nullptr, failed);
+FILE *open_file(char *filename, int length_limit, const char *mode, FILE *guard, bool *failed) {
+  return open_asked_file(filename, length_limit, mode, guard, nullptr, failed);
 }
 
-FILE *openoutput(char *filename, int maxlength, FILE *guard, textoutput *out, bool *failed) {
-  *out = textoutput{};
-  return openasked(filename, maxlength, "w", guard, out, failed);
+FILE *open_output(char *filename, int length_limit, FILE *guard, text_output *out, bool *failed) {
+  *out = text_output{};
+  return open_asked_file(filename, length_limit, "w", guard, out, failed);
 }
 
-int checklength(const char *filename, int maxlength) {
+int check_length(const char *filename, int length_limit) {
   std::array<char, 12> limit{};
-  intoasc(maxlength, limit.data());
-  if (std::strlen(filename) > static_cast<std::size_t>(maxlength < 0 ? 0 : maxlength)) {
+  integer_to_ascii(length_limit, limit.data());
+  if (std::strlen(filename) > static_cast<std::size_t>(length_limit < 0 ? 0 : length_limit)) {
     std::fputs("Filename cannot have more than ", stdout);
     std::fputs(limit.data(), stdout);
     std::fputs(" characters.\n", stdout);
@@ -169,7 +174,7 @@ int checklength(const char *filename, int maxlength) {
   return 0;
 }
 
-void intoasc(int n, char *s) {
+void integer_to_ascii(int n, char *s) {
   // Unsigned, so that the most negative int has a magnitude too.
   unsigned int m = n < 0 ? 0U - static_cast<unsigned int>(n) : static_cast<unsigned int>(n);
   int i = 0;
@@ -195,3 +200,5 @@ void reverse(char *s) {
     --j;
   }
 }
+
+} // namespace sigtable::dialogue

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+namespace sigtable::dialogue {
+
+using namespace sigtable::structure;
+
 namespace {
 
 // Rows are put together in one buffer of the writer's own and handed to the stream a buffer at a time:
@@ -13,27 +17,27 @@ constexpr std::size_t ROWS = std::size_t{1} << 16;
 // Room for the longest row, and for a field copied as a block of its whole capacity.
 constexpr std::size_t ROW_MAX = 64;
 
-struct rowbuffer {
+struct row_buffer {
   std::array<char, ROWS> bytes;
   char *at = bytes.data();
   FILE *fp = nullptr;
 };
 
-void flushrows(rowbuffer &b) {
+void flush_rows(row_buffer &b) {
   std::fwrite(b.bytes.data(), 1, static_cast<std::size_t>(b.at - b.bytes.data()), b.fp);
   b.at = b.bytes.data();
 }
 
 // Makes room for a row of up to ROW_MAX bytes.
-inline void roomforrow(rowbuffer &b) {
+inline void make_room_for_row(row_buffer &b) {
   if (static_cast<std::size_t>(b.bytes.data() + b.bytes.size() - b.at) < ROW_MAX) {
-    flushrows(b);
+    flush_rows(b);
   }
 }
 
-inline void putbytes(rowbuffer &b, const char *s, std::size_t n) {
+inline void put_bytes(row_buffer &b, const char *s, std::size_t n) {
   if (static_cast<std::size_t>(b.bytes.data() + b.bytes.size() - b.at) < n) {
-    flushrows(b);
+    flush_rows(b);
     if (n > b.bytes.size()) {
       std::fwrite(s, 1, n, b.fp);
       return;
@@ -43,57 +47,59 @@ inline void putbytes(rowbuffer &b, const char *s, std::size_t n) {
   b.at += n;
 }
 
-template <std::size_t N> void putliteral(rowbuffer &b, const char (&s)[N]) {
-  putbytes(b, s, N - 1);
+template <std::size_t N> void put_literal(row_buffer &b, const char (&s)[N]) {
+  put_bytes(b, s, N - 1);
 }
 
 // One row as "%2s" and "                  %s\n" write it: the number right-aligned in two columns,
 // never cut.
-inline void putrow(rowbuffer &b, const char *bytes, const pin *p) {
+inline void put_row(row_buffer &b, const char *bytes, const pin *p) {
   static const char blanks[] = "                  ";
-  const std::size_t numlen = p->pnum.len;
-  const std::size_t siglen = p->psig.len;
-  const std::size_t lead = numlen < 2 ? 2 - numlen : 0;
+  const std::size_t number_length = p->number.len;
+  const std::size_t signature_length = p->signature.len;
+  const std::size_t lead = number_length < 2 ? 2 - number_length : 0;
   char *r = b.at;
   std::memcpy(r, "  ", 2);
   // Each field goes as a block of a word, which the bytes after every field make readable; the bytes
   // after its length are written over next.
-  std::memcpy(r + lead, bytes + p->pnum.at, 8);
-  r += lead + numlen;
+  std::memcpy(r + lead, bytes + p->number.at, 8);
+  r += lead + number_length;
   std::memcpy(r, blanks, sizeof blanks - 1);
   r += sizeof blanks - 1;
-  std::memcpy(r, bytes + p->psig.at, 8);
-  r += siglen;
+  std::memcpy(r, bytes + p->signature.at, 8);
+  r += signature_length;
   *r++ = '\n';
   b.at = r;
 }
 
-void putrows(rowbuffer &b, const char *bytes, const pin *p, const pin *end) {
+void put_rows(row_buffer &b, const char *bytes, const pin *p, const pin *end) {
   for (; p != end; ++p) {
-    roomforrow(b);
-    putrow(b, bytes, p);
+    make_room_for_row(b);
+    put_row(b, bytes, p);
   }
-  putliteral(b, "\n");
+  put_literal(b, "\n");
 }
 
 } // namespace
 
-bool writesigtable(const structure &s, FILE *fp) {
+bool write_signature_table(const structure_file &s, FILE *fp) {
   // Static: it cannot fail to be had, and a small thread's stack keeps its room.
-  static rowbuffer b;
+  static row_buffer b;
   b.at = b.bytes.data();
   b.fp = fp;
   // A failed write stays failed, so one look per chip stops a long table early.
   const char *bytes = s.bytes.data();
   for (std::size_t c = 0; c < s.chips.size() && std::ferror(fp) == 0; ++c) {
     const chip &p = s.chips[c];
-    putliteral(b, "System chip number:  ");
-    putbytes(b, bytes + p.cnumsys.at, p.cnumsys.len);
-    putliteral(b, "\nChip name:           ");
-    putbytes(b, bytes + p.cname.at, p.cname.len);
-    putliteral(b, "\n\nPin number          Signature\n");
-    putrows(b, bytes, pinsbegin(s, p), pinsend(s, p));
+    put_literal(b, "System chip number:  ");
+    put_bytes(b, bytes + p.system_number.at, p.system_number.len);
+    put_literal(b, "\nChip name:           ");
+    put_bytes(b, bytes + p.name.at, p.name.len);
+    put_literal(b, "\n\nPin number          Signature\n");
+    put_rows(b, bytes, pins_begin(s, p), pins_end(s, p));
   }
-  flushrows(b);
+  flush_rows(b);
   return std::ferror(fp) == 0;
 }
+
+} // namespace sigtable::dialogue

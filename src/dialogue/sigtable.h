@@ -6,7 +6,11 @@
 
 #include <cstdio>
 
+namespace sigtable::dialogue {
+
 // Writes the blocks of every chip of S. False when a write failed.
-bool writesigtable(const structure &s, FILE *fp);
+bool write_signature_table(const structure::structure_file &s, FILE *fp);
+
+} // namespace sigtable::dialogue
 
 #endif

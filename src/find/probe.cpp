@@ -17,35 +17,40 @@
 #include <cstring>
 #include <new>
 
+namespace sigtable::find {
+
+using namespace sigtable::board;
+using namespace sigtable::structure;
+
 namespace {
 
-bool isinputmode(int mode) {
+bool is_input_mode(int mode) {
   return mode == 'I' || mode == 'B';
 }
 
 // The driver of each net: its first pin of mode O in file order, else its first of mode B; and the
 // nets that are buses of more than one.
-void finddrivers(probesearch &s) {
-  const board &b = *s.b;
-  std::size_t nets = netcount(b);
+void find_drivers(search_state &s) {
+  const board_record &b = *s.b;
+  std::size_t nets = net_count(b);
   s.driver.assign(nets, NOWHERE_ON_BOARD);
-  s.hasinput.assign(nets, false);
+  s.has_input.assign(nets, false);
   s.bus.assign(nets, false);
   s.supply.assign(nets, false);
   for (std::size_t n = 0; n < nets; ++n) {
     std::uint32_t bus = NOWHERE_ON_BOARD;
-    std::uint32_t buspins = 0;
-    for (std::uint32_t k = b.netstart[n]; k < b.netstart[n + 1]; ++k) {
-      std::uint32_t p = b.netpins[k];
-      int mode = b.pinmodes[p];
+    std::uint32_t bus_pins = 0;
+    for (std::uint32_t k = b.net_start[n]; k < b.net_start[n + 1]; ++k) {
+      std::uint32_t p = b.net_pins[k];
+      int mode = b.pin_modes[p];
       if (mode == 'O' && s.driver[n] == NOWHERE_ON_BOARD) {
         s.driver[n] = p;
       } else if (mode == 'B') {
         bus = bus == NOWHERE_ON_BOARD ? p : bus;
-        ++buspins;
+        ++bus_pins;
       }
-      if (isinputmode(mode)) {
-        s.hasinput[n] = true;
+      if (is_input_mode(mode)) {
+        s.has_input[n] = true;
       }
       if (mode == 'P') {
         s.supply[n] = true;
@@ -53,31 +58,31 @@ void finddrivers(probesearch &s) {
     }
     if (s.driver[n] == NOWHERE_ON_BOARD) {
       s.driver[n] = bus;
-      s.bus[n] = buspins > 1;
+      s.bus[n] = bus_pins > 1;
     }
   }
 }
 
 // True when an output drives NET.
-bool hasoutput(const probesearch &s, std::uint32_t net) {
+bool has_output(const search_state &s, std::uint32_t net) {
   std::uint32_t d = s.driver[net];
-  return d != NOWHERE_ON_BOARD && s.b->pinmodes[d] == 'O';
+  return d != NOWHERE_ON_BOARD && s.b->pin_modes[d] == 'O';
 }
 
 // On a net that no chip drives, a pin other than WRONG to read it at: one read right, else the first
 // not read yet; a pin the set-up cuts or one without a signature is none.
-std::uint32_t otherpin(const probesearch &s, std::uint32_t net, std::uint32_t wrong) {
-  const board &b = *s.b;
+std::uint32_t other_pin(const search_state &s, std::uint32_t net, std::uint32_t wrong) {
+  const board_record &b = *s.b;
   std::uint32_t unread = NOWHERE_ON_BOARD;
-  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
-    const std::uint32_t q = b.netpins[k];
-    if (q == wrong || iscutpin(b, q) || !issigned(b, q)) {
+  for (std::uint32_t k = b.net_start[net]; k < b.net_start[net + 1]; ++k) {
+    const std::uint32_t q = b.net_pins[k];
+    if (q == wrong || is_cut_pin(b, q) || !has_signature(b, q)) {
       continue;
     }
-    if (s.pinstate[q] == NET_RIGHT) {
+    if (s.pin_state[q] == NET_RIGHT) {
       return q;
     }
-    if (s.pinstate[q] == NET_UNREAD && unread == NOWHERE_ON_BOARD) {
+    if (s.pin_state[q] == NET_UNREAD && unread == NOWHERE_ON_BOARD) {
       unread = q;
     }
   }
@@ -86,54 +91,54 @@ std::uint32_t otherpin(const probesearch &s, std::uint32_t net, std::uint32_t wr
 
 } // namespace
 
-std::uint32_t ask(probesearch &s, std::uint32_t index) {
+std::uint32_t ask(search_state &s, std::uint32_t index) {
   s.asking = index;
   return index;
 }
 
-void setverdict(probesearch &s, verdictkind kind, std::uint32_t chip, std::uint32_t pin) {
+void set_verdict(search_state &s, verdict_kind kind, std::uint32_t chip, std::uint32_t pin) {
   s.verdict = kind;
   s.suspect = chip;
-  s.wrongpin = pin;
+  s.wrong_pin = pin;
   s.stack.clear();
 }
 
-void proposeverdict(probesearch &s, verdictkind kind, std::uint32_t chip, std::uint32_t pin,
-                    std::uint32_t out) {
+void propose_verdict(search_state &s, verdict_kind kind, std::uint32_t chip, std::uint32_t pin,
+                     std::uint32_t out) {
   s.pending = kind;
-  s.pendingchip = chip;
-  s.pendingpin = pin;
-  s.pendingout = out;
+  s.pending_chip = chip;
+  s.pending_pin = pin;
+  s.pending_output = out;
   s.stack.clear();
 }
 
-void examinechip(probesearch &s, std::uint32_t w, std::uint32_t d) {
-  std::uint32_t c = s.b->chipof[d];
+void examine_chip(search_state &s, std::uint32_t w, std::uint32_t d) {
+  std::uint32_t c = s.b->chip_of[d];
   s.examined[c] = true;
   s.order.push_back(c);
   s.outs.push_back(d);
-  lookpart(s, c);
-  markgate(s, c, d);
-  probeframe f{c, w, d, s.b->firstpin[c], false, 0, NOWHERE_ON_BOARD, {}, {}};
+  look_up_part(s, c);
+  mark_gate(s, c, d);
+  search_frame f{c, w, d, s.b->first_pin[c], false, 0, NOWHERE_ON_BOARD, {}, {}};
   s.stack.push_back(f);
 }
 
-void popframe(probesearch &s) {
+void pop_frame(search_state &s) {
   s.stack.pop_back();
   if (!s.stack.empty()) {
     return;
   }
   s.verdict = VERDICT_LOOP;
-  s.loopat = findloop(s);
-  s.loop = loopchips(s);
+  s.loop_gates = find_loop(s);
+  s.loop = loop_chips(s);
   if (!s.loop.empty()) {
     return;
   }
   // Every loop leads out to a bus's driver whose inputs read right: that one drives it wrong.
   for (std::size_t i = 0; i < s.order.size(); ++i) {
-    if (inputsright(s, s.outs[i])) {
+    if (inputs_right(s, s.outs[i])) {
       s.verdict = VERDICT_NONE;
-      proposeverdict(s, VERDICT_CHIP, s.order[i], s.outs[i], s.outs[i]);
+      propose_verdict(s, VERDICT_CHIP, s.order[i], s.outs[i], s.outs[i]);
       return;
     }
   }
@@ -141,131 +146,131 @@ void popframe(probesearch &s) {
 
 // Asks the driver's own reading first, and finds an open when it reads right, else examines its chip;
 // a bus is examined by its drivers' selects.
-bool followpin(probesearch &s, std::uint32_t w) {
-  const std::uint32_t net = s.b->netof[w];
+bool follow_pin(search_state &s, std::uint32_t w) {
+  const std::uint32_t net = s.b->net_of[w];
   std::uint32_t d = s.driver[net];
   // Only the set-up drives it.
-  if (iscutpin(*s.b, w)) {
-    setverdict(s, VERDICT_OUTSIDE, NOWHERE_ON_BOARD, w);
+  if (is_cut_pin(*s.b, w)) {
+    set_verdict(s, VERDICT_OUTSIDE, NOWHERE_ON_BOARD, w);
     return false;
   }
   if (d == NOWHERE_ON_BOARD) {
     // Another pin of the net that reads right tells of an open at this one, not of the outside.
-    const std::uint32_t wrong = readingpin(s, w);
-    const std::uint32_t other = otherpin(s, net, wrong);
-    if (other != NOWHERE_ON_BOARD && s.pinstate[other] == NET_UNREAD) {
+    const std::uint32_t wrong = reading_pin(s, w);
+    const std::uint32_t other = other_pin(s, net, wrong);
+    if (other != NOWHERE_ON_BOARD && s.pin_state[other] == NET_UNREAD) {
       s.tracing = w;
       ask(s, other);
       return true;
     }
-    if (other != NOWHERE_ON_BOARD && s.pinstate[other] == NET_RIGHT && wrong != NOWHERE_ON_BOARD &&
-        s.pinstate[wrong] == NET_WRONG) {
-      setverdict(s, VERDICT_OPEN, NOWHERE_ON_BOARD, wrong);
-      s.rightpin = other;
+    if (other != NOWHERE_ON_BOARD && s.pin_state[other] == NET_RIGHT && wrong != NOWHERE_ON_BOARD &&
+        s.pin_state[wrong] == NET_WRONG) {
+      set_verdict(s, VERDICT_OPEN, NOWHERE_ON_BOARD, wrong);
+      s.right_pin = other;
       return false;
     }
-    proposeverdict(s, VERDICT_OUTSIDE, NOWHERE_ON_BOARD, w, NOWHERE_ON_BOARD);
+    propose_verdict(s, VERDICT_OUTSIDE, NOWHERE_ON_BOARD, w, NOWHERE_ON_BOARD);
     return false;
   }
   if (s.bus[net]) {
-    startbus(s, w);
+    start_bus(s, w);
     return false;
   }
-  unsigned char own = s.pinstate[d];
-  if (own == NET_UNREAD && issigned(*s.b, d)) {
+  unsigned char own = s.pin_state[d];
+  if (own == NET_UNREAD && has_signature(*s.b, d)) {
     s.tracing = w;
     ask(s, d);
     return true;
   }
   if (own == NET_RIGHT) {
-    setverdict(s, VERDICT_OPEN, NOWHERE_ON_BOARD, readingpin(s, w));
-    s.rightpin = d;
+    set_verdict(s, VERDICT_OPEN, NOWHERE_ON_BOARD, reading_pin(s, w));
+    s.right_pin = d;
     return false;
   }
-  examinechip(s, w, d);
+  examine_chip(s, w, d);
   return false;
 }
 
 // To no driver, to a driver whose gate was not examined, or to one that reads right, which tells of an
 // open though its gate was examined; to a bus not examined yet.
-bool worthfollowing(const probesearch &s, std::uint32_t p) {
-  const board &b = *s.b;
-  const std::uint32_t net = b.netof[p];
+bool is_worth_following(const search_state &s, std::uint32_t p) {
+  const board_record &b = *s.b;
+  const std::uint32_t net = b.net_of[p];
   std::uint32_t d = s.driver[net];
   if (d == NOWHERE_ON_BOARD) {
     return true;
   }
   if (!s.bus[net]) {
-    return !gateexamined(s, d) || s.pinstate[d] == NET_RIGHT;
+    return !is_gate_examined(s, d) || s.pin_state[d] == NET_RIGHT;
   }
-  return !s.busexamined[net];
+  return !s.bus_examined[net];
 }
 
 namespace {
 
 // One step of the examination on top of the stack: true when it asked for a pin.
-bool examinetop(probesearch &s) {
-  const board &b = *s.b;
-  probeframe &f = s.stack.back();
+bool examine_top(search_state &s) {
+  const board_record &b = *s.b;
+  search_frame &f = s.stack.back();
   if (f.chip == NOWHERE_ON_BOARD) {
-    return examinebus(s);
+    return examine_bus(s);
   }
   if (!f.following) {
     // Each input at the chip's own pin: a net read right elsewhere says nothing of an open before it.
     // Those that enable, select or clock it first, a wrong one followed at once.
-    for (; f.pass < 2; ++f.pass, f.next = b.firstpin[f.chip]) {
-      for (; ofchip(b, f.next, f.chip); ++f.next) {
+    for (; f.pass < 2; ++f.pass, f.next = b.first_pin[f.chip]) {
+      for (; is_pin_of_chip(b, f.next, f.chip); ++f.next) {
         const std::uint32_t p = f.next;
-        if (!isinputfor(s, p, f.out) || isenablepin(s, p) != (f.pass == 0)) {
+        if (!is_input_for(s, p, f.out) || is_enable_pin(s, p) != (f.pass == 0)) {
           continue;
         }
-        if (s.pinstate[p] == NET_UNREAD) {
+        if (s.pin_state[p] == NET_UNREAD) {
           ask(s, p);
           return true;
         }
-        if (f.pass == 0 && stateat(s, p) == NET_WRONG && worthfollowing(s, p)) {
+        if (f.pass == 0 && state_at(s, p) == NET_WRONG && is_worth_following(s, p)) {
           ++f.next;
           // F may go with a push.
-          return followpin(s, p);
+          return follow_pin(s, p);
         }
       }
     }
     f.following = true;
-    f.next = b.firstpin[f.chip];
-    if (inputsright(s, f.out)) {
-      proposeverdict(s, VERDICT_CHIP, f.chip, f.entry, f.out);
+    f.next = b.first_pin[f.chip];
+    if (inputs_right(s, f.out)) {
+      propose_verdict(s, VERDICT_CHIP, f.chip, f.entry, f.out);
       return false;
     }
   }
-  for (; ofchip(b, f.next, f.chip); ++f.next) {
+  for (; is_pin_of_chip(b, f.next, f.chip); ++f.next) {
     std::uint32_t p = f.next;
-    if (isinputfor(s, p, f.out) && stateat(s, p) == NET_WRONG && worthfollowing(s, p)) {
+    if (is_input_for(s, p, f.out) && state_at(s, p) == NET_WRONG && is_worth_following(s, p)) {
       ++f.next;
       // F may go with a push.
-      return followpin(s, p);
+      return follow_pin(s, p);
     }
   }
-  popframe(s);
+  pop_frame(s);
   return false;
 }
 
 // The outputs and bus pins inside the board, each net read once, the first wrong one followed back.
 // True when it asked for a pin.
-bool sweepboard(probesearch &s) {
-  if (!s.sweepmade) {
-    s.sweep = sweeppins(s);
-    s.sweepmade = true;
+bool sweep_board(search_state &s) {
+  if (!s.sweep_made) {
+    s.sweep = sweep_pins(s);
+    s.sweep_made = true;
   }
-  for (; s.nextsweep < s.sweep.size(); ++s.nextsweep) {
-    std::uint32_t p = s.sweep[s.nextsweep];
-    unsigned char st = stateat(s, p);
+  for (; s.next_sweep < s.sweep.size(); ++s.next_sweep) {
+    std::uint32_t p = s.sweep[s.next_sweep];
+    unsigned char st = state_at(s, p);
     if (st == NET_UNREAD) {
       ask(s, p);
       return true;
     }
     if (st == NET_WRONG) {
-      ++s.nextsweep;
-      return followpin(s, p);
+      ++s.next_sweep;
+      return follow_pin(s, p);
     }
   }
   s.verdict = s.sweep.empty() ? VERDICT_NOOUTPUT : VERDICT_ALLRIGHT;
@@ -275,30 +280,30 @@ bool sweepboard(probesearch &s) {
 // The board's outputs in file order, the first wrong one followed back; then the sweep inside the
 // board. A board in free-run is swept at once from the chip that the set-up cuts. True when it asked
 // for a pin.
-bool readoutputs(probesearch &s) {
-  for (; !s.freerun && s.nextoutput < s.b->pins.size(); ++s.nextoutput) {
-    std::uint32_t p = s.nextoutput;
-    if (!isboardoutput(s, p)) {
+bool read_outputs(search_state &s) {
+  for (; !s.free_run && s.next_output < s.b->pins.size(); ++s.next_output) {
+    std::uint32_t p = s.next_output;
+    if (!is_board_output(s, p)) {
       continue;
     }
-    unsigned char st = stateat(s, p);
+    unsigned char st = state_at(s, p);
     if (st == NET_UNREAD) {
       ask(s, p);
       return true;
     }
     if (st == NET_WRONG) {
-      ++s.nextoutput;
-      return followpin(s, p);
+      ++s.next_output;
+      return follow_pin(s, p);
     }
   }
-  return sweepboard(s);
+  return sweep_board(s);
 }
 
 // The first pin of mode P whose signature is not all zeros, or none.
-std::uint32_t findsetuppin(const board &b) {
+std::uint32_t find_setup_pin(const board_record &b) {
   for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
-    if (b.pinmodes[p] == 'P' && issigned(b, p) &&
-        pinsignature(b, p).find_first_not_of('0') != std::string::npos) {
+    if (b.pin_modes[p] == 'P' && has_signature(b, p) &&
+        pin_signature(b, p).find_first_not_of('0') != std::string::npos) {
       return p;
     }
   }
@@ -306,15 +311,15 @@ std::uint32_t findsetuppin(const board &b) {
 }
 
 // The first pin of the set-up's net that reads wrong, its own power pin first; none when none does.
-std::uint32_t setupwrong(const probesearch &s) {
-  const board &b = *s.b;
-  if (s.pinstate[s.setuppin] == NET_WRONG) {
-    return s.setuppin;
+std::uint32_t wrong_setup_pin(const search_state &s) {
+  const board_record &b = *s.b;
+  if (s.pin_state[s.setup_pin] == NET_WRONG) {
+    return s.setup_pin;
   }
-  const std::uint32_t net = b.netof[s.setuppin];
-  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
-    if (s.pinstate[b.netpins[k]] == NET_WRONG) {
-      return b.netpins[k];
+  const std::uint32_t net = b.net_of[s.setup_pin];
+  for (std::uint32_t k = b.net_start[net]; k < b.net_start[net + 1]; ++k) {
+    if (s.pin_state[b.net_pins[k]] == NET_WRONG) {
+      return b.net_pins[k];
     }
   }
   return NOWHERE_ON_BOARD;
@@ -322,106 +327,108 @@ std::uint32_t setupwrong(const probesearch &s) {
 
 // The set-up checked before any other reading, at whichever pin of its net it was read: true when it
 // asked for its pin.
-bool checksetup(probesearch &s) {
-  if (s.verdict != VERDICT_NONE || s.setupchecked || s.setuppin == NOWHERE_ON_BOARD) {
+bool check_setup(search_state &s) {
+  if (s.verdict != VERDICT_NONE || s.setup_checked || s.setup_pin == NOWHERE_ON_BOARD) {
     return false;
   }
-  std::uint32_t wrong = setupwrong(s);
+  std::uint32_t wrong = wrong_setup_pin(s);
   if (wrong != NOWHERE_ON_BOARD) {
-    s.setupchecked = true;
-    setverdict(s, VERDICT_SETUP, NOWHERE_ON_BOARD, wrong);
+    s.setup_checked = true;
+    set_verdict(s, VERDICT_SETUP, NOWHERE_ON_BOARD, wrong);
     return false;
   }
-  if (s.pinstate[s.setuppin] == NET_UNREAD && s.readat[s.b->netof[s.setuppin]] == NOWHERE_ON_BOARD) {
-    ask(s, s.setuppin);
+  if (s.pin_state[s.setup_pin] == NET_UNREAD &&
+      s.first_reading_pin[s.b->net_of[s.setup_pin]] == NOWHERE_ON_BOARD) {
+    ask(s, s.setup_pin);
     return true;
   }
-  s.setupchecked = true;
+  s.setup_checked = true;
   return false;
 }
 
 } // namespace
 
-bool isinputfor(const probesearch &s, std::uint32_t index, std::uint32_t out) {
-  const board &b = *s.b;
-  const int mode = b.pinmodes[index];
-  return issigned(b, index) && (mode == 'I' || (mode == 'B' && hasoutput(s, b.netof[index]))) &&
-         ingateof(s, index, out);
+bool is_input_for(const search_state &s, std::uint32_t index, std::uint32_t out) {
+  const board_record &b = *s.b;
+  const int mode = b.pin_modes[index];
+  return has_signature(b, index) && (mode == 'I' || (mode == 'B' && has_output(s, b.net_of[index]))) &&
+         is_in_gate_of(s, index, out);
 }
 
-bool inputsright(const probesearch &s, std::uint32_t out) {
-  const board &b = *s.b;
-  const std::uint32_t c = b.chipof[out];
-  for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
-    if (isinputfor(s, p, out) && stateat(s, p) == NET_WRONG) {
+bool inputs_right(const search_state &s, std::uint32_t out) {
+  const board_record &b = *s.b;
+  const std::uint32_t c = b.chip_of[out];
+  for (std::uint32_t p = b.first_pin[c]; is_pin_of_chip(b, p, c); ++p) {
+    if (is_input_for(s, p, out) && state_at(s, p) == NET_WRONG) {
       return false;
     }
   }
   return true;
 }
 
-bool isbusdriver(const probesearch &s, std::uint32_t index) {
-  return s.b->pinmodes[index] == 'B' && !hasoutput(s, s.b->netof[index]);
+bool is_bus_driver(const search_state &s, std::uint32_t index) {
+  return s.b->pin_modes[index] == 'B' && !has_output(s, s.b->net_of[index]);
 }
 
-unsigned char stateat(const probesearch &s, std::uint32_t index) {
-  std::uint32_t at = readingpin(s, index);
+unsigned char state_at(const search_state &s, std::uint32_t index) {
+  std::uint32_t at = reading_pin(s, index);
   // A net read right at one pin and wrong at another says nothing of a pin between: it is read itself.
-  constexpr unsigned bothways = (1U << NET_RIGHT) | (1U << NET_WRONG);
-  if (at == NOWHERE_ON_BOARD || (at != index && (s.netreads[s.b->netof[index]] & bothways) == bothways)) {
+  constexpr unsigned right_and_wrong = (1U << NET_RIGHT) | (1U << NET_WRONG);
+  if (at == NOWHERE_ON_BOARD ||
+      (at != index && (s.net_readings[s.b->net_of[index]] & right_and_wrong) == right_and_wrong)) {
     return NET_UNREAD;
   }
-  return s.pinstate[at];
+  return s.pin_state[at];
 }
 
-bool ofchip(const board &b, std::uint32_t index, std::uint32_t c) {
-  return index < b.pins.size() && b.chipof[index] == c;
+bool is_pin_of_chip(const board_record &b, std::uint32_t index, std::uint32_t c) {
+  return index < b.pins.size() && b.chip_of[index] == c;
 }
 
-std::vector<std::uint32_t> unreadoutputs(const probesearch &s) {
+std::vector<std::uint32_t> unread_outputs(const search_state &s) {
   std::vector<std::uint32_t> unread;
   for (std::uint32_t p = 0; p < s.b->pins.size(); ++p) {
-    if (issweptpin(*s.b, p) && s.pinstate[p] == NET_SKIPPED) {
+    if (is_swept_pin(*s.b, p) && s.pin_state[p] == NET_SKIPPED) {
       unread.push_back(p);
     }
   }
   return unread;
 }
 
-bool isboardoutput(const probesearch &s, std::uint32_t index) {
-  const board &b = *s.b;
-  std::uint32_t net = b.netof[index];
-  return b.pinmodes[index] == 'O' && issigned(b, index) && !s.hasinput[net] && b.netleaves[net];
+bool is_board_output(const search_state &s, std::uint32_t index) {
+  const board_record &b = *s.b;
+  std::uint32_t net = b.net_of[index];
+  return b.pin_modes[index] == 'O' && has_signature(b, index) && !s.has_input[net] && b.net_names_leaf[net];
 }
 
-probesearch startsearch(const board &b, std::uint32_t start) {
-  probesearch s;
+search_state start_search(const board_record &b, std::uint32_t start) {
+  search_state s;
   s.b = &b;
   s.start = start;
-  s.pinstate.assign(b.pins.size(), NET_UNREAD);
-  s.readingat.assign(b.pins.size(), NOWHERE_ON_BOARD);
-  s.readat.assign(netcount(b), NOWHERE_ON_BOARD);
-  s.netreads.assign(netcount(b), 0);
+  s.pin_state.assign(b.pins.size(), NET_UNREAD);
+  s.reading_place.assign(b.pins.size(), NOWHERE_ON_BOARD);
+  s.first_reading_pin.assign(net_count(b), NOWHERE_ON_BOARD);
+  s.net_readings.assign(net_count(b), 0);
   s.examined.assign(b.chips.size(), false);
-  s.busexamined.assign(netcount(b), false);
-  finddrivers(s);
-  for (std::uint32_t p = 0; p < b.pins.size() && !s.freerun; ++p) {
-    s.freerun = iscutpin(b, p);
+  s.bus_examined.assign(net_count(b), false);
+  find_drivers(s);
+  for (std::uint32_t p = 0; p < b.pins.size() && !s.free_run; ++p) {
+    s.free_run = is_cut_pin(b, p);
   }
-  s.setuppin = findsetuppin(b);
+  s.setup_pin = find_setup_pin(b);
   return s;
 }
 
-std::uint32_t nextpin(probesearch &s) {
+std::uint32_t next_pin(search_state &s) {
   if (s.asking != NOWHERE_ON_BOARD) {
     return s.asking;
   }
-  if (checksetup(s)) {
+  if (check_setup(s)) {
     return s.asking;
   }
   while (s.verdict == VERDICT_NONE) {
     if (s.pending != VERDICT_NONE) {
-      if (readneighbours(s)) {
+      if (read_neighbours(s)) {
         return s.asking;
       }
       continue;
@@ -429,43 +436,43 @@ std::uint32_t nextpin(probesearch &s) {
     if (s.tracing != NOWHERE_ON_BOARD) {
       std::uint32_t w = s.tracing;
       s.tracing = NOWHERE_ON_BOARD;
-      if (followpin(s, w)) {
+      if (follow_pin(s, w)) {
         return s.asking;
       }
       continue;
     }
     if (!s.stack.empty()) {
-      if (examinetop(s)) {
+      if (examine_top(s)) {
         return s.asking;
       }
       continue;
     }
     if (!s.started && s.start != NOWHERE_ON_BOARD) {
-      if (stateat(s, s.start) == NET_UNREAD) {
+      if (state_at(s, s.start) == NET_UNREAD) {
         return ask(s, s.start);
       }
       s.started = true;
-      if (stateat(s, s.start) == NET_WRONG) {
-        if (followpin(s, s.start)) {
+      if (state_at(s, s.start) == NET_WRONG) {
+        if (follow_pin(s, s.start)) {
           return s.asking;
         }
         continue;
       }
     }
     s.started = true;
-    if (readoutputs(s)) {
+    if (read_outputs(s)) {
       return s.asking;
     }
   }
   return NOWHERE_ON_BOARD;
 }
 
-netstate takereadingat(probesearch &s, std::uint32_t index, const char *text, std::size_t len) {
-  readingkind kind = readingkindof(text, len);
+net_state take_reading_at(search_state &s, std::uint32_t index, const char *text, std::size_t len) {
+  reading_kind kind = reading_kind_of(text, len);
   // No signature anywhere says nothing of the board, but that the set-up is wrong: the search stops.
   if (kind == READING_NOGATE) {
     if (s.verdict == VERDICT_NONE) {
-      setverdict(s, VERDICT_NOGATE, NOWHERE_ON_BOARD, index);
+      set_verdict(s, VERDICT_NOGATE, NOWHERE_ON_BOARD, index);
     }
     return NET_UNREAD;
   }
@@ -473,47 +480,49 @@ netstate takereadingat(probesearch &s, std::uint32_t index, const char *text, st
   if (kind != READING_SIGNATURE) {
     return NET_UNREAD;
   }
-  if (s.pinstate[index] != NET_UNREAD) {
-    return static_cast<netstate>(s.pinstate[index]);
+  if (s.pin_state[index] != NET_UNREAD) {
+    return static_cast<net_state>(s.pin_state[index]);
   }
-  const board &b = *s.b;
+  const board_record &b = *s.b;
   // Judged by nothing, it tells nothing of the pin or of its net.
-  if (!issigned(b, index)) {
+  if (!has_signature(b, index)) {
     return NET_RIGHT;
   }
-  trimblanks(text, len);
-  bool exactly = len > 0 && readsexactly(b, index, text, len);
-  netstate st = len == 0                                              ? NET_SKIPPED
-                : exactly || readsright(b, *b.pins[index], text, len) ? NET_RIGHT
-                                                                      : NET_WRONG;
+  trim_blanks(text, len);
+  bool exactly = len > 0 && reads_exactly(b, index, text, len);
+  net_state st = len == 0                                               ? NET_SKIPPED
+                 : exactly || reads_right(b, *b.pins[index], text, len) ? NET_RIGHT
+                                                                        : NET_WRONG;
   if (!exactly) {
-    keepreading(s, index, text, len);
+    keep_reading(s, index, text, len);
   }
-  s.pinstate[index] = st;
+  s.pin_state[index] = st;
   // Its signature is its own, and tells nothing of its net.
-  if (iscutpin(b, index)) {
+  if (is_cut_pin(b, index)) {
     return st;
   }
-  std::uint32_t net = b.netof[index];
-  s.netreads[net] = static_cast<unsigned char>(s.netreads[net] | 1U << st);
-  if (s.readat[net] == NOWHERE_ON_BOARD) {
-    s.readat[net] = index;
+  std::uint32_t net = b.net_of[index];
+  s.net_readings[net] = static_cast<unsigned char>(s.net_readings[net] | 1U << st);
+  if (s.first_reading_pin[net] == NOWHERE_ON_BOARD) {
+    s.first_reading_pin[net] = index;
   }
   return st;
 }
 
-netstate takereading(probesearch &s, const char *text, std::size_t len) {
+net_state take_reading(search_state &s, const char *text, std::size_t len) {
   std::uint32_t p = s.asking;
   if (p == NOWHERE_ON_BOARD) {
     return NET_UNREAD;
   }
   s.asking = NOWHERE_ON_BOARD;
-  return takereadingat(s, p, text, len);
+  return take_reading_at(s, p, text, len);
 }
 
-std::uint32_t readingpin(const probesearch &s, std::uint32_t index) {
-  if (s.pinstate[index] != NET_UNREAD) {
+std::uint32_t reading_pin(const search_state &s, std::uint32_t index) {
+  if (s.pin_state[index] != NET_UNREAD) {
     return index;
   }
-  return iscutpin(*s.b, index) ? NOWHERE_ON_BOARD : s.readat[s.b->netof[index]];
+  return is_cut_pin(*s.b, index) ? NOWHERE_ON_BOARD : s.first_reading_pin[s.b->net_of[index]];
 }
+
+} // namespace sigtable::find

@@ -11,46 +11,50 @@
 #include <unordered_set>
 #include <vector>
 
+namespace sigtable::find {
+
+using namespace sigtable::board;
+
 namespace {
 
 // The pins that drive the bus NET, one for each chip, the memories' first, in file order among equals.
-std::vector<std::uint32_t> busdrivers(const probesearch &s, std::uint32_t net) {
-  const board &b = *s.b;
+std::vector<std::uint32_t> bus_drivers(const search_state &s, std::uint32_t net) {
+  const board_record &b = *s.b;
   std::vector<std::uint32_t> drivers;
   std::unordered_set<std::uint32_t> chips;
-  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
-    std::uint32_t d = b.netpins[k];
-    if (isbusdriver(s, d) && chips.insert(b.chipof[d]).second) {
+  for (std::uint32_t k = b.net_start[net]; k < b.net_start[net + 1]; ++k) {
+    std::uint32_t d = b.net_pins[k];
+    if (is_bus_driver(s, d) && chips.insert(b.chip_of[d]).second) {
       drivers.push_back(d);
     }
   }
   std::stable_partition(drivers.begin(), drivers.end(),
-                        [&](std::uint32_t d) { return ismemory(b, b.chipof[d]); });
+                        [&](std::uint32_t d) { return is_memory(b, b.chip_of[d]); });
   return drivers;
 }
 
 } // namespace
 
-bool selectsright(const probesearch &s, std::uint32_t d) {
-  const board &b = *s.b;
-  const std::uint32_t c = b.chipof[d];
-  for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
-    if (isinputfor(s, p, d) && isselectpin(s, p) && stateat(s, p) == NET_WRONG) {
+bool selects_right(const search_state &s, std::uint32_t d) {
+  const board_record &b = *s.b;
+  const std::uint32_t c = b.chip_of[d];
+  for (std::uint32_t p = b.first_pin[c]; is_pin_of_chip(b, p, c); ++p) {
+    if (is_input_for(s, p, d) && is_select_pin(s, p) && state_at(s, p) == NET_WRONG) {
       return false;
     }
   }
   return true;
 }
 
-void startbus(probesearch &s, std::uint32_t w) {
-  const board &b = *s.b;
-  const std::uint32_t net = b.netof[w];
-  s.busexamined[net] = true;
-  probeframe f{NOWHERE_ON_BOARD, w, NOWHERE_ON_BOARD, 0, false, 0, NOWHERE_ON_BOARD, {}, {}};
-  f.drivers = busdrivers(s, net);
+void start_bus(search_state &s, std::uint32_t w) {
+  const board_record &b = *s.b;
+  const std::uint32_t net = b.net_of[w];
+  s.bus_examined[net] = true;
+  search_frame f{NOWHERE_ON_BOARD, w, NOWHERE_ON_BOARD, 0, false, 0, NOWHERE_ON_BOARD, {}, {}};
+  f.drivers = bus_drivers(s, net);
   // Their selects are told by their parts' names where the libraries have them.
   for (std::uint32_t d : f.drivers) {
-    lookpart(s, b.chipof[d]);
+    look_up_part(s, b.chip_of[d]);
   }
   s.stack.push_back(std::move(f));
 }
@@ -60,20 +64,20 @@ namespace {
 // The bus read at its first driver's own pin when its wrong reading was taken elsewhere; a driver read
 // right where the bus reads wrong tells of an open between them. True when it asked for a pin, or
 // found the open.
-bool readfirstdriver(probesearch &s, probeframe &f) {
-  const board &b = *s.b;
-  const std::uint32_t net = b.netof[f.entry];
-  const std::uint32_t wrong = readingpin(s, f.entry);
+bool read_first_driver(search_state &s, search_frame &f) {
+  const board_record &b = *s.b;
+  const std::uint32_t net = b.net_of[f.entry];
+  const std::uint32_t wrong = reading_pin(s, f.entry);
   if (f.next == 0 && f.at == NOWHERE_ON_BOARD && !f.drivers.empty() && wrong != NOWHERE_ON_BOARD &&
-      !isbusdriver(s, wrong) && s.pinstate[f.drivers[0]] == NET_UNREAD && issigned(b, f.drivers[0])) {
+      !is_bus_driver(s, wrong) && s.pin_state[f.drivers[0]] == NET_UNREAD && has_signature(b, f.drivers[0])) {
     ask(s, f.drivers[0]);
     return true;
   }
-  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
-    std::uint32_t d = b.netpins[k];
-    if (isbusdriver(s, d) && s.pinstate[d] == NET_RIGHT) {
-      setverdict(s, VERDICT_OPEN, NOWHERE_ON_BOARD, wrong);
-      s.rightpin = d;
+  for (std::uint32_t k = b.net_start[net]; k < b.net_start[net + 1]; ++k) {
+    std::uint32_t d = b.net_pins[k];
+    if (is_bus_driver(s, d) && s.pin_state[d] == NET_RIGHT) {
+      set_verdict(s, VERDICT_OPEN, NOWHERE_ON_BOARD, wrong);
+      s.right_pin = d;
       return true;
     }
   }
@@ -82,53 +86,55 @@ bool readfirstdriver(probesearch &s, probeframe &f) {
 
 } // namespace
 
-bool examinebus(probesearch &s) {
-  const board &b = *s.b;
-  probeframe &f = s.stack.back();
-  if (f.next == 0 && f.at == NOWHERE_ON_BOARD && readfirstdriver(s, f)) {
+bool examine_bus(search_state &s) {
+  const board_record &b = *s.b;
+  search_frame &f = s.stack.back();
+  if (f.next == 0 && f.at == NOWHERE_ON_BOARD && read_first_driver(s, f)) {
     return s.asking != NOWHERE_ON_BOARD;
   }
   for (; !f.following && f.next < f.drivers.size(); ++f.next, f.at = NOWHERE_ON_BOARD) {
     const std::uint32_t d = f.drivers[f.next];
-    const std::uint32_t c = b.chipof[d];
-    f.at = f.at == NOWHERE_ON_BOARD ? b.firstpin[c] : f.at;
-    for (; ofchip(b, f.at, c); ++f.at) {
+    const std::uint32_t c = b.chip_of[d];
+    f.at = f.at == NOWHERE_ON_BOARD ? b.first_pin[c] : f.at;
+    for (; is_pin_of_chip(b, f.at, c); ++f.at) {
       const std::uint32_t p = f.at;
       // A select tied to a supply tells nothing; one that the drivers share is read once, as no chip
       // is blamed alone on it: a driver with an open there is one of those named.
-      const std::uint32_t net = b.netof[p];
-      if (!isinputfor(s, p, d) || !isselectpin(s, p) || s.supply[net]) {
+      const std::uint32_t net = b.net_of[p];
+      if (!is_input_for(s, p, d) || !is_select_pin(s, p) || s.supply[net]) {
         continue;
       }
       const bool shared = f.selects.count(net) != 0;
-      if (s.pinstate[p] == NET_UNREAD && !shared) {
+      if (s.pin_state[p] == NET_UNREAD && !shared) {
         ask(s, p);
         return true;
       }
       f.selects.insert(net);
-      if (stateat(s, p) == NET_WRONG && worthfollowing(s, p)) {
+      if (state_at(s, p) == NET_WRONG && is_worth_following(s, p)) {
         ++f.at;
         // F may go with a push.
-        return followpin(s, p);
+        return follow_pin(s, p);
       }
     }
   }
   f.following = true;
   std::vector<std::uint32_t> suspects;
   for (std::uint32_t d : f.drivers) {
-    if (selectsright(s, d)) {
+    if (selects_right(s, d)) {
       suspects.push_back(d);
     }
   }
-  if (suspects.empty() || (suspects.size() == 1 && gateexamined(s, suspects[0]))) {
-    popframe(s);
+  if (suspects.empty() || (suspects.size() == 1 && is_gate_examined(s, suspects[0]))) {
+    pop_frame(s);
   } else if (suspects.size() == 1) {
     // The one chip that may drive it wrong is read whole, as any chip named alone is.
     const std::uint32_t entry = f.entry;
     s.stack.pop_back();
-    examinechip(s, entry, suspects[0]);
+    examine_chip(s, entry, suspects[0]);
   } else {
-    proposeverdict(s, VERDICT_BUS, NOWHERE_ON_BOARD, f.entry, NOWHERE_ON_BOARD);
+    propose_verdict(s, VERDICT_BUS, NOWHERE_ON_BOARD, f.entry, NOWHERE_ON_BOARD);
   }
   return false;
 }
+
+} // namespace sigtable::find

@@ -3,65 +3,71 @@
 
 #include "find/probeloop.h"
 
+namespace sigtable::find {
+
+using namespace sigtable::structure;
+using namespace sigtable::board;
+using namespace sigtable::parts;
+
 namespace {
 
-std::string_view pinnumber(const board &b, std::uint32_t p) {
-  return fieldview(b, b.pins[p]->pnum);
+std::string_view pin_number(const board_record &b, std::uint32_t p) {
+  return field_view(b, b.pins[p]->number);
 }
 
-const part *partofpin(const probesearch &s, std::uint32_t p) {
-  std::uint32_t c = s.b->chipof[p];
-  return c < s.partof.size() ? s.partof[c] : nullptr;
+const symbol_part *part_of_pin(const search_state &s, std::uint32_t p) {
+  std::uint32_t c = s.b->chip_of[p];
+  return c < s.chip_parts.size() ? s.chip_parts[c] : nullptr;
 }
 
 } // namespace
 
-std::uint64_t gatekey(const probesearch &s, std::uint32_t d) {
-  const part *p = partofpin(s, d);
-  std::uint32_t unit = p == nullptr ? 0 : unitof(*p, pinnumber(*s.b, d));
-  return std::uint64_t{s.b->chipof[d]} << 32U | unit;
+std::uint64_t gate_key(const search_state &s, std::uint32_t d) {
+  const symbol_part *p = part_of_pin(s, d);
+  std::uint32_t unit = p == nullptr ? 0 : unit_of(*p, pin_number(*s.b, d));
+  return std::uint64_t{s.b->chip_of[d]} << 32U | unit;
 }
 
-void lookpart(probesearch &s, std::uint32_t c) {
-  if (s.parts == nullptr || !hasparts(*s.parts)) {
+void look_up_part(search_state &s, std::uint32_t c) {
+  if (s.parts == nullptr || !has_parts(*s.parts)) {
     return;
   }
-  if (s.partof.empty()) {
-    s.partof.assign(s.b->chips.size(), nullptr);
-    s.partlooked.assign(s.b->chips.size(), false);
+  if (s.chip_parts.empty()) {
+    s.chip_parts.assign(s.b->chips.size(), nullptr);
+    s.part_looked_up.assign(s.b->chips.size(), false);
   }
-  if (!s.partlooked[c]) {
-    s.partlooked[c] = true;
-    s.partof[c] = chippart(*s.parts, *s.b->file, *s.b->chips[c]);
+  if (!s.part_looked_up[c]) {
+    s.part_looked_up[c] = true;
+    s.chip_parts[c] = part_of_chip(*s.parts, *s.b->file, *s.b->chips[c]);
   }
 }
 
-bool ingateof(const probesearch &s, std::uint32_t p, std::uint32_t w) {
-  const part *gates = w == NOWHERE_ON_BOARD ? nullptr : partofpin(s, p);
-  return gates == nullptr || s.b->chipof[w] != s.b->chipof[p] ||
-         sameunit(*gates, pinnumber(*s.b, p), pinnumber(*s.b, w));
+bool is_in_gate_of(const search_state &s, std::uint32_t p, std::uint32_t w) {
+  const symbol_part *gates = w == NOWHERE_ON_BOARD ? nullptr : part_of_pin(s, p);
+  return gates == nullptr || s.b->chip_of[w] != s.b->chip_of[p] ||
+         same_unit(*gates, pin_number(*s.b, p), pin_number(*s.b, w));
 }
 
-void markgate(probesearch &s, std::uint32_t c, std::uint32_t w) {
-  s.gates.insert(w != NOWHERE_ON_BOARD && s.b->chipof[w] == c ? gatekey(s, w) : std::uint64_t{c} << 32U);
+void mark_gate(search_state &s, std::uint32_t c, std::uint32_t w) {
+  s.gates.insert(w != NOWHERE_ON_BOARD && s.b->chip_of[w] == c ? gate_key(s, w) : std::uint64_t{c} << 32U);
 }
 
-bool gateexamined(const probesearch &s, std::uint32_t d) {
-  std::uint32_t c = s.b->chipof[d];
-  if (!s.examined[c] || partofpin(s, d) == nullptr) {
+bool is_gate_examined(const search_state &s, std::uint32_t d) {
+  std::uint32_t c = s.b->chip_of[d];
+  if (!s.examined[c] || part_of_pin(s, d) == nullptr) {
     return s.examined[c];
   }
-  return s.gates.count(std::uint64_t{c} << 32U) != 0 || s.gates.count(gatekey(s, d)) != 0;
+  return s.gates.count(std::uint64_t{c} << 32U) != 0 || s.gates.count(gate_key(s, d)) != 0;
 }
 
-std::string gatesource(const probesearch &s, std::uint32_t w) {
-  const part *p = w == NOWHERE_ON_BOARD ? nullptr : partofpin(s, w);
+std::string gate_source(const search_state &s, std::uint32_t w) {
+  const symbol_part *p = w == NOWHERE_ON_BOARD ? nullptr : part_of_pin(s, w);
   if (p == nullptr) {
     return "";
   }
-  std::uint32_t unit = unitof(*p, pinnumber(*s.b, w));
+  std::uint32_t unit = unit_of(*p, pin_number(*s.b, w));
   bool gates = false;
-  for (const partpin &q : p->pins) {
+  for (const part_pin &q : p->pins) {
     gates = gates || q.unit > 1;
   }
   if (unit == 0 || !gates) {
@@ -70,10 +76,10 @@ std::string gatesource(const probesearch &s, std::uint32_t w) {
   return " (gate " + std::to_string(unit) + " of the " + p->name + " in KiCad's library)";
 }
 
-std::vector<std::uint32_t> loopchips(const probesearch &s) {
+std::vector<std::uint32_t> loop_chips(const search_state &s) {
   std::vector<std::uint32_t> chips;
   std::vector<bool> seen(s.b->chips.size(), false);
-  for (std::uint32_t i : s.loopat) {
+  for (std::uint32_t i : s.loop_gates) {
     std::uint32_t c = s.order[i];
     if (!seen[c]) {
       seen[c] = true;
@@ -82,3 +88,5 @@ std::vector<std::uint32_t> loopchips(const probesearch &s) {
   }
   return chips;
 }
+
+} // namespace sigtable::find

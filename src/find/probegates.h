@@ -9,27 +9,31 @@
 #include <string>
 #include <vector>
 
+namespace sigtable::find {
+
 // Looks up the part of chip C, once: the first time the search examines it.
-void lookpart(probesearch &s, std::uint32_t c);
+void look_up_part(search_state &s, std::uint32_t c);
 
 // True when pin P is of the gate of output W, or of a chip without gates: an input of its chip counts
 // for W then. Any pin counts for an output of another chip, or for none.
-bool ingateof(const probesearch &s, std::uint32_t p, std::uint32_t w);
+bool is_in_gate_of(const search_state &s, std::uint32_t p, std::uint32_t w);
 
 // Marks the gate of output W, a pin of chip C, as examined.
-void markgate(probesearch &s, std::uint32_t c, std::uint32_t w);
+void mark_gate(search_state &s, std::uint32_t c, std::uint32_t w);
 
 // True when the gate of output D was examined.
-bool gateexamined(const probesearch &s, std::uint32_t d);
+bool is_gate_examined(const search_state &s, std::uint32_t d);
 
 // Where the inputs counted for output W came from, as " (gate 3 of the 74LS00 in KiCad's library)";
 // empty for a chip without a part or with one gate.
-std::string gatesource(const probesearch &s, std::uint32_t w);
+std::string gate_source(const search_state &s, std::uint32_t w);
 
-// The chips of the gates that S.loopat holds, each once, in that order.
-std::vector<std::uint32_t> loopchips(const probesearch &s);
+// The chips of the gates that S.loop_gates holds, each once, in that order.
+std::vector<std::uint32_t> loop_chips(const search_state &s);
 
 // The gate of output D as one number: its chip, and its smallest unit; 0 for a whole chip.
-std::uint64_t gatekey(const probesearch &s, std::uint32_t d);
+std::uint64_t gate_key(const search_state &s, std::uint32_t d);
+
+} // namespace sigtable::find
 
 #endif

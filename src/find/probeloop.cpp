@@ -8,37 +8,41 @@
 #include <unordered_map>
 #include <utility>
 
+namespace sigtable::find {
+
+using namespace sigtable::board;
+
 namespace {
 
-using gateplaces = std::unordered_map<std::uint64_t, std::uint32_t>;
+using gate_places = std::unordered_map<std::uint64_t, std::uint32_t>;
 
 // The place in S.order of the gate that drives with pin D: its own gate's, else its chip's examined
 // whole; none when neither was examined.
-gateplaces::const_iterator placeof(const gateplaces &place, const probesearch &s, std::uint32_t d) {
+gate_places::const_iterator gate_place_of(const gate_places &place, const search_state &s, std::uint32_t d) {
   if (d == NOWHERE_ON_BOARD) {
     return place.end();
   }
-  auto at = place.find(gatekey(s, d));
-  return at != place.end() ? at : place.find(std::uint64_t{s.b->chipof[d]} << 32U);
+  auto at = place.find(gate_key(s, d));
+  return at != place.end() ? at : place.find(std::uint64_t{s.b->chip_of[d]} << 32U);
 }
 
 // The step to the wrong bus NET from a gate: a place of its own after S.order's, made the first time,
 // which steps to each examined gate that drives the bus; so that each gate that reads a bus keeps one
 // step to it, not one to each of its drivers.
-std::uint32_t busstep(const probesearch &s, const gateplaces &place, std::uint32_t net,
-                      std::unordered_map<std::uint32_t, std::uint32_t> &busat,
-                      std::vector<std::vector<std::uint32_t>> &steps) {
-  auto found = busat.find(net);
-  if (found != busat.end()) {
+std::uint32_t bus_step(const search_state &s, const gate_places &place, std::uint32_t net,
+                       std::unordered_map<std::uint32_t, std::uint32_t> &bus_steps,
+                       std::vector<std::vector<std::uint32_t>> &steps) {
+  auto found = bus_steps.find(net);
+  if (found != bus_steps.end()) {
     return found->second;
   }
-  const board &b = *s.b;
+  const board_record &b = *s.b;
   const auto at = static_cast<std::uint32_t>(steps.size());
-  busat.emplace(net, at);
+  bus_steps.emplace(net, at);
   std::vector<std::uint32_t> drivers;
-  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
-    std::uint32_t q = b.netpins[k];
-    auto from = q == s.driver[net] || !isbusdriver(s, q) ? place.end() : placeof(place, s, q);
+  for (std::uint32_t k = b.net_start[net]; k < b.net_start[net + 1]; ++k) {
+    std::uint32_t q = b.net_pins[k];
+    auto from = q == s.driver[net] || !is_bus_driver(s, q) ? place.end() : gate_place_of(place, s, q);
     if (from != place.end()) {
       drivers.push_back(from->second);
     }
@@ -51,29 +55,29 @@ std::uint32_t busstep(const probesearch &s, const gateplaces &place, std::uint32
 
 // Each examined gate (a whole chip, without a part) with the gates that drive its wrong inputs, as
 // indexes into S.order; a wrong bus by a place of its own after them.
-std::vector<std::vector<std::uint32_t>> wrongsteps(const probesearch &s) {
-  const board &b = *s.b;
-  gateplaces place;
+std::vector<std::vector<std::uint32_t>> wrong_steps(const search_state &s) {
+  const board_record &b = *s.b;
+  gate_places place;
   for (std::uint32_t i = 0; i < s.order.size(); ++i) {
-    place.emplace(gatekey(s, s.outs[i]), i);
+    place.emplace(gate_key(s, s.outs[i]), i);
   }
-  std::unordered_map<std::uint32_t, std::uint32_t> busat;
+  std::unordered_map<std::uint32_t, std::uint32_t> bus_steps;
   std::vector<std::vector<std::uint32_t>> steps(s.order.size());
   for (std::uint32_t i = 0; i < s.order.size(); ++i) {
     std::uint32_t c = s.order[i];
-    for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
-      if (!isinputfor(s, p, s.outs[i]) || stateat(s, p) != NET_WRONG) {
+    for (std::uint32_t p = b.first_pin[c]; is_pin_of_chip(b, p, c); ++p) {
+      if (!is_input_for(s, p, s.outs[i]) || state_at(s, p) != NET_WRONG) {
         continue;
       }
-      const std::uint32_t net = b.netof[p];
+      const std::uint32_t net = b.net_of[p];
       std::uint32_t d = s.driver[net];
-      auto to = placeof(place, s, d);
+      auto to = gate_place_of(place, s, d);
       if (to != place.end()) {
         steps[i].push_back(to->second);
       }
       // A wrong bus may come from any of its drivers.
       if (s.bus[net]) {
-        std::uint32_t bus = busstep(s, place, net, busat, steps);
+        std::uint32_t bus = bus_step(s, place, net, bus_steps, steps);
         steps[i].push_back(bus);
       }
     }
@@ -85,18 +89,18 @@ std::vector<std::vector<std::uint32_t>> wrongsteps(const probesearch &s) {
 
 // The places in S.order of the gates that lie on a loop no step leads out of: the strongly connected parts of
 // the steps that step nowhere else and hold a step. Tarjan's walk, on a stack of its own.
-std::vector<std::uint32_t> findloop(const probesearch &s) {
-  std::vector<std::vector<std::uint32_t>> steps = wrongsteps(s);
+std::vector<std::uint32_t> find_loop(const search_state &s) {
+  std::vector<std::vector<std::uint32_t>> steps = wrong_steps(s);
   std::size_t n = steps.size();
   const std::uint32_t unseen = NOWHERE_ON_BOARD;
   std::vector<std::uint32_t> index(n, unseen);
   std::vector<std::uint32_t> low(n, 0);
   std::vector<std::uint32_t> part(n, unseen);
-  std::vector<bool> onstack(n, false);
+  std::vector<bool> on_stack(n, false);
   std::vector<std::uint32_t> held;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> walk; // a chip and its next step
-  std::vector<bool> partleaves;
-  std::vector<bool> partloops;
+  std::vector<bool> part_leaves;
+  std::vector<bool> part_loops;
   std::uint32_t counter = 0;
   for (std::uint32_t root = 0; root < n; ++root) {
     if (index[root] != unseen) {
@@ -105,7 +109,7 @@ std::vector<std::uint32_t> findloop(const probesearch &s) {
     walk.emplace_back(root, 0);
     index[root] = low[root] = counter++;
     held.push_back(root);
-    onstack[root] = true;
+    on_stack[root] = true;
     while (!walk.empty()) {
       auto &[v, k] = walk.back();
       if (k < steps[v].size()) {
@@ -113,9 +117,9 @@ std::vector<std::uint32_t> findloop(const probesearch &s) {
         if (index[w] == unseen) {
           index[w] = low[w] = counter++;
           held.push_back(w);
-          onstack[w] = true;
+          on_stack[w] = true;
           walk.emplace_back(w, 0);
-        } else if (onstack[w]) {
+        } else if (on_stack[w]) {
           low[v] = std::min(low[v], index[w]);
         }
         continue;
@@ -128,34 +132,36 @@ std::vector<std::uint32_t> findloop(const probesearch &s) {
       if (low[done] != index[done]) {
         continue;
       }
-      auto id = static_cast<std::uint32_t>(partleaves.size());
+      auto id = static_cast<std::uint32_t>(part_leaves.size());
       std::uint32_t size = 0;
       std::uint32_t w = 0;
       do {
         w = held.back();
         held.pop_back();
-        onstack[w] = false;
+        on_stack[w] = false;
         part[w] = id;
         ++size;
       } while (w != done);
-      partleaves.push_back(false);
-      partloops.push_back(size > 1);
+      part_leaves.push_back(false);
+      part_loops.push_back(size > 1);
     }
   }
   for (std::uint32_t v = 0; v < n; ++v) {
     for (std::uint32_t w : steps[v]) {
       if (part[w] != part[v]) {
-        partleaves[part[v]] = true;
+        part_leaves[part[v]] = true;
       } else if (w == v) {
-        partloops[part[v]] = true;
+        part_loops[part[v]] = true;
       }
     }
   }
   std::vector<std::uint32_t> loop;
   for (std::uint32_t v = 0; v < s.order.size(); ++v) {
-    if (partloops[part[v]] && !partleaves[part[v]]) {
+    if (part_loops[part[v]] && !part_leaves[part[v]]) {
       loop.push_back(v);
     }
   }
   return loop;
 }
+
+} // namespace sigtable::find

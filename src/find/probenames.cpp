@@ -7,6 +7,12 @@
 #include <array>
 #include <string>
 
+namespace sigtable::find {
+
+using namespace sigtable::board;
+using namespace sigtable::structure;
+using namespace sigtable::parts;
+
 namespace {
 
 // The names that enable, select or clock, without what may follow them.
@@ -14,16 +20,16 @@ constexpr std::array<std::string_view, 15> ENABLE_NAMES = {"E",  "EN", "G",  "CE
                                                            "WR", "C",  "CK", "CLK", "CP", "S",  "LE"};
 
 // True when TAIL is nothing, a number, a letter, or a number and a letter.
-bool isnametail(std::string_view tail) {
+bool is_name_tail(std::string_view tail) {
   std::size_t digits = 0;
-  while (digits < tail.size() && isdigitbyte(tail[digits])) {
+  while (digits < tail.size() && is_digit_byte(tail[digits])) {
     ++digits;
   }
   std::size_t rest = tail.size() - digits;
-  return rest == 0 || (rest == 1 && isletterbyte(tail.back()));
+  return rest == 0 || (rest == 1 && is_letter_byte(tail.back()));
 }
 
-bool sameletters(std::string_view a, std::string_view b) {
+bool same_letters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) {
     return false;
   }
@@ -47,13 +53,13 @@ std::string_view trimmed(std::string_view name) {
 }
 
 // The name that a part gives pin P of chip C; empty when the search has no part for it.
-std::string_view partname(const probesearch &s, std::uint32_t p) {
-  std::uint32_t c = s.b->chipof[p];
-  const part *gates = c < s.partof.size() ? s.partof[c] : nullptr;
+std::string_view part_pin_name(const search_state &s, std::uint32_t p) {
+  std::uint32_t c = s.b->chip_of[p];
+  const symbol_part *gates = c < s.chip_parts.size() ? s.chip_parts[c] : nullptr;
   if (gates == nullptr) {
     return {};
   }
-  auto pins = pinsnumbered(*gates, fieldview(*s.b, s.b->pins[p]->pnum));
+  auto pins = pins_numbered(*gates, field_view(*s.b, s.b->pins[p]->number));
   // KiCad names a pin without a name ~.
   return pins.first == pins.second || pins.first->name == "~" ? std::string_view{}
                                                               : std::string_view(pins.first->name);
@@ -61,10 +67,11 @@ std::string_view partname(const probesearch &s, std::uint32_t p) {
 
 // True when TEXT holds WORD, capitals and small letters alike, with no letter after it: SRAM and
 // EPROM, not PROGRAMMABLE.
-bool holdsword(std::string_view text, std::string_view word) {
+bool holds_word(std::string_view text, std::string_view word) {
   for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
     std::size_t end = i + word.size();
-    if (sameletters(text.substr(i, word.size()), word) && (end == text.size() || !isletterbyte(text[end]))) {
+    if (same_letters(text.substr(i, word.size()), word) &&
+        (end == text.size() || !is_letter_byte(text[end]))) {
       return true;
     }
   }
@@ -72,24 +79,24 @@ bool holdsword(std::string_view text, std::string_view word) {
 }
 
 // NAME without a gate's number before it, as 74-series sheets write it: 1/G, 2OE.
-std::string_view withoutgate(std::string_view name) {
+std::string_view without_gate(std::string_view name) {
   name = trimmed(name);
-  while (!name.empty() && isdigitbyte(name.front())) {
+  while (!name.empty() && is_digit_byte(name.front())) {
     name.remove_prefix(1);
   }
   return name;
 }
 
 // True when NAME, without its active-low mark, is one of ENABLE_NAMES and what may follow it.
-bool isselectword(std::string_view name) {
+bool is_select_word(std::string_view name) {
   if (name.size() > 2 && name.substr(0, 2) == "~{" && name.back() == '}') {
     name = name.substr(2, name.size() - 3);
   } else if (!name.empty() && (name.front() == '/' || name.front() == '~')) {
     name.remove_prefix(1);
   }
   for (std::string_view e : ENABLE_NAMES) {
-    if (name.size() >= e.size() && sameletters(name.substr(0, e.size()), e) &&
-        isnametail(name.substr(e.size()))) {
+    if (name.size() >= e.size() && same_letters(name.substr(0, e.size()), e) &&
+        is_name_tail(name.substr(e.size()))) {
       return true;
     }
   }
@@ -97,66 +104,68 @@ bool isselectword(std::string_view name) {
 }
 
 // The name of pin P as the search tells it: its part's where it has one, else the structure file's.
-std::string_view searchname(const probesearch &s, std::uint32_t p) {
-  std::string_view name = partname(s, p);
-  return name.empty() ? fieldview(*s.b, s.b->pins[p]->pname) : name;
+std::string_view pin_name_for_search(const search_state &s, std::uint32_t p) {
+  std::string_view name = part_pin_name(s, p);
+  return name.empty() ? field_view(*s.b, s.b->pins[p]->name) : name;
 }
 
 } // namespace
 
-bool isenablename(std::string_view name) {
-  name = withoutgate(name);
+bool is_enable_name(std::string_view name) {
+  name = without_gate(name);
   if (name.empty() || name == "~") {
     return false;
   }
   return name.front() == '/' || name.front() == '~' || name.find("~{") != std::string_view::npos ||
-         isselectword(name);
+         is_select_word(name);
 }
 
-bool isselectname(std::string_view name) {
-  return isselectword(withoutgate(name));
+bool is_select_name(std::string_view name) {
+  return is_select_word(without_gate(name));
 }
 
-bool isaddressname(std::string_view name) {
+bool is_address_name(std::string_view name) {
   name = trimmed(name);
   if (name.size() < 2 || capital(name[0]) != 'A') {
     return false;
   }
   for (std::size_t i = 1; i < name.size(); ++i) {
-    if (!isdigitbyte(name[i])) {
+    if (!is_digit_byte(name[i])) {
       return false;
     }
   }
   return true;
 }
 
-bool isenablepin(const probesearch &s, std::uint32_t p) {
-  return isenablename(searchname(s, p));
+bool is_enable_pin(const search_state &s, std::uint32_t p) {
+  return is_enable_name(pin_name_for_search(s, p));
 }
 
-bool isselectpin(const probesearch &s, std::uint32_t p) {
-  return isselectname(searchname(s, p));
+bool is_select_pin(const search_state &s, std::uint32_t p) {
+  return is_select_name(pin_name_for_search(s, p));
 }
 
-bool ismemory(const board &b, std::uint32_t c) {
+bool is_memory(const board_record &b, std::uint32_t c) {
   const chip &record = *b.chips[c];
   for (std::string_view text :
-       {fieldview(b, record.cname), fieldview(b, record.cfunc), fieldview(b, record.cnummfg)}) {
-    if (holdsword(text, "RAM") || holdsword(text, "ROM") || holdsword(text, "flash")) {
+       {field_view(b, record.name), field_view(b, record.function), field_view(b, record.maker_number)}) {
+    if (holds_word(text, "RAM") || holds_word(text, "ROM") || holds_word(text, "flash")) {
       return true;
     }
   }
   int address = 0;
-  for (std::uint32_t p = b.firstpin[c]; p < b.firstpin[c + 1]; ++p) {
-    address += b.pinmodes[p] == 'I' && isaddressname(fieldview(b, b.pins[p]->pname)) ? 1 : 0;
+  for (std::uint32_t p = b.first_pin[c]; p < b.first_pin[c + 1]; ++p) {
+    address += b.pin_modes[p] == 'I' && is_address_name(field_view(b, b.pins[p]->name)) ? 1 : 0;
   }
   return address >= 8;
 }
 
-int sweeprank(const board &b, std::uint32_t p) {
-  std::string_view name = trimmed(fieldview(b, b.pins[p]->pname));
-  if (isaddressname(name) && name.size() <= 6) {
+int sweep_rank(const board_record &b, std::uint32_t p) {
+  std::string_view name = trimmed(field_view(b, b.pins[p]->name));
+  if (is_address_name(name) && name.size() <= 6) {
     return std::stoi(std::string(name.substr(1)));
   }
-  return isenablename(name) ? ADDRESS_RANKS : ADDRESS_RANKS + 1;
+  return is_enable_name(name) ? ADDRESS_RANKS : ADDRESS_RANKS + 1;
 }
+
+} // namespace sigtable::find

@@ -8,33 +8,37 @@
 #include <cstdint>
 #include <string_view>
 
+namespace sigtable::find {
+
 // True when NAME is one that enables, selects or clocks a chip: marked active low (/, ~, a KiCad
 // overbar), or E, EN, G, CE, CS, OE, WE, RD, WR, C, CK, CLK, CP, S or LE, with or without a number, a
 // letter, or a number and a letter after it; capitals and small letters alike. A gate's number before
 // it is left out: 1/G, 2OE.
-bool isenablename(std::string_view name);
+bool is_enable_name(std::string_view name);
 
 // True when NAME, without its active-low mark, is one of those names: a select or an enable, not any
 // input that is active low (/DCD, /CTS).
-bool isselectname(std::string_view name);
+bool is_select_name(std::string_view name);
 
 // True when NAME is an address line's: A and a number.
-bool isaddressname(std::string_view name);
+bool is_address_name(std::string_view name);
 
 // True when pin P enables, selects or clocks its chip: by its name in the chip's part where the search
 // has one, else by its name in the structure file.
-bool isenablepin(const probesearch &s, std::uint32_t p);
+bool is_enable_pin(const search_state &s, std::uint32_t p);
 
-// True when pin P selects or enables its chip, as isselectname tells, by the name isenablepin takes.
-bool isselectpin(const probesearch &s, std::uint32_t p);
+// True when pin P selects or enables its chip, as is_select_name tells, by the name is_enable_pin takes.
+bool is_select_pin(const search_state &s, std::uint32_t p);
 
 // True when chip C is a memory: its name or function says RAM, ROM or flash, or it has eight address
 // inputs or more.
-bool ismemory(const board &b, std::uint32_t c);
+bool is_memory(const board::board_record &b, std::uint32_t c);
 
 // The order in which the sweep reads a chip's pins: address lines by their numbers, then the lines
 // that enable, select or clock (ADDRESS_RANKS), then the rest.
 constexpr int ADDRESS_RANKS = 100000;
-int sweeprank(const board &b, std::uint32_t p);
+int sweep_rank(const board::board_record &b, std::uint32_t p);
+
+} // namespace sigtable::find
 
 #endif

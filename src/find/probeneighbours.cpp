@@ -11,11 +11,15 @@
 #include <string>
 #include <unordered_set>
 
+namespace sigtable::find {
+
+using namespace sigtable::board;
+
 namespace {
 
 // The number of pin P when it is a plain decimal one, else 0.
-std::uint32_t dipnumber(const board &b, std::uint32_t p) {
-  std::string_view text = fieldview(b, b.pins[p]->pnum);
+std::uint32_t dip_number(const board_record &b, std::uint32_t p) {
+  std::string_view text = field_view(b, b.pins[p]->number);
   std::uint32_t n = 0;
   for (char c : text) {
     if (c < '0' || c > '9' || n > 9999) {
@@ -28,28 +32,28 @@ std::uint32_t dipnumber(const board &b, std::uint32_t p) {
 
 } // namespace
 
-std::array<std::uint32_t, 2> dipneighbours(const board &b, std::uint32_t p) {
+std::array<std::uint32_t, 2> dip_neighbours(const board_record &b, std::uint32_t p) {
   std::array<std::uint32_t, 2> pins{NOWHERE_ON_BOARD, NOWHERE_ON_BOARD};
-  const std::uint32_t c = b.chipof[p];
-  const std::uint32_t n = dipnumber(b, p);
+  const std::uint32_t c = b.chip_of[p];
+  const std::uint32_t n = dip_number(b, p);
   if (n == 0) {
     return pins;
   }
   std::uint32_t count = 0;
-  for (std::uint32_t q = b.firstpin[c]; ofchip(b, q, c); ++q) {
-    count = std::max(count, dipnumber(b, q));
+  for (std::uint32_t q = b.first_pin[c]; is_pin_of_chip(b, q, c); ++q) {
+    count = std::max(count, dip_number(b, q));
   }
   count += count % 2;
   const std::uint32_t half = count / 2;
-  auto pinnumbered = [&](std::uint32_t k) {
+  auto pin_with_number = [&](std::uint32_t k) {
     std::string number = std::to_string(k);
-    return findpinof(b, c, number.data(), number.size());
+    return find_pin_of(b, c, number.data(), number.size());
   };
   if (n > 1 && n != half + 1) {
-    pins[0] = pinnumbered(n - 1);
+    pins[0] = pin_with_number(n - 1);
   }
   if (n < count && n != half) {
-    pins[1] = pinnumbered(n + 1);
+    pins[1] = pin_with_number(n + 1);
   }
   return pins;
 }
@@ -58,37 +62,38 @@ namespace {
 
 // True when pin R is worth reading for a bridge to the net WRONG: a signal of its own net, not a
 // supply's, on a net that goes somewhere.
-bool bridgeable(const probesearch &s, std::uint32_t r, std::uint32_t wrong) {
-  const board &b = *s.b;
-  if (r == NOWHERE_ON_BOARD || !issigned(b, r) || iscutpin(b, r)) {
+bool is_worth_reading_for_bridge(const search_state &s, std::uint32_t r, std::uint32_t wrong) {
+  const board_record &b = *s.b;
+  if (r == NOWHERE_ON_BOARD || !has_signature(b, r) || is_cut_pin(b, r)) {
     return false;
   }
-  const std::uint32_t net = b.netof[r];
-  return net != wrong && !s.supply[net] && (b.netstart[net + 1] - b.netstart[net] > 1 || b.netleaves[net]);
+  const std::uint32_t net = b.net_of[r];
+  return net != wrong && !s.supply[net] &&
+         (b.net_start[net + 1] - b.net_start[net] > 1 || b.net_names_leaf[net]);
 }
 
 // True when pin AT's reading is wrong and is TEXT, capitals and small letters alike.
-bool readswrongas(const probesearch &s, std::uint32_t at, const std::string &text) {
-  if (at == NOWHERE_ON_BOARD || s.pinstate[at] != NET_WRONG) {
+bool reads_wrong_as(const search_state &s, std::uint32_t at, const std::string &text) {
+  if (at == NOWHERE_ON_BOARD || s.pin_state[at] != NET_WRONG) {
     return false;
   }
-  std::string reading = readingtext(s, at);
-  return samesignature(reading.data(), reading.size(), text.data(), text.size());
+  std::string reading = reading_text(s, at);
+  return same_signature(reading.data(), reading.size(), text.data(), text.size());
 }
 
 // True when pin R's own signature is TEXT, capitals and small letters alike.
-bool readsrightas(const board &b, std::uint32_t r, const std::string &text) {
-  std::string sig = pinsignature(b, r);
-  return samesignature(sig.data(), sig.size(), text.data(), text.size());
+bool reads_right_as(const board_record &b, std::uint32_t r, const std::string &text) {
+  std::string signature = pin_signature(b, r);
+  return same_signature(signature.data(), signature.size(), text.data(), text.size());
 }
 
 // True when TEXT is the signature of a power pin of B: a net stuck at a supply, or shorted to it, which
 // tells of no bridge between two signals.
-bool readsasasupply(const board &b, const std::string &text) {
+bool reads_as_supply(const board_record &b, const std::string &text) {
   for (std::uint32_t q = 0; q < b.pins.size(); ++q) {
-    if (b.pinmodes[q] == 'P' && issigned(b, q)) {
-      std::string sig = pinsignature(b, q);
-      if (samesignature(sig.data(), sig.size(), text.data(), text.size())) {
+    if (b.pin_modes[q] == 'P' && has_signature(b, q)) {
+      std::string signature = pin_signature(b, q);
+      if (same_signature(signature.data(), signature.size(), text.data(), text.size())) {
         return true;
       }
     }
@@ -97,61 +102,64 @@ bool readsasasupply(const board &b, const std::string &text) {
 }
 
 // True when pin Q of the wrong net is on a package that the held verdict names.
-bool namedfirst(const probesearch &s, std::uint32_t q) {
-  return s.b->chipof[q] == s.pendingchip || (s.pending == VERDICT_BUS && isbusdriver(s, q));
+bool is_on_named_package(const search_state &s, std::uint32_t q) {
+  return s.b->chip_of[q] == s.pending_chip || (s.pending == VERDICT_BUS && is_bus_driver(s, q));
 }
 
-void givepending(probesearch &s) {
-  const std::uint32_t out = s.pendingout;
-  setverdict(s, s.pending, s.pendingchip, s.pendingpin);
-  s.outpin = out;
+void give_pending_verdict(search_state &s) {
+  const std::uint32_t out = s.pending_output;
+  set_verdict(s, s.pending, s.pending_chip, s.pending_pin);
+  s.output_pin = out;
   s.pending = VERDICT_NONE;
 }
 
 } // namespace
 
-bool readneighbours(probesearch &s) {
-  const board &b = *s.b;
-  const std::uint32_t net = b.netof[s.pendingpin];
-  const std::uint32_t at = readingpin(s, s.pendingpin);
-  if (at == NOWHERE_ON_BOARD || s.pinstate[at] != NET_WRONG) {
-    givepending(s);
+bool read_neighbours(search_state &s) {
+  const board_record &b = *s.b;
+  const std::uint32_t net = b.net_of[s.pending_pin];
+  const std::uint32_t at = reading_pin(s, s.pending_pin);
+  if (at == NOWHERE_ON_BOARD || s.pin_state[at] != NET_WRONG) {
+    give_pending_verdict(s);
     return false;
   }
-  const std::string wrong = readingtext(s, at);
-  if (readsasasupply(b, wrong)) {
-    givepending(s);
+  const std::string wrong = reading_text(s, at);
+  if (reads_as_supply(b, wrong)) {
+    give_pending_verdict(s);
     return false;
   }
-  const std::uint64_t expected = b.pinsigs[at];
+  const std::uint64_t expected = b.pin_signatures[at];
   std::unordered_set<std::uint32_t> nets;
   for (int pass = 0; pass < 2; ++pass) {
-    for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
-      const std::uint32_t q = b.netpins[k];
-      if (iscutpin(b, q) || namedfirst(s, q) != (pass == 0)) {
+    for (std::uint32_t k = b.net_start[net]; k < b.net_start[net + 1]; ++k) {
+      const std::uint32_t q = b.net_pins[k];
+      if (is_cut_pin(b, q) || is_on_named_package(s, q) != (pass == 0)) {
         continue;
       }
-      for (std::uint32_t r : dipneighbours(b, q)) {
+      for (std::uint32_t r : dip_neighbours(b, q)) {
         // Two nets of one signal, bridged, would read right.
-        if (!bridgeable(s, r, net) || b.pinsigs[r] == expected || !nets.insert(b.netof[r]).second) {
+        if (!is_worth_reading_for_bridge(s, r, net) || b.pin_signatures[r] == expected ||
+            !nets.insert(b.net_of[r]).second) {
           continue;
         }
-        const unsigned char st = stateat(s, r);
+        const unsigned char st = state_at(s, r);
         if (st == NET_UNREAD) {
           ask(s, r);
           return true;
         }
         // A wrong net that reads as its neighbour does right: the neighbour's driver wins the bridge.
-        if ((st == NET_WRONG && readswrongas(s, readingpin(s, r), wrong)) ||
-            (st == NET_RIGHT && readsrightas(b, r, wrong))) {
+        if ((st == NET_WRONG && reads_wrong_as(s, reading_pin(s, r), wrong)) ||
+            (st == NET_RIGHT && reads_right_as(b, r, wrong))) {
           s.pending = VERDICT_NONE;
-          setverdict(s, VERDICT_BRIDGE, b.chipof[q], q);
-          s.bridgepin = r;
+          set_verdict(s, VERDICT_BRIDGE, b.chip_of[q], q);
+          s.bridge_pin = r;
           return false;
         }
       }
     }
   }
-  givepending(s);
+  give_pending_verdict(s);
   return false;
 }
+
+} // namespace sigtable::find

@@ -9,8 +9,14 @@
 #include <new>
 #include <string>
 
-const char *keptreading(const probesearch &s, std::uint32_t index, std::size_t *len) {
-  std::uint32_t at = s.readingat[index];
+namespace sigtable::find {
+
+using namespace sigtable::board;
+using namespace sigtable::reader;
+using namespace sigtable::structure;
+
+const char *kept_reading(const search_state &s, std::uint32_t index, std::size_t *len) {
+  std::uint32_t at = s.reading_place[index];
   *len = 0;
   unsigned shift = 0;
   for (unsigned char byte = 0x80; (byte & 0x80U) != 0; shift += 7) {
@@ -20,13 +26,13 @@ const char *keptreading(const probesearch &s, std::uint32_t index, std::size_t *
   return s.readings.data() + at;
 }
 
-void keepreading(probesearch &s, std::uint32_t index, const char *text, std::size_t len) {
+void keep_reading(search_state &s, std::uint32_t index, const char *text, std::size_t len) {
   // Their places are kept in 32 bits, like every index of the board.
   constexpr std::size_t most = 16;
   if (len >= NOWHERE_ON_BOARD - most - s.readings.size()) {
     throw std::bad_alloc();
   }
-  s.readingat[index] = static_cast<std::uint32_t>(s.readings.size());
+  s.reading_place[index] = static_cast<std::uint32_t>(s.readings.size());
   std::size_t rest = len;
   do {
     auto low = static_cast<unsigned char>(rest & 0x7FU);
@@ -36,24 +42,26 @@ void keepreading(probesearch &s, std::uint32_t index, const char *text, std::siz
   s.readings.append(text, len);
 }
 
-bool readsexactly(const board &b, std::uint32_t p, const char *text, std::size_t len) {
+bool reads_exactly(const board_record &b, std::uint32_t p, const char *text, std::size_t len) {
   return len <= SIGNATURE_LENGTH && std::memchr(text, '\0', len) == nullptr &&
-         packtext(text, len) == b.pinsigs[p];
+         pack_text(text, len) == b.pin_signatures[p];
 }
 
-bool readsright(const board &b, const pin &q, const char *text, std::size_t len) {
-  const std::string_view sig = fieldview(b, q.psig);
-  const char *expected = sig.data();
-  std::size_t size = sig.size();
-  trimblanks(text, len);
-  return size == 0 || samesignature(text, len, expected, size);
+bool reads_right(const board_record &b, const pin &q, const char *text, std::size_t len) {
+  const std::string_view signature = field_view(b, q.signature);
+  const char *expected = signature.data();
+  std::size_t size = signature.size();
+  trim_blanks(text, len);
+  return size == 0 || same_signature(text, len, expected, size);
 }
 
-std::string readingtext(const probesearch &s, std::uint32_t index) {
-  if (s.readingat[index] == NOWHERE_ON_BOARD) {
-    return pinsignature(*s.b, index);
+std::string reading_text(const search_state &s, std::uint32_t index) {
+  if (s.reading_place[index] == NOWHERE_ON_BOARD) {
+    return pin_signature(*s.b, index);
   }
   std::size_t len = 0;
-  const char *text = keptreading(s, index, &len);
+  const char *text = kept_reading(s, index, &len);
   return {text, len};
 }
+
+} // namespace sigtable::find

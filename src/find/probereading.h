@@ -7,11 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace sigtable::find {
+
 // Keeps the reading LEN bytes at TEXT of pin INDEX: its length seven bits a byte, the last byte's top
 // bit clear, then its bytes.
-void keepreading(probesearch &s, std::uint32_t index, const char *text, std::size_t len);
+void keep_reading(search_state &s, std::uint32_t index, const char *text, std::size_t len);
 
 // The reading kept of pin INDEX, which must have one: LEN bytes at the place given back.
-const char *keptreading(const probesearch &s, std::uint32_t index, std::size_t *len);
+const char *kept_reading(const search_state &s, std::uint32_t index, std::size_t *len);
+
+} // namespace sigtable::find
 
 #endif

@@ -8,32 +8,36 @@
 #include <algorithm>
 #include <vector>
 
+namespace sigtable::find {
+
+using namespace sigtable::board;
+
 namespace {
 
 // True when pin P is an input of its chip as the board is wired, whether it has a signature or not.
-bool iswiredinput(const probesearch &s, std::uint32_t p) {
-  int mode = s.b->pinmodes[p];
-  return mode == 'I' || (mode == 'B' && !isbusdriver(s, p));
+bool is_wired_input(const search_state &s, std::uint32_t p) {
+  int mode = s.b->pin_modes[p];
+  return mode == 'I' || (mode == 'B' && !is_bus_driver(s, p));
 }
 
 // True when pin P drives its net: an output, or one of its bus pins.
-bool drivesnet(const probesearch &s, std::uint32_t p) {
-  return s.b->pinmodes[p] == 'O' || isbusdriver(s, p);
+bool drives_net(const search_state &s, std::uint32_t p) {
+  return s.b->pin_modes[p] == 'O' || is_bus_driver(s, p);
 }
 
 // The chips nearest the board's inputs first: those none of whose inputs a chip drives, then those
 // they feed, and so on, in file order among equals; the chips that no such path reaches last. Each net
 // is gone through once.
-std::vector<std::uint32_t> sweepchips(const probesearch &s) {
-  const board &b = *s.b;
+std::vector<std::uint32_t> sweep_chips(const search_state &s) {
+  const board_record &b = *s.b;
   const auto chips = static_cast<std::uint32_t>(b.chips.size());
   std::vector<bool> placed(chips, false);
-  std::vector<bool> spread(netcount(b), false);
+  std::vector<bool> spread(net_count(b), false);
   std::vector<std::uint32_t> level;
   for (std::uint32_t c = 0; c < chips; ++c) {
     bool fed = false;
-    for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c) && !fed; ++p) {
-      fed = iswiredinput(s, p) && s.driver[b.netof[p]] != NOWHERE_ON_BOARD;
+    for (std::uint32_t p = b.first_pin[c]; is_pin_of_chip(b, p, c) && !fed; ++p) {
+      fed = is_wired_input(s, p) && s.driver[b.net_of[p]] != NOWHERE_ON_BOARD;
     }
     if (!fed) {
       placed[c] = true;
@@ -47,17 +51,17 @@ std::vector<std::uint32_t> sweepchips(const probesearch &s) {
     order.insert(order.end(), level.begin(), level.end());
     next.clear();
     for (std::uint32_t c : level) {
-      for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
-        const std::uint32_t net = b.netof[p];
-        if (!drivesnet(s, p) || spread[net]) {
+      for (std::uint32_t p = b.first_pin[c]; is_pin_of_chip(b, p, c); ++p) {
+        const std::uint32_t net = b.net_of[p];
+        if (!drives_net(s, p) || spread[net]) {
           continue;
         }
         spread[net] = true;
-        for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
-          std::uint32_t q = b.netpins[k];
-          if (iswiredinput(s, q) && !placed[b.chipof[q]]) {
-            placed[b.chipof[q]] = true;
-            next.push_back(b.chipof[q]);
+        for (std::uint32_t k = b.net_start[net]; k < b.net_start[net + 1]; ++k) {
+          std::uint32_t q = b.net_pins[k];
+          if (is_wired_input(s, q) && !placed[b.chip_of[q]]) {
+            placed[b.chip_of[q]] = true;
+            next.push_back(b.chip_of[q]);
           }
         }
       }
@@ -75,56 +79,56 @@ std::vector<std::uint32_t> sweepchips(const probesearch &s) {
 
 // The pins of chip C that the sweep reads: in file order, or on a board in free-run address lines,
 // then control lines, then the rest.
-void addchippins(const probesearch &s, std::uint32_t c, std::vector<std::uint32_t> &pins) {
-  const board &b = *s.b;
+void add_chip_pins(const search_state &s, std::uint32_t c, std::vector<std::uint32_t> &pins) {
+  const board_record &b = *s.b;
   const std::size_t first = pins.size();
-  for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
-    if (issweptpin(b, p)) {
+  for (std::uint32_t p = b.first_pin[c]; is_pin_of_chip(b, p, c); ++p) {
+    if (is_swept_pin(b, p)) {
       pins.push_back(p);
     }
   }
-  if (s.freerun) {
+  if (s.free_run) {
     std::stable_sort(pins.begin() + static_cast<std::ptrdiff_t>(first), pins.end(),
-                     [&](std::uint32_t p, std::uint32_t q) { return sweeprank(b, p) < sweeprank(b, q); });
+                     [&](std::uint32_t p, std::uint32_t q) { return sweep_rank(b, p) < sweep_rank(b, q); });
   }
 }
 
 // The chips as a free-run drives them: those whose pins the set-up cuts, then the chips their pins
 // feed in the order of those pins, and so on; then the others in the sweep's order from the board's
 // inputs.
-std::vector<std::uint32_t> freerunchips(const probesearch &s) {
-  const board &b = *s.b;
+std::vector<std::uint32_t> free_run_chips(const search_state &s) {
+  const board_record &b = *s.b;
   std::vector<bool> placed(b.chips.size(), false);
   std::vector<std::uint32_t> order;
   for (std::uint32_t c = 0; c < b.chips.size(); ++c) {
-    for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c) && !placed[c]; ++p) {
-      placed[c] = iscutpin(b, p);
+    for (std::uint32_t p = b.first_pin[c]; is_pin_of_chip(b, p, c) && !placed[c]; ++p) {
+      placed[c] = is_cut_pin(b, p);
     }
     if (placed[c]) {
       order.push_back(c);
     }
   }
-  std::vector<bool> spread(netcount(b), false);
+  std::vector<bool> spread(net_count(b), false);
   std::vector<std::uint32_t> pins;
   for (std::size_t i = 0; i < order.size(); ++i) {
     pins.clear();
-    addchippins(s, order[i], pins);
+    add_chip_pins(s, order[i], pins);
     for (std::uint32_t p : pins) {
-      const std::uint32_t net = b.netof[p];
-      if (!drivesnet(s, p) || spread[net]) {
+      const std::uint32_t net = b.net_of[p];
+      if (!drives_net(s, p) || spread[net]) {
         continue;
       }
       spread[net] = true;
-      for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
-        std::uint32_t c = b.chipof[b.netpins[k]];
-        if (iswiredinput(s, b.netpins[k]) && !placed[c]) {
+      for (std::uint32_t k = b.net_start[net]; k < b.net_start[net + 1]; ++k) {
+        std::uint32_t c = b.chip_of[b.net_pins[k]];
+        if (is_wired_input(s, b.net_pins[k]) && !placed[c]) {
           placed[c] = true;
           order.push_back(c);
         }
       }
     }
   }
-  for (std::uint32_t c : sweepchips(s)) {
+  for (std::uint32_t c : sweep_chips(s)) {
     if (!placed[c]) {
       order.push_back(c);
     }
@@ -134,15 +138,17 @@ std::vector<std::uint32_t> freerunchips(const probesearch &s) {
 
 } // namespace
 
-bool issweptpin(const board &b, std::uint32_t p) {
-  int mode = b.pinmodes[p];
-  return (mode == 'O' || mode == 'B') && issigned(b, p);
+bool is_swept_pin(const board_record &b, std::uint32_t p) {
+  int mode = b.pin_modes[p];
+  return (mode == 'O' || mode == 'B') && has_signature(b, p);
 }
 
-std::vector<std::uint32_t> sweeppins(const probesearch &s) {
+std::vector<std::uint32_t> sweep_pins(const search_state &s) {
   std::vector<std::uint32_t> pins;
-  for (std::uint32_t c : s.freerun ? freerunchips(s) : sweepchips(s)) {
-    addchippins(s, c, pins);
+  for (std::uint32_t c : s.free_run ? free_run_chips(s) : sweep_chips(s)) {
+    add_chip_pins(s, c, pins);
   }
   return pins;
 }
+
+} // namespace sigtable::find

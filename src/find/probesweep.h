@@ -7,10 +7,14 @@
 #include <cstdint>
 #include <vector>
 
+namespace sigtable::find {
+
 // True when pin P is one that the sweep reads: an output or a bus pin, with a signature.
-bool issweptpin(const board &b, std::uint32_t p);
+bool is_swept_pin(const board::board_record &b, std::uint32_t p);
 
 // The pins that the sweep reads, chip by chip in the sweep's order.
-std::vector<std::uint32_t> sweeppins(const probesearch &s);
+std::vector<std::uint32_t> sweep_pins(const search_state &s);
+
+} // namespace sigtable::find
 
 #endif

@@ -15,10 +15,16 @@
 #include <unordered_set>
 #include <vector>
 
+namespace sigtable::find {
+
+using namespace sigtable::reader;
+using namespace sigtable::board;
+using namespace sigtable::structure;
+
 namespace {
 
-std::string pinnumber(const board &b, const pin &q) {
-  return std::string(fieldview(b, q.pnum));
+std::string pin_number(const board_record &b, const pin &q) {
+  return std::string(field_view(b, q.number));
 }
 
 // A handful of items is enough to look at; the rest are only counted.
@@ -30,7 +36,7 @@ struct handful {
 };
 
 // True when H would take one more item; else counts it, so that an item is made only when it is kept.
-bool takesone(handful &h) {
+bool takes_one(handful &h) {
   if (h.items.size() < HANDFUL) {
     return true;
   }
@@ -38,12 +44,12 @@ bool takesone(handful &h) {
   return false;
 }
 
-std::size_t handfulsize(const handful &h) {
+std::size_t handful_size(const handful &h) {
   return h.items.size() + h.more;
 }
 
 // The items of H joined as "1, 2, 3", and the count of the rest.
-std::string listhandful(const handful &h) {
+std::string list_handful(const handful &h) {
   std::string text;
   for (const std::string &n : h.items) {
     text += text.empty() ? n : ", " + n;
@@ -52,40 +58,40 @@ std::string listhandful(const handful &h) {
 }
 
 // "U3.9 (/Y6) reads 0000, expected 5F8C" for the pin AT that a reading was taken at.
-std::string wrongtext(const probesearch &s, std::uint32_t at) {
-  return pinnamed(*s.b, at) + " reads " + readingtext(s, at) + ", expected " + pinsignature(*s.b, at);
+std::string wrong_text(const search_state &s, std::uint32_t at) {
+  return pin_with_name(*s.b, at) + " reads " + reading_text(s, at) + ", expected " + pin_signature(*s.b, at);
 }
 
 // The line of the chip's inputs in H, as "Its inputs 1, 2 read right.", with where its gate came from
 // on the first such line.
-void listinputs(std::vector<std::string> &lines, const handful &h, const char *one, const char *many,
-                std::string &source) {
+void list_inputs(std::vector<std::string> &lines, const handful &h, const char *one, const char *many,
+                 std::string &source) {
   if (!h.items.empty()) {
-    lines.push_back((handfulsize(h) == 1 ? "Its input " : "Its inputs ") + listhandful(h) +
-                    (handfulsize(h) == 1 ? one : many) + source + ".");
+    lines.push_back((handful_size(h) == 1 ? "Its input " : "Its inputs ") + list_handful(h) +
+                    (handful_size(h) == 1 ? one : many) + source + ".");
     source.clear();
   }
 }
 
 // The pins of NET but EXCEPT and the pins that the set-up cuts, then the points outside the board that
 // its pins name, each once, into H: what a short on it may be with.
-void listshorts(const board &b, std::uint32_t net, std::uint32_t except, handful &h, bool drivers,
-                const probesearch &s) {
-  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
-    std::uint32_t p = b.netpins[k];
-    if (p != except && !iscutpin(b, p) && !(drivers && isbusdriver(s, p)) && takesone(h)) {
-      h.items.push_back(pinlabel(b, p));
+void list_shorts(const board_record &b, std::uint32_t net, std::uint32_t except, handful &h, bool drivers,
+                 const search_state &s) {
+  for (std::uint32_t k = b.net_start[net]; k < b.net_start[net + 1]; ++k) {
+    std::uint32_t p = b.net_pins[k];
+    if (p != except && !is_cut_pin(b, p) && !(drivers && is_bus_driver(s, p)) && takes_one(h)) {
+      h.items.push_back(pin_label(b, p));
     }
   }
-  std::vector<connitem> items;
-  std::unordered_set<std::string, seededhash> points;
-  for (std::uint32_t k = b.netstart[net]; b.netleaves[net] && k < b.netstart[net + 1]; ++k) {
-    readitems(b, b.netpins[k], items);
-    for (const connitem &item : items) {
+  std::vector<connection_item> items;
+  std::unordered_set<std::string, seeded_hash> points;
+  for (std::uint32_t k = b.net_start[net]; b.net_names_leaf[net] && k < b.net_start[net + 1]; ++k) {
+    read_items(b, b.net_pins[k], items);
+    for (const connection_item &item : items) {
       if (item.kind != ITEM_POINT || !points.emplace(item.text, item.len).second) {
         continue;
       }
-      if (takesone(h)) {
+      if (takes_one(h)) {
         h.items.emplace_back(item.text, item.len);
       }
     }
@@ -93,101 +99,101 @@ void listshorts(const board &b, std::uint32_t net, std::uint32_t except, handful
 }
 
 // Why the chip is suspected: its wrong output, its inputs, and the other pins of that net.
-void explainchip(const probesearch &s, std::vector<std::string> &lines) {
-  const board &b = *s.b;
-  std::uint32_t net = b.netof[s.wrongpin];
-  std::uint32_t d = s.outpin;
+void explain_chip(const search_state &s, std::vector<std::string> &lines) {
+  const board_record &b = *s.b;
+  std::uint32_t net = b.net_of[s.wrong_pin];
+  std::uint32_t d = s.output_pin;
   const pin &out = *b.pins[d];
-  std::string name = std::string(fieldview(b, out.pname));
-  std::string output = "Its output " + pinnumber(b, out) + (name.empty() ? "" : " (" + name + ")");
-  const bool outputread = s.pinstate[d] == NET_WRONG;
-  if (outputread) {
-    lines.push_back(output + " reads " + readingtext(s, d) + ", expected " + pinsignature(b, d) + ".");
+  std::string name = std::string(field_view(b, out.name));
+  std::string output = "Its output " + pin_number(b, out) + (name.empty() ? "" : " (" + name + ")");
+  const bool output_reads_wrong = s.pin_state[d] == NET_WRONG;
+  if (output_reads_wrong) {
+    lines.push_back(output + " reads " + reading_text(s, d) + ", expected " + pin_signature(b, d) + ".");
   } else {
-    lines.push_back(output + (issigned(b, d) ? " was not read: " : " has no signature to read: ") +
-                    wrongtext(s, readingpin(s, s.wrongpin)) + ".");
+    lines.push_back(output + (has_signature(b, d) ? " was not read: " : " has no signature to read: ") +
+                    wrong_text(s, reading_pin(s, s.wrong_pin)) + ".");
   }
   handful right;
   handful unread;
-  for (std::uint32_t p = b.firstpin[s.suspect]; ofchip(b, p, s.suspect); ++p) {
-    if (isinputfor(s, p, d)) {
-      handful &h = s.pinstate[p] == NET_RIGHT ? right : unread;
-      if (takesone(h)) {
-        h.items.push_back(pinnumber(b, *b.pins[p]));
+  for (std::uint32_t p = b.first_pin[s.suspect]; is_pin_of_chip(b, p, s.suspect); ++p) {
+    if (is_input_for(s, p, d)) {
+      handful &h = s.pin_state[p] == NET_RIGHT ? right : unread;
+      if (takes_one(h)) {
+        h.items.push_back(pin_number(b, *b.pins[p]));
       }
     }
   }
-  std::string source = gatesource(s, d);
+  std::string source = gate_source(s, d);
   if (right.items.empty() && unread.items.empty()) {
     lines.push_back("It has no inputs to read" + source + ".");
   }
-  listinputs(lines, right, " reads right", " read right", source);
-  listinputs(lines, unread, " was not read", " were not read", source);
+  list_inputs(lines, right, " reads right", " read right", source);
+  list_inputs(lines, unread, " was not read", " were not read", source);
   // An output not read may well be right, and the fault lie between it and the wrong reading.
-  if (!outputread) {
-    lines.push_back("Or an open between " + pinlabel(b, d) + " and " +
-                    pinlabel(b, readingpin(s, s.wrongpin)) + ".");
+  if (!output_reads_wrong) {
+    lines.push_back("Or an open between " + pin_label(b, d) + " and " +
+                    pin_label(b, reading_pin(s, s.wrong_pin)) + ".");
   }
   handful others;
-  listshorts(b, net, d, others, false, s);
+  list_shorts(b, net, d, others, false, s);
   if (!others.items.empty()) {
-    lines.push_back("Or a short on that net, with " + listhandful(others) + ".");
+    lines.push_back("Or a short on that net, with " + list_handful(others) + ".");
   }
 }
 
 // The wrong inputs of the loop's chips with the pins that drive them, a handful of them; and where a
 // driver was not read, the open that its wrong input may as well come from.
-void explainloop(const probesearch &s, std::vector<std::string> &lines) {
-  const board &b = *s.b;
+void explain_loop(const search_state &s, std::vector<std::string> &lines) {
+  const board_record &b = *s.b;
   handful inputs;
   handful opens;
   // A chip met through two of its gates lists an input of both once.
   std::vector<bool> listed(b.pins.size(), false);
-  for (std::uint32_t i : s.loopat) {
+  for (std::uint32_t i : s.loop_gates) {
     const std::uint32_t c = s.order[i];
-    for (std::uint32_t p = b.firstpin[c]; ofchip(b, p, c); ++p) {
-      if (listed[p] || !isinputfor(s, p, s.outs[i]) || stateat(s, p) != NET_WRONG) {
+    for (std::uint32_t p = b.first_pin[c]; is_pin_of_chip(b, p, c); ++p) {
+      if (listed[p] || !is_input_for(s, p, s.outs[i]) || state_at(s, p) != NET_WRONG) {
         continue;
       }
       listed[p] = true;
-      std::uint32_t d = s.driver[b.netof[p]];
-      if (takesone(inputs)) {
-        inputs.items.push_back(pinnamed(b, p) + " from " + pinnamed(b, d));
+      std::uint32_t d = s.driver[b.net_of[p]];
+      if (takes_one(inputs)) {
+        inputs.items.push_back(pin_with_name(b, p) + " from " + pin_with_name(b, d));
       }
-      if (s.pinstate[d] != NET_WRONG && takesone(opens)) {
-        opens.items.push_back(pinlabel(b, d) + " and " + pinlabel(b, readingpin(s, p)));
+      if (s.pin_state[d] != NET_WRONG && takes_one(opens)) {
+        opens.items.push_back(pin_label(b, d) + " and " + pin_label(b, reading_pin(s, p)));
       }
     }
   }
-  lines.push_back("Wrong inputs: " + listhandful(inputs) + ".");
+  lines.push_back("Wrong inputs: " + list_handful(inputs) + ".");
   if (!opens.items.empty()) {
-    lines.push_back("Or an open between " + listhandful(opens) + ".");
+    lines.push_back("Or an open between " + list_handful(opens) + ".");
   }
 }
 
-void explainallright(const probesearch &s, std::vector<std::string> &lines) {
-  const board &b = *s.b;
-  bool anyright = false;
+void explain_all_right(const search_state &s, std::vector<std::string> &lines) {
+  const board_record &b = *s.b;
+  bool any_right = false;
   handful unread;
   for (std::uint32_t p : s.sweep) {
-    anyright = anyright || stateat(s, p) == NET_RIGHT;
-    if (s.pinstate[p] == NET_SKIPPED && takesone(unread)) {
-      unread.items.push_back(pinlabel(b, p));
+    any_right = any_right || state_at(s, p) == NET_RIGHT;
+    if (s.pin_state[p] == NET_SKIPPED && takes_one(unread)) {
+      unread.items.push_back(pin_label(b, p));
     }
   }
-  if (!anyright) {
+  if (!any_right) {
     lines.emplace_back("No output of the board was read.");
     return;
   }
   lines.emplace_back("Every output reads right.");
   if (!unread.items.empty()) {
-    lines.push_back("But " + listhandful(unread) + (handfulsize(unread) == 1 ? " was" : " were") +
+    lines.push_back("But " + list_handful(unread) + (handful_size(unread) == 1 ? " was" : " were") +
                     " not read.");
   }
 }
 
 // The items of H joined as "U2, U3 or U9", and the count of the rest.
-std::string listchoice(const handful &h) {
+std::string list_choice(const handful &h) {
   std::string text;
   for (std::size_t i = 0; i < h.items.size(); ++i) {
     bool last = i + 1 == h.items.size() && h.more == 0;
@@ -197,24 +203,24 @@ std::string listchoice(const handful &h) {
 }
 
 // The power pin Q as a stuck line names it: its net by its label, else Q by its name.
-std::string supplyname(const board &b, std::uint32_t q) {
-  std::string name = netlabelof(b, q);
-  name = name.empty() ? std::string(fieldview(b, b.pins[q]->pname)) : name;
-  return name.empty() ? pinlabel(b, q) : name;
+std::string supply_name(const board_record &b, std::uint32_t q) {
+  std::string name = net_label_of(b, q);
+  name = name.empty() ? std::string(field_view(b, b.pins[q]->name)) : name;
+  return name.empty() ? pin_label(b, q) : name;
 }
 
 // The first power pin whose signature the wrong reading of pin AT is, or none.
-std::uint32_t supplyreadas(const probesearch &s, std::uint32_t at) {
-  const board &b = *s.b;
-  if (s.pinstate[at] != NET_WRONG || s.readingat[at] == NOWHERE_ON_BOARD) {
+std::uint32_t supply_read_as(const search_state &s, std::uint32_t at) {
+  const board_record &b = *s.b;
+  if (s.pin_state[at] != NET_WRONG || s.reading_place[at] == NOWHERE_ON_BOARD) {
     return NOWHERE_ON_BOARD;
   }
   std::size_t len = 0;
-  const char *text = keptreading(s, at, &len);
+  const char *text = kept_reading(s, at, &len);
   for (std::uint32_t q = 0; q < b.pins.size(); ++q) {
-    if (b.pinmodes[q] == 'P' && issigned(b, q)) {
-      std::string sig = pinsignature(b, q);
-      if (samesignature(sig.data(), sig.size(), text, len)) {
+    if (b.pin_modes[q] == 'P' && has_signature(b, q)) {
+      std::string signature = pin_signature(b, q);
+      if (same_signature(signature.data(), signature.size(), text, len)) {
         return q;
       }
     }
@@ -224,195 +230,202 @@ std::uint32_t supplyreadas(const probesearch &s, std::uint32_t at) {
 
 // The chips that drive the wrong bus and whose selects read right, each once, the step that tells them
 // apart, and the other pins of the bus but its drivers.
-void explainbus(const probesearch &s, std::vector<std::string> &lines) {
-  const board &b = *s.b;
-  const std::uint32_t net = b.netof[s.wrongpin];
+void explain_bus(const search_state &s, std::vector<std::string> &lines) {
+  const board_record &b = *s.b;
+  const std::uint32_t net = b.net_of[s.wrong_pin];
   handful chips;
   handful others;
   std::unordered_set<std::uint32_t> named;
-  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
-    std::uint32_t q = b.netpins[k];
-    if (isbusdriver(s, q) && selectsright(s, q) && named.insert(b.chipof[q]).second) {
-      if (takesone(chips)) {
-        chips.items.push_back(chiplabel(b, b.chipof[q]));
+  for (std::uint32_t k = b.net_start[net]; k < b.net_start[net + 1]; ++k) {
+    std::uint32_t q = b.net_pins[k];
+    if (is_bus_driver(s, q) && selects_right(s, q) && named.insert(b.chip_of[q]).second) {
+      if (takes_one(chips)) {
+        chips.items.push_back(chip_label(b, b.chip_of[q]));
       }
     }
   }
-  listshorts(b, net, NOWHERE_ON_BOARD, others, true, s);
-  std::string label = netlabelof(b, s.wrongpin);
-  label = label.empty() ? "the net of " + pinlabel(b, s.wrongpin) : label;
-  lines.push_back("Suspect: " + listchoice(chips) + ", which drive " + label);
+  list_shorts(b, net, NOWHERE_ON_BOARD, others, true, s);
+  std::string label = net_label_of(b, s.wrong_pin);
+  label = label.empty() ? "the net of " + pin_label(b, s.wrong_pin) : label;
+  lines.push_back("Suspect: " + list_choice(chips) + ", which drive " + label);
   // Stuck at a supply, it is read until it lets go.
-  const std::uint32_t wrongat = readingpin(s, s.wrongpin);
-  const std::uint32_t supply = wrongat == NOWHERE_ON_BOARD ? NOWHERE_ON_BOARD : supplyreadas(s, wrongat);
+  const std::uint32_t wrong_reading_pin = reading_pin(s, s.wrong_pin);
+  const std::uint32_t supply =
+      wrong_reading_pin == NOWHERE_ON_BOARD ? NOWHERE_ON_BOARD : supply_read_as(s, wrong_reading_pin);
   lines.push_back(
       "Pull the socketed ones one at a time, or lift each one's pin on " + label + ", and read it again" +
-      (supply == NOWHERE_ON_BOARD ? "" : ", until it no longer reads as " + supplyname(b, supply) + " does") +
+      (supply == NOWHERE_ON_BOARD ? ""
+                                  : ", until it no longer reads as " + supply_name(b, supply) + " does") +
       ".");
-  lines.push_back(wrongtext(s, readingpin(s, s.wrongpin)) + ", and the selects of each of them read right.");
+  lines.push_back(wrong_text(s, reading_pin(s, s.wrong_pin)) +
+                  ", and the selects of each of them read right.");
   if (!others.items.empty()) {
-    lines.push_back("Or a short on that net, with " + listhandful(others) + ".");
+    lines.push_back("Or a short on that net, with " + list_handful(others) + ".");
   }
 }
 
 // True when the wrong reading of pin P is the LEN bytes at TEXT, capitals and small letters alike.
-bool readswrongas(const probesearch &s, std::uint32_t p, const char *text, std::size_t len) {
-  if (p == NOWHERE_ON_BOARD || s.pinstate[p] != NET_WRONG || s.readingat[p] == NOWHERE_ON_BOARD) {
+bool reads_wrong_as(const search_state &s, std::uint32_t p, const char *text, std::size_t len) {
+  if (p == NOWHERE_ON_BOARD || s.pin_state[p] != NET_WRONG || s.reading_place[p] == NOWHERE_ON_BOARD) {
     return false;
   }
   std::size_t n = 0;
-  const char *kept = keptreading(s, p, &n);
-  return samesignature(kept, n, text, len);
+  const char *kept = kept_reading(s, p, &n);
+  return same_signature(kept, n, text, len);
 }
 
 // "U6.35 reads 0000, as GND does: stuck low, or shorted to it." for the READING of pin AT, which is the
 // signature of the power pin Q.
-std::string stuckline(const board &b, std::uint32_t at, const std::string &reading, std::uint32_t q) {
-  const std::string name = supplyname(b, q);
-  const bool low = pinsignature(b, q).find_first_not_of('0') == std::string::npos;
-  return pinlabel(b, at) + " reads " + reading + ", as " + name +
+std::string stuck_line(const board_record &b, std::uint32_t at, const std::string &reading, std::uint32_t q) {
+  const std::string name = supply_name(b, q);
+  const bool low = pin_signature(b, q).find_first_not_of('0') == std::string::npos;
+  return pin_label(b, at) + " reads " + reading + ", as " + name +
          " does: " + (low ? "stuck low" : "stuck high") + ", or shorted to it.";
 }
 
 // What the wrong reading of pin AT looks like: the signature of a power pin's net, as a pin stuck at
 // it or shorted to it would read; else the same wrong reading as another net's, as two bridged nets
 // would. Nothing when it looks like neither.
-void explainlook(const probesearch &s, std::uint32_t at, std::vector<std::string> &lines) {
-  const board &b = *s.b;
-  if (at == NOWHERE_ON_BOARD || s.pinstate[at] != NET_WRONG || s.readingat[at] == NOWHERE_ON_BOARD) {
+void explain_look(const search_state &s, std::uint32_t at, std::vector<std::string> &lines) {
+  const board_record &b = *s.b;
+  if (at == NOWHERE_ON_BOARD || s.pin_state[at] != NET_WRONG || s.reading_place[at] == NOWHERE_ON_BOARD) {
     return;
   }
   std::size_t len = 0;
-  const char *text = keptreading(s, at, &len);
+  const char *text = kept_reading(s, at, &len);
   const std::string reading(text, len);
-  const std::uint32_t supply = supplyreadas(s, at);
+  const std::uint32_t supply = supply_read_as(s, at);
   if (supply != NOWHERE_ON_BOARD) {
-    lines.push_back(stuckline(b, at, reading, supply));
+    lines.push_back(stuck_line(b, at, reading, supply));
     return;
   }
-  const std::uint32_t net = b.netof[at];
-  const std::uint32_t read = s.readat[net];
-  const std::uint32_t first = read != NOWHERE_ON_BOARD && s.pinstate[read] == NET_WRONG ? read : at;
-  for (std::uint32_t n = 0; n < netcount(b); ++n) {
-    if (n != net && readswrongas(s, s.readat[n], text, len)) {
-      lines.push_back(pinlabel(b, first) + " and " + pinlabel(b, s.readat[n]) + " read the same wrong " +
-                      reading + ": their nets may be bridged.");
+  const std::uint32_t net = b.net_of[at];
+  const std::uint32_t read = s.first_reading_pin[net];
+  const std::uint32_t first = read != NOWHERE_ON_BOARD && s.pin_state[read] == NET_WRONG ? read : at;
+  for (std::uint32_t n = 0; n < net_count(b); ++n) {
+    if (n != net && reads_wrong_as(s, s.first_reading_pin[n], text, len)) {
+      lines.push_back(pin_label(b, first) + " and " + pin_label(b, s.first_reading_pin[n]) +
+                      " read the same wrong " + reading + ": their nets may be bridged.");
       return;
     }
   }
 }
 
-void explainloopverdict(const probesearch &s, std::vector<std::string> &lines) {
+void explain_loop_verdict(const search_state &s, std::vector<std::string> &lines) {
   handful chips;
   for (std::uint32_t c : s.loop) {
-    if (takesone(chips)) {
-      chips.items.push_back(chiplabel(*s.b, c));
+    if (takes_one(chips)) {
+      chips.items.push_back(chip_label(*s.b, c));
     }
   }
-  lines.push_back("Suspect: " + listhandful(chips));
+  lines.push_back("Suspect: " + list_handful(chips));
   lines.emplace_back(s.loop.size() == 1
                          ? "Its wrong inputs all come from its own outputs: the fault is inside this loop."
                          : "Their wrong inputs all come from one another: the fault is inside this loop.");
-  explainloop(s, lines);
+  explain_loop(s, lines);
 }
 
 // The two neighbouring pins that read alike, the lower first.
-void explainbridge(const probesearch &s, std::vector<std::string> &lines) {
-  const board &b = *s.b;
-  std::uint32_t one = std::min(s.wrongpin, s.bridgepin);
-  std::uint32_t two = std::max(s.wrongpin, s.bridgepin);
-  lines.push_back("Suspect: a bridge between " + pinnamed(b, one) + " and " + pinnamed(b, two));
-  if (s.pinstate[readingpin(s, s.bridgepin)] == NET_RIGHT) {
-    lines.push_back(wrongtext(s, readingpin(s, s.wrongpin)) + ", which " + pinlabel(b, s.bridgepin) +
+void explain_bridge(const search_state &s, std::vector<std::string> &lines) {
+  const board_record &b = *s.b;
+  std::uint32_t one = std::min(s.wrong_pin, s.bridge_pin);
+  std::uint32_t two = std::max(s.wrong_pin, s.bridge_pin);
+  lines.push_back("Suspect: a bridge between " + pin_with_name(b, one) + " and " + pin_with_name(b, two));
+  if (s.pin_state[reading_pin(s, s.bridge_pin)] == NET_RIGHT) {
+    lines.push_back(wrong_text(s, reading_pin(s, s.wrong_pin)) + ", which " + pin_label(b, s.bridge_pin) +
                     " next to it reads right: solder, or a splash of it, between them.");
   } else {
-    lines.push_back(pinlabel(b, readingpin(s, one)) + " and " + pinlabel(b, readingpin(s, two)) +
-                    " read the same wrong " + readingtext(s, readingpin(s, s.wrongpin)) + ", and " +
-                    pinlabel(b, one) + " stands next to " + pinlabel(b, two) +
+    lines.push_back(pin_label(b, reading_pin(s, one)) + " and " + pin_label(b, reading_pin(s, two)) +
+                    " read the same wrong " + reading_text(s, reading_pin(s, s.wrong_pin)) + ", and " +
+                    pin_label(b, one) + " stands next to " + pin_label(b, two) +
                     ": solder, or a splash of it, between them.");
   }
   // The two nets may stand side by side on other packages too; the signatures cannot tell where.
-  const std::uint32_t net = b.netof[s.wrongpin];
-  const std::uint32_t other = b.netof[s.bridgepin];
+  const std::uint32_t net = b.net_of[s.wrong_pin];
+  const std::uint32_t other = b.net_of[s.bridge_pin];
   handful places;
-  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
-    const std::uint32_t q = b.netpins[k];
-    for (std::uint32_t r : dipneighbours(b, q)) {
-      if (r != NOWHERE_ON_BOARD && q != s.wrongpin && b.netof[r] == other && !iscutpin(b, q) &&
-          !iscutpin(b, r) && takesone(places)) {
-        places.items.push_back(pinlabel(b, std::min(q, r)) + " and " + pinlabel(b, std::max(q, r)));
+  for (std::uint32_t k = b.net_start[net]; k < b.net_start[net + 1]; ++k) {
+    const std::uint32_t q = b.net_pins[k];
+    for (std::uint32_t r : dip_neighbours(b, q)) {
+      if (r != NOWHERE_ON_BOARD && q != s.wrong_pin && b.net_of[r] == other && !is_cut_pin(b, q) &&
+          !is_cut_pin(b, r) && takes_one(places)) {
+        places.items.push_back(pin_label(b, std::min(q, r)) + " and " + pin_label(b, std::max(q, r)));
       }
     }
   }
   if (!places.items.empty()) {
-    lines.push_back("Or between " + listhandful(places) + ", where the two nets stand side by side too.");
+    lines.push_back("Or between " + list_handful(places) + ", where the two nets stand side by side too.");
   }
 }
 
 } // namespace
 
-std::string chiplabel(const board &b, std::uint32_t chip) {
-  return std::string(fieldview(b, b.chips[chip]->cnumsys));
+std::string chip_label(const board_record &b, std::uint32_t chip) {
+  return std::string(field_view(b, b.chips[chip]->system_number));
 }
 
-std::string pinsignature(const board &b, std::uint32_t index) {
-  return std::string(fieldview(b, b.pins[index]->psig));
+std::string pin_signature(const board_record &b, std::uint32_t index) {
+  return std::string(field_view(b, b.pins[index]->signature));
 }
 
-std::string pinlabel(const board &b, std::uint32_t index) {
-  return chiplabel(b, b.chipof[index]) + "." + pinnumber(b, *b.pins[index]);
+std::string pin_label(const board_record &b, std::uint32_t index) {
+  return chip_label(b, b.chip_of[index]) + "." + pin_number(b, *b.pins[index]);
 }
 
-std::string pinnamed(const board &b, std::uint32_t index) {
-  std::string name = std::string(fieldview(b, b.pins[index]->pname));
-  return pinlabel(b, index) + (name.empty() ? "" : " (" + name + ")");
+std::string pin_with_name(const board_record &b, std::uint32_t index) {
+  std::string name = std::string(field_view(b, b.pins[index]->name));
+  return pin_label(b, index) + (name.empty() ? "" : " (" + name + ")");
 }
 
-std::vector<std::string> verdictlines(const probesearch &s) {
-  const board &b = *s.b;
+std::vector<std::string> verdict_lines(const search_state &s) {
+  const board_record &b = *s.b;
   std::vector<std::string> lines;
   if (s.verdict == VERDICT_ALLRIGHT) {
-    explainallright(s, lines);
+    explain_all_right(s, lines);
   } else if (s.verdict == VERDICT_CHIP) {
-    lines.push_back("Suspect: " + chiplabel(b, s.suspect));
-    explainchip(s, lines);
-    explainlook(s, s.pinstate[s.outpin] == NET_WRONG ? s.outpin : readingpin(s, s.wrongpin), lines);
+    lines.push_back("Suspect: " + chip_label(b, s.suspect));
+    explain_chip(s, lines);
+    explain_look(s, s.pin_state[s.output_pin] == NET_WRONG ? s.output_pin : reading_pin(s, s.wrong_pin),
+                 lines);
   } else if (s.verdict == VERDICT_OPEN) {
-    lines.push_back("Suspect: an open between " + pinlabel(b, s.rightpin) + " and " +
-                    pinlabel(b, s.wrongpin));
+    lines.push_back("Suspect: an open between " + pin_label(b, s.right_pin) + " and " +
+                    pin_label(b, s.wrong_pin));
     lines.push_back(
-        pinnamed(b, s.rightpin) + " reads right and " + pinnamed(b, s.wrongpin) +
+        pin_with_name(b, s.right_pin) + " reads right and " + pin_with_name(b, s.wrong_pin) +
         " reads wrong on the same net: a cracked trace, a socket or a solder joint between them.");
-    explainlook(s, s.wrongpin, lines);
+    explain_look(s, s.wrong_pin, lines);
   } else if (s.verdict == VERDICT_OUTSIDE) {
-    if (iscutpin(b, s.wrongpin)) {
-      lines.push_back("Suspect: the set-up, at " + pinlabel(b, s.wrongpin));
-      lines.push_back(wrongtext(s, s.wrongpin) +
+    if (is_cut_pin(b, s.wrong_pin)) {
+      lines.push_back("Suspect: the set-up, at " + pin_label(b, s.wrong_pin));
+      lines.push_back(wrong_text(s, s.wrong_pin) +
                       ", and the set-up cuts it from its net: check what holds it.");
     } else {
-      lines.push_back("Suspect: outside the board, on the net of " + pinlabel(b, s.wrongpin));
-      lines.push_back(wrongtext(s, readingpin(s, s.wrongpin)) + ", and no chip of the board drives its net.");
+      lines.push_back("Suspect: outside the board, on the net of " + pin_label(b, s.wrong_pin));
+      lines.push_back(wrong_text(s, reading_pin(s, s.wrong_pin)) +
+                      ", and no chip of the board drives its net.");
     }
-    explainlook(s, readingpin(s, s.wrongpin), lines);
+    explain_look(s, reading_pin(s, s.wrong_pin), lines);
   } else if (s.verdict == VERDICT_LOOP) {
-    explainloopverdict(s, lines);
+    explain_loop_verdict(s, lines);
   } else if (s.verdict == VERDICT_SETUP) {
-    lines.push_back("The set-up is wrong: " + wrongtext(s, s.wrongpin) + ".");
+    lines.push_back("The set-up is wrong: " + wrong_text(s, s.wrong_pin) + ".");
     lines.emplace_back(
         "Check the analyser's start, stop and clock, and the supply, before any other reading.");
   } else if (s.verdict == VERDICT_BUS) {
-    explainbus(s, lines);
-    explainlook(s, readingpin(s, s.wrongpin), lines);
+    explain_bus(s, lines);
+    explain_look(s, reading_pin(s, s.wrong_pin), lines);
   } else if (s.verdict == VERDICT_BRIDGE) {
-    explainbridge(s, lines);
+    explain_bridge(s, lines);
   } else if (s.verdict == VERDICT_NOGATE) {
-    lines.push_back("No gate at " + pinlabel(b, s.wrongpin) +
+    lines.push_back("No gate at " + pin_label(b, s.wrong_pin) +
                     ": the analyser's start or stop does not arrive.");
     lines.emplace_back("Check them, and the clock, with a logic probe.");
   } else if (s.verdict == VERDICT_NOOUTPUT && s.start != NOWHERE_ON_BOARD) {
-    lines.push_back(pinlabel(b, s.start) +
-                    (s.pinstate[s.start] == NET_SKIPPED ? " was not read" : " reads right") +
+    lines.push_back(pin_label(b, s.start) +
+                    (s.pin_state[s.start] == NET_SKIPPED ? " was not read" : " reads right") +
                     ", and no output of the board is known to read next.");
   }
   return lines;
 }
+
+} // namespace sigtable::find

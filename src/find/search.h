@@ -11,15 +11,17 @@
 #include <unordered_set>
 #include <vector>
 
+namespace sigtable::find {
+
 // What a reading says, and so what is known of a pin.
-enum netstate : unsigned char {
+enum net_state : unsigned char {
   NET_UNREAD,  // not read yet
   NET_RIGHT,   // read, as expected
   NET_WRONG,   // read, not as expected
   NET_SKIPPED, // asked, but given no reading: neither right nor wrong, and not asked again
 };
 
-enum verdictkind {
+enum verdict_kind {
   VERDICT_NONE,     // not found yet
   VERDICT_ALLRIGHT, // every output of the board was read, and none reads wrong
   VERDICT_NOOUTPUT, // nothing to read: no pin to start at, and no output of the board
@@ -36,75 +38,78 @@ enum verdictkind {
 // A chip under examination: its inputs that enable, select or clock it are read first, a wrong one
 // followed at once, then the others, then its wrong inputs followed. Or a bus under examination: its
 // drivers' selects are read, memories first, a wrong one followed at once.
-struct probeframe {
-  std::uint32_t chip;                  // NOWHERE_ON_BOARD for a bus
-  std::uint32_t entry;                 // the wrong pin whose net this chip drives
-  std::uint32_t out;                   // the chip's pin that drives that net
-  std::uint32_t next;                  // the pin of the chip to look at next; of a bus, the place in DRIVERS
-  bool following = false;              // its inputs are all read; of a bus, its drivers' selects are
-  unsigned char pass = 0;              // of a chip, 0 while its enables are read, 1 while the others are
-  std::uint32_t at = NOWHERE_ON_BOARD; // of a bus, the pin of the driver's chip to look at next
-  std::vector<std::uint32_t> drivers;  // of a bus, its driving pins, one a chip, memories first
-  std::unordered_set<std::uint32_t> selects; // of a bus, the nets of its drivers' selects read so far
+struct search_frame {
+  std::uint32_t chip;     // NOWHERE_ON_BOARD for a bus
+  std::uint32_t entry;    // the wrong pin whose net this chip drives
+  std::uint32_t out;      // the chip's pin that drives that net
+  std::uint32_t next;     // the pin of the chip to look at next; of a bus, the place in DRIVERS
+  bool following = false; // its inputs are all read; of a bus, its drivers' selects are
+  unsigned char pass = 0; // of a chip, 0 while its enables are read, 1 while the others are
+  std::uint32_t at = board::NOWHERE_ON_BOARD; // of a bus, the pin of the driver's chip to look at next
+  std::vector<std::uint32_t> drivers;         // of a bus, its driving pins, one a chip, memories first
+  std::unordered_set<std::uint32_t> selects;  // of a bus, the nets of its drivers' selects read so far
 };
 
-struct probesearch {
-  const board *b = nullptr;
-  std::uint32_t start = NOWHERE_ON_BOARD;   // the pin read first, or none
-  std::uint32_t asking = NOWHERE_ON_BOARD;  // the pin whose reading is awaited
-  std::uint32_t tracing = NOWHERE_ON_BOARD; // the wrong pin whose driver's reading is awaited
-  bigvector<unsigned char> pinstate;        // of each pin, what its own reading says: a netstate
-  bigvector<std::uint32_t> readat;          // of each net, the pin of its first reading, or none
-  bigvector<unsigned char> netreads;        // of each net, a bit 1 << netstate for each its readings gave
+struct search_state {
+  const board::board_record *b = nullptr;
+  std::uint32_t start = board::NOWHERE_ON_BOARD;        // the pin read first, or none
+  std::uint32_t asking = board::NOWHERE_ON_BOARD;       // the pin whose reading is awaited
+  std::uint32_t tracing = board::NOWHERE_ON_BOARD;      // the wrong pin whose driver's reading is awaited
+  reader::huge_vector<unsigned char> pin_state;         // of each pin, what its own reading says: a net_state
+  reader::huge_vector<std::uint32_t> first_reading_pin; // of each net, the pin of its first reading, or none
+  reader::huge_vector<unsigned char>
+      net_readings; // of each net, a bit 1 << net_state for each its readings gave
   // Of each pin, where its own reading stands in READINGS; none when it is the pin's signature as the
   // file has it, as most are.
-  bigvector<std::uint32_t> readingat;
-  std::string readings;             // the other readings taken, each its length's bytes and then its own
-  bigvector<std::uint32_t> driver;  // of each net, its driving pin or none
-  std::vector<bool> hasinput;       // of each net: it holds a pin of mode I or B
-  std::vector<bool> supply;         // of each net: it holds a pin of mode P
+  reader::huge_vector<std::uint32_t> reading_place;
+  std::string readings; // the other readings taken, each its length's bytes and then its own
+  reader::huge_vector<std::uint32_t> driver; // of each net, its driving pin or none
+  std::vector<bool> has_input;               // of each net: it holds a pin of mode I or B
+  std::vector<bool> supply;                  // of each net: it holds a pin of mode P
   std::vector<bool> bus;            // of each net: no output, and two bus pins or more, each a driver
   std::vector<bool> examined;       // of each chip
-  std::vector<bool> busexamined;    // of each net: examined as a bus once already
+  std::vector<bool> bus_examined;   // of each net: examined as a bus once already
   std::vector<std::uint32_t> order; // the chips examined, in that order
   std::vector<std::uint32_t> outs;  // of each chip in ORDER, the output it was examined for
   // The parts of KiCad's libraries, or none; of each chip, its part once looked up, when it was first
   // examined; the gates examined of chips with a part, as chip and unit.
-  partbook *parts = nullptr;
-  std::vector<const part *> partof;
-  std::vector<bool> partlooked;
+  parts::part_book *parts = nullptr;
+  std::vector<const parts::symbol_part *> chip_parts;
+  std::vector<bool> part_looked_up;
   std::unordered_set<std::uint64_t> gates;
-  std::vector<probeframe> stack; // the chips being examined, the latest on top
+  std::vector<search_frame> stack; // the chips being examined, the latest on top
   // The first power pin whose signature is not all zeros, read before any other: the analyser's check
   // of its own start, stop and clock. None when the board has none.
-  std::uint32_t setuppin = NOWHERE_ON_BOARD;
-  bool setupchecked = false;
-  bool readingsgiven = false; // the readings were all taken beforehand
-  bool freerun = false;       // the set-up cuts pins: the sweep starts from their chips
+  std::uint32_t setup_pin = board::NOWHERE_ON_BOARD;
+  bool setup_checked = false;
+  bool readings_given = false; // the readings were all taken beforehand
+  bool free_run = false;       // the set-up cuts pins: the sweep starts from their chips
   bool started = false;
-  std::uint32_t nextoutput = 0; // the pin to look at next among the board's outputs
+  std::uint32_t next_output = 0; // the pin to look at next among the board's outputs
   // The outputs and bus pins of every chip, nearest the board's inputs first: made when the board's
   // outputs read right, and read on from NEXTSWEEP.
   std::vector<std::uint32_t> sweep;
-  bool sweepmade = false;
-  std::uint32_t nextsweep = 0;
+  bool sweep_made = false;
+  std::uint32_t next_sweep = 0;
   // A verdict found, held while the nets next to its wrong net on the packages are read for a bridge:
-  // its kind, and what setverdict takes.
-  verdictkind pending = VERDICT_NONE;
-  std::uint32_t pendingchip = NOWHERE_ON_BOARD;
-  std::uint32_t pendingpin = NOWHERE_ON_BOARD;
-  std::uint32_t pendingout = NOWHERE_ON_BOARD;
-  verdictkind verdict = VERDICT_NONE;
-  std::uint32_t suspect = NOWHERE_ON_BOARD;  // VERDICT_CHIP: the chip
-  std::uint32_t outpin = NOWHERE_ON_BOARD;   // VERDICT_CHIP: its output that drives the wrong net
-  std::uint32_t rightpin = NOWHERE_ON_BOARD; // VERDICT_OPEN: the driver that reads right
+  // its kind, and what set_verdict takes.
+  verdict_kind pending = VERDICT_NONE;
+  std::uint32_t pending_chip = board::NOWHERE_ON_BOARD;
+  std::uint32_t pending_pin = board::NOWHERE_ON_BOARD;
+  std::uint32_t pending_output = board::NOWHERE_ON_BOARD;
+  verdict_kind verdict = VERDICT_NONE;
+  std::uint32_t suspect = board::NOWHERE_ON_BOARD;    // VERDICT_CHIP: the chip
+  std::uint32_t output_pin = board::NOWHERE_ON_BOARD; // VERDICT_CHIP: its output that drives the wrong net
+  std::uint32_t right_pin = board::NOWHERE_ON_BOARD;  // VERDICT_OPEN: the driver that reads right
   // VERDICT_CHIP: the wrong pin it drives; VERDICT_OUTSIDE, VERDICT_NOGATE: the pin; VERDICT_OPEN: the
   // wrong reading's pin; VERDICT_BUS: the wrong pin on the bus; VERDICT_BRIDGE: the pin of the wrong
   // net next to BRIDGEPIN.
-  std::uint32_t wrongpin = NOWHERE_ON_BOARD;
-  std::uint32_t bridgepin = NOWHERE_ON_BOARD; // VERDICT_BRIDGE: the neighbour that reads the same
-  std::vector<std::uint32_t> loop;            // VERDICT_LOOP: the chips, in the order examined, each once
-  std::vector<std::uint32_t> loopat;          // VERDICT_LOOP: their gates, as places in ORDER
+  std::uint32_t wrong_pin = board::NOWHERE_ON_BOARD;
+  std::uint32_t bridge_pin = board::NOWHERE_ON_BOARD; // VERDICT_BRIDGE: the neighbour that reads the same
+  std::vector<std::uint32_t> loop;       // VERDICT_LOOP: the chips, in the order examined, each once
+  std::vector<std::uint32_t> loop_gates; // VERDICT_LOOP: their gates, as places in ORDER
 };
+
+} // namespace sigtable::find
 
 #endif

@@ -8,25 +8,32 @@
 #include <cstdio>
 #include <new>
 
+namespace sigtable::forms {
+
+using namespace sigtable::check;
+using namespace sigtable::structure;
+using namespace sigtable::board;
+using namespace sigtable::parts;
+
 namespace {
 
-int checkstructure(const char *name, const char *parts) {
-  structure root;
+int check_structure(const char *name, const char *parts) {
+  structure_file root;
   bool warned = false;
-  if (!loadstructureout(name, "findings", root, &warned)) {
+  if (!load_structure_for_output(name, "findings", root, &warned)) {
     return 1;
   }
   int status = 1;
   try {
-    board b = creatboard(root);
+    board_record b = make_board(root);
     if (b.chips.empty()) {
       complain("%s: holds no chip", name);
     }
     long found = 0;
-    partbook book;
-    openparts(book, partsfolder(parts), false);
-    if (writeoutput("-", nullptr, "findings", [&](FILE *out) {
-          found = writefindings(name, b, out, &book);
+    part_book book;
+    open_parts(book, parts_folder(parts), false);
+    if (write_output("-", nullptr, "findings", [&](FILE *out) {
+          found = write_findings(name, b, out, &book);
           return std::ferror(out) == 0;
         })) {
       // A file without a chip, or one the reader had to mend, is no structure file to pass.
@@ -40,10 +47,12 @@ int checkstructure(const char *name, const char *parts) {
 
 } // namespace
 
-int runcheck(int count, char **names, const char *parts) {
+int run_check(int count, char **names, const char *parts) {
   if (count != 1) {
     std::fputs("Usage: sigtable --check STRUCTURE\n", stderr);
     return 2;
   }
-  return checkstructure(names[0], parts);
+  return check_structure(names[0], parts);
 }
+
+} // namespace sigtable::forms

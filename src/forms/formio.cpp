@@ -1,5 +1,5 @@
 // Opens, reads and writes the files of the forms without a dialogue, and words their diagnostics;
-// what each form reads and writes is left to its own room.
+// what each form reads and writes is left to its own file.
 #include "forms/formio.h"
 
 #include "reader/shown.h"
@@ -17,14 +17,19 @@
 #include <unistd.h>
 #include <vector>
 
+namespace sigtable::forms {
+
+using namespace sigtable::reader;
+using namespace sigtable::structure;
+
 namespace {
 
-bool iscontrol(unsigned char c) {
+bool is_control(unsigned char c) {
   return c < 0x20 || c == 0x7f;
 }
 
 // Puts all of TEXT on standard error, in one call unless the kernel takes less.
-void writeerror(const std::string &text) {
+void write_error(const std::string &text) {
   std::size_t done = 0;
   while (done < text.size()) {
     ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
@@ -39,7 +44,7 @@ void writeerror(const std::string &text) {
 }
 
 // The escape of the control byte C inside $'...'.
-std::string escapeof(unsigned char c) {
+std::string escape_of(unsigned char c) {
   switch (c) {
   case '\a':
     return "\\a";
@@ -65,72 +70,73 @@ std::string escapeof(unsigned char c) {
 
 // The cut lines as far as they are listed, their count past that, and a cut end, where an editor jumps
 // to them; the end-of-file mark after everything else, as the file's end comes last.
-void warnnotes(const char *name, const readnotes &notes, bool whole) {
-  for (const cutline &c : notes.cut) {
+void warn_notes(const char *name, const read_notes &notes, bool whole) {
+  for (const cut_line &c : notes.cut) {
     complain("%s:%ld: line too long; only its first %d characters were kept", name, c.line, c.kept);
   }
-  long more = notes.toolong - static_cast<long>(notes.cut.size());
+  long more = notes.lines_cut - static_cast<long>(notes.cut.size());
   if (more > 0) {
     complain("%s: %ld more lines were too long", name, more);
   }
-  if (whole && notes.endsinside) {
+  if (whole && notes.ends_inside) {
     complain("%s: ends inside an entry; the last chip was kept as far as it was read", name);
   }
-  if (whole && notes.markline != 0) {
+  if (whole && notes.mark_line != 0) {
     complain("%s:%ld: ends at the end-of-file mark (Ctrl-Z); what follows it was not read", name,
-             notes.markline);
+             notes.mark_line);
   }
 }
 
 // True when FP writes what standard output writes: a reader that leaves it ends the run as it ends a
 // filter, without a word.
-bool isstdout(FILE *fp) {
+bool is_standard_output(FILE *fp) {
   struct stat st {};
   struct stat out {};
-  return fstat(fileno(fp), &st) == 0 && fstat(STDOUT_FILENO, &out) == 0 && samefile(st, out);
+  return fstat(fileno(fp), &st) == 0 && fstat(STDOUT_FILENO, &out) == 0 && same_file(st, out);
 }
 
-bool writenamed(const char *name, FILE *in, const char *noun, const outputwriter &write, const char *input) {
-  openfault fault = OPEN_OK;
-  textoutput out;
-  if (!textcreate(name, in, &out, &fault)) {
+bool write_named(const char *name, FILE *in, const char *noun, const output_writer &write,
+                 const char *input) {
+  open_fault fault = OPEN_OK;
+  text_output out;
+  if (!create_text_output(name, in, &out, &fault)) {
     if (fault == OPEN_IS_GUARDED) {
       refuse(name, noun, (std::string("is the ") + input).c_str());
     } else if (fault == OPEN_IS_INPUT) {
       // Not read here, but a file would be lost to whoever redirected it, and a pipe could fill for ever.
       refuse(name, noun, "is standard input");
     } else if (fault == OPEN_NO_TEMP) {
-      refusenewfile(out.target, errno);
+      refuse_new_file(out.target, errno);
     } else {
-      complain("cannot open %s: %s", quotename(name).c_str(), std::strerror(errno));
+      complain("cannot open %s: %s", quoted_for_message(name).c_str(), std::strerror(errno));
     }
     return false;
   }
-  int error = writetextoutput(&out, write, out.temp.empty() && isstdout(out.fp));
+  int error = write_text_output(&out, write, out.temp.empty() && is_standard_output(out.fp));
   if (error != 0 && !out.kept.empty()) {
     // Written in place, the file may be cut: the one beside it is whole.
-    complain("cannot write %s: %s; the whole new %s is in %s", quotename(name).c_str(), std::strerror(error),
-             noun, quotename(out.kept.c_str()).c_str());
+    complain("cannot write %s: %s; the whole new %s is in %s", quoted_for_message(name).c_str(),
+             std::strerror(error), noun, quoted_for_message(out.kept.c_str()).c_str());
   } else if (error != 0 && error != ECANCELED) {
-    complain("cannot write %s: %s", quotename(name).c_str(), std::strerror(error));
+    complain("cannot write %s: %s", quoted_for_message(name).c_str(), std::strerror(error));
   }
   return error == 0;
 }
 
 } // namespace
 
-bool isstdname(const char *name) {
+bool is_standard_name(const char *name) {
   return std::strcmp(name, "-") == 0;
 }
 
-FILE *openinput(const char *name) {
-  if (isstdname(name)) {
+FILE *open_input(const char *name) {
+  if (is_standard_name(name)) {
     return stdin;
   }
-  openfault fault = OPEN_OK;
-  FILE *fp = textopen(name, "r", nullptr, &fault);
+  open_fault fault = OPEN_OK;
+  FILE *fp = open_text_file(name, "r", nullptr, &fault);
   if (fp == nullptr) {
-    complain("cannot open %s: %s", quotename(name).c_str(), std::strerror(errno));
+    complain("cannot open %s: %s", quoted_for_message(name).c_str(), std::strerror(errno));
   }
   return fp;
 }
@@ -152,18 +158,18 @@ void complain(const char *format, ...) { // NOLINT(cert-dcl50-cpp)
   std::string text = formatted(format, args);
   va_end(args);
   std::string line = "sigtable: ";
-  appendshown(line, text.data(), text.size());
+  append_shown(line, text.data(), text.size());
   line += '\n';
-  writeerror(line);
+  write_error(line);
 }
 
-std::string quotename(const char *name) {
+std::string quoted_for_message(const char *name) {
   bool plain = *name != '\0';
   bool control = false;
   for (const char *c = name; *c != '\0'; ++c) {
     auto u = static_cast<unsigned char>(*c);
-    control = control || iscontrol(u);
-    plain = plain && !iscontrol(u) && u != ' ' && u != '\'' && u != '"';
+    control = control || is_control(u);
+    plain = plain && !is_control(u) && u != ' ' && u != '\'' && u != '"';
   }
   if (plain) {
     return name;
@@ -176,9 +182,9 @@ std::string quotename(const char *name) {
   bool escaping = false;
   for (const char *c = name; *c != '\0'; ++c) {
     auto u = static_cast<unsigned char>(*c);
-    if (iscontrol(u)) {
+    if (is_control(u)) {
       s += escaping ? "" : "'$'";
-      s += escapeof(u);
+      s += escape_of(u);
       escaping = true;
       continue;
     }
@@ -191,63 +197,63 @@ std::string quotename(const char *name) {
   return s + "'";
 }
 
-bool isinputfile(const char *name, FILE *in) {
+bool is_input_file(const char *name, FILE *in) {
   struct stat st {};
   if (fstat(fileno(in), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
     return false;
   }
   struct stat out {};
-  int got = isstdname(name) ? fstat(STDOUT_FILENO, &out) : stat(name, &out);
-  return got == 0 && samefile(out, st);
+  int got = is_standard_name(name) ? fstat(STDOUT_FILENO, &out) : stat(name, &out);
+  return got == 0 && same_file(out, st);
 }
 
-void refusenewfile(const std::string &target, int error) {
+void refuse_new_file(const std::string &target, int error) {
   std::size_t slash = target.rfind('/');
   std::string file = slash == std::string::npos ? target : target.substr(slash + 1);
   complain("cannot write a new file in %s: %s; %s is left as it was",
-           quotename(folderof(target).c_str()).c_str(), std::strerror(error),
-           quotename(file.c_str()).c_str());
+           quoted_for_message(folder_of(target).c_str()).c_str(), std::strerror(error),
+           quoted_for_message(file.c_str()).c_str());
 }
 
 bool replaceable(const char *name) {
-  std::string target = followlinks(name);
+  std::string target = follow_links(name);
   // As the writer refuses it: a file that may not be written is not replaced either.
   if (access(target.c_str(), W_OK) != 0 && errno != ENOENT) {
-    complain("cannot open %s: %s", quotename(name).c_str(), std::strerror(errno));
+    complain("cannot open %s: %s", quoted_for_message(name).c_str(), std::strerror(errno));
     return false;
   }
-  if (takesnewfile(folderof(target))) {
+  if (takes_new_file(folder_of(target))) {
     return true;
   }
-  refusenewfile(target, errno);
+  refuse_new_file(target, errno);
   return false;
 }
 
 void refuse(const char *name, const char *noun, const char *why) {
   std::size_t len = std::strlen(noun);
   const char *verb = len > 0 && noun[len - 1] == 's' ? "are" : "is";
-  complain("%s %s; the %s %s not written over it", quotename(name).c_str(), why, noun, verb);
+  complain("%s %s; the %s %s not written over it", quoted_for_message(name).c_str(), why, noun, verb);
 }
 
 namespace {
 
 // NAME as the shell takes it for the one name after an option.
-std::string argumentof(const char *name) {
-  return (name[0] == '-' && name[1] != '\0' ? "./" : "") + quotename(name);
+std::string argument_of(const char *name) {
+  return (name[0] == '-' && name[1] != '\0' ? "./" : "") + quoted_for_message(name);
 }
 
 // Tells what the reader of NAME mended and why it failed, if it did; false after a failure.
-bool tellread(const char *name, readfault fault, const readnotes &notes, bool *warned) {
+bool tell_read(const char *name, read_fault fault, const read_notes &notes, bool *warned) {
   if (fault == READ_OK && notes.list) {
     *warned = true;
     complain("%s is a KiCad design, not a structure file: draft one with sigtable --import %s",
-             quotename(name).c_str(), argumentof(name).c_str());
+             quoted_for_message(name).c_str(), argument_of(name).c_str());
     return false;
   }
-  warnnotes(name, notes, fault == READ_OK);
-  *warned = notes.toolong > 0 || notes.endsinside;
+  warn_notes(name, notes, fault == READ_OK);
+  *warned = notes.lines_cut > 0 || notes.ends_inside;
   if (fault == READ_ERROR) {
-    complain("cannot read %s: %s", quotename(name).c_str(), std::strerror(errno));
+    complain("cannot read %s: %s", quoted_for_message(name).c_str(), std::strerror(errno));
   } else if (fault == READ_NOMEMORY) {
     complain("not enough memory to read %s", name);
   }
@@ -256,49 +262,49 @@ bool tellread(const char *name, readfault fault, const readnotes &notes, bool *w
 
 } // namespace
 
-void readheld(FILE *in, heldread *held, structure &root) {
-  held->notes.cutlimit = CUTS_LISTED;
-  held->notes.refuselists = true;
-  creatstructure(root, in, &held->fault, &held->notes);
+void readheld(FILE *in, held_read *held, structure_file &root) {
+  held->notes.cut_limit = CUTS_LISTED;
+  held->notes.refuse_lists = true;
+  read_structure(root, in, &held->fault, &held->notes);
 }
 
-void readbytesheld(const char *bytes, std::size_t size, heldread *held, structure &root) {
-  held->notes.cutlimit = CUTS_LISTED;
-  held->notes.refuselists = true;
-  creatstructurebytes(root, bytes, size, &held->fault, &held->notes);
+void read_bytes_held(const char *bytes, std::size_t size, held_read *held, structure_file &root) {
+  held->notes.cut_limit = CUTS_LISTED;
+  held->notes.refuse_lists = true;
+  read_structure_bytes(root, bytes, size, &held->fault, &held->notes);
 }
 
-bool tellread(const char *name, const heldread &held) {
+bool tell_read(const char *name, const held_read &held) {
   bool warned = false;
-  return tellread(name, held.fault, held.notes, &warned);
+  return tell_read(name, held.fault, held.notes, &warned);
 }
 
 namespace {
 
-bool readwarned(const char *name, FILE *in, structure &root, bool *warned) {
-  heldread held;
+bool read_warned(const char *name, FILE *in, structure_file &root, bool *warned) {
+  held_read held;
   readheld(in, &held, root);
-  return tellread(name, held.fault, held.notes, warned);
+  return tell_read(name, held.fault, held.notes, warned);
 }
 
 } // namespace
 
-bool readstructure(const char *name, FILE *in, structure &root) {
+bool read_structure_for_form(const char *name, FILE *in, structure_file &root) {
   bool warned = false;
-  return readwarned(name, in, root, &warned);
+  return read_warned(name, in, root, &warned);
 }
 
-bool loadstructureout(const char *name, const char *noun, structure &root, bool *warned) {
+bool load_structure_for_output(const char *name, const char *noun, structure_file &root, bool *warned) {
   *warned = false;
-  FILE *in = openinput(name);
+  FILE *in = open_input(name);
   if (in == nullptr) {
     return false;
   }
   bool read = false;
-  if (isinputfile("-", in)) {
+  if (is_input_file("-", in)) {
     refuse("-", noun, "is the structure file");
   } else {
-    read = readwarned(name, in, root, warned);
+    read = read_warned(name, in, root, warned);
   }
   if (in != stdin) {
     std::fclose(in);
@@ -306,26 +312,27 @@ bool loadstructureout(const char *name, const char *noun, structure &root, bool 
   return read;
 }
 
-bool writeoutput(const char *name, FILE *in, const char *noun, const outputwriter &write, const char *input) {
-  if (!isstdname(name)) {
-    return writenamed(name, in, noun, write, input);
+bool write_output(const char *name, FILE *in, const char *noun, const output_writer &write,
+                  const char *input) {
+  if (!is_standard_name(name)) {
+    return write_named(name, in, noun, write, input);
   }
-  int error = writewhole(stdout, write, true);
+  int error = write_whole(stdout, write, true);
   if (error != 0 && error != ECANCELED) {
     complain("cannot write -: %s", std::strerror(error));
   }
   return error == 0;
 }
 
-int runoutputform(const char *option, const char *output, int count, char **names,
-                  const std::function<bool(const structure &, const char *, FILE *)> &write) {
+int run_output_form(const char *option, const char *output, int count, char **names,
+                    const std::function<bool(const structure_file &, const char *, FILE *)> &write) {
   if (count < 1 || count > 2) {
     std::fprintf(stderr, "Usage: sigtable %s STRUCTURE [%s]\n", option, output);
     return 2;
   }
   const char *structure = names[0];
   const char *name = count == 2 ? names[1] : "-";
-  FILE *in = openinput(structure);
+  FILE *in = open_input(structure);
   if (in == nullptr) {
     return 1;
   }
@@ -335,14 +342,16 @@ int runoutputform(const char *option, const char *output, int count, char **name
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
   bool written = false;
-  struct structure root;
-  if (isinputfile(name, in)) {
+  struct structure_file root;
+  if (is_input_file(name, in)) {
     refuse(name, noun.c_str(), "is the structure file");
-  } else if (readstructure(structure, in, root)) {
-    written = writeoutput(name, in, noun.c_str(), [&](FILE *fp) { return write(root, structure, fp); });
+  } else if (read_structure_for_form(structure, in, root)) {
+    written = write_output(name, in, noun.c_str(), [&](FILE *fp) { return write(root, structure, fp); });
   }
   if (in != stdin) {
     std::fclose(in);
   }
   return written ? 0 : 1;
 }
+
+} // namespace sigtable::forms

@@ -1,6 +1,6 @@
 // What the forms without a dialogue share: the structure file opened and read, an output written whole,
 // and every diagnostic a line on standard error as `sigtable: ...`. Names are used as given; `-` is
-// standard input or output. What each form reads and writes is left to its own room.
+// standard input or output. What each form reads and writes is left to its own file.
 #ifndef SIGTABLE_FORMIO_H
 #define SIGTABLE_FORMIO_H
 
@@ -13,15 +13,17 @@
 #include <functional>
 #include <string>
 
+namespace sigtable::forms {
+
 // A form lists at most this many cut lines of a file, and counts the rest.
 constexpr std::size_t CUTS_LISTED = 100;
 
 // True when NAME is "-", which names standard input or output.
-bool isstdname(const char *name);
+bool is_standard_name(const char *name);
 
 // Opens the input NAME of a form for reading ("-": standard input); null, after saying why, when it
 // cannot be opened.
-FILE *openinput(const char *name);
+FILE *open_input(const char *name);
 
 // The text that FORMAT and ARGS give, as vprintf would write it.
 std::string formatted(const char *format, va_list args);
@@ -32,16 +34,16 @@ __attribute__((format(printf, 1, 2))) void complain(const char *format, ...);
 
 // NAME as a failure message shows it: as it is when it holds only printable characters other than
 // blanks and quotes, else quoted for the shell ('', 'a b', 'no'$'\n''such').
-std::string quotename(const char *name);
+std::string quoted_for_message(const char *name);
 
 // True when the output NAME ("-": standard output) is the file that IN reads: by any of its names, or as
 // standard output redirected to it. A terminal may be both standard input and output. It is refused
 // before anything is opened for writing; the open checks again, for a file put in its place.
-bool isinputfile(const char *name, FILE *in);
+bool is_input_file(const char *name, FILE *in);
 
 // Says that TARGET, a regular file, is left as it was, for no new file could be made in its folder, and
 // ERROR why.
-void refusenewfile(const std::string &target, int error);
+void refuse_new_file(const std::string &target, int error);
 
 // True when the regular file NAME can be replaced now: it may be written, and a new file made in the
 // folder of the file that it names; false after saying why not.
@@ -52,38 +54,42 @@ void refuse(const char *name, const char *noun, const char *why);
 
 // Reads the structure file NAME, open as IN, into ROOT as every form without a dialogue does: its
 // warnings and failures on standard error. False after a failure, with ROOT empty.
-bool readstructure(const char *name, FILE *in, structure &root);
+bool read_structure_for_form(const char *name, FILE *in, structure::structure_file &root);
 
 // What the reader of a structure file found, held to be told once the form has looked at the list.
-struct heldread {
-  readfault fault = READ_OK;
-  readnotes notes;
+struct held_read {
+  structure::read_fault fault = structure::READ_OK;
+  structure::read_notes notes;
 };
 
-// Reads IN as readstructure does, or the SIZE bytes at BYTES as creatstructurebytes does, telling
-// nothing yet: *HELD for tellread.
-void readheld(FILE *in, heldread *held, structure &root);
-void readbytesheld(const char *bytes, std::size_t size, heldread *held, structure &root);
+// Reads IN as read_structure_for_form does, or the SIZE bytes at BYTES as read_structure_bytes does, telling
+// nothing yet: *HELD for tell_read.
+void readheld(FILE *in, held_read *held, structure::structure_file &root);
+void read_bytes_held(const char *bytes, std::size_t size, held_read *held, structure::structure_file &root);
 
-// Tells what the reader of NAME found and held, as readstructure tells it; false after a failure.
-bool tellread(const char *name, const heldread &held);
+// Tells what the reader of NAME found and held, as read_structure_for_form tells it; false after a failure.
+bool tell_read(const char *name, const held_read &held);
 
-// Opens the structure file NAME ("-": standard input) and reads it as readstructure does, for a form
-// that writes its NOUN on standard output: refused first when standard output is that file; false,
-// after saying why, when it cannot be opened or read. *WARNED tells whether the reader warned of cut
-// lines or of a file cut short.
-bool loadstructureout(const char *name, const char *noun, structure &root, bool *warned);
+// Opens the structure file NAME ("-": standard input) and reads it as read_structure_for_form does, for a
+// form that writes its NOUN on standard output: refused first when standard output is that file; false, after
+// saying why, when it cannot be opened or read. *WARNED tells whether the reader warned of cut lines or of a
+// file cut short.
+bool load_structure_for_output(const char *name, const char *noun, structure::structure_file &root,
+                               bool *warned);
 
 // Writes the output NAME ("-": standard output) through WRITE, never over the file that IN reads, and
 // never so that a failure costs an older file; NOUN names the output, INPUT the file that IN reads, in
 // the refusals. False, after saying why, when it is not written. A WRITE that fails after saying why
 // itself sets errno to ECANCELED.
-bool writeoutput(const char *name, FILE *in, const char *noun, const outputwriter &write,
-                 const char *input = "structure file");
+bool write_output(const char *name, FILE *in, const char *noun, const reader::output_writer &write,
+                  const char *input = "structure file");
 
 // The form OPTION over its COUNT names, STRUCTURE [OUTPUT]: reads the structure file and writes its
 // OUTPUT (the word that its usage shows) through WRITE. Gives back the exit status.
-int runoutputform(const char *option, const char *output, int count, char **names,
-                  const std::function<bool(const structure &, const char *, FILE *)> &write);
+int run_output_form(
+    const char *option, const char *output, int count, char **names,
+    const std::function<bool(const structure::structure_file &, const char *, FILE *)> &write);
+
+} // namespace sigtable::forms
 
 #endif

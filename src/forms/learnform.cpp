@@ -21,34 +21,43 @@
 #include <utility>
 #include <vector>
 
+namespace sigtable::forms {
+
+using namespace sigtable::reader;
+using namespace sigtable::board;
+using namespace sigtable::dialogue;
+using namespace sigtable::find;
+using namespace sigtable::learn;
+using namespace sigtable::structure;
+
 namespace {
 
 const char LEARN_USAGE[] = "Usage: sigtable --learn STRUCTURE [READINGS [OUTPUT]]\n";
 
-int learnfromfile(const char *name, const char *readings, const char *output) {
-  if (isstdname(name) && isstdname(readings)) {
+int learn_from_file(const char *name, const char *readings, const char *output) {
+  if (is_standard_name(name) && is_standard_name(readings)) {
     complain("the structure file and the readings cannot both be standard input");
     return 2;
   }
-  learnfile f;
+  learn_file f;
   f.name = name;
   f.readings = readings;
-  if (!loadlearnfile(f)) {
+  if (!load_learn_file(f)) {
     return f.swapped ? 2 : 1;
   }
-  if (output == nullptr && isstdname(name)) {
+  if (output == nullptr && is_standard_name(name)) {
     output = "-";
   }
-  if (output != nullptr && isinputfile(output, f.in)) {
+  if (output != nullptr && is_input_file(output, f.in)) {
     refuse(output, "output", "is the structure file");
     return 1;
   }
-  if (output == nullptr && !isreplaceable(f)) {
+  if (output == nullptr && !is_replaceable(f)) {
     return 1;
   }
-  const byteview bytes{f.root.bytes.data(), f.root.size};
-  learning l = startlearning(f.b, bytes, keepplaces(f.b, bytes));
-  int status = learnreadings(readings, output, l, f);
+  const byte_view bytes{f.root.bytes.data(), f.root.size};
+  learning l = start_learning(f.b, bytes, keep_places(f.b, bytes));
+  int status = learn_readings(readings, output, l, f);
   if (status < 0) {
     return 1;
   }
@@ -56,7 +65,7 @@ int learnfromfile(const char *name, const char *readings, const char *output) {
   if (output == nullptr && l.pins == 0) {
     return status;
   }
-  return writelearned(l, f, output, false) ? status : 1;
+  return write_learned(l, f, output, false) ? status : 1;
 }
 
 std::string counted(std::size_t n, const char *one, const char *many) {
@@ -65,26 +74,26 @@ std::string counted(std::size_t n, const char *one, const char *many) {
 
 // A line typed at PROMPT into TYPED, and its first two words in WORDS, *COUNT of them; LINE_NONE at the
 // end of input.
-lineread ask_words(const std::string &prompt, std::array<char, TYPED_READING_SIZE> &typed,
-                   std::array<word, 2> &words, int *count) {
-  lineread got = readpromptline(typed.data(), typed.size(), prompt.c_str());
+line_read ask_words(const std::string &prompt, std::array<char, TYPED_READING_SIZE> &typed,
+                    std::array<reading_word, 2> &words, int *count) {
+  line_read got = read_prompt_line(typed.data(), typed.size(), prompt.c_str());
   if (got != LINE_NONE) {
     words = {};
-    *count = splitwords(typed.data(), std::strlen(typed.data()), words);
+    *count = split_words(typed.data(), std::strlen(typed.data()), words);
   }
   return got;
 }
 
 // Asks for the reading of pin P until one is typed that can be taken; false at the end of input.
-bool askreading(learning &l, const learnfile &f, std::uint32_t p, std::size_t &told) {
+bool ask_reading(learning &l, const learn_file &f, std::uint32_t p, std::size_t &told) {
   // A pin that the set-up cuts from its net is read on the side that the jig leaves on the board.
   std::string prompt =
-      "Probe " + showntext(pinprompted(f.b, p)) + (iscutpin(f.b, p) ? " (the jig's side)" : "") + ": ";
+      "Probe " + shown_text(pin_in_prompt(f.b, p)) + (is_cut_pin(f.b, p) ? " (the jig's side)" : "") + ": ";
   std::array<char, TYPED_READING_SIZE> typed{};
-  std::array<word, 2> words{};
+  std::array<reading_word, 2> words{};
   int count = 0;
   for (;;) {
-    lineread got = ask_words(prompt, typed, words, &count);
+    line_read got = ask_words(prompt, typed, words, &count);
     if (got == LINE_NONE) {
       return false;
     }
@@ -92,8 +101,8 @@ bool askreading(learning &l, const learnfile &f, std::uint32_t p, std::size_t &t
       return true;
     }
     if (count == 1 && got == LINE_WHOLE) {
-      bool taken = takelearned(l, p, words[0].text, words[0].len, 0);
-      telllearned(l, f, nullptr, told, true);
+      bool taken = take_learned(l, p, words[0].text, words[0].len, 0);
+      tell_learned(l, f, nullptr, told, true);
       if (taken) {
         return true;
       }
@@ -109,10 +118,10 @@ bool ask_unconnected(std::size_t count) {
   std::string prompt =
       "Read the " + counted(count, "pin that connects", "pins that connect") + " to nothing? y/n ";
   std::array<char, TYPED_READING_SIZE> typed{};
-  std::array<word, 2> words{};
+  std::array<reading_word, 2> words{};
   int n = 0;
   for (;;) {
-    lineread got = ask_words(prompt, typed, words, &n);
+    line_read got = ask_words(prompt, typed, words, &n);
     if (got == LINE_NONE) {
       return false;
     }
@@ -124,31 +133,31 @@ bool ask_unconnected(std::size_t count) {
   }
 }
 
-int learnatconsole(const char *name) {
-  if (isstdname(name)) {
+int learn_at_console(const char *name) {
+  if (is_standard_name(name)) {
     complain("the structure file cannot be standard input: the readings are typed there");
     return 2;
   }
-  learnfile f;
+  learn_file f;
   f.name = name;
-  if (!loadlearnfile(f)) {
+  if (!load_learn_file(f)) {
     return 1;
   }
-  if (readsstructure(stdin, f.in)) {
+  if (reads_structure(stdin, f.in)) {
     complain("standard input is the structure file; its readings are not read from it");
     return 1;
   }
-  if (isinputfile("-", f.in)) {
+  if (is_input_file("-", f.in)) {
     refuse("-", "walk's output", "is the structure file");
     return 1;
   }
   // Told before the first reading is typed, rather than after it, lost.
-  if (!isreplaceable(f) || !replaceable(name)) {
+  if (!is_replaceable(f) || !replaceable(name)) {
     return 1;
   }
-  const byteview bytes{f.root.bytes.data(), f.root.size};
-  learning l = startlearning(f.b, bytes, keepplaces(f.b, bytes));
-  std::vector<std::uint32_t> order = walkorder(f.b);
+  const byte_view bytes{f.root.bytes.data(), f.root.size};
+  learning l = start_learning(f.b, bytes, keep_places(f.b, bytes));
+  std::vector<std::uint32_t> order = walk_order(f.b);
   // Pins that connect to nothing come last, and only when asked for: a board has many.
   const std::size_t unconnected = unconnected_last(f.b, order);
   std::size_t told = 0;
@@ -158,29 +167,31 @@ int learnatconsole(const char *name) {
       break;
     }
     std::size_t before = l.nets;
-    if (!askreading(l, f, p, told)) {
+    if (!ask_reading(l, f, p, told)) {
       break;
     }
     // Written at once, so that a run cut short loses nothing typed.
-    if (l.nets != before && !writelearned(l, f, nullptr, true)) {
+    if (l.nets != before && !write_learned(l, f, nullptr, true)) {
       return 1;
     }
   }
   std::printf("Learned %s (%s); %s no signature yet.\n", counted(l.nets, "net", "nets").c_str(),
               counted(l.pins, "pin", "pins").c_str(),
               counted(order.size() - l.nets, "net has", "nets have").c_str());
-  return endwritten() ? 1 : 0;
+  return output_was_lost() ? 1 : 0;
 }
 
 } // namespace
 
-int runlearn(int count, char **names) {
+int run_learn(int count, char **names) {
   if (count < 1 || count > 3) {
     std::fputs(LEARN_USAGE, stderr);
     return 2;
   }
-  return runsearch(names[0], [&] {
-    return count == 1 ? learnatconsole(names[0])
-                      : learnfromfile(names[0], names[1], count == 3 ? names[2] : nullptr);
+  return run_search(names[0], [&] {
+    return count == 1 ? learn_at_console(names[0])
+                      : learn_from_file(names[0], names[1], count == 3 ? names[2] : nullptr);
   });
 }
+
+} // namespace sigtable::forms

@@ -22,68 +22,77 @@
 #include <unistd.h>
 #include <vector>
 
+namespace sigtable::forms {
+
+using namespace sigtable::reader;
+using namespace sigtable::board;
+using namespace sigtable::find;
+using namespace sigtable::learn;
+using namespace sigtable::structure;
+
 namespace {
 
 // True when NOW is the file that ST describes, as it was.
-bool isasbefore(const struct stat &now, const struct stat &st) {
-  return samefile(now, st) && now.st_size == st.st_size && now.st_mtim.tv_sec == st.st_mtim.tv_sec &&
+bool is_as_before(const struct stat &now, const struct stat &st) {
+  return same_file(now, st) && now.st_size == st.st_size && now.st_mtim.tv_sec == st.st_mtim.tv_sec &&
          now.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
 }
 
 // True when the file ST describes, and now read through IN, is still as it was.
-bool isunchanged(FILE *in, const struct stat &st) {
+bool is_unchanged(FILE *in, const struct stat &st) {
   struct stat now {};
-  return fstat(fileno(in), &now) == 0 && isasbefore(now, st);
+  return fstat(fileno(in), &now) == 0 && is_as_before(now, st);
 }
 
 // True when the structure file of F stands as it was read, and, for a file to be written over it
 // (INPLACE), its name still names it, or what this run last wrote there: an editor saves by renaming a
 // new file over the old one, which the open file does not show.
-bool standsasread(const learnfile &f, bool inplace) {
+bool stands_as_read(const learn_file &f, bool writes_in_place) {
   struct stat now {};
-  return isunchanged(f.in, f.st) && (!inplace || (stat(f.name, &now) == 0 && isasbefore(now, f.named)));
+  return is_unchanged(f.in, f.st) &&
+         (!writes_in_place || (stat(f.name, &now) == 0 && is_as_before(now, f.named)));
 }
 
 // Says that the structure file of F changed since it was read, or since this run last wrote it; false.
-bool changed(const learnfile &f) {
+bool changed(const learn_file &f) {
   if (f.written) {
     complain("%s changed after the last reading was written into it; this one is not written",
-             quotename(f.name).c_str());
+             quoted_for_message(f.name).c_str());
   } else {
-    complain("%s changed while it was read; nothing is learned", quotename(f.name).c_str());
+    complain("%s changed while it was read; nothing is learned", quoted_for_message(f.name).c_str());
   }
   return false;
 }
 
 // Tells what the reader held of F's structure file, unless F's names look swapped; false after saying
 // why.
-bool tellheld(learnfile &f, const heldread &held) {
+bool tell_held(learn_file &f, const held_read &held) {
   const char *synopsis = "sigtable --learn STRUCTURE [READINGS [OUTPUT]]";
-  f.swapped = f.readings != nullptr && saidswapped(f.name, f.readings, f.root, held, synopsis);
-  return !f.swapped && tellread(f.name, held);
+  f.swapped = f.readings != nullptr && said_swapped(f.name, f.readings, f.root, held, synopsis);
+  return !f.swapped && tell_read(f.name, held);
 }
 
 // Reads the structure file as the reader reads it, its bytes held: a regular file refused when it
 // changed while it was read.
-bool readlist(learnfile &f) {
+bool read_held_structure(learn_file &f) {
   const long start = std::ftell(f.in);
   f.reread = fstat(fileno(f.in), &f.st) == 0 && S_ISREG(f.st.st_mode) && start >= 0;
   f.named = f.st;
-  heldread held;
+  held_read held;
   readheld(f.in, &held, f.root);
-  if (!tellheld(f, held)) {
+  if (!tell_held(f, held)) {
     return false;
   }
-  return !f.reread || isunchanged(f.in, f.st) || changed(f);
+  return !f.reread || is_unchanged(f.in, f.st) || changed(f);
 }
 
 // The model and board of the structure file.
-bool readboard(learnfile &f) {
-  if (!readlist(f)) {
+bool read_model_and_board(learn_file &f) {
+  if (!read_held_structure(f)) {
     return false;
   }
   try {
-    f.b = creatboard(f.root);
+    f.b = make_board(f.root);
   } catch (const std::bad_alloc &) {
     complain("not enough memory for the nets of %s", f.name);
     return false;
@@ -92,7 +101,7 @@ bool readboard(learnfile &f) {
 }
 
 // TEXT for a message, where a NUL byte would end it: shown as ? as every control byte is.
-std::string textof(std::string text) {
+std::string printable_text(std::string text) {
   for (char &c : text) {
     c = c == '\0' ? '?' : c;
   }
@@ -101,7 +110,7 @@ std::string textof(std::string text) {
 
 // Makes the new name in the folder of NAME's file last: a power cut then leaves the file as written.
 // Where a folder cannot be synced there is nothing more to do.
-void syncfolder(const char *name) {
+void sync_folder(const char *name) {
   std::unique_ptr<char, decltype(&std::free)> path(realpath(name, nullptr), &std::free);
   if (path == nullptr) {
     return;
@@ -118,9 +127,9 @@ void syncfolder(const char *name) {
 // Gives OUT the learned bytes of L: false, after saying why and with errno ECANCELED, when the regular
 // file that they were read from no longer stands as it was read (INPLACE: to be written over it), for
 // then they need not be the bytes that were read.
-bool putheld(const learning &l, const learnfile &f, bool inplace, const learnput &out) {
-  bool put = putlearned(l, out);
-  if (f.reread && !standsasread(f, inplace)) {
+bool put_held(const learning &l, const learn_file &f, bool writes_in_place, const learned_bytes_sink &out) {
+  bool put = put_learned(l, out);
+  if (f.reread && !stands_as_read(f, writes_in_place)) {
     changed(f);
     errno = ECANCELED;
     return false;
@@ -129,16 +138,17 @@ bool putheld(const learning &l, const learnfile &f, bool inplace, const learnput
 }
 
 // Takes every reading of FP, the file NAME, into L; true when every line was taken.
-bool readlearned(FILE *fp, const char *name, learning &l, const learnfile &f, bool *failed) {
+bool read_learned(FILE *fp, const char *name, learning &l, const learn_file &f, bool *failed) {
   std::size_t told = 0;
   bool taken = true;
   bool warned = false;
-  *failed = !eachreading(fp, f.b, name, f.name, &warned, [&](std::uint32_t p, word text, long number) {
-    taken = takelearned(l, p, text.text, text.len, number) && taken;
-    if (!l.notes.empty()) {
-      telllearned(l, f, name, told, false);
-    }
-  });
+  *failed =
+      !for_each_reading(fp, f.b, name, f.name, &warned, [&](std::uint32_t p, reading_word text, long number) {
+        taken = take_learned(l, p, text.text, text.len, number) && taken;
+        if (!l.notes.empty()) {
+          tell_learned(l, f, name, told, false);
+        }
+      });
   return taken && !warned;
 }
 
@@ -150,7 +160,7 @@ void say(bool console, const char *format, ...) { // NOLINT(cert-dcl50-cpp)
   std::string text = formatted(format, args);
   va_end(args);
   if (console) {
-    writeline(text.data());
+    write_line(text.data());
   } else {
     complain("%s", text.data());
   }
@@ -158,65 +168,66 @@ void say(bool console, const char *format, ...) { // NOLINT(cert-dcl50-cpp)
 
 } // namespace
 
-bool loadlearnfile(learnfile &f) {
-  if (isstdname(f.name)) {
+bool load_learn_file(learn_file &f) {
+  if (is_standard_name(f.name)) {
     f.in = stdin;
   } else {
-    openfault fault = OPEN_OK;
-    f.in = textopen(f.name, "r", nullptr, &fault);
+    open_fault fault = OPEN_OK;
+    f.in = open_text_file(f.name, "r", nullptr, &fault);
     if (f.in == nullptr) {
-      complain("cannot open %s: %s", quotename(f.name).c_str(), std::strerror(errno));
+      complain("cannot open %s: %s", quoted_for_message(f.name).c_str(), std::strerror(errno));
       return false;
     }
   }
-  return readboard(f);
+  return read_model_and_board(f);
 }
 
-bool readsstructure(FILE *fp, FILE *in) {
+bool reads_structure(FILE *fp, FILE *in) {
   struct stat a {};
   struct stat b {};
   return fstat(fileno(fp), &a) == 0 && fstat(fileno(in), &b) == 0 &&
-         (S_ISREG(a.st_mode) || S_ISFIFO(a.st_mode)) && samefile(a, b);
+         (S_ISREG(a.st_mode) || S_ISFIFO(a.st_mode)) && same_file(a, b);
 }
 
-void telllearned(learning &l, const learnfile &f, const char *readings, std::size_t &told, bool console) {
-  const board &b = f.b;
+void tell_learned(learning &l, const learn_file &f, const char *readings, std::size_t &told, bool console) {
+  const board_record &b = f.b;
   for (; told < l.notes.size(); ++told) {
-    const learnnote &n = l.notes[told];
+    const learn_note &n = l.notes[told];
     std::string where =
         readings != nullptr && n.line > 0 ? std::string(readings) + ":" + std::to_string(n.line) + ": " : "";
     std::string at = std::string(f.name) + ":" + std::to_string(n.line) + ": ";
     switch (n.kind) {
     case LEARN_TOOLONG:
       say(console, "%s%s reads %s, longer than a signature's %zu characters", where.c_str(),
-          pinlabel(b, n.pin).c_str(), textof(n.now).c_str(), SIGNATURE_LENGTH);
+          pin_label(b, n.pin).c_str(), printable_text(n.now).c_str(), SIGNATURE_LENGTH);
       break;
     case LEARN_CONTROL:
     case LEARN_NOGATE:
     case LEARN_FOREIGN:
-      say(console, "%s%s reads %s%s", where.c_str(), pinlabel(b, n.pin).c_str(), textof(n.now).c_str(),
-          whynosignature(n.kind == LEARN_CONTROL  ? READING_CONTROL
-                         : n.kind == LEARN_NOGATE ? READING_NOGATE
-                                                  : READING_FOREIGN));
+      say(console, "%s%s reads %s%s", where.c_str(), pin_label(b, n.pin).c_str(),
+          printable_text(n.now).c_str(),
+          why_no_signature(n.kind == LEARN_CONTROL  ? READING_CONTROL
+                           : n.kind == LEARN_NOGATE ? READING_NOGATE
+                                                    : READING_FOREIGN));
       break;
     case LEARN_CONFLICT:
       // A pin of mode X has a reading of its own, not its net's.
-      if (n.firstpin == n.pin) {
-        say(console, "%s%s reads %s, but it read %s at line %ld", where.c_str(), pinlabel(b, n.pin).c_str(),
-            textof(n.now).c_str(), textof(n.was).c_str(), n.firstline);
+      if (n.first_pin == n.pin) {
+        say(console, "%s%s reads %s, but it read %s at line %ld", where.c_str(), pin_label(b, n.pin).c_str(),
+            printable_text(n.now).c_str(), printable_text(n.was).c_str(), n.first_line);
         break;
       }
       say(console, "%s%s reads %s, but its net read %s at line %ld (%s)", where.c_str(),
-          pinlabel(b, n.pin).c_str(), textof(n.now).c_str(), textof(n.was).c_str(), n.firstline,
-          pinlabel(b, n.firstpin).c_str());
+          pin_label(b, n.pin).c_str(), printable_text(n.now).c_str(), printable_text(n.was).c_str(),
+          n.first_line, pin_label(b, n.first_pin).c_str());
       break;
     case LEARN_NOMODE:
       say(console, "%s%s has no mode character; its signature is not learned", at.c_str(),
-          pinlabel(b, n.pin).c_str());
+          pin_label(b, n.pin).c_str());
       break;
     case LEARN_CHANGED:
-      say(console, "%s%s was %s, now %s", at.c_str(), pinlabel(b, n.pin).c_str(), textof(n.was).c_str(),
-          textof(n.now).c_str());
+      say(console, "%s%s was %s, now %s", at.c_str(), pin_label(b, n.pin).c_str(),
+          printable_text(n.was).c_str(), printable_text(n.now).c_str());
       break;
     }
   }
@@ -225,21 +236,23 @@ void telllearned(learning &l, const learnfile &f, const char *readings, std::siz
   told = 0;
 }
 
-bool writelearned(const learning &l, learnfile &f, const char *output, bool durable) {
+bool write_learned(const learning &l, learn_file &f, const char *output, bool durable) {
   auto write = [&](FILE *fp) {
-    learnput out = [fp](const char *text, std::size_t len) { return std::fwrite(text, 1, len, fp) == len; };
-    bool put = putheld(l, f, output == nullptr, out);
+    learned_bytes_sink out = [fp](const char *text, std::size_t len) {
+      return std::fwrite(text, 1, len, fp) == len;
+    };
+    bool put = put_held(l, f, output == nullptr, out);
     return put && (!durable || (std::fflush(fp) == 0 && fsync(fileno(fp)) == 0));
   };
   if (output != nullptr) {
-    return writeoutput(output, f.in, "output", write);
+    return write_output(output, f.in, "output", write);
   }
   // On purpose over the file that was read, which is read no more.
-  if (!writeoutput(f.name, nullptr, "structure file", write)) {
+  if (!write_output(f.name, nullptr, "structure file", write)) {
     return false;
   }
   if (durable) {
-    syncfolder(f.name);
+    sync_folder(f.name);
   }
   // What the name names now is this run's; a file that cannot be told fails the next write's check.
   f.written = true;
@@ -249,22 +262,22 @@ bool writelearned(const learning &l, learnfile &f, const char *output, bool dura
   return true;
 }
 
-int learnreadings(const char *name, const char *output, learning &l, const learnfile &f) {
-  FILE *fp = isstdname(name) ? stdin : std::fopen(name, "r");
+int learn_readings(const char *name, const char *output, learning &l, const learn_file &f) {
+  FILE *fp = is_standard_name(name) ? stdin : std::fopen(name, "r");
   if (fp == nullptr) {
-    complain("cannot open %s: %s", quotename(name).c_str(), std::strerror(errno));
+    complain("cannot open %s: %s", quoted_for_message(name).c_str(), std::strerror(errno));
     return -1;
   }
   bool failed = false;
   bool taken = false;
-  if (readsstructure(fp, f.in)) {
-    complain("%s is the structure file; its readings are not read from it", quotename(name).c_str());
+  if (reads_structure(fp, f.in)) {
+    complain("%s is the structure file; its readings are not read from it", quoted_for_message(name).c_str());
     failed = true;
-  } else if (output != nullptr && isinputfile(output, fp)) {
+  } else if (output != nullptr && is_input_file(output, fp)) {
     refuse(output, "output", "is the readings file");
     failed = true;
   } else {
-    taken = readlearned(fp, name, l, f, &failed);
+    taken = read_learned(fp, name, l, f, &failed);
   }
   if (fp != stdin) {
     std::fclose(fp);
@@ -272,12 +285,14 @@ int learnreadings(const char *name, const char *output, learning &l, const learn
   return failed ? -1 : taken ? 0 : 1;
 }
 
-bool isreplaceable(const learnfile &f) {
+bool is_replaceable(const learn_file &f) {
   struct stat st {};
   if (fstat(fileno(f.in), &st) == 0 && S_ISREG(st.st_mode)) {
     return true;
   }
   complain("%s is not a regular file, which the signatures learned are written into",
-           quotename(f.name).c_str());
+           quoted_for_message(f.name).c_str());
   return false;
 }
+
+} // namespace sigtable::forms

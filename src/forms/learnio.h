@@ -12,10 +12,12 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+namespace sigtable::forms {
+
 // The structure file as the learning needs it: its model and board, and the stream it came by, open to
 // the end so that no output is written over it by another name. A regular file's state is kept to tell
 // that it still stands as it was read when the learned file is written.
-struct learnfile {
+struct learn_file {
   const char *name = nullptr;
   const char *readings = nullptr; // the readings file, when they are not typed
   bool swapped = false;           // it and the structure file look given the wrong way round
@@ -25,12 +27,12 @@ struct learnfile {
   // What the structure file's name names: the file as read, then as this run last wrote it over it.
   struct stat named {};
   bool written = false;
-  structure root; // its bytes held, from where reading began
-  board b;
-  learnfile() = default;
-  learnfile(const learnfile &) = delete;
-  learnfile &operator=(const learnfile &) = delete;
-  ~learnfile() {
+  structure::structure_file root; // its bytes held, from where reading began
+  board::board_record b;
+  learn_file() = default;
+  learn_file(const learn_file &) = delete;
+  learn_file &operator=(const learn_file &) = delete;
+  ~learn_file() {
     if (in != nullptr && in != stdin) {
       std::fclose(in);
     }
@@ -38,24 +40,27 @@ struct learnfile {
 };
 
 // Opens and reads the structure file F.NAME ("-": standard input); false after saying why.
-bool loadlearnfile(learnfile &f);
+bool load_learn_file(learn_file &f);
 
 // True when FP reads the structure file that IN read.
-bool readsstructure(FILE *fp, FILE *in);
+bool reads_structure(FILE *fp, FILE *in);
 
 // Tells the notes of L from the last one told on, READINGS naming the file of readings (null: typed): on
 // standard error, or at the CONSOLE on standard output with the walk's other lines.
-void telllearned(learning &l, const learnfile &f, const char *readings, std::size_t &told, bool console);
+void tell_learned(learn::learning &l, const learn_file &f, const char *readings, std::size_t &told,
+                  bool console);
 
 // Writes the learned bytes of L to OUTPUT, or, when OUTPUT is null, over the structure file itself:
 // replaced whole, or not at all. DURABLE puts the bytes on the disk before the file takes its name.
-bool writelearned(const learning &l, learnfile &f, const char *output, bool durable);
+bool write_learned(const learn::learning &l, learn_file &f, const char *output, bool durable);
 
 // Opens the readings NAME ("-": standard input) and takes them into L, refused when OUTPUT (null: none)
 // would be written over them; status 0, 1, or -1 when they could not be read at all.
-int learnreadings(const char *name, const char *output, learning &l, const learnfile &f);
+int learn_readings(const char *name, const char *output, learn::learning &l, const learn_file &f);
 
 // True when the structure file of F can be replaced whole; false after saying why not.
-bool isreplaceable(const learnfile &f);
+bool is_replaceable(const learn_file &f);
+
+} // namespace sigtable::forms
 
 #endif

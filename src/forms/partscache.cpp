@@ -13,6 +13,11 @@
 #include <unordered_map>
 #include <utility>
 
+namespace sigtable::forms {
+
+using namespace sigtable::reader;
+using namespace sigtable::parts;
+
 namespace {
 
 // The first line of a cache file: another version's is passed over.
@@ -20,44 +25,44 @@ constexpr std::string_view CACHE_HEAD = "sigtable symbol index 1\n";
 constexpr std::string_view CACHE_END = "end\n";
 
 // What a library was when it was indexed.
-struct libstamp {
+struct library_stamp {
   long long size = -1;
   long long seconds = 0;
   long long nanoseconds = 0;
-  bool operator==(const libstamp &o) const {
+  bool operator==(const library_stamp &o) const {
     return size == o.size && seconds == o.seconds && nanoseconds == o.nanoseconds;
   }
 };
 
-libstamp stampof(const struct stat &st) {
-  return libstamp{static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
-                  static_cast<long long>(st.st_mtim.tv_nsec)};
+library_stamp stamp_of(const struct stat &st) {
+  return library_stamp{static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                       static_cast<long long>(st.st_mtim.tv_nsec)};
 }
 
-struct cachedlibrary {
-  libstamp stamp;
-  libraryindex index;
+struct cached_library {
+  library_stamp stamp;
+  library_index index;
 };
 
 // What the book's routines share: the cache as it was read, and the stamp of each library's text as it
 // was last read or recalled.
-struct cachestate {
+struct cache_state {
   std::vector<std::string> names; // the book's libraries, by their names in the folder
   std::vector<std::string> paths; // and as they are opened
   std::string file;
   bool read = false;
-  std::unordered_map<std::string, cachedlibrary> libraries;
-  std::vector<libstamp> stamps;
+  std::unordered_map<std::string, cached_library> libraries;
+  std::vector<library_stamp> stamps;
 };
 
 // A reader of the cache's text that fails for good at the first thing out of place.
-struct cachereader {
+struct cache_reader {
   const std::string &text;
   std::size_t at = 0;
   bool failed = false;
 };
 
-long long readnumber(cachereader &r, char end) {
+long long read_number(cache_reader &r, char end) {
   long long n = 0;
   std::size_t digits = 0;
   while (r.at < r.text.size() && r.text[r.at] >= '0' && r.text[r.at] <= '9' && digits < 18) {
@@ -73,7 +78,7 @@ long long readnumber(cachereader &r, char end) {
 }
 
 // LENGTH bytes and a line break.
-std::string readbytes(cachereader &r, long long length) {
+std::string readbytes(cache_reader &r, long long length) {
   if (r.failed || length < 0 || static_cast<unsigned long long>(length) >= r.text.size() - r.at ||
       r.text[r.at + static_cast<std::size_t>(length)] != '\n') {
     r.failed = true;
@@ -85,19 +90,19 @@ std::string readbytes(cachereader &r, long long length) {
 }
 
 // One library's entry: its path, stamp, fault and symbols.
-bool readentry(cachereader &r, std::unordered_map<std::string, cachedlibrary> &libraries) {
-  long long pathlength = readnumber(r, ' ');
-  cachedlibrary entry;
-  entry.stamp.size = readnumber(r, ' ');
-  entry.stamp.seconds = readnumber(r, ' ');
-  entry.stamp.nanoseconds = readnumber(r, ' ');
-  long long faultlength = readnumber(r, ' ');
-  long long tops = readnumber(r, '\n');
-  std::string path = readbytes(r, pathlength);
-  entry.index.fault = readbytes(r, faultlength);
+bool read_entry(cache_reader &r, std::unordered_map<std::string, cached_library> &libraries) {
+  long long path_length = read_number(r, ' ');
+  cached_library entry;
+  entry.stamp.size = read_number(r, ' ');
+  entry.stamp.seconds = read_number(r, ' ');
+  entry.stamp.nanoseconds = read_number(r, ' ');
+  long long fault_length = read_number(r, ' ');
+  long long tops = read_number(r, '\n');
+  std::string path = readbytes(r, path_length);
+  entry.index.fault = readbytes(r, fault_length);
   for (long long t = 0; t < tops && !r.failed; ++t) {
-    long long offset = readnumber(r, ' ');
-    std::string name = readbytes(r, readnumber(r, '\n'));
+    long long offset = read_number(r, ' ');
+    std::string name = readbytes(r, read_number(r, '\n'));
     entry.index.tops.emplace_back(std::move(name), static_cast<std::size_t>(offset));
   }
   if (!r.failed) {
@@ -107,21 +112,21 @@ bool readentry(cachereader &r, std::unordered_map<std::string, cachedlibrary> &l
 }
 
 // The libraries of the cache file's TEXT; none when any of it is out of place.
-std::unordered_map<std::string, cachedlibrary> parsecache(const std::string &text) {
-  std::unordered_map<std::string, cachedlibrary> libraries;
+std::unordered_map<std::string, cached_library> parse_cache(const std::string &text) {
+  std::unordered_map<std::string, cached_library> libraries;
   if (text.compare(0, CACHE_HEAD.size(), CACHE_HEAD) != 0) {
     return {};
   }
-  cachereader r{text, CACHE_HEAD.size()};
+  cache_reader r{text, CACHE_HEAD.size()};
   while (!r.failed && text.compare(r.at, std::string::npos, CACHE_END) != 0) {
-    if (!readentry(r, libraries)) {
+    if (!read_entry(r, libraries)) {
       return {};
     }
   }
   return libraries;
 }
 
-void readcache(cachestate &state) {
+void read_cache(cache_state &state) {
   state.read = true;
   FILE *fp = state.file.empty() ? nullptr : std::fopen(state.file.c_str(), "rb");
   if (fp == nullptr) {
@@ -129,12 +134,12 @@ void readcache(cachestate &state) {
   }
   std::unique_ptr<FILE, int (*)(FILE *)> closer(fp, std::fclose);
   std::string text;
-  if (readwhole(fp, text)) {
-    state.libraries = parsecache(text);
+  if (read_whole(fp, text)) {
+    state.libraries = parse_cache(text);
   }
 }
 
-bool writeentry(FILE *fp, const std::string &path, const libstamp &stamp, const libraryindex &index) {
+bool write_entry(FILE *fp, const std::string &path, const library_stamp &stamp, const library_index &index) {
   if (std::fprintf(fp, "%zu %lld %lld %lld %zu %zu\n", path.size(), stamp.size, stamp.seconds,
                    stamp.nanoseconds, index.fault.size(), index.tops.size()) < 0 ||
       std::fprintf(fp, "%s\n%s\n", path.c_str(), index.fault.c_str()) < 0) {
@@ -150,16 +155,16 @@ bool writeentry(FILE *fp, const std::string &path, const libstamp &stamp, const 
 }
 
 // The whole index of the libraries whose text was read, under the stamps of that text.
-void writecache(const cachestate &state, const std::vector<libraryindex> &index) {
+void write_cache(const cache_state &state, const std::vector<library_index> &index) {
   std::size_t slash = state.file.rfind('/');
   mkdir(state.file.substr(0, state.file.rfind('/', slash - 1)).c_str(), 0700);
   mkdir(state.file.substr(0, slash).c_str(), 0700);
-  textoutput out;
-  openfault fault = OPEN_OK;
-  if (!textcreate(state.file.c_str(), nullptr, &out, &fault)) {
+  text_output out;
+  open_fault fault = OPEN_OK;
+  if (!create_text_output(state.file.c_str(), nullptr, &out, &fault)) {
     return;
   }
-  int error = writetextoutput(
+  int error = write_text_output(
       &out,
       [&](FILE *fp) {
         if (std::fwrite(CACHE_HEAD.data(), 1, CACHE_HEAD.size(), fp) != CACHE_HEAD.size()) {
@@ -169,7 +174,7 @@ void writecache(const cachestate &state, const std::vector<libraryindex> &index)
           // A name with a line break in it is no path the reader takes back; nor a library not read.
           if (!index[k].unreadable && state.stamps[k].size >= 0 &&
               state.names[k].find('\n') == std::string::npos &&
-              !writeentry(fp, state.names[k], state.stamps[k], index[k])) {
+              !write_entry(fp, state.names[k], state.stamps[k], index[k])) {
             return false;
           }
         }
@@ -181,25 +186,25 @@ void writecache(const cachestate &state, const std::vector<libraryindex> &index)
 
 // The whole of library K into TEXT, and what it was when read into its stamp; false, with errno, when
 // it cannot be read.
-bool loadlibrary(cachestate &state, std::uint32_t k, std::string &text) {
+bool load_library(cache_state &state, std::uint32_t k, std::string &text) {
   FILE *fp = std::fopen(state.paths[k].c_str(), "rb");
   if (fp == nullptr) {
     return false;
   }
   std::unique_ptr<FILE, int (*)(FILE *)> closer(fp, std::fclose);
   struct stat st {};
-  state.stamps[k] = fstat(fileno(fp), &st) == 0 ? stampof(st) : libstamp{};
-  return readwhole(fp, text);
+  state.stamps[k] = fstat(fileno(fp), &st) == 0 ? stamp_of(st) : library_stamp{};
+  return read_whole(fp, text);
 }
 
-bool recalllibrary(cachestate &state, std::uint32_t k, libraryindex &index) {
+bool recall_library(cache_state &state, std::uint32_t k, library_index &index) {
   if (!state.read) {
-    readcache(state);
+    read_cache(state);
   }
   struct stat st {};
   auto found = state.libraries.find(state.names[k]);
   if (found == state.libraries.end() || stat(state.paths[k].c_str(), &st) != 0 ||
-      !(stampof(st) == found->second.stamp)) {
+      !(stamp_of(st) == found->second.stamp)) {
     return false;
   }
   state.stamps[k] = found->second.stamp;
@@ -211,12 +216,12 @@ bool recalllibrary(cachestate &state, std::uint32_t k, libraryindex &index) {
 
 } // namespace
 
-std::string cachefile(const std::string &folder) {
-  const char *xdg = std::getenv("XDG_CACHE_HOME");
+std::string cache_file(const std::string &folder) {
+  const char *xdg_cache_home = std::getenv("XDG_CACHE_HOME");
   const char *home = std::getenv("HOME");
-  std::string root = xdg != nullptr && xdg[0] == '/'     ? xdg
-                     : home != nullptr && home[0] == '/' ? std::string(home) + "/.cache"
-                                                         : "";
+  std::string root = xdg_cache_home != nullptr && xdg_cache_home[0] == '/' ? xdg_cache_home
+                     : home != nullptr && home[0] == '/'                   ? std::string(home) + "/.cache"
+                                                                           : "";
   if (root.empty()) {
     return "";
   }
@@ -230,19 +235,21 @@ std::string cachefile(const std::string &folder) {
   return root + "/sigtable/" + name;
 }
 
-void cacheparts(partbook &book, const std::string &cache) {
-  auto state = std::make_shared<cachestate>();
+void cache_parts(part_book &book, const std::string &cache) {
+  auto state = std::make_shared<cache_state>();
   // The file is the folder's own: a library is known in it by its name there.
   for (const std::string &name : book.names) {
     state->names.push_back(name.substr(name.rfind('/') + 1));
   }
   state->paths = book.names;
   state->file = cache;
-  state->stamps.assign(book.names.size(), libstamp{});
-  book.load = [state](std::uint32_t k, std::string &text) { return loadlibrary(*state, k, text); };
+  state->stamps.assign(book.names.size(), library_stamp{});
+  book.load = [state](std::uint32_t k, std::string &text) { return load_library(*state, k, text); };
   if (cache.empty()) {
     return;
   }
-  book.recall = [state](std::uint32_t k, libraryindex &index) { return recalllibrary(*state, k, index); };
-  book.keep = [state](const std::vector<libraryindex> &index) { writecache(*state, index); };
+  book.recall = [state](std::uint32_t k, library_index &index) { return recall_library(*state, k, index); };
+  book.keep_index = [state](const std::vector<library_index> &index) { write_cache(*state, index); };
 }
+
+} // namespace sigtable::forms

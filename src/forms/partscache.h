@@ -8,14 +8,18 @@
 
 #include <string>
 
+namespace sigtable::forms {
+
 // The cache file of FOLDER's index: in $XDG_CACHE_HOME/sigtable/, else ~/.cache/sigtable/; empty when
 // neither can be named.
-std::string cachefile(const std::string &folder);
+std::string cache_file(const std::string &folder);
 
 // BOOK's LOAD, RECALL and KEEP over its libraries and the cache file CACHE (none when empty). A
 // library is recalled when the cache holds its index under its path, size and modification time as
 // they are now; a cache that cannot be read, is cut short or is of another version is passed over and
 // written anew, and one that cannot be written leaves the run without it, and without a word.
-void cacheparts(partbook &book, const std::string &cache);
+void cache_parts(parts::part_book &book, const std::string &cache);
+
+} // namespace sigtable::forms
 
 #endif

@@ -16,34 +16,38 @@
 #include <sys/stat.h>
 #include <utility>
 
+namespace sigtable::forms {
+
+using namespace sigtable::parts;
+
 namespace {
 
-struct dircloser {
+struct folder_closer {
   void operator()(DIR *d) const { closedir(d); }
 };
 
-bool isfolder(const std::string &path) {
+bool is_folder(const std::string &path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Only a regular file is a library: a pipe or a device of that name would never end.
-bool isregular(const std::string &path) {
+bool is_regular_path(const std::string &path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool islibraryname(const std::string &name) {
+bool is_library_name(const std::string &name) {
   constexpr std::string_view SUFFIX = ".kicad_sym";
   return name.size() > SUFFIX.size() && name.compare(name.size() - SUFFIX.size(), SUFFIX.size(), SUFFIX) == 0;
 }
 
 } // namespace
 
-bool ispartsfolder(const char *dir) {
-  std::unique_ptr<DIR, dircloser> d(opendir(dir));
+bool is_parts_folder(const char *folder) {
+  std::unique_ptr<DIR, folder_closer> d(opendir(folder));
   if (d == nullptr) {
-    complain("--parts %s: %s", quotename(dir).c_str(),
+    complain("--parts %s: %s", quoted_for_message(folder).c_str(),
              errno == ENOENT    ? "no such folder"
              : errno == ENOTDIR ? "not a folder"
                                 : std::strerror(errno));
@@ -52,27 +56,27 @@ bool ispartsfolder(const char *dir) {
   return true;
 }
 
-std::string partsfolder(const char *given) {
+std::string parts_folder(const char *given) {
   if (given != nullptr) {
     return given;
   }
   for (const char *name :
        {"KICAD9_SYMBOL_DIR", "KICAD8_SYMBOL_DIR", "KICAD7_SYMBOL_DIR", "KICAD6_SYMBOL_DIR"}) {
-    const char *dir = std::getenv(name);
-    if (dir != nullptr && dir[0] != '\0' && isfolder(dir)) {
-      return dir;
+    const char *folder = std::getenv(name);
+    if (folder != nullptr && folder[0] != '\0' && is_folder(folder)) {
+      return folder;
     }
   }
-  return isfolder("/usr/share/kicad/symbols") ? "/usr/share/kicad/symbols" : "";
+  return is_folder("/usr/share/kicad/symbols") ? "/usr/share/kicad/symbols" : "";
 }
 
-void openparts(partbook &book, const std::string &folder, bool console) {
-  book = partbook();
+void open_parts(part_book &book, const std::string &folder, bool console) {
+  book = part_book();
   book.warn = [console](const std::string &name, long line, const std::string &text) {
-    std::string where =
-        line > 0 ? quotename(name.c_str()) + ":" + std::to_string(line) : quotename(name.c_str());
+    std::string where = line > 0 ? quoted_for_message(name.c_str()) + ":" + std::to_string(line)
+                                 : quoted_for_message(name.c_str());
     if (console) {
-      writeline(where + ": " + text);
+      write_line(where + ": " + text);
     } else {
       complain("%s: %s", where.c_str(), text.c_str());
     }
@@ -80,7 +84,7 @@ void openparts(partbook &book, const std::string &folder, bool console) {
   if (folder.empty()) {
     return;
   }
-  std::unique_ptr<DIR, dircloser> d(opendir(folder.c_str()));
+  std::unique_ptr<DIR, folder_closer> d(opendir(folder.c_str()));
   if (d == nullptr) {
     // A folder named by a variable, or KiCad's own, that cannot be read leaves no parts, but is told.
     book.warn(folder, 0, std::strerror(errno));
@@ -90,11 +94,13 @@ void openparts(partbook &book, const std::string &folder, bool console) {
   while (const dirent *e = readdir(d.get())) {
     std::string path = prefix + e->d_name;
     // The folder's own word on a regular file saves a look at each.
-    if (islibraryname(path) && (e->d_type == DT_REG || (e->d_type != DT_DIR && isregular(path)))) {
+    if (is_library_name(path) && (e->d_type == DT_REG || (e->d_type != DT_DIR && is_regular_path(path)))) {
       book.names.push_back(std::move(path));
     }
   }
   std::sort(book.names.begin(), book.names.end());
   std::unique_ptr<char, void (*)(void *)> real(realpath(folder.c_str(), nullptr), std::free);
-  cacheparts(book, real == nullptr ? "" : cachefile(real.get()));
+  cache_parts(book, real == nullptr ? "" : cache_file(real.get()));
 }
+
+} // namespace sigtable::forms

@@ -8,16 +8,20 @@
 
 #include <string>
 
+namespace sigtable::forms {
+
 // True when DIR, given with --parts, is a folder that can be read; else false after saying why.
-bool ispartsfolder(const char *dir);
+bool is_parts_folder(const char *folder);
 
 // The folder of the libraries: GIVEN when not null, else the first that exists of $KICAD9_SYMBOL_DIR,
 // $KICAD8_SYMBOL_DIR, $KICAD7_SYMBOL_DIR, $KICAD6_SYMBOL_DIR and /usr/share/kicad/symbols; empty for
 // none.
-std::string partsfolder(const char *given);
+std::string parts_folder(const char *given);
 
 // BOOK over the .kicad_sym files of FOLDER in the order of their names; empty when it holds none. The
 // warnings go to standard error as every diagnostic does, or, at the CONSOLE, to standard output.
-void openparts(partbook &book, const std::string &folder, bool console);
+void open_parts(parts::part_book &book, const std::string &folder, bool console);
+
+} // namespace sigtable::forms
 
 #endif

@@ -16,6 +16,15 @@
 #include <cstring>
 #include <string>
 
+namespace sigtable::forms {
+
+using namespace sigtable::reader;
+using namespace sigtable::board;
+using namespace sigtable::dialogue;
+using namespace sigtable::find;
+using namespace sigtable::structure;
+using namespace sigtable::parts;
+
 namespace {
 
 // A line too long, or cut, for any reading.
@@ -23,8 +32,8 @@ constexpr const char *NOT_A_READING = "That is no signature; type what the probe
 
 // Nothing when the LEN bytes at TEXT, without the blanks around them, could be what a probe shows;
 // else why they cannot.
-const char *notreading(const char *text, std::size_t len) {
-  readingkind kind = readingkindof(text, len);
+const char *why_not_reading(const char *text, std::size_t len) {
+  reading_kind kind = reading_kind_of(text, len);
   if (kind == READING_CONTROL) {
     return "That is no signature: it holds a control character; type what the probe shows, or Enter to "
            "skip.";
@@ -33,17 +42,17 @@ const char *notreading(const char *text, std::size_t len) {
     return "That is no signature: an analyser shows 0-9 A C F H P U; type what the probe shows, or Enter "
            "to skip.";
   }
-  trimblanks(text, len);
+  trim_blanks(text, len);
   return len <= SIGNATURE_LENGTH ? nullptr : NOT_A_READING;
 }
 
 // The pin START of B, or NOWHERE_ON_BOARD after saying why it is none to start at.
-std::uint32_t findstart(const board &b, const char *start, const char *name) {
-  chipseen seen;
-  std::uint32_t first = findreadpin(b, word{start, std::strlen(start)}, seen);
+std::uint32_t find_start(const board_record &b, const char *start, const char *name) {
+  chip_seen seen;
+  std::uint32_t first = find_read_pin(b, reading_word{start, std::strlen(start)}, seen);
   if (first == NOWHERE_ON_BOARD) {
     complain("%s is not a pin of %s", start, name);
-  } else if (!issigned(b, first)) {
+  } else if (!has_signature(b, first)) {
     complain("%s has no expected signature in %s", start, name);
     first = NOWHERE_ON_BOARD;
   }
@@ -51,15 +60,16 @@ std::uint32_t findstart(const board &b, const char *start, const char *name) {
 }
 
 // Asks for the reading of pin P until a line could be one. False at the end of the input.
-bool askreading(const board &b, std::uint32_t p, std::array<char, TYPED_READING_SIZE> &reading) {
-  std::string prompt = showntext("Probe " + pinprompted(b, p) + ", expected " + pinsignature(b, p) + ": ");
+bool ask_reading(const board_record &b, std::uint32_t p, std::array<char, TYPED_READING_SIZE> &reading) {
+  std::string prompt =
+      shown_text("Probe " + pin_in_prompt(b, p) + ", expected " + pin_signature(b, p) + ": ");
   for (;;) {
-    lineread got = readpromptline(reading.data(), reading.size(), prompt.c_str());
+    line_read got = read_prompt_line(reading.data(), reading.size(), prompt.c_str());
     if (got == LINE_NONE) {
       return false;
     }
     const char *why =
-        got == LINE_WHOLE ? notreading(reading.data(), std::strlen(reading.data())) : NOT_A_READING;
+        got == LINE_WHOLE ? why_not_reading(reading.data(), std::strlen(reading.data())) : NOT_A_READING;
     if (why == nullptr) {
       return true;
     }
@@ -68,76 +78,78 @@ bool askreading(const board &b, std::uint32_t p, std::array<char, TYPED_READING_
 }
 
 // Says how many of the chips of B have a part in BOOK, from FOLDER; nothing when it holds no library.
-void tellparts(const board &b, partbook &book, const std::string &folder) {
-  if (!hasparts(book)) {
+void tell_parts(const board_record &b, part_book &book, const std::string &folder) {
+  if (!has_parts(book)) {
     return;
   }
   std::size_t found = 0;
   for (std::size_t c = 0; c < b.chips.size(); ++c) {
-    found += chippart(book, *b.file, *b.chips[c]) != nullptr ? 1 : 0;
+    found += part_of_chip(book, *b.file, *b.chips[c]) != nullptr ? 1 : 0;
   }
-  writeline("Parts from " + folder + ": " + std::to_string(found) + " of " + std::to_string(b.chips.size()) +
-            (b.chips.size() == 1 ? " chip." : " chips."));
+  write_line("Parts from " + folder + ": " + std::to_string(found) + " of " + std::to_string(b.chips.size()) +
+             (b.chips.size() == 1 ? " chip." : " chips."));
 }
 
-int probestructure(const char *name, const char *start, const char *parts) {
-  if (isstdname(name)) {
+int probe_structure(const char *name, const char *start, const char *parts) {
+  if (is_standard_name(name)) {
     complain("the structure file cannot be standard input: the readings are typed there");
     return 2;
   }
-  if (refusedoutput(name, "structure file")) {
+  if (refused_output(name, "structure file")) {
     return 1;
   }
-  structure root;
-  board b;
-  if (!loadboard(name, root, b)) {
+  structure_file root;
+  board_record b;
+  if (!load_board(name, root, b)) {
     return 1;
   }
-  tellsetup(b, name);
+  tell_setup(b, name);
   std::uint32_t first = NOWHERE_ON_BOARD;
-  if (start != nullptr && (first = findstart(b, start, name)) == NOWHERE_ON_BOARD) {
+  if (start != nullptr && (first = find_start(b, start, name)) == NOWHERE_ON_BOARD) {
     return 1;
   }
-  std::string folder = partsfolder(parts);
-  partbook book;
-  openparts(book, folder, true);
-  tellparts(b, book, folder);
-  probesearch s = startsearch(b, first);
+  std::string folder = parts_folder(parts);
+  part_book book;
+  open_parts(book, folder, true);
+  tell_parts(b, book, folder);
+  search_state s = start_search(b, first);
   s.parts = &book;
   std::array<char, TYPED_READING_SIZE> reading{};
   std::size_t examined = 0;
-  bool neighbours = false;
-  for (std::uint32_t p = nextpin(s); p != NOWHERE_ON_BOARD; p = nextpin(s)) {
+  bool neighbours_told = false;
+  for (std::uint32_t p = next_pin(s); p != NOWHERE_ON_BOARD; p = next_pin(s)) {
     // The technician's eyes are on the board: say when the probe moves on to another chip, or to the
     // pins beside a wrong net.
     if (s.order.size() != examined) {
       examined = s.order.size();
-      writeline("Now the inputs of " + chiplabel(b, s.order.back()) + ".");
+      write_line("Now the inputs of " + chip_label(b, s.order.back()) + ".");
     }
-    if (s.pending != VERDICT_NONE && !neighbours) {
-      neighbours = true;
-      writeline("Now the pins next to the net of " + pinlabel(b, readingpin(s, s.pendingpin)) +
-                ", for a bridge.");
+    if (s.pending != VERDICT_NONE && !neighbours_told) {
+      neighbours_told = true;
+      write_line("Now the pins next to the net of " + pin_label(b, reading_pin(s, s.pending_pin)) +
+                 ", for a bridge.");
     }
-    if (!askreading(b, p, reading)) {
+    if (!ask_reading(b, p, reading)) {
       std::puts("The readings ended before a verdict.");
-      return checkwritten(1);
+      return check_written(1);
     }
-    if (takereading(s, reading.data(), std::strlen(reading.data())) == NET_WRONG) {
+    if (take_reading(s, reading.data(), std::strlen(reading.data())) == NET_WRONG) {
       std::puts("Wrong.");
     }
   }
-  writeverdict(s, name);
-  return checkwritten(verdictstatus(s));
+  write_verdict(s, name);
+  return check_written(verdict_status(s));
 }
 
 } // namespace
 
-int runprobe(int count, char **names, const char *parts) {
+int run_probe(int count, char **names, const char *parts) {
   if (count < 1 || count > 2) {
     std::fputs("Usage: sigtable --probe STRUCTURE [PIN]\n", stderr);
     return 2;
   }
-  return runsearch(names[0],
-                   [&] { return probestructure(names[0], count == 2 ? names[1] : nullptr, parts); });
+  return run_search(names[0],
+                    [&] { return probe_structure(names[0], count == 2 ? names[1] : nullptr, parts); });
 }
+
+} // namespace sigtable::forms

@@ -14,29 +14,36 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool refusedoutput(const char *name, const char *noun) {
+namespace sigtable::forms {
+
+using namespace sigtable::reader;
+using namespace sigtable::board;
+using namespace sigtable::find;
+using namespace sigtable::structure;
+
+bool refused_output(const char *name, const char *noun) {
   struct stat in {};
   struct stat out {};
-  int got = isstdname(name) ? fstat(STDIN_FILENO, &in) : stat(name, &in);
+  int got = is_standard_name(name) ? fstat(STDIN_FILENO, &in) : stat(name, &in);
   if (got != 0 || !(S_ISREG(in.st_mode) || S_ISFIFO(in.st_mode)) || fstat(STDOUT_FILENO, &out) != 0 ||
-      !samefile(in, out)) {
+      !same_file(in, out)) {
     return false;
   }
   complain("- is the %s; the search's output is not written over it", noun);
   return true;
 }
 
-bool loadboard(const char *name, structure &root, board &b) {
+bool load_board(const char *name, structure_file &root, board_record &b) {
   int status = 1;
-  return loadboardof(name, nullptr, nullptr, root, b, &status);
+  return load_board_for_readings(name, nullptr, nullptr, root, b, &status);
 }
 
 namespace {
 
 // True when the regular file READINGS holds a line of $, as a structure file's pin list ends, and no
 // reading of a pin of B.
-bool readsasstructure(const char *readings, const board &b) {
-  if (isstdname(readings)) {
+bool reads_as_structure(const char *readings, const board_record &b) {
+  if (is_standard_name(readings)) {
     return false;
   }
   FILE *fp = std::fopen(readings, "r");
@@ -45,19 +52,19 @@ bool readsasstructure(const char *readings, const board &b) {
   }
   struct stat st {};
   bool regular = fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode);
-  linereader in{fp, std::vector<char>(CHUNK_SIZE), 0, 0, {}};
+  line_reader in{fp, std::vector<char>(CHUNK_SIZE), 0, 0, {}};
   const char *text = nullptr;
   std::size_t len = 0;
-  std::array<word, 2> words{};
-  chipseen seen;
+  std::array<reading_word, 2> words{};
+  chip_seen seen;
   bool ends = false;
   bool reading = false;
-  while (regular && !reading && nextline(in, &text, &len)) {
+  while (regular && !reading && next_line(in, &text, &len)) {
     if (in.cut) {
       continue;
     }
     ends = ends || (len > 0 && text[0] == END_OF_PINS);
-    reading = splitwords(text, len, words) == 2 && findreadpin(b, words[0], seen) != NOWHERE_ON_BOARD;
+    reading = split_words(text, len, words) == 2 && find_read_pin(b, words[0], seen) != NOWHERE_ON_BOARD;
   }
   bool failed = std::ferror(fp) != 0;
   std::fclose(fp);
@@ -66,14 +73,14 @@ bool readsasstructure(const char *readings, const board &b) {
 
 } // namespace
 
-bool saidswapped(const char *name, const char *readings, const structure &root, const heldread &held,
-                 const char *synopsis) {
-  bool nopins = root.chips.empty() || (root.chips.size() == 1 && held.notes.endsinside);
-  if (readings == nullptr || held.fault != READ_OK || held.notes.list || !nopins) {
+bool said_swapped(const char *name, const char *readings, const structure_file &root, const held_read &held,
+                  const char *synopsis) {
+  bool has_no_pins = root.chips.empty() || (root.chips.size() == 1 && held.notes.ends_inside);
+  if (readings == nullptr || held.fault != READ_OK || held.notes.list || !has_no_pins) {
     return false;
   }
   try {
-    if (!readsasstructure(readings, creatboard(root))) {
+    if (!reads_as_structure(readings, make_board(root))) {
       return false;
     }
   } catch (const std::bad_alloc &) {
@@ -81,7 +88,7 @@ bool saidswapped(const char *name, const char *readings, const structure &root, 
   }
   complain("%s holds no pin, and %s no reading but a structure file's pin lists: the two names look "
            "swapped (usage: %s)",
-           quotename(name).c_str(), quotename(readings).c_str(), synopsis);
+           quoted_for_message(name).c_str(), quoted_for_message(readings).c_str(), synopsis);
   return true;
 }
 
@@ -89,70 +96,70 @@ namespace {
 
 // NAME as the shell and sigtable take it for one name: quoted as in the diagnostics, in single quotes
 // as well where the diagnostics leave a byte that the shell would read as its own.
-std::string shellword(const char *name) {
-  std::string quoted = quotename(name);
+std::string shell_word(const char *name) {
+  std::string quoted = quoted_for_message(name);
   bool plain = true;
   for (const char *c = name; *c != '\0'; ++c) {
     auto u = static_cast<unsigned char>(*c);
     plain = plain && (std::isalnum(u) != 0 || u >= 0x80 || std::strchr("_./+,:@%=-", u) != nullptr);
   }
   // A name that starts as an option does would be read as one.
-  std::string optionsend = name[0] == '-' ? "-- " : "";
-  return optionsend + (plain || quoted != name ? quoted : "'" + quoted + "'");
+  std::string options_end = name[0] == '-' ? "-- " : "";
+  return options_end + (plain || quoted != name ? quoted : "'" + quoted + "'");
 }
 
 // True, after saying what to do first, when B, read from NAME, has pins but no signature: a search over a
 // file just imported has nothing to judge a reading by.
-bool said_unsigned(const char *name, const board &b) {
+bool said_unsigned(const char *name, const board_record &b) {
   if (b.pins.empty()) {
     return false;
   }
   for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
-    if (issigned(b, p)) {
+    if (has_signature(b, p)) {
       return false;
     }
   }
-  std::string shown = quotename(name);
-  std::string word = shellword(name);
+  std::string shown = quoted_for_message(name);
+  std::string reading_word = shell_word(name);
   complain("%s holds no signatures yet: learn them from a good board (sigtable --learn %s READINGS) or "
            "compute them (sigtable --simulate %s)",
-           shown.c_str(), word.c_str(), word.c_str());
+           shown.c_str(), reading_word.c_str(), reading_word.c_str());
   return true;
 }
 
 } // namespace
 
-bool loadboardof(const char *name, const char *readings, const char *synopsis, structure &root, board &b,
-                 int *status) {
-  return readboardof(name, readings, synopsis, root, b, status) && !said_unsigned(name, b);
+bool load_board_for_readings(const char *name, const char *readings, const char *synopsis,
+                             structure_file &root, board_record &b, int *status) {
+  return read_board_for_readings(name, readings, synopsis, root, b, status) && !said_unsigned(name, b);
 }
 
-bool loadanyboard(const char *name, structure &root, board &b) {
+bool load_any_board(const char *name, structure_file &root, board_record &b) {
   int status = 1;
-  return readboardof(name, nullptr, nullptr, root, b, &status);
+  return read_board_for_readings(name, nullptr, nullptr, root, b, &status);
 }
 
-bool readboardof(const char *name, const char *readings, const char *synopsis, structure &root, board &b,
-                 int *status) {
+bool read_board_for_readings(const char *name, const char *readings, const char *synopsis,
+                             structure_file &root, board_record &b, int *status) {
   *status = 1;
-  FILE *in = openinput(name);
+  FILE *in = open_input(name);
   if (in == nullptr) {
     return false;
   }
-  heldread held;
+  held_read held;
   readheld(in, &held, root);
   if (in != stdin) {
     std::fclose(in);
   }
-  if (saidswapped(name, readings, root, held, synopsis)) {
+  if (said_swapped(name, readings, root, held, synopsis)) {
     *status = 2;
     return false;
   }
-  if (!tellread(name, held)) {
+  if (!tell_read(name, held)) {
     return false;
   }
   try {
-    b = creatboard(root);
+    b = make_board(root);
   } catch (const std::bad_alloc &) {
     complain("not enough memory for the nets of %s", name);
     return false;
@@ -160,52 +167,53 @@ bool readboardof(const char *name, const char *readings, const char *synopsis, s
   return true;
 }
 
-std::string pinprompted(const board &b, std::uint32_t p) {
-  std::string named = pinnamed(b, p);
-  std::string plain = pinlabel(b, p);
+std::string pin_in_prompt(const board_record &b, std::uint32_t p) {
+  std::string named = pin_with_name(b, p);
+  std::string plain = pin_label(b, p);
   if (named != plain) {
     return named;
   }
-  std::string label = netlabelof(b, p);
+  std::string label = net_label_of(b, p);
   return plain + (label.empty() ? "" : " (net " + label + ")");
 }
 
-const char *whynosignature(readingkind kind) {
+const char *why_no_signature(reading_kind kind) {
   return kind == READING_CONTROL  ? ", which holds a control character and is no signature"
          : kind == READING_NOGATE ? ": the analyser showed no signature, as its gate never opened"
                                   : ", which is no signature: an analyser shows 0-9 A C F H P U";
 }
 
-void writeline(const std::string &line) {
-  std::string shown = showntext(line);
+void write_line(const std::string &line) {
+  std::string shown = shown_text(line);
   shown += '\n';
   std::fwrite(shown.data(), 1, shown.size(), stdout);
 }
 
-void writeverdict(const probesearch &s, const char *structname) {
+void write_verdict(const search_state &s, const char *structure_name) {
   if (s.verdict == VERDICT_NOOUTPUT && s.start == NOWHERE_ON_BOARD) {
-    writeline("No output of the board is known: give the pin to start at, as sigtable --probe " +
-              shellword(structname) + " PIN.");
+    write_line("No output of the board is known: give the pin to start at, as sigtable --probe " +
+               shell_word(structure_name) + " PIN.");
   }
-  for (const std::string &line : verdictlines(s)) {
-    writeline(line);
+  for (const std::string &line : verdict_lines(s)) {
+    write_line(line);
   }
 }
 
-int verdictstatus(const probesearch &s) {
-  return s.verdict == VERDICT_ALLRIGHT && unreadoutputs(s).empty() ? 0 : 1;
+int verdict_status(const search_state &s) {
+  return s.verdict == VERDICT_ALLRIGHT && unread_outputs(s).empty() ? 0 : 1;
 }
 
-int checkwritten(int status) {
-  if (endwritten()) {
+int check_written(int status) {
+  if (output_was_lost()) {
     complain("cannot write -: %s", std::strerror(errno));
     return 1;
   }
   return status;
 }
 
-std::uint32_t readingline(const board &b, const readingsline &at, const linereader &in, const char *text,
-                          std::size_t len, std::array<word, 2> &words, chipseen &seen, bool *warned) {
+std::uint32_t pin_of_reading_line(const board_record &b, const readings_line &at, const line_reader &in,
+                                  const char *text, std::size_t len, std::array<reading_word, 2> &words,
+                                  chip_seen &seen, bool *warned) {
   if (in.cut) {
     complain("%s:%ld: a line of more than %zu bytes, not a reading", at.name, at.number, LINE_LIMIT);
     *warned = true;
@@ -215,7 +223,7 @@ std::uint32_t readingline(const board &b, const readingsline &at, const lineread
     text += 3;
     len -= 3;
   }
-  int count = splitwords(text, len, words);
+  int count = split_words(text, len, words);
   if (count == 0) {
     return NOWHERE_ON_BOARD;
   }
@@ -224,11 +232,13 @@ std::uint32_t readingline(const board &b, const readingsline &at, const lineread
     *warned = true;
     return NOWHERE_ON_BOARD;
   }
-  std::uint32_t p = findreadpin(b, words[0], seen);
+  std::uint32_t p = find_read_pin(b, words[0], seen);
   if (p == NOWHERE_ON_BOARD) {
     complain("%s:%ld: %s is not a pin of %s", at.name, at.number,
-             showntext(words[0].text, words[0].len).c_str(), at.structname);
+             shown_text(words[0].text, words[0].len).c_str(), at.structure_name);
     *warned = true;
   }
   return p;
 }
+
+} // namespace sigtable::forms

@@ -13,9 +13,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace sigtable::forms {
+
+using namespace sigtable::reader;
+using namespace sigtable::board;
+using namespace sigtable::structure;
+using namespace sigtable::simulate;
+
 namespace {
 
-struct dircloser {
+struct folder_closer {
   void operator()(DIR *d) const { closedir(d); }
 };
 
@@ -41,7 +48,7 @@ bool read_file(const std::string &name, std::string *text) {
   if (fp == nullptr) {
     return false;
   }
-  bool read = readwhole(fp, *text);
+  bool read = read_whole(fp, *text);
   int error = errno;
   std::fclose(fp);
   errno = error;
@@ -50,9 +57,10 @@ bool read_file(const std::string &name, std::string *text) {
 
 // The .models files of FOLDER in the order of their names; false after saying why it cannot be read.
 bool model_files(const std::string &folder, std::vector<std::string> *files) {
-  std::unique_ptr<DIR, dircloser> d(opendir(folder.c_str()));
+  std::unique_ptr<DIR, folder_closer> d(opendir(folder.c_str()));
   if (d == nullptr) {
-    complain("cannot read the models folder %s: %s", quotename(folder.c_str()).c_str(), std::strerror(errno));
+    complain("cannot read the models folder %s: %s", quoted_for_message(folder.c_str()).c_str(),
+             std::strerror(errno));
     return false;
   }
   const std::string prefix = folder.back() == '/' ? folder : folder + "/";
@@ -74,12 +82,12 @@ bool read_models_folder(model_library &library, const std::string &folder) {
   for (const std::string &file : files) {
     std::string text;
     if (!read_file(file, &text)) {
-      complain("cannot read %s: %s", quotename(file.c_str()).c_str(), std::strerror(errno));
+      complain("cannot read %s: %s", quoted_for_message(file.c_str()).c_str(), std::strerror(errno));
       return false;
     }
     model_fault fault;
     if (!read_model_text(library, text, file, &fault)) {
-      complain("%s:%ld: %s", quotename(file.c_str()).c_str(), fault.line, fault.message.c_str());
+      complain("%s:%ld: %s", quoted_for_message(file.c_str()).c_str(), fault.line, fault.message.c_str());
       return false;
     }
   }
@@ -113,9 +121,9 @@ bool load_models(model_library &library, const char *extra) {
          (extra == nullptr || read_models_folder(library, extra));
 }
 
-bool is_models_folder(const char *dir) {
-  if (!is_folder(dir)) {
-    complain("--models takes a folder of .models files: %s is none", quotename(dir).c_str());
+bool is_models_folder(const char *folder) {
+  if (!is_folder(folder)) {
+    complain("--models takes a folder of .models files: %s is none", quoted_for_message(folder).c_str());
     return false;
   }
   return true;
@@ -133,13 +141,14 @@ std::string setup_name_for(const char *name) {
 
 bool read_setup_file(const std::string &name, std::string *text) {
   if (!read_file(name, text)) {
-    complain("cannot read the set-up file %s: %s", quotename(name.c_str()).c_str(), std::strerror(errno));
+    complain("cannot read the set-up file %s: %s", quoted_for_message(name.c_str()).c_str(),
+             std::strerror(errno));
     return false;
   }
   return true;
 }
 
-bool load_setup(const std::string &name, const sim_layout &layout, setup *out) {
+bool load_setup(const std::string &name, const simulation_layout &layout, setup *out) {
   std::string text;
   if (!read_setup_file(name, &text)) {
     return false;
@@ -147,9 +156,9 @@ bool load_setup(const std::string &name, const sim_layout &layout, setup *out) {
   setup_fault fault;
   if (!read_setup(text, layout, out, &fault)) {
     if (fault.line > 0) {
-      complain("%s:%ld: %s", quotename(name.c_str()).c_str(), fault.line, fault.message.c_str());
+      complain("%s:%ld: %s", quoted_for_message(name.c_str()).c_str(), fault.line, fault.message.c_str());
     } else {
-      complain("%s: %s", quotename(name.c_str()).c_str(), fault.message.c_str());
+      complain("%s: %s", quoted_for_message(name.c_str()).c_str(), fault.message.c_str());
     }
     return false;
   }
@@ -163,13 +172,13 @@ bool load_images(const std::string &setup_name, const setup &s,
     std::string path = !rom.file.empty() && rom.file[0] == '/' ? rom.file : folder + rom.file;
     std::string bytes;
     if (!read_file(path, &bytes)) {
-      complain("%s:%ld: cannot read the image %s: %s", quotename(setup_name.c_str()).c_str(), rom.line,
-               quotename(rom.file.c_str()).c_str(), std::strerror(errno));
+      complain("%s:%ld: cannot read the image %s: %s", quoted_for_message(setup_name.c_str()).c_str(),
+               rom.line, quoted_for_message(rom.file.c_str()).c_str(), std::strerror(errno));
       return false;
     }
     if (bytes.empty()) {
-      complain("%s:%ld: the image %s is empty", quotename(setup_name.c_str()).c_str(), rom.line,
-               quotename(rom.file.c_str()).c_str());
+      complain("%s:%ld: the image %s is empty", quoted_for_message(setup_name.c_str()).c_str(), rom.line,
+               quoted_for_message(rom.file.c_str()).c_str());
       return false;
     }
     images->emplace_back(bytes.begin(), bytes.end());
@@ -192,14 +201,14 @@ std::string setup_file_for(const char *name) {
     return given_setup;
   }
   std::string file = setup_name_for(name);
-  return isstdname(name) || access(file.c_str(), F_OK) != 0 ? std::string() : file;
+  return is_standard_name(name) || access(file.c_str(), F_OK) != 0 ? std::string() : file;
 }
 
 namespace {
 
 // The set-up that goes with NAME over the board B into *S; false when there is none, or after saying
 // why it cannot be read.
-bool setup_of(const board &b, const char *name, setup *s) {
+bool setup_of(const board_record &b, const char *name, setup *s) {
   std::string file = setup_file_for(name);
   if (file.empty()) {
     return false;
@@ -209,29 +218,29 @@ bool setup_of(const board &b, const char *name, setup *s) {
   if (!load_models(library, nullptr)) {
     return false;
   }
-  sim_layout layout = lay_out(b, library, {});
+  simulation_layout layout = lay_out(b, library, {});
   return load_setup(file, layout, s);
 }
 
 } // namespace
 
-std::string setup_line(const board &b, const char *name) {
+std::string setup_line(const board_record &b, const char *name) {
   setup s;
   return setup_of(b, name, &s) ? "Set-up: " + setup_summary(s) + "." : std::string();
 }
 
-void tellsetup(const board &b, const char *name) {
+void tell_setup(const board_record &b, const char *name) {
   std::string line = setup_line(b, name);
   if (!line.empty()) {
-    writeline(line);
+    write_line(line);
   }
 }
 
-std::string setup_words(const structure &root, const char *name) {
+std::string setup_words(const structure_file &root, const char *name) {
   if (setup_file_for(name).empty()) {
     return {};
   }
-  board b = creatboard(root);
+  board_record b = make_board(root);
   setup s;
   if (!setup_of(b, name, &s)) {
     return {};
@@ -242,3 +251,5 @@ std::string setup_words(const structure &root, const char *name) {
   }
   return words;
 }
+
+} // namespace sigtable::forms

@@ -12,16 +12,18 @@
 #include <string>
 #include <vector>
 
+namespace sigtable::forms {
+
 // The folder of the models installed with the program: beside it in a build, else under its prefix's
 // share/sigtable/models; empty when there is none.
 std::string builtin_models_folder();
 
 // Reads every .models file of the built-in folder, then of EXTRA (when not null), whose models shadow
 // those before them, into LIBRARY; false after saying why.
-bool load_models(model_library &library, const char *extra);
+bool load_models(simulate::model_library &library, const char *extra);
 
 // True when DIR, given with --models, is a folder that can be read; false after saying why.
-bool is_models_folder(const char *dir);
+bool is_models_folder(const char *folder);
 
 // The set-up file that goes with the structure file NAME: its extension replaced by .setup.
 std::string setup_name_for(const char *name);
@@ -30,11 +32,11 @@ std::string setup_name_for(const char *name);
 bool read_setup_file(const std::string &name, std::string *text);
 
 // The set-up file NAME read over LAYOUT into *OUT; false after saying why, with the file and line.
-bool load_setup(const std::string &name, const sim_layout &layout, setup *out);
+bool load_setup(const std::string &name, const simulate::simulation_layout &layout, simulate::setup *out);
 
 // The images of S's roms, each FILE relative to the folder of the set-up file SETUP_NAME, in order;
 // false after saying why.
-bool load_images(const std::string &setup_name, const setup &s,
+bool load_images(const std::string &setup_name, const simulate::setup &s,
                  std::vector<std::vector<unsigned char>> *images);
 
 // Gives the set-up file that --setup names, for setup_line and the sheet; null for none.
@@ -47,13 +49,15 @@ std::string setup_file_for(const char *name);
 // The set-up line that --probe and --compare begin with, for the structure file NAME, or GIVEN (from
 // --setup): `Set-up: clock CLK falling, ...`; empty when there is no set-up file, and when it cannot
 // be read (after saying why on standard error). B's nets are those it names.
-std::string setup_line(const board &b, const char *name);
+std::string setup_line(const board::board_record &b, const char *name);
 
 // Writes setup_line's line on standard output when there is one.
-void tellsetup(const board &b, const char *name);
+void tell_setup(const board::board_record &b, const char *name);
 
 // The set-up of the structure file NAME, read into ROOT, in words for the sheet: the leads and what is
 // held; empty when there is none.
-std::string setup_words(const structure &root, const char *name);
+std::string setup_words(const structure::structure_file &root, const char *name);
+
+} // namespace sigtable::forms
 
 #endif

@@ -4,14 +4,21 @@
 #include "forms/formio.h"
 #include "forms/forms.h"
 
+namespace sigtable::forms {
+
+using namespace sigtable::dialogue;
+using namespace sigtable::structure;
+
 namespace {
 
-bool writetable(const structure &root, const char * /*structure*/, FILE *fp) {
-  return writesigtable(root, fp);
+bool write_table(const structure_file &root, const char * /*structure*/, FILE *fp) {
+  return write_signature_table(root, fp);
 }
 
 } // namespace
 
-int runtable(int count, char **names) {
-  return runoutputform("--table", "TABLE", count, names, writetable);
+int run_table(int count, char **names) {
+  return run_output_form("--table", "TABLE", count, names, write_table);
 }
+
+} // namespace sigtable::forms

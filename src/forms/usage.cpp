@@ -1,8 +1,10 @@
 // The program's usage: the synopsis that a usage error shows, and the help. The forms themselves live in
-// rooms of their own.
+// files of their own.
 #include "forms/usage.h"
 
 #include <cstdio>
+
+namespace sigtable::forms {
 
 const char SYNOPSIS[] = "Usage: sigtable [--help | --version]\n"
                         "       sigtable --table STRUCTURE [TABLE]\n"
@@ -43,7 +45,9 @@ const char DESCRIPTION[] =
 
 } // namespace
 
-void showhelp() {
+void show_help() {
   std::fputs(SYNOPSIS, stdout);
   std::fputs(DESCRIPTION, stdout);
 }
+
+} // namespace sigtable::forms

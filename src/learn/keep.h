@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <string>
 
+namespace sigtable::learn {
+
 // What was kept, and what was lost, of the older file.
 struct kept_count {
   std::size_t signatures = 0; // pins that keep their signature
@@ -25,6 +27,9 @@ struct kept_count {
 // X; the rest byte for byte. A net is the same when its pins and the points outside the chips that they
 // name are, whatever its label. *COUNT tells what was kept and lost. Throws std::bad_alloc when memory
 // runs out.
-std::string keep_learned(const board &older, const board &draft, byteview draft_bytes, kept_count *count);
+std::string keep_learned(const board::board_record &older, const board::board_record &draft,
+                         byte_view draft_bytes, kept_count *count);
+
+} // namespace sigtable::learn
 
 #endif

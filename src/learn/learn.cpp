@@ -11,10 +11,16 @@
 #include <cstring>
 #include <utility>
 
+namespace sigtable::learn {
+
+using namespace sigtable::structure;
+using namespace sigtable::board;
+using namespace sigtable::reader;
+
 namespace {
 
 // The bytes of the contents: up to the first end-of-file mark, as the reader reads them.
-std::size_t contentsend(byteview bytes) {
+std::size_t contents_end(byte_view bytes) {
   if (bytes.size == 0) {
     return 0;
   }
@@ -25,7 +31,7 @@ std::size_t contentsend(byteview bytes) {
 
 // Moves AT past COUNT line breaks of DATA, or to END when fewer follow; gives back how many were not
 // found. Only a file whose signatures' lines the reader mended is walked so.
-long skiplines(const char *data, std::size_t &at, std::size_t end, long count) {
+long skip_lines(const char *data, std::size_t &at, std::size_t end, long count) {
   for (; count > 0 && at < end; ++at) {
     count -= data[at] == '\n' ? 1 : 0;
   }
@@ -34,7 +40,7 @@ long skiplines(const char *data, std::size_t &at, std::size_t end, long count) {
 
 // The byte after the mode character on the line that starts at AT: the reader passes over CR bytes to
 // it. NO_MODE when the line is empty or the contents end first.
-std::size_t modeon(byteview bytes, std::size_t at, std::size_t end) {
+std::size_t mode_on_line(byte_view bytes, std::size_t at, std::size_t end) {
   const char *data = bytes.data;
   while (at < end && data[at] == '\r') {
     ++at;
@@ -43,12 +49,12 @@ std::size_t modeon(byteview bytes, std::size_t at, std::size_t end) {
 }
 
 // A signature as it stands in a field, without the blanks around it.
-std::string fieldsignature(const board &b, const pin &q) {
-  return std::string(fieldview(b, q.psig));
+std::string field_signature(const board_record &b, const pin &q) {
+  return std::string(field_view(b, q.signature));
 }
 
 // A view of BYTES, held whole.
-learnview wholeview(byteview bytes) {
+file_bytes_view whole_view(byte_view bytes) {
   return [bytes](std::size_t at, const char **data) {
     if (at >= bytes.size) {
       return std::size_t{0};
@@ -60,14 +66,14 @@ learnview wholeview(byteview bytes) {
 
 // A file's bytes through its view, asked for again only past the bytes that it showed last.
 struct viewer {
-  const learnview &view;
+  const file_bytes_view &view;
   std::size_t start = 0; // where the bytes shown last stand in the file
   const char *data = nullptr;
   std::size_t len = 0;
 };
 
 // The bytes from AT on that V shows at once, at *DATA; 0 at the file's end.
-std::size_t bytesat(viewer &v, std::size_t at, const char **data) {
+std::size_t bytes_at(viewer &v, std::size_t at, const char **data) {
   if (at < v.start || at >= v.start + v.len) {
     v.start = at;
     v.len = v.view(at, &v.data);
@@ -78,12 +84,12 @@ std::size_t bytesat(viewer &v, std::size_t at, const char **data) {
 
 // Where the signature that starts at FROM ends: at its line's LF, or at the CR before it, which the reader
 // leaves out; else at the end-of-file mark or the file's end.
-std::size_t signatureend(viewer &v, std::size_t from) {
+std::size_t signature_end(viewer &v, std::size_t from) {
   std::size_t at = from;
   bool cr = false; // the byte before AT, after FROM, is a CR
   for (;;) {
     const char *data = nullptr;
-    const std::size_t n = bytesat(v, at, &data);
+    const std::size_t n = bytes_at(v, at, &data);
     if (n == 0) {
       return at;
     }
@@ -102,10 +108,10 @@ std::size_t signatureend(viewer &v, std::size_t from) {
 
 // Gives GATHER the bytes from AT up to TO, or to the file's end when TO is NO_MODE; false when it
 // stopped, or when the file ends before TO.
-template <typename G> bool copyupto(viewer &v, std::size_t at, std::size_t to, G &gather) {
+template <typename G> bool copy_up_to(viewer &v, std::size_t at, std::size_t to, G &gather) {
   while (at < to) {
     const char *data = nullptr;
-    std::size_t n = bytesat(v, at, &data);
+    std::size_t n = bytes_at(v, at, &data);
     if (n == 0) {
       return to == NO_MODE;
     }
@@ -118,53 +124,53 @@ template <typename G> bool copyupto(viewer &v, std::size_t at, std::size_t to, G
   return true;
 }
 
-std::string readingof(const learning &l, std::uint32_t net) {
-  return {l.texts.data() + l.readat[net], l.readlen[net]};
+std::string reading_of(const learning &l, std::uint32_t net) {
+  return {l.texts.data() + l.reading_start[net], l.reading_length[net]};
 }
 
 // Gives pin Q the reading LEN bytes at TEXT, packed as PACKED, telling when it cannot take it or
 // changes. Texts are made only for what is told.
-void learnpin(learning &l, std::uint32_t q, const char *text, std::size_t len, std::uint64_t packed) {
-  const board &b = *l.b;
+void learn_pin(learning &l, std::uint32_t q, const char *text, std::size_t len, std::uint64_t packed) {
+  const board_record &b = *l.b;
   if (l.places.from[q] == NO_MODE) {
-    l.notes.push_back({LEARN_NOMODE, sigline(b, q), q, {}, {}});
+    l.notes.push_back({LEARN_NOMODE, signature_line(b, q), q, {}, {}});
     return;
   }
   // A pin without a signature is told by the board, without a look at its record.
-  if (issigned(b, q)) {
-    if (b.pinsigs[q] == packed) {
+  if (has_signature(b, q)) {
+    if (b.pin_signatures[q] == packed) {
       return;
     }
-    std::string was = fieldsignature(b, *b.pins[q]);
-    if (samesignature(was.data(), was.size(), text, len)) {
+    std::string was = field_signature(b, *b.pins[q]);
+    if (same_signature(was.data(), was.size(), text, len)) {
       return;
     }
-    l.notes.push_back({LEARN_CHANGED, sigline(b, q), q, was, std::string(text, len)});
+    l.notes.push_back({LEARN_CHANGED, signature_line(b, q), q, was, std::string(text, len)});
   }
   l.writes[q] = true;
   ++l.pins;
 }
 
 // Gives every pin of NET but those the set-up cuts from it its reading, the LEN bytes at TEXT.
-void learnnet(learning &l, std::uint32_t net, const char *text, std::size_t len) {
-  const board &b = *l.b;
+void learn_net(learning &l, std::uint32_t net, const char *text, std::size_t len) {
+  const board_record &b = *l.b;
   // Packed as the board packs signatures: a pin that already has these very bytes is told so without a
   // look at its record, most often out of the cache.
-  const std::uint64_t packed = packtext(text, len);
-  for (std::uint32_t k = b.netstart[net]; k < b.netstart[net + 1]; ++k) {
-    std::uint32_t q = b.netpins[k];
-    if (!iscutpin(b, q)) {
-      learnpin(l, q, text, len, packed);
+  const std::uint64_t packed = pack_text(text, len);
+  for (std::uint32_t k = b.net_start[net]; k < b.net_start[net + 1]; ++k) {
+    std::uint32_t q = b.net_pins[k];
+    if (!is_cut_pin(b, q)) {
+      learn_pin(l, q, text, len, packed);
     }
   }
 }
 
 // Takes the reading LEN bytes at TEXT, from line LINE, of pin P of mode X, into that pin alone.
-bool learncut(learning &l, std::uint32_t p, const char *text, std::size_t len, long line) {
+bool learn_cut(learning &l, std::uint32_t p, const char *text, std::size_t len, long line) {
   auto found = l.cut.find(p);
   if (found != l.cut.end()) {
-    const cutreading &first = found->second;
-    if (samesignature(l.texts.data() + first.at, first.len, text, len)) {
+    const cut_reading &first = found->second;
+    if (same_signature(l.texts.data() + first.at, first.len, text, len)) {
       return true;
     }
     l.notes.push_back({LEARN_CONFLICT, line, p, std::string(l.texts.data() + first.at, first.len),
@@ -172,121 +178,121 @@ bool learncut(learning &l, std::uint32_t p, const char *text, std::size_t len, l
     return false;
   }
   l.cut.emplace(
-      p, cutreading{static_cast<std::uint32_t>(l.texts.size()), static_cast<unsigned char>(len), line});
+      p, cut_reading{static_cast<std::uint32_t>(l.texts.size()), static_cast<unsigned char>(len), line});
   l.texts.insert(l.texts.end(), text, text + len);
   ++l.nets;
-  learnpin(l, p, text, len, packtext(text, len));
+  learn_pin(l, p, text, len, pack_text(text, len));
   return true;
 }
 
 } // namespace
 
-long sigline(const board &b, std::uint32_t index) {
-  return pinline(b, index) + PIN_LINES - 1;
+long signature_line(const board_record &b, std::uint32_t index) {
+  return pin_line(b, index) + PIN_LINES - 1;
 }
 
-sigplaces findplaces(const board &b, byteview bytes) {
-  sigplaces places;
-  places.end = contentsend(bytes);
+signature_places find_places(const board_record &b, byte_view bytes) {
+  signature_places places;
+  places.end = contents_end(bytes);
   places.from.reserve(b.pins.size());
   // The pins' lines only grow, so one walk over the bytes finds them all.
   std::size_t at = 0;
   long line = 1;
   for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
-    const long want = sigline(b, p);
+    const long want = signature_line(b, p);
     if (line < want) {
-      const long left = skiplines(bytes.data, at, places.end, want - line);
+      const long left = skip_lines(bytes.data, at, places.end, want - line);
       line = want - left;
     }
-    places.from.push_back(line < want ? NO_MODE : modeon(bytes, at, places.end));
+    places.from.push_back(line < want ? NO_MODE : mode_on_line(bytes, at, places.end));
   }
   return places;
 }
 
-sigplaces keepplaces(const board &b, byteview bytes) {
-  sigplaces places;
-  places.end = contentsend(bytes);
+signature_places keep_places(const board_record &b, byte_view bytes) {
+  signature_places places;
+  places.end = contents_end(bytes);
   places.from.reserve(b.pins.size());
   for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
     const pin &q = *b.pins[p];
     // A mode of NUL is told from a file that ends before its mode only by the bytes themselves.
-    if (q.pmode == 0 || !isinfile(*b.file, q.psig)) {
-      return findplaces(b, bytes);
+    if (q.mode == 0 || !is_in_file(*b.file, q.signature)) {
+      return find_places(b, bytes);
     }
-    places.from.push_back(q.pmode == '\n' ? NO_MODE : q.psig.at);
+    places.from.push_back(q.mode == '\n' ? NO_MODE : q.signature.at);
   }
   return places;
 }
 
-sigplace placeof(byteview bytes, const sigplaces &s, std::uint32_t p) {
+signature_place place_of(byte_view bytes, const signature_places &s, std::uint32_t p) {
   const std::size_t from = s.from[p];
   if (from == NO_MODE) {
     return {s.end, s.end, false};
   }
-  viewer v{wholeview(bytes)};
-  return {from, signatureend(v, from), true};
+  viewer v{whole_view(bytes)};
+  return {from, signature_end(v, from), true};
 }
 
-learning startlearning(const board &b, byteview bytes) {
-  return startlearning(b, bytes, findplaces(b, bytes));
+learning start_learning(const board_record &b, byte_view bytes) {
+  return start_learning(b, bytes, find_places(b, bytes));
 }
 
-learning startlearning(const board &b, byteview bytes, sigplaces places) {
+learning start_learning(const board_record &b, byte_view bytes, signature_places places) {
   learning l;
   l.b = &b;
   l.bytes = bytes;
   l.places = std::move(places);
-  const std::size_t nets = netcount(b);
-  l.readpin.assign(nets, NOWHERE_ON_BOARD);
-  l.readline.assign(nets, 0);
-  l.readat.assign(nets, 0);
-  l.readlen.assign(nets, 0);
+  const std::size_t nets = net_count(b);
+  l.reading_pin.assign(nets, NOWHERE_ON_BOARD);
+  l.reading_line.assign(nets, 0);
+  l.reading_start.assign(nets, 0);
+  l.reading_length.assign(nets, 0);
   // Room for every net's reading at once, touched only as they come.
   l.texts.reserve(nets * SIGNATURE_LENGTH);
   l.writes.assign(b.pins.size(), false);
   return l;
 }
 
-bool takelearned(learning &l, std::uint32_t p, const char *text, std::size_t len, long line) {
+bool take_learned(learning &l, std::uint32_t p, const char *text, std::size_t len, long line) {
   if (len > SIGNATURE_LENGTH) {
     l.notes.push_back({LEARN_TOOLONG, line, p, {}, std::string(text, len)});
     return false;
   }
-  readingkind kind = readingkindof(text, len);
+  reading_kind kind = reading_kind_of(text, len);
   if (kind != READING_SIGNATURE) {
-    learnkind note = kind == READING_CONTROL  ? LEARN_CONTROL
-                     : kind == READING_NOGATE ? LEARN_NOGATE
-                                              : LEARN_FOREIGN;
+    learn_note_kind note = kind == READING_CONTROL  ? LEARN_CONTROL
+                           : kind == READING_NOGATE ? LEARN_NOGATE
+                                                    : LEARN_FOREIGN;
     l.notes.push_back({note, line, p, {}, std::string(text, len)});
     return false;
   }
-  if (iscutpin(*l.b, p)) {
-    return learncut(l, p, text, len, line);
+  if (is_cut_pin(*l.b, p)) {
+    return learn_cut(l, p, text, len, line);
   }
-  const std::uint32_t net = l.b->netof[p];
-  if (l.readpin[net] != NOWHERE_ON_BOARD) {
-    if (samesignature(l.texts.data() + l.readat[net], l.readlen[net], text, len)) {
+  const std::uint32_t net = l.b->net_of[p];
+  if (l.reading_pin[net] != NOWHERE_ON_BOARD) {
+    if (same_signature(l.texts.data() + l.reading_start[net], l.reading_length[net], text, len)) {
       return true;
     }
-    l.notes.push_back({LEARN_CONFLICT, line, p, readingof(l, net), std::string(text, len), l.readline[net],
-                       l.readpin[net]});
+    l.notes.push_back({LEARN_CONFLICT, line, p, reading_of(l, net), std::string(text, len),
+                       l.reading_line[net], l.reading_pin[net]});
     return false;
   }
-  l.readpin[net] = p;
-  l.readline[net] = line;
-  l.readat[net] = static_cast<std::uint32_t>(l.texts.size());
-  l.readlen[net] = static_cast<unsigned char>(len);
+  l.reading_pin[net] = p;
+  l.reading_line[net] = line;
+  l.reading_start[net] = static_cast<std::uint32_t>(l.texts.size());
+  l.reading_length[net] = static_cast<unsigned char>(len);
   l.texts.insert(l.texts.end(), text, text + len);
   ++l.nets;
-  learnnet(l, net, text, len);
+  learn_net(l, net, text, len);
   return true;
 }
 
-bool putlearned(const learning &l, const learnput &put) {
-  return putlearned(l, wholeview(l.bytes), put);
+bool put_learned(const learning &l, const learned_bytes_sink &put) {
+  return put_learned(l, whole_view(l.bytes), put);
 }
 
-bool putlearned(const learning &l, const learnview &view, const learnput &put) {
+bool put_learned(const learning &l, const file_bytes_view &view, const learned_bytes_sink &put) {
   // Gathered into blocks of this size: a signature and the line ends around it are a few bytes each,
   // and a call per piece cost more than the copy.
   constexpr std::size_t BLOCK = std::size_t{1} << 16;
@@ -315,52 +321,54 @@ bool putlearned(const learning &l, const learnview &view, const learnput &put) {
       continue;
     }
     const std::size_t from = l.places.from[q];
-    const std::uint32_t net = l.b->netof[q];
-    std::size_t at = l.readat[net];
-    std::size_t len = l.readlen[net];
+    const std::uint32_t net = l.b->net_of[q];
+    std::size_t at = l.reading_start[net];
+    std::size_t len = l.reading_length[net];
     // A pin of mode X has its own.
-    if (iscutpin(*l.b, q)) {
-      const cutreading &own = l.cut.at(q);
+    if (is_cut_pin(*l.b, q)) {
+      const cut_reading &own = l.cut.at(q);
       at = own.at;
       len = own.len;
     }
-    if (!copyupto(v, kept, from, gather) || !gather(l.texts.data() + at, len)) {
+    if (!copy_up_to(v, kept, from, gather) || !gather(l.texts.data() + at, len)) {
       return false;
     }
-    kept = signatureend(v, from);
+    kept = signature_end(v, from);
   }
-  return copyupto(v, kept, NO_MODE, gather) && (used == 0 || put(block.data(), used));
+  return copy_up_to(v, kept, NO_MODE, gather) && (used == 0 || put(block.data(), used));
 }
 
-std::vector<std::uint32_t> walkorder(const board &b) {
-  const std::size_t nets = netcount(b);
-  std::vector<bool> signedorasked(nets, false);
+std::vector<std::uint32_t> walk_order(const board_record &b) {
+  const std::size_t nets = net_count(b);
+  std::vector<bool> signed_or_asked(nets, false);
   for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
-    if (issigned(b, p) && !iscutpin(b, p)) {
-      signedorasked[b.netof[p]] = true;
+    if (has_signature(b, p) && !is_cut_pin(b, p)) {
+      signed_or_asked[b.net_of[p]] = true;
     }
   }
   std::vector<std::uint32_t> order;
   for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
-    const unsigned char mode = b.pinmodes[p];
+    const unsigned char mode = b.pin_modes[p];
     // A pin that the set-up cuts from its net is read on its own.
-    if (mode == 'X' && !issigned(b, p)) {
+    if (mode == 'X' && !has_signature(b, p)) {
       order.push_back(p);
-    } else if ((mode == 'O' || mode == 'I' || mode == 'B') && !signedorasked[b.netof[p]]) {
-      signedorasked[b.netof[p]] = true;
+    } else if ((mode == 'O' || mode == 'I' || mode == 'B') && !signed_or_asked[b.net_of[p]]) {
+      signed_or_asked[b.net_of[p]] = true;
       order.push_back(p);
     }
   }
   return order;
 }
 
-bool connects_nothing(const board &b, std::uint32_t p) {
-  const std::uint32_t net = b.netof[p];
-  return b.netstart[net + 1] - b.netstart[net] == 1 && !b.netleaves[net];
+bool connects_nothing(const board_record &b, std::uint32_t p) {
+  const std::uint32_t net = b.net_of[p];
+  return b.net_start[net + 1] - b.net_start[net] == 1 && !b.net_names_leaf[net];
 }
 
-std::size_t unconnected_last(const board &b, std::vector<std::uint32_t> &order) {
-  auto connected = [&b](std::uint32_t p) { return iscutpin(b, p) || !connects_nothing(b, p); };
+std::size_t unconnected_last(const board_record &b, std::vector<std::uint32_t> &order) {
+  auto connected = [&b](std::uint32_t p) { return is_cut_pin(b, p) || !connects_nothing(b, p); };
   auto end = std::stable_partition(order.begin(), order.end(), connected);
   return static_cast<std::size_t>(order.end() - end);
 }
+
+} // namespace sigtable::learn

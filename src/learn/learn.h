@@ -13,11 +13,13 @@
 #include <unordered_map>
 #include <vector>
 
+namespace sigtable::learn {
+
 // Where a pin's mode and signature stand in the file's bytes.
-struct sigplace {
+struct signature_place {
   std::size_t from; // the byte after the mode character
   std::size_t to;   // the line's end: its CR LF or LF, else the end of the contents
-  bool hasmode;     // the line holds a mode character; without one FROM and TO mean nothing
+  bool has_mode;    // the line holds a mode character; without one FROM and TO mean nothing
 };
 
 // No mode character on a pin's line.
@@ -25,13 +27,13 @@ constexpr std::size_t NO_MODE = ~std::size_t{0};
 
 // The places of a file's signatures, as few bytes a pin as they can be kept in: each line's end is found
 // again when it is needed.
-struct sigplaces {
-  bigvector<std::size_t> from; // of each pin, the byte after its mode character, or NO_MODE
-  std::size_t end = 0;         // the end of the contents: the first end-of-file mark, or the end; 0 when the
-                               // bytes are not held
+struct signature_places {
+  reader::huge_vector<std::size_t> from; // of each pin, the byte after its mode character, or NO_MODE
+  std::size_t end = 0; // the end of the contents: the first end-of-file mark, or the end; 0 when the
+                       // bytes are not held
 };
 
-enum learnkind {
+enum learn_note_kind {
   LEARN_TOOLONG,  // a reading longer than a signature: not taken
   LEARN_CONTROL,  // a reading that holds a control character, which would change the line: not taken
   LEARN_NOGATE,   // a reading of -'s alone: the analyser showed no signature, not taken
@@ -42,24 +44,24 @@ enum learnkind {
 };
 
 // Something to tell of a reading.
-struct learnnote {
-  learnkind kind;
-  long line;          // the readings' line (TOOLONG to CONFLICT; 0 when typed), or the structure file's
-  std::uint32_t pin;  // the pin read, or the pin of the structure file
-  std::string was;    // CONFLICT: the net's first reading; CHANGED: the pin's signature before
-  std::string now;    // the reading
-  long firstline = 0; // CONFLICT: the line of the net's first reading
-  std::uint32_t firstpin = NOWHERE_ON_BOARD; // CONFLICT: its pin
+struct learn_note {
+  learn_note_kind kind;
+  long line;           // the readings' line (TOOLONG to CONFLICT; 0 when typed), or the structure file's
+  std::uint32_t pin;   // the pin read, or the pin of the structure file
+  std::string was;     // CONFLICT: the net's first reading; CHANGED: the pin's signature before
+  std::string now;     // the reading
+  long first_line = 0; // CONFLICT: the line of the net's first reading
+  std::uint32_t first_pin = board::NOWHERE_ON_BOARD; // CONFLICT: its pin
 };
 
 // The bytes of a file, kept elsewhere; none when they are not held, but read again as they are written.
-struct byteview {
+struct byte_view {
   const char *data = nullptr;
   std::size_t size = 0;
 };
 
 // The reading of a pin of mode X, its own: where it starts in the texts, its length and line.
-struct cutreading {
+struct cut_reading {
   std::uint32_t at;
   unsigned char len;
   long line;
@@ -67,69 +69,71 @@ struct cutreading {
 
 // One learning over a board and the bytes it was read from, which both outlive it.
 struct learning {
-  const board *b = nullptr;
-  byteview bytes;
-  sigplaces places;
+  const board::board_record *b = nullptr;
+  byte_view bytes;
+  signature_places places;
   // Of each net: the pin of its first reading, or none; the line of that reading; where it starts in
   // TEXTS, and its length. In huge pages, as the board's own.
-  bigvector<std::uint32_t> readpin;
-  bigvector<long> readline;
-  bigvector<std::uint32_t> readat;
-  bigvector<unsigned char> readlen;
-  bigvector<char> texts;                             // the nets' readings, one after another
-  std::vector<bool> writes;                          // of each pin: its signature is written anew
-  std::unordered_map<std::uint32_t, cutreading> cut; // of each pin of mode X read, its reading
-  std::vector<learnnote> notes;                      // what the readings so far have to tell, in their order
-  std::size_t nets = 0;                              // the nets read
-  std::size_t pins = 0;                              // the pins given a signature
+  reader::huge_vector<std::uint32_t> reading_pin;
+  reader::huge_vector<long> reading_line;
+  reader::huge_vector<std::uint32_t> reading_start;
+  reader::huge_vector<unsigned char> reading_length;
+  reader::huge_vector<char> texts;                    // the nets' readings, one after another
+  std::vector<bool> writes;                           // of each pin: its signature is written anew
+  std::unordered_map<std::uint32_t, cut_reading> cut; // of each pin of mode X read, its reading
+  std::vector<learn_note> notes;                      // what the readings so far have to tell, in their order
+  std::size_t nets = 0;                               // the nets read
+  std::size_t pins = 0;                               // the pins given a signature
 };
 
 // The line of the file that holds the mode and signature of pin INDEX.
-long sigline(const board &b, std::uint32_t index);
+long signature_line(const board::board_record &b, std::uint32_t index);
 
 // Where the reader found each pin's mode and signature in BYTES, the whole file that B was read from:
 // its lines counted as the reader counts them, up to the end-of-file mark.
-sigplaces findplaces(const board &b, byteview bytes);
+signature_places find_places(const board::board_record &b, byte_view bytes);
 
-// The places that the signatures' fields of B, read from BYTES, view there: what findplaces finds,
+// The places that the signatures' fields of B, read from BYTES, view there: what find_places finds,
 // without a walk over the bytes unless a signature's line was mended or a mode is a NUL byte.
-sigplaces keepplaces(const board &b, byteview bytes);
+signature_places keep_places(const board::board_record &b, byte_view bytes);
 
 // The place of pin P's signature in BYTES, whose places are S.
-sigplace placeof(byteview bytes, const sigplaces &s, std::uint32_t p);
+signature_place place_of(byte_view bytes, const signature_places &s, std::uint32_t p);
 
 // A learning over B, read from BYTES, with nothing read yet; PLACES are the pins' places in BYTES.
-learning startlearning(const board &b, byteview bytes);
-learning startlearning(const board &b, byteview bytes, sigplaces places);
+learning start_learning(const board::board_record &b, byte_view bytes);
+learning start_learning(const board::board_record &b, byte_view bytes, signature_places places);
 
 // Takes TEXT, LEN bytes without blanks around them, as the reading of pin P from line LINE (0 when
 // typed): every pin of its net is given it. False, with a note, when it is not taken.
-bool takelearned(learning &l, std::uint32_t p, const char *text, std::size_t len, long line);
+bool take_learned(learning &l, std::uint32_t p, const char *text, std::size_t len, long line);
 
 // Takes the learned bytes piece by piece, in order; false to stop.
-using learnput = std::function<bool(const char *, std::size_t)>;
+using learned_bytes_sink = std::function<bool(const char *, std::size_t)>;
 
 // Shows the file's bytes from the offset AT on: sets *DATA to them and gives back how many stand there,
 // one at least, or 0 at the file's end or when they cannot be had, which the giver tells.
-using learnview = std::function<std::size_t(std::size_t at, const char **data)>;
+using file_bytes_view = std::function<std::size_t(std::size_t at, const char **data)>;
 
 // Gives PUT the file's bytes, as VIEW shows them, with every reading taken written in, the rest byte for
 // byte; false when PUT stopped it or the file ended before the place of a signature written.
-bool putlearned(const learning &l, const learnview &view, const learnput &put);
+bool put_learned(const learning &l, const file_bytes_view &view, const learned_bytes_sink &put);
 
 // The same over the bytes that L holds.
-bool putlearned(const learning &l, const learnput &put);
+bool put_learned(const learning &l, const learned_bytes_sink &put);
 
 // The pins to ask for one after another: of each net that holds a pin of mode O, I or B and no pin with
 // a signature (but those of mode X), its first such pin; and each pin of mode X without a signature; in
 // file order.
-std::vector<std::uint32_t> walkorder(const board &b);
+std::vector<std::uint32_t> walk_order(const board::board_record &b);
 
 // True when pin P of B connects to nothing: it is alone on its net, which names no point or label.
-bool connects_nothing(const board &b, std::uint32_t p);
+bool connects_nothing(const board::board_record &b, std::uint32_t p);
 
-// ORDER, as walkorder gives it, with the pins that connect to nothing (but those of mode X, which the
+// ORDER, as walk_order gives it, with the pins that connect to nothing (but those of mode X, which the
 // jig reads) moved to its end, each part in file order; gives back how many were moved.
-std::size_t unconnected_last(const board &b, std::vector<std::uint32_t> &order);
+std::size_t unconnected_last(const board::board_record &b, std::vector<std::uint32_t> &order);
+
+} // namespace sigtable::learn
 
 #endif

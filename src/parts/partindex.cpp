@@ -7,12 +7,17 @@
 #include <cerrno>
 #include <cstring>
 
+namespace sigtable::parts {
+
+using namespace sigtable::reader;
+using namespace sigtable::structure;
+
 namespace {
 
 constexpr std::string_view SYMBOL_HEAD = "(symbol \"";
 
 // The quoted name that begins at AT (past its quote), its escapes undone; AT ends past its quote.
-std::string quotedname(const std::string &text, std::size_t &at) {
+std::string quoted_name(const std::string &text, std::size_t &at) {
   std::string name;
   while (at < text.size() && text[at] != '"' && text[at] != '\n') {
     if (text[at] == '\\' && at + 1 < text.size()) {
@@ -25,19 +30,21 @@ std::string quotedname(const std::string &text, std::size_t &at) {
 }
 
 // True when NAME is the name KiCad gives a unit's drawing of symbol TOP: TOP_UNIT_STYLE.
-bool isunitname(std::string_view name, std::string_view top) {
+bool is_unit_name(std::string_view name, std::string_view top) {
   if (top.empty() || name.size() <= top.size() + 1 || name.compare(0, top.size(), top) != 0 ||
       name[top.size()] != '_') {
     return false;
   }
   std::string_view rest = name.substr(top.size() + 1);
   std::size_t bar = rest.find('_');
-  auto digits = [](std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), isdigitbyte); };
+  auto digits = [](std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), is_digit_byte);
+  };
   return bar != std::string_view::npos && digits(rest.substr(0, bar)) && digits(rest.substr(bar + 1));
 }
 
 // True when TEXT begins, past a byte-order mark and blanks, as a symbol library does.
-bool islibrary(const std::string &text) {
+bool is_library(const std::string &text) {
   std::size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (at < text.size() && std::strchr(" \t\r\n", text[at]) != nullptr) {
     ++at;
@@ -47,9 +54,9 @@ bool islibrary(const std::string &text) {
 
 // The top-level symbols of TEXT. Only their heads are looked for, so that a library costs one pass of
 // memmem: a unit's drawing is told from a symbol by its name.
-libraryindex findtops(const std::string &text) {
-  libraryindex found;
-  if (!islibrary(text)) {
+library_index find_top_symbols(const std::string &text) {
+  library_index found;
+  if (!is_library(text)) {
     found.fault = "not a KiCad symbol library (kicad_symbol_lib ...)";
     return found;
   }
@@ -63,8 +70,8 @@ libraryindex findtops(const std::string &text) {
     }
     std::size_t head = static_cast<std::size_t>(static_cast<const char *>(hit) - base);
     at = head + SYMBOL_HEAD.size();
-    std::string name = quotedname(text, at);
-    if (!isunitname(name, top)) {
+    std::string name = quoted_name(text, at);
+    if (!is_unit_name(name, top)) {
       top = name;
       found.tops.emplace_back(std::move(name), head);
     }
@@ -74,14 +81,14 @@ libraryindex findtops(const std::string &text) {
 
 // Library K's index, recalled when an earlier run kept one that holds, else read from its text, which
 // is not held; true when it was read.
-bool indexlibrary(partbook &book, std::uint32_t k, std::string &room) {
+bool index_library(part_book &book, std::uint32_t k, std::string &library_text) {
   if (book.recall && book.recall(k, book.index[k])) {
     return false;
   }
-  if (book.load(k, room)) {
-    book.index[k] = findtops(room);
+  if (book.load(k, library_text)) {
+    book.index[k] = find_top_symbols(library_text);
   } else {
-    book.index[k] = libraryindex{};
+    book.index[k] = library_index{};
     book.index[k].fault = std::strerror(errno);
     book.index[k].unreadable = true;
   }
@@ -90,35 +97,35 @@ bool indexlibrary(partbook &book, std::uint32_t k, std::string &room) {
 
 // The tables of names over the index, in the libraries' order, so that the first library's symbol of
 // a name is the one found.
-void mapbook(partbook &book) {
-  book.byname.clear();
-  book.bytype.clear();
-  book.bystem.clear();
+void make_name_tables(part_book &book) {
+  book.by_name.clear();
+  book.by_type.clear();
+  book.by_stem.clear();
   book.stemmed = false;
-  book.bylibrary.assign(book.names.size(), {});
+  book.by_library.assign(book.names.size(), {});
   std::size_t symbols = 0;
-  for (const libraryindex &library : book.index) {
+  for (const library_index &library : book.index) {
     symbols += library.tops.size();
   }
-  book.byname.reserve(symbols);
+  book.by_name.reserve(symbols);
   std::string key;
   for (std::uint32_t k = 0; k < book.index.size(); ++k) {
     const auto &tops = book.index[k].tops;
     for (std::uint32_t t = 0; t < tops.size(); ++t) {
-      symbolplace place{k, t};
+      symbol_place place{k, t};
       std::string number;
       std::string type;
-      if (seriesnumber(tops[t].first, &number, &type)) {
-        book.bytype[type].push_back(place);
+      if (series_number(tops[t].first, &number, &type)) {
+        book.by_type[type].push_back(place);
       }
       key = tops[t].first;
       for (char &c : key) {
         c = static_cast<char>(capital(c));
       }
-      book.byname.emplace_back(hashtext(key.data(), key.size()), place);
+      book.by_name.emplace_back(hash_text(key.data(), key.size()), place);
     }
   }
-  std::stable_sort(book.byname.begin(), book.byname.end(),
+  std::stable_sort(book.by_name.begin(), book.by_name.end(),
                    [](const auto &a, const auto &b) { return a.first < b.first; });
 }
 
@@ -132,20 +139,20 @@ std::string capitals(std::string_view text) {
   return s;
 }
 
-std::string_view withoutsuffix(std::string_view name) {
+std::string_view without_suffix(std::string_view name) {
   std::size_t end = name.size();
-  while (end > 0 && isletterbyte(name[end - 1])) {
+  while (end > 0 && is_letter_byte(name[end - 1])) {
     --end;
   }
   std::size_t stem = end > 0 && (name[end - 1] == '-' || name[end - 1] == '/') ? end - 1 : end;
-  if (end == name.size() || stem == 0 || !isdigitbyte(name[stem - 1])) {
+  if (end == name.size() || stem == 0 || !is_digit_byte(name[stem - 1])) {
     return name;
   }
   return name.substr(0, stem);
 }
 
-std::string_view lessoneletter(std::string_view name) {
-  std::string_view stem = withoutsuffix(name);
+std::string_view without_last_letter(std::string_view name) {
+  std::string_view stem = without_suffix(name);
   if (stem.size() == name.size()) {
     return name;
   }
@@ -153,30 +160,30 @@ std::string_view lessoneletter(std::string_view name) {
   return less.size() > stem.size() ? less : stem;
 }
 
-void indexbook(partbook &book) {
+void index_book(part_book &book) {
   if (book.indexed) {
     return;
   }
   book.indexed = true;
   book.texts.assign(book.names.size(), std::string());
-  book.index.assign(book.names.size(), libraryindex{});
-  std::string room;
+  book.index.assign(book.names.size(), library_index{});
+  std::string library_text;
   bool anew = false;
   for (std::uint32_t k = 0; k < book.names.size(); ++k) {
-    anew = indexlibrary(book, k, room) || anew;
+    anew = index_library(book, k, library_text) || anew;
   }
   for (std::uint32_t k = 0; k < book.index.size(); ++k) {
     if (!book.index[k].fault.empty()) {
       book.warn(book.names[k], 0, book.index[k].fault);
     }
   }
-  mapbook(book);
-  if (anew && book.keep) {
-    book.keep(book.index);
+  make_name_tables(book);
+  if (anew && book.keep_index) {
+    book.keep_index(book.index);
   }
 }
 
-bool holdtext(partbook &book, std::uint32_t k) {
+bool hold_library_text(part_book &book, std::uint32_t k) {
   if (!book.texts[k].empty() || book.load(k, book.texts[k])) {
     return true;
   }
@@ -184,7 +191,7 @@ bool holdtext(partbook &book, std::uint32_t k) {
   return false;
 }
 
-bool placeholds(const partbook &book, symbolplace place, std::size_t *offset) {
+bool place_holds(const part_book &book, symbol_place place, std::size_t *offset) {
   const auto &tops = book.index[place.library].tops;
   if (place.top >= tops.size()) {
     return false;
@@ -195,32 +202,32 @@ bool placeholds(const partbook &book, symbolplace place, std::size_t *offset) {
     return false;
   }
   std::size_t name = at + SYMBOL_HEAD.size();
-  if (quotedname(text, name) != tops[place.top].first) {
+  if (quoted_name(text, name) != tops[place.top].first) {
     return false;
   }
   *offset = at;
   return true;
 }
 
-void reindex(partbook &book, std::uint32_t k) {
-  book.index[k] = findtops(book.texts[k]);
+void index_library_again(part_book &book, std::uint32_t k) {
+  book.index[k] = find_top_symbols(book.texts[k]);
   if (!book.index[k].fault.empty()) {
     book.warn(book.names[k], 0, book.index[k].fault);
   }
-  mapbook(book);
+  make_name_tables(book);
   book.found.clear();
   book.read.clear();
-  if (book.keep) {
-    book.keep(book.index);
+  if (book.keep_index) {
+    book.keep_index(book.index);
   }
 }
 
-bool symbolnamed(const partbook &book, std::string_view name, symbolplace *place) {
-  const std::uint64_t hash = hashtext(name.data(), name.size());
-  auto first = std::lower_bound(book.byname.begin(), book.byname.end(), hash,
+bool symbol_named(const part_book &book, std::string_view name, symbol_place *place) {
+  const std::uint64_t hash = hash_text(name.data(), name.size());
+  auto first = std::lower_bound(book.by_name.begin(), book.by_name.end(), hash,
                                 [](const auto &entry, std::uint64_t h) { return entry.first < h; });
-  for (auto at = first; at != book.byname.end() && at->first == hash; ++at) {
-    const std::string &found = symbolname(book, at->second);
+  for (auto at = first; at != book.by_name.end() && at->first == hash; ++at) {
+    const std::string &found = symbol_name(book, at->second);
     if (found.size() == name.size() &&
         std::equal(found.begin(), found.end(), name.begin(),
                    [](char a, char b) { return static_cast<char>(capital(a)) == b; })) {
@@ -231,8 +238,8 @@ bool symbolnamed(const partbook &book, std::string_view name, symbolplace *place
   return false;
 }
 
-bool symbolin(partbook &book, std::uint32_t k, const std::string &name, symbolplace *place) {
-  auto &names = book.bylibrary[k];
+bool symbol_in_library(part_book &book, std::uint32_t k, const std::string &name, symbol_place *place) {
+  auto &names = book.by_library[k];
   const auto &tops = book.index[k].tops;
   if (names.empty() && !tops.empty()) {
     names.reserve(tops.size());
@@ -244,32 +251,34 @@ bool symbolin(partbook &book, std::uint32_t k, const std::string &name, symbolpl
   if (found == names.end()) {
     return false;
   }
-  *place = symbolplace{k, found->second};
+  *place = symbol_place{k, found->second};
   return true;
 }
 
-const std::vector<symbolplace> *symbolsstemmed(partbook &book, const std::string &stem) {
+const std::vector<symbol_place> *symbols_stemmed(part_book &book, const std::string &stem) {
   if (!book.stemmed) {
     book.stemmed = true;
     for (std::uint32_t k = 0; k < book.index.size(); ++k) {
       const auto &tops = book.index[k].tops;
       for (std::uint32_t t = 0; t < tops.size(); ++t) {
         std::string name = capitals(tops[t].first);
-        std::string_view less = lessoneletter(name);
-        std::string_view stemmed = withoutsuffix(name);
+        std::string_view less = without_last_letter(name);
+        std::string_view stemmed = without_suffix(name);
         if (less.size() < name.size()) {
-          book.bystem[std::string(less)].push_back(symbolplace{k, t});
+          book.by_stem[std::string(less)].push_back(symbol_place{k, t});
         }
         if (stemmed.size() < less.size()) {
-          book.bystem[std::string(stemmed)].push_back(symbolplace{k, t});
+          book.by_stem[std::string(stemmed)].push_back(symbol_place{k, t});
         }
       }
     }
   }
-  auto found = book.bystem.find(stem);
-  return found == book.bystem.end() ? nullptr : &found->second;
+  auto found = book.by_stem.find(stem);
+  return found == book.by_stem.end() ? nullptr : &found->second;
 }
 
-const std::string &symbolname(const partbook &book, symbolplace place) {
+const std::string &symbol_name(const part_book &book, symbol_place place) {
   return book.index[place.library].tops[place.top].first;
 }
+
+} // namespace sigtable::parts

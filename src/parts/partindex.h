@@ -7,36 +7,40 @@
 
 #include <string>
 
+namespace sigtable::parts {
+
 // The index of every library, recalled where it can be and read where not, and the tables of names
 // over it; done once. Throws std::bad_alloc.
-void indexbook(partbook &book);
+void index_book(part_book &book);
 
 // The text of library K, read when a symbol of it is first read; false, after a warning, when it
 // cannot be.
-bool holdtext(partbook &book, std::uint32_t k);
+bool hold_library_text(part_book &book, std::uint32_t k);
 
 // The offset of PLACE's '(' in its library's text when that text holds there the head of the symbol
 // that the index names; false when the library changed since it was indexed.
-bool placeholds(const partbook &book, symbolplace place, std::size_t *offset);
+bool place_holds(const part_book &book, symbol_place place, std::size_t *offset);
 
 // Library K indexed again from the text held of it, the tables made anew and every symbol read so far
 // forgotten, and the index handed to KEEP.
-void reindex(partbook &book, std::uint32_t k);
+void index_library_again(part_book &book, std::uint32_t k);
 
 // The first library's symbol whose name in capitals is NAME (in capitals); false when none is.
-bool symbolnamed(const partbook &book, std::string_view name, symbolplace *place);
+bool symbol_named(const part_book &book, std::string_view name, symbol_place *place);
 
 // The symbol named NAME (as the library has it) in library K; false when it holds none.
-bool symbolin(partbook &book, std::uint32_t k, const std::string &name, symbolplace *place);
+bool symbol_in_library(part_book &book, std::uint32_t k, const std::string &name, symbol_place *place);
 
 // The symbols whose names in capitals without their package suffix are STEM.
-const std::vector<symbolplace> *symbolsstemmed(partbook &book, const std::string &stem);
+const std::vector<symbol_place> *symbols_stemmed(part_book &book, const std::string &stem);
 
 // The text NAME without one letter at its end, and a '-' or '/' left before it; NAME itself when it
 // does not end in letters after a digit.
-std::string_view lessoneletter(std::string_view name);
+std::string_view without_last_letter(std::string_view name);
 
 // The name of the symbol at PLACE, as the index holds it.
-const std::string &symbolname(const partbook &book, symbolplace place);
+const std::string &symbol_name(const part_book &book, symbol_place place);
+
+} // namespace sigtable::parts
 
 #endif

@@ -17,9 +17,11 @@
 #include <unordered_map>
 #include <vector>
 
+namespace sigtable::parts {
+
 // One pin of a symbol, once for each unit that draws it (its body styles are one): unit 0 is every
-// unit's. TYPE is the design reader's pintype.
-struct partpin {
+// unit's. TYPE is the design reader's pin_type.
+struct part_pin {
   std::string number;
   std::string name;
   std::uint8_t type = 0;
@@ -27,22 +29,22 @@ struct partpin {
 };
 
 // A symbol whose pins are known; a symbol that extends another has its parent's pins.
-struct part {
-  std::string name;          // as the library has it
-  std::uint32_t library = 0; // its library
-  std::vector<partpin> pins; // sorted by number, then unit
+struct symbol_part {
+  std::string name;           // as the library has it
+  std::uint32_t library = 0;  // its library
+  std::vector<part_pin> pins; // sorted by number, then unit
 };
 
 // What one library's text says of its symbols: the names of its top-level ones and the offset of each
 // one's '(', or why it says nothing.
-struct libraryindex {
+struct library_index {
   std::vector<std::pair<std::string, std::size_t>> tops;
   std::string fault;       // why it has no symbols; empty when it was read as a library
   bool unreadable = false; // FAULT is the reading's, not the text's: the next run tries again
 };
 
 // A symbol by its library and its place among the library's top-level symbols.
-struct symbolplace {
+struct symbol_place {
   std::uint32_t library = 0;
   std::uint32_t top = 0;
 };
@@ -54,30 +56,31 @@ struct symbolplace {
 // symbol's place is checked against the text read before the symbol is, and a library whose text
 // says otherwise is indexed again from that text. WARN is given a library's name, a line (0 for none)
 // and what is wrong, once for each fault.
-struct partbook {
+struct part_book {
   std::vector<std::string> names;
   std::function<bool(std::uint32_t, std::string &)> load;
-  std::function<bool(std::uint32_t, libraryindex &)> recall;
-  std::function<void(const std::vector<libraryindex> &)> keep;
+  std::function<bool(std::uint32_t, library_index &)> recall;
+  std::function<void(const std::vector<library_index> &)> keep_index;
   std::function<void(const std::string &, long, const std::string &)> warn;
-  std::vector<libraryindex> index;
+  std::vector<library_index> index;
   std::vector<std::string> texts;
   bool indexed = false;
   // Every symbol by the seeded hash of its name in capitals, in the hashes' order and, within one hash,
   // the libraries': a table with no record of its own for each name, which a run that looks up a few
   // names makes in little time.
-  std::vector<std::pair<std::uint64_t, symbolplace>> byname;
+  std::vector<std::pair<std::uint64_t, symbol_place>> by_name;
   // Of each 74- or 54-series type number ("00" of 74LS00), its symbols in library order.
-  std::unordered_map<std::string, std::vector<symbolplace>, seededhash> bytype;
+  std::unordered_map<std::string, std::vector<symbol_place>, reader::seeded_hash> by_type;
   // Of each name in capitals without its package suffix, the symbols so named, made when first needed.
-  std::unordered_map<std::string, std::vector<symbolplace>, seededhash> bystem;
+  std::unordered_map<std::string, std::vector<symbol_place>, reader::seeded_hash> by_stem;
   bool stemmed = false;
   // Each library's symbols by their names as it has them, for the parents of extends, made when first
   // needed.
-  std::vector<std::unordered_map<std::string, std::uint32_t, seededhash>> bylibrary;
-  std::unordered_map<std::string, const part *, seededhash> found; // of each chip's name and maker's number
-  std::unordered_map<std::uint64_t, const part *> read;            // of each symbol read, by its place
-  std::deque<part> parts;
+  std::vector<std::unordered_map<std::string, std::uint32_t, reader::seeded_hash>> by_library;
+  std::unordered_map<std::string, const symbol_part *, reader::seeded_hash>
+      found;                                                   // of each chip's name and maker's number
+  std::unordered_map<std::uint64_t, const symbol_part *> read; // of each symbol read, by its place
+  std::deque<symbol_part> parts;
 };
 
 // TEXT in capitals.
@@ -85,42 +88,45 @@ std::string capitals(std::string_view text);
 
 // The text NAME without its package suffix: the letters after its last digit, and a '-' or '/' before
 // them; NAME itself when it ends in a digit.
-std::string_view withoutsuffix(std::string_view name);
+std::string_view without_suffix(std::string_view name);
 
 // A book is empty when it has no library: no chip has a part.
-inline bool hasparts(const partbook &book) {
+inline bool has_parts(const part_book &book) {
   return !book.names.empty();
 }
 
 // A 74- or 54-series number in capitals without its maker's prefix and package suffix (SN74LS00N:
 // 74LS00), and its type number (00); false for text that is none.
-bool seriesnumber(std::string_view text, std::string *number, std::string *type);
+bool series_number(std::string_view text, std::string *number, std::string *type);
 
 // The part of a chip by its name, then its maker's number, each only when it holds a digit: a symbol
 // of that name (capitals and small letters alike), then the series number of either, then that name
 // with one package suffix more or less when every symbol so found has the same pins, then the same
-// type number in another family; null for none. The pin rule is left to chippart.
-const part *findpart(partbook &book, std::string_view name, std::string_view maker);
+// type number in another family; null for none. The pin rule is left to part_of_chip.
+const symbol_part *find_part(part_book &book, std::string_view name, std::string_view maker);
 
 // The pins of P numbered NUMBER, one for each unit that draws it; none when P has no such pin.
-std::pair<const partpin *, const partpin *> pinsnumbered(const part &p, std::string_view number);
+std::pair<const part_pin *, const part_pin *> pins_numbered(const symbol_part &p, std::string_view number);
 
 // True when the mode MODE (in capitals) is one whose pin must be a pin of the chip's part.
-inline bool isgatemode(int mode) {
+inline bool is_gate_mode(int mode) {
   return mode == 'I' || mode == 'O' || mode == 'B' || mode == 'X';
 }
 
 // The part of chip C of S when the two have the same pins: every pin of C with mode I, O, B or X is a
 // pin of the part that its name finds, and every pin of the part that is not a no-connect is a pin of
 // C; null otherwise.
-const part *chippart(partbook &book, const structure &s, const chip &c);
+const symbol_part *part_of_chip(part_book &book, const structure::structure_file &s,
+                                const structure::chip &c);
 
 // True when the pins numbered A and B of P share a unit: one of them is drawn in unit 0, or both in
 // one unit.
-bool sameunit(const part &p, std::string_view a, std::string_view b);
+bool same_unit(const symbol_part &p, std::string_view a, std::string_view b);
 
 // The smallest unit above 0 that draws pin NUMBER of P; 0 when it is drawn in unit 0 or not at all, as
 // a chip without gates is one whole.
-std::uint32_t unitof(const part &p, std::string_view number);
+std::uint32_t unit_of(const symbol_part &p, std::string_view number);
+
+} // namespace sigtable::parts
 
 #endif

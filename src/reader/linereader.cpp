@@ -4,31 +4,33 @@
 
 #include <cstring>
 
+namespace sigtable::reader {
+
 namespace {
 
 // True when R has bytes to look at, reading the next chunk when it must.
-bool havebytes(linereader &r) {
-  if (r.pos == r.end) {
-    r.pos = 0;
+bool has_bytes(line_reader &r) {
+  if (r.position == r.end) {
+    r.position = 0;
     r.end = std::fread(r.chunk.data(), 1, r.chunk.size(), r.fp);
   }
-  return r.pos < r.end;
+  return r.position < r.end;
 }
 
 // Reads past the rest of a cut line and its LF.
-void skipline(linereader &r) {
-  while (havebytes(r)) {
-    const char *from = r.chunk.data() + r.pos;
-    const auto *lf = static_cast<const char *>(std::memchr(from, '\n', r.end - r.pos));
+void skip_line(line_reader &r) {
+  while (has_bytes(r)) {
+    const char *from = r.chunk.data() + r.position;
+    const auto *lf = static_cast<const char *>(std::memchr(from, '\n', r.end - r.position));
     if (lf != nullptr) {
-      r.pos = static_cast<std::size_t>(lf - r.chunk.data()) + 1;
+      r.position = static_cast<std::size_t>(lf - r.chunk.data()) + 1;
       return;
     }
-    r.pos = r.end;
+    r.position = r.end;
   }
 }
 
-void dropcr(const char *text, std::size_t *len) {
+void drop_carriage_return(const char *text, std::size_t *len) {
   if (*len > 0 && text[*len - 1] == '\r') {
     --*len;
   }
@@ -36,22 +38,22 @@ void dropcr(const char *text, std::size_t *len) {
 
 } // namespace
 
-bool nextline(linereader &r, const char **text, std::size_t *len) {
+bool next_line(line_reader &r, const char **text, std::size_t *len) {
   if (r.cut) {
     r.cut = false;
-    skipline(r);
+    skip_line(r);
   }
   r.line.clear();
   bool any = false;
-  while (havebytes(r)) {
+  while (has_bytes(r)) {
     any = true;
-    const char *from = r.chunk.data() + r.pos;
-    const auto *lf = static_cast<const char *>(std::memchr(from, '\n', r.end - r.pos));
-    std::size_t take = lf != nullptr ? static_cast<std::size_t>(lf - from) : r.end - r.pos;
+    const char *from = r.chunk.data() + r.position;
+    const auto *lf = static_cast<const char *>(std::memchr(from, '\n', r.end - r.position));
+    std::size_t take = lf != nullptr ? static_cast<std::size_t>(lf - from) : r.end - r.position;
     if (r.line.size() + take > LINE_LIMIT) {
       std::size_t room = LINE_LIMIT - r.line.size();
       r.line.append(from, room);
-      r.pos += room;
+      r.position += room;
       r.cut = true;
       *text = r.line.data();
       *len = r.line.size();
@@ -59,10 +61,10 @@ bool nextline(linereader &r, const char **text, std::size_t *len) {
     }
     if (lf == nullptr) {
       r.line.append(from, take);
-      r.pos = r.end;
+      r.position = r.end;
       continue;
     }
-    r.pos += take + 1;
+    r.position += take + 1;
     if (r.line.empty()) {
       *text = from;
       *len = take;
@@ -71,7 +73,7 @@ bool nextline(linereader &r, const char **text, std::size_t *len) {
       *text = r.line.data();
       *len = r.line.size();
     }
-    dropcr(*text, len);
+    drop_carriage_return(*text, len);
     return true;
   }
   if (!any) {
@@ -80,6 +82,8 @@ bool nextline(linereader &r, const char **text, std::size_t *len) {
   // The last line, without an LF.
   *text = r.line.data();
   *len = r.line.size();
-  dropcr(*text, len);
+  drop_carriage_return(*text, len);
   return true;
 }
+
+} // namespace sigtable::reader

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+namespace sigtable::reader {
+
 // The lines of a file, read a chunk at a time; a line is handed out where it stands in the chunk, or
 // gathered in LINE when it runs over a chunk's end.
-struct linereader {
+struct line_reader {
   FILE *fp;
   std::vector<char> chunk;
-  std::size_t pos = 0;
+  std::size_t position = 0;
   std::size_t end = 0;
   std::string line;
   bool cut = false; // the line handed out last ran past LINE_LIMIT: only its start was kept
@@ -29,6 +31,8 @@ constexpr std::size_t LINE_LIMIT = std::size_t{64} << 10;
 // at the end. A line longer than LINE_LIMIT is handed out as its first LINE_LIMIT bytes with R.cut set,
 // its rest read past unkept by the next call, so that a file without a line break (/dev/zero) is one
 // line whose start comes at once.
-bool nextline(linereader &r, const char **text, std::size_t *len);
+bool next_line(line_reader &r, const char **text, std::size_t *len);
+
+} // namespace sigtable::reader
 
 #endif

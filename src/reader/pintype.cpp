@@ -3,18 +3,20 @@
 
 #include <string>
 
-std::uint8_t findtype(std::string_view t) {
+namespace sigtable::reader {
+
+std::uint8_t find_type(std::string_view t) {
   constexpr std::string_view SUFFIX = "+no_connect";
   std::uint8_t flag = 0;
   if (t.size() > SUFFIX.size() && t.substr(t.size() - SUFFIX.size()) == SUFFIX) {
     flag = TYPE_NOCONNECTED;
     t.remove_suffix(SUFFIX.size());
   }
-  struct typeword {
+  struct type_word {
     const char *name;
-    pintype type;
+    pin_type type;
   };
-  static const typeword NAMES[] = {
+  static const type_word NAMES[] = {
       {"input", TYPE_INPUT},
       {"output", TYPE_OUTPUT},
       {"bidirectional", TYPE_BIDIRECTIONAL},
@@ -37,7 +39,7 @@ std::uint8_t findtype(std::string_view t) {
   if (t.empty()) {
     return TYPE_NONE;
   }
-  for (const typeword &n : NAMES) {
+  for (const type_word &n : NAMES) {
     if (t == n.name) {
       return static_cast<std::uint8_t>(n.type | flag);
     }
@@ -45,7 +47,7 @@ std::uint8_t findtype(std::string_view t) {
   return static_cast<std::uint8_t>(TYPE_UNKNOWN | flag);
 }
 
-const char *typewords(std::uint8_t type) {
+const char *type_words(std::uint8_t type) {
   switch (type & ~TYPE_NOCONNECTED) {
   case TYPE_INPUT:
     return "input";
@@ -76,7 +78,7 @@ const char *typewords(std::uint8_t type) {
   }
 }
 
-char typemode(std::uint8_t type) {
+char type_mode(std::uint8_t type) {
   if ((type & TYPE_NOCONNECTED) != 0) {
     return 'N';
   }
@@ -100,19 +102,19 @@ char typemode(std::uint8_t type) {
   }
 }
 
-std::string pin_name_for(std::string_view name, bool oldbars) {
+std::string pin_name_for(std::string_view name, bool old_bars) {
   std::string shown;
-  int overbars = 0;
+  int open_overbars = 0;
   bool barred = false;
   for (std::size_t i = 0; i < name.size(); ++i) {
     char c = name[i];
     if (c == '~' && i + 1 < name.size() && name[i + 1] == '{') {
       shown += '/';
-      ++overbars;
+      ++open_overbars;
       ++i;
-    } else if (c == '}' && overbars > 0) {
-      --overbars;
-    } else if (c == '~' && oldbars) {
+    } else if (c == '}' && open_overbars > 0) {
+      --open_overbars;
+    } else if (c == '~' && old_bars) {
       barred = !barred;
       shown += barred ? "/" : "";
     } else {
@@ -121,3 +123,5 @@ std::string pin_name_for(std::string_view name, bool oldbars) {
   }
   return shown;
 }
+
+} // namespace sigtable::reader

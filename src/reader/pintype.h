@@ -8,8 +8,10 @@
 #include <string>
 #include <string_view>
 
+namespace sigtable::reader {
+
 // A pin's electrical type; TYPE_NOCONNECTED is or'ed in for KiCad's +no_connect.
-enum pintype : std::uint8_t {
+enum pin_type : std::uint8_t {
   TYPE_NONE,
   TYPE_INPUT,
   TYPE_OUTPUT,
@@ -29,15 +31,17 @@ constexpr std::uint8_t TYPE_NOCONNECTED = 0x80;
 
 // The type that KiCad's word T names (input, power_in, ...), +no_connect and all; TYPE_UNKNOWN for a
 // word of a newer KiCad.
-std::uint8_t findtype(std::string_view t);
+std::uint8_t find_type(std::string_view t);
 
 // A type in words ("power input"), and the mode character that the structure file gives a pin of it.
-const char *typewords(std::uint8_t type);
-char typemode(std::uint8_t type);
+const char *type_words(std::uint8_t type);
+char type_mode(std::uint8_t type);
 
 // A pin's NAME as the board's drawing shows it: an overbar as / before the barred text, as a label has
 // it, the rest as it stands. The bar is ~{X} from KiCad 6 on; in KiCad 5 (OLDBARS) a ~ switches it on
 // and off, so that ~CLK~ is /CLK.
-std::string pin_name_for(std::string_view name, bool oldbars);
+std::string pin_name_for(std::string_view name, bool old_bars);
+
+} // namespace sigtable::reader
 
 #endif

@@ -5,22 +5,24 @@
 #include <array>
 #include <cstdio>
 
+namespace sigtable::reader {
+
 namespace {
 
-unsigned char classof(char c) {
+unsigned char class_of(char c) {
   return BYTE_CLASSES[static_cast<unsigned char>(c)];
 }
 
-void failreader(sexprreader &r, long line, std::string text) {
+void fail_reader(sexpr_reader &r, long line, std::string text) {
   if (!r.failed) {
     r.failed = true;
-    r.fault = sexprfault{line, std::move(text)};
+    r.fault = sexpr_fault{line, std::move(text)};
   }
 }
 
 // The length of the whole UTF-8 character at P (at most N bytes), or 0 when it is none: overlong
 // forms, surrogates and code points past U+10FFFF are none.
-std::size_t utf8length(const unsigned char *p, std::size_t n) {
+std::size_t utf8_length(const unsigned char *p, std::size_t n) {
   unsigned c = p[0];
   std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
   if (len == 0 || c > 0xF4 || len > n) {
@@ -38,26 +40,27 @@ std::size_t utf8length(const unsigned char *p, std::size_t n) {
 }
 
 // Past the byte at POS that is not plain ASCII: false, after the fault, where it begins no character.
-bool skiphigh(sexprreader &r, std::size_t *pos) {
-  std::size_t len = utf8length(reinterpret_cast<const unsigned char *>(r.text) + *pos, r.size - *pos);
+bool skip_high(sexpr_reader &r, std::size_t *position) {
+  std::size_t len =
+      utf8_length(reinterpret_cast<const unsigned char *>(r.text) + *position, r.size - *position);
   if (len == 0) {
     std::array<char, 96> text{};
     std::snprintf(text.data(), text.size(), "not UTF-8 text (a byte 0x%02X): not %s",
-                  static_cast<unsigned>(static_cast<unsigned char>(r.text[*pos])), r.kind);
-    failreader(r, r.line, text.data());
+                  static_cast<unsigned>(static_cast<unsigned char>(r.text[*position])), r.kind);
+    fail_reader(r, r.line, text.data());
     return false;
   }
-  *pos += len;
+  *position += len;
   return true;
 }
 
-void failnul(sexprreader &r) {
-  failreader(r, r.line, std::string("a NUL byte: a binary file, not ") + r.kind);
+void fail_on_nul(sexpr_reader &r) {
+  fail_reader(r, r.line, std::string("a NUL byte: a binary file, not ") + r.kind);
 }
 
-sexprtoken readquoted(sexprreader &r) {
+sexpr_token read_quoted(sexpr_reader &r) {
   const long start = r.line;
-  std::size_t i = r.pos + 1;
+  std::size_t i = r.position + 1;
   bool escaped = false;
   while (i < r.size) {
     while (i < r.size && !QUOTED_STOPS[static_cast<unsigned char>(r.text[i])]) {
@@ -66,37 +69,38 @@ sexprtoken readquoted(sexprreader &r) {
     if (i == r.size) {
       break;
     }
-    unsigned char k = classof(r.text[i]);
+    unsigned char k = class_of(r.text[i]);
     if (k == BYTE_QUOTE) {
-      sexprtoken t{TOKEN_ATOM, std::string_view(r.text + r.pos + 1, i - r.pos - 1), start, escaped};
-      r.pos = i + 1;
+      sexpr_token t{TOKEN_ATOM, std::string_view(r.text + r.position + 1, i - r.position - 1), start,
+                    escaped};
+      r.position = i + 1;
       return t;
     }
     if (k == BYTE_NUL) {
-      failnul(r);
-      return sexprtoken{};
+      fail_on_nul(r);
+      return sexpr_token{};
     }
     if (k == BYTE_HIGH) {
-      if (!skiphigh(r, &i)) {
-        return sexprtoken{};
+      if (!skip_high(r, &i)) {
+        return sexpr_token{};
       }
       continue;
     }
-    if (k == BYTE_ESCAPE && i + 1 < r.size && classof(r.text[i + 1]) != BYTE_NUL &&
-        classof(r.text[i + 1]) != BYTE_HIGH) {
+    if (k == BYTE_ESCAPE && i + 1 < r.size && class_of(r.text[i + 1]) != BYTE_NUL &&
+        class_of(r.text[i + 1]) != BYTE_HIGH) {
       escaped = true;
       ++i;
-      k = classof(r.text[i]);
+      k = class_of(r.text[i]);
     }
     r.line += k == BYTE_LINE ? 1 : 0;
     ++i;
   }
-  failreader(r, start, "a string that is never closed: a '\"' is missing");
-  return sexprtoken{};
+  fail_reader(r, start, "a string that is never closed: a '\"' is missing");
+  return sexpr_token{};
 }
 
-sexprtoken readplain(sexprreader &r) {
-  std::size_t i = r.pos;
+sexpr_token read_plain(sexpr_reader &r) {
+  std::size_t i = r.position;
   while (i < r.size) {
     while (i < r.size && !PLAIN_STOPS[static_cast<unsigned char>(r.text[i])]) {
       ++i;
@@ -104,111 +108,111 @@ sexprtoken readplain(sexprreader &r) {
     if (i == r.size) {
       break;
     }
-    unsigned char k = classof(r.text[i]);
+    unsigned char k = class_of(r.text[i]);
     if (k == BYTE_HIGH) {
-      if (!skiphigh(r, &i)) {
-        return sexprtoken{};
+      if (!skip_high(r, &i)) {
+        return sexpr_token{};
       }
     } else if (k == BYTE_NUL) {
-      failnul(r);
-      return sexprtoken{};
+      fail_on_nul(r);
+      return sexpr_token{};
     } else {
       break;
     }
   }
-  sexprtoken t{TOKEN_ATOM, std::string_view(r.text + r.pos, i - r.pos), r.line, false};
-  r.pos = i;
+  sexpr_token t{TOKEN_ATOM, std::string_view(r.text + r.position, i - r.position), r.line, false};
+  r.position = i;
   return t;
 }
 
 // The end of the text: a fault unless the first list was opened and closed.
-sexprtoken readend(sexprreader &r) {
+sexpr_token read_end(sexpr_reader &r) {
   if (!r.begun) {
-    failreader(r, 0, std::string("an empty file, not ") + r.kind);
+    fail_reader(r, 0, std::string("an empty file, not ") + r.kind);
   } else if (!r.opens.empty()) {
-    failreader(r, r.opens.back(), "an unbalanced parenthesis: the '(' here is never closed");
+    fail_reader(r, r.opens.back(), "an unbalanced parenthesis: the '(' here is never closed");
   }
-  return sexprtoken{};
+  return sexpr_token{};
 }
 
 // After the first list closed, only blanks may follow.
-sexprtoken readafter(sexprreader &r) {
-  failreader(r, r.line, "text after the last parenthesis: not one s-expression");
-  return sexprtoken{};
+sexpr_token read_after(sexpr_reader &r) {
+  fail_reader(r, r.line, "text after the last parenthesis: not one s-expression");
+  return sexpr_token{};
 }
 
 } // namespace
 
-sexprreader openreader(const char *text, std::size_t size) {
-  sexprreader r;
+sexpr_reader open_reader(const char *text, std::size_t size) {
+  sexpr_reader r;
   r.text = text;
   r.size = size;
   // A byte-order mark, which some editors put before UTF-8 text, is no part of it.
   if (size >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
       static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
-    r.pos = 3;
+    r.position = 3;
   }
   return r;
 }
 
-sexprtoken readtoken(sexprreader &r) {
+sexpr_token read_token(sexpr_reader &r) {
   if (r.pending) {
     r.pending = false;
     return r.back;
   }
   if (r.failed) {
-    return sexprtoken{};
+    return sexpr_token{};
   }
-  while (r.pos < r.size) {
-    unsigned char k = classof(r.text[r.pos]);
+  while (r.position < r.size) {
+    unsigned char k = class_of(r.text[r.position]);
     if (k == BYTE_BLANK) {
-      ++r.pos;
+      ++r.position;
       continue;
     }
     if (k == BYTE_LINE) {
-      ++r.pos;
+      ++r.position;
       ++r.line;
       continue;
     }
     bool outside = r.opens.empty();
     if (outside && r.begun && k != BYTE_CLOSE) {
-      return readafter(r);
+      return read_after(r);
     }
     if (k == BYTE_OPEN) {
-      ++r.pos;
+      ++r.position;
       r.opens.push_back(r.line);
       r.begun = true;
-      return sexprtoken{TOKEN_OPEN, std::string_view(), r.line, false};
+      return sexpr_token{TOKEN_OPEN, std::string_view(), r.line, false};
     }
     if (outside) {
-      failreader(r, r.line,
-                 k == BYTE_CLOSE ? "an unbalanced parenthesis: this ')' closes nothing"
-                                 : "not an s-expression: text before the first parenthesis");
-      return sexprtoken{};
+      fail_reader(r, r.line,
+                  k == BYTE_CLOSE ? "an unbalanced parenthesis: this ')' closes nothing"
+                                  : "not an s-expression: text before the first parenthesis");
+      return sexpr_token{};
     }
     if (k == BYTE_CLOSE) {
-      ++r.pos;
+      ++r.position;
       r.opens.pop_back();
-      return sexprtoken{TOKEN_CLOSE, std::string_view(), r.line, false};
+      return sexpr_token{TOKEN_CLOSE, std::string_view(), r.line, false};
     }
     if (k == BYTE_NUL) {
-      failnul(r);
-      return sexprtoken{};
+      fail_on_nul(r);
+      return sexpr_token{};
     }
-    return k == BYTE_QUOTE ? readquoted(r) : readplain(r);
+    return k == BYTE_QUOTE ? read_quoted(r) : read_plain(r);
   }
-  return readend(r);
+  return read_end(r);
 }
 
-void putback(sexprreader &r, const sexprtoken &t) {
+void put_back(sexpr_reader &r, const sexpr_token &t) {
   r.back = t;
   r.pending = true;
 }
 
-void skiplist(sexprreader &r) {
+void skip_list(sexpr_reader &r) {
   long depth = 1;
   while (depth > 0) {
-    sexprtoken t = nexttoken(r);
+    sexpr_token t = next_token(r);
     if (t.kind == TOKEN_END) {
       return;
     }
@@ -216,7 +220,7 @@ void skiplist(sexprreader &r) {
   }
 }
 
-std::string atomtext(const sexprtoken &t) {
+std::string atom_text(const sexpr_token &t) {
   if (!t.escaped) {
     return std::string(t.text);
   }
@@ -234,7 +238,9 @@ std::string atomtext(const sexprtoken &t) {
   return s;
 }
 
-void finishreader(sexprreader &r) {
-  while (nexttoken(r).kind != TOKEN_END) {
+void finish_reader(sexpr_reader &r) {
+  while (next_token(r).kind != TOKEN_END) {
   }
 }
+
+} // namespace sigtable::reader

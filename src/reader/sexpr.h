@@ -9,42 +9,44 @@
 #include <string_view>
 #include <vector>
 
-enum tokenkind { TOKEN_OPEN, TOKEN_CLOSE, TOKEN_ATOM, TOKEN_END };
+namespace sigtable::reader {
+
+enum token_kind { TOKEN_OPEN, TOKEN_CLOSE, TOKEN_ATOM, TOKEN_END };
 
 // One token: for an atom its bytes between the quotes, escapes still in, when ESCAPED.
-struct sexprtoken {
-  tokenkind kind = TOKEN_END;
+struct sexpr_token {
+  token_kind kind = TOKEN_END;
   std::string_view text;
   long line = 0;
   bool escaped = false;
 };
 
 // Where the text stops being an s-expression: its line (0 for none) and what is wrong, in words.
-struct sexprfault {
+struct sexpr_fault {
   long line = 0;
   std::string text;
 };
 
 // The reader over the whole text. It checks as it goes that the text is one list, balanced, of UTF-8
 // text without NUL bytes; after a fault every token is TOKEN_END, and FAILED tells.
-struct sexprreader {
+struct sexpr_reader {
   const char *text = nullptr;
   std::size_t size = 0;
-  std::size_t pos = 0;
+  std::size_t position = 0;
   long line = 1;
   std::vector<long> opens; // the lines of the lists open now
   bool begun = false;      // the first list has been opened
   bool failed = false;
-  sexprfault fault;
+  sexpr_fault fault;
   bool pending = false; // a token put back
-  sexprtoken back;
+  sexpr_token back;
   const char *kind = "a netlist or a board"; // what a text that is none is not, for the faults
 };
 
-sexprreader openreader(const char *text, std::size_t size);
+sexpr_reader open_reader(const char *text, std::size_t size);
 
-// The next token, whatever stands next: the whole of what nexttoken does.
-sexprtoken readtoken(sexprreader &r);
+// The next token, whatever stands next: the whole of what next_token does.
+sexpr_token read_token(sexpr_reader &r);
 
 // What each byte may do between and within atoms, looked up once per byte.
 constexpr unsigned char BYTE_PLAIN = 0;  // part of an atom
@@ -57,7 +59,7 @@ constexpr unsigned char BYTE_NUL = 6;    // never in a text file
 constexpr unsigned char BYTE_HIGH = 7;   // begins or continues a UTF-8 sequence
 constexpr unsigned char BYTE_ESCAPE = 8; // within quotes, takes the next byte with it
 
-constexpr std::array<unsigned char, 256> makeclasses() {
+constexpr std::array<unsigned char, 256> make_byte_classes() {
   std::array<unsigned char, 256> classes{};
   for (int c = 0; c < 256; ++c) {
     unsigned char k = BYTE_PLAIN;
@@ -74,11 +76,11 @@ constexpr std::array<unsigned char, 256> makeclasses() {
   return classes;
 }
 
-inline constexpr std::array<unsigned char, 256> BYTE_CLASSES = makeclasses();
+inline constexpr std::array<unsigned char, 256> BYTE_CLASSES = make_byte_classes();
 
 // The bytes that end the plain run of a quoted atom, and of an unquoted one: most bytes of either are
 // passed over by one look each.
-constexpr std::array<bool, 256> makestops(bool quoted) {
+constexpr std::array<bool, 256> make_stops(bool quoted) {
   std::array<bool, 256> stops{};
   for (std::size_t c = 0; c < 256; ++c) {
     unsigned char k = BYTE_CLASSES[c];
@@ -89,101 +91,103 @@ constexpr std::array<bool, 256> makestops(bool quoted) {
   return stops;
 }
 
-inline constexpr std::array<bool, 256> QUOTED_STOPS = makestops(true);
-inline constexpr std::array<bool, 256> PLAIN_STOPS = makestops(false);
+inline constexpr std::array<bool, 256> QUOTED_STOPS = make_stops(true);
+inline constexpr std::array<bool, 256> PLAIN_STOPS = make_stops(false);
 
-inline bool isstop(const std::array<bool, 256> &stops, char c) {
+inline bool is_stop(const std::array<bool, 256> &stops, char c) {
   return stops[static_cast<unsigned char>(c)];
 }
 
 // The next token; TOKEN_END at the end of the text and after a fault. Inside the first list, the
 // tokens that most of a design is made of are read here, where the readers inline them: a parenthesis,
-// or an atom of ASCII without escapes after spaces and line breaks. The rest is left to readtoken.
-inline sexprtoken nexttoken(sexprreader &r) {
+// or an atom of ASCII without escapes after spaces and line breaks. The rest is left to read_token.
+inline sexpr_token next_token(sexpr_reader &r) {
   if (r.pending || r.failed || r.opens.empty()) {
-    return readtoken(r);
+    return read_token(r);
   }
   const char *text = r.text;
   const std::size_t size = r.size;
-  std::size_t i = r.pos;
+  std::size_t i = r.position;
   long line = r.line;
   while (i < size && (text[i] == ' ' || text[i] == '\n')) {
     line += text[i] == '\n' ? 1 : 0;
     ++i;
   }
-  r.pos = i;
+  r.position = i;
   r.line = line;
   if (i == size) {
-    return readtoken(r);
+    return read_token(r);
   }
   const char c = text[i];
   if (c == '(') {
-    r.pos = i + 1;
+    r.position = i + 1;
     r.opens.push_back(line);
-    return sexprtoken{TOKEN_OPEN, std::string_view(), line, false};
+    return sexpr_token{TOKEN_OPEN, std::string_view(), line, false};
   }
   if (c == ')' && r.opens.size() > 1) {
-    r.pos = i + 1;
+    r.position = i + 1;
     r.opens.pop_back();
-    return sexprtoken{TOKEN_CLOSE, std::string_view(), line, false};
+    return sexpr_token{TOKEN_CLOSE, std::string_view(), line, false};
   }
   std::size_t j = i + 1;
   if (c == '"') {
-    while (j < size && !isstop(QUOTED_STOPS, text[j])) {
+    while (j < size && !is_stop(QUOTED_STOPS, text[j])) {
       ++j;
     }
     if (j < size && text[j] == '"') {
-      r.pos = j + 1;
-      return sexprtoken{TOKEN_ATOM, std::string_view(text + i + 1, j - i - 1), line, false};
+      r.position = j + 1;
+      return sexpr_token{TOKEN_ATOM, std::string_view(text + i + 1, j - i - 1), line, false};
     }
-  } else if (!isstop(PLAIN_STOPS, c)) {
-    while (j < size && !isstop(PLAIN_STOPS, text[j])) {
+  } else if (!is_stop(PLAIN_STOPS, c)) {
+    while (j < size && !is_stop(PLAIN_STOPS, text[j])) {
       ++j;
     }
     if (j == size || BYTE_CLASSES[static_cast<unsigned char>(text[j])] != BYTE_HIGH) {
       if (j == size || text[j] != '\0') {
-        r.pos = j;
-        return sexprtoken{TOKEN_ATOM, std::string_view(text + i, j - i), line, false};
+        r.position = j;
+        return sexpr_token{TOKEN_ATOM, std::string_view(text + i, j - i), line, false};
       }
     }
   }
-  return readtoken(r);
+  return read_token(r);
 }
 
-// Puts T back: the next nexttoken gives it again.
-void putback(sexprreader &r, const sexprtoken &t);
+// Puts T back: the next next_token gives it again.
+void put_back(sexpr_reader &r, const sexpr_token &t);
 
 // Reads up to and including the ')' of the list whose '(' was the last one read.
-void skiplist(sexprreader &r);
+void skip_list(sexpr_reader &r);
 
 // The next item of the list being read: its head atom for a list (empty where it has none), or the atom
 // itself, in *T; false at the list's ')' (read) or at the end. ISLIST tells which.
-inline bool nextitem(sexprreader &r, sexprtoken *t, bool *islist) {
-  *t = nexttoken(r);
-  *islist = t->kind == TOKEN_OPEN;
+inline bool next_list_item(sexpr_reader &r, sexpr_token *t, bool *is_list) {
+  *t = next_token(r);
+  *is_list = t->kind == TOKEN_OPEN;
   if (t->kind == TOKEN_ATOM) {
     return true;
   }
   if (t->kind != TOKEN_OPEN) {
     return false;
   }
-  sexprtoken head = nexttoken(r);
+  sexpr_token head = next_token(r);
   if (head.kind == TOKEN_ATOM) {
     *t = head;
   } else {
     // A list that begins with a list, or an empty one: no head, and what was read is read again.
     t->text = std::string_view();
     if (head.kind != TOKEN_END) {
-      putback(r, head);
+      put_back(r, head);
     }
   }
   return true;
 }
 
 // The atom T with its escapes undone.
-std::string atomtext(const sexprtoken &t);
+std::string atom_text(const sexpr_token &t);
 
 // Reads to the end of the text, to find any fault past what was read.
-void finishreader(sexprreader &r);
+void finish_reader(sexpr_reader &r);
+
+} // namespace sigtable::reader
 
 #endif

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace sigtable::reader {
+
 namespace {
 
 // The length of the UTF-8 character at TEXT (N bytes left) and its code point; 0 when it is none.
@@ -40,14 +42,14 @@ std::size_t decode(const unsigned char *text, std::size_t n, std::uint32_t *code
 
 // The controls that a UTF-8 character can be: C1, those that turn the direction of a line, and the
 // line and paragraph separators, which break it.
-bool iscontrolcode(std::uint32_t code) {
+bool is_control_code(std::uint32_t code) {
   return (code >= 0x80 && code <= 0x9f) || code == 0x61c || code == 0x200e || code == 0x200f ||
          (code >= 0x2028 && code <= 0x202e) || (code >= 0x2066 && code <= 0x2069);
 }
 
 } // namespace
 
-void appendshown(std::string &out, const char *text, std::size_t len) {
+void append_shown(std::string &out, const char *text, std::size_t len) {
   const auto *u = reinterpret_cast<const unsigned char *>(text);
   std::size_t i = 0;
   while (i < len) {
@@ -59,7 +61,7 @@ void appendshown(std::string &out, const char *text, std::size_t len) {
     }
     std::uint32_t code = 0;
     std::size_t n = c >= 0x80 ? decode(u + i, len - i, &code) : 0;
-    if (n == 0 || iscontrolcode(code)) {
+    if (n == 0 || is_control_code(code)) {
       out += '?';
       i += n == 0 ? 1 : n;
       continue;
@@ -69,7 +71,7 @@ void appendshown(std::string &out, const char *text, std::size_t len) {
   }
 }
 
-std::size_t controlat(const char *text, std::size_t len, std::size_t i) {
+std::size_t control_at(const char *text, std::size_t len, std::size_t i) {
   const auto *u = reinterpret_cast<const unsigned char *>(text);
   unsigned char c = u[i];
   if (c < 0x20 || c == 0x7f) {
@@ -77,26 +79,28 @@ std::size_t controlat(const char *text, std::size_t len, std::size_t i) {
   }
   std::uint32_t code = 0;
   std::size_t n = c >= 0x80 ? decode(u + i, len - i, &code) : 0;
-  return n != 0 && iscontrolcode(code) ? n : 0;
+  return n != 0 && is_control_code(code) ? n : 0;
 }
 
-bool holdscontrol(const char *text, std::size_t len) {
+bool holds_control(const char *text, std::size_t len) {
   for (std::size_t i = 0; i < len; ++i) {
     auto c = static_cast<unsigned char>(text[i]);
-    if ((c >= 0x80 && c <= 0x9f) || controlat(text, len, i) != 0) {
+    if ((c >= 0x80 && c <= 0x9f) || control_at(text, len, i) != 0) {
       return true;
     }
   }
   return false;
 }
 
-std::string showntext(const char *text, std::size_t len) {
+std::string shown_text(const char *text, std::size_t len) {
   std::string out;
   out.reserve(len);
-  appendshown(out, text, len);
+  append_shown(out, text, len);
   return out;
 }
 
-std::string showntext(const std::string &text) {
-  return showntext(text.data(), text.size());
+std::string shown_text(const std::string &text) {
+  return shown_text(text.data(), text.size());
 }
+
+} // namespace sigtable::reader

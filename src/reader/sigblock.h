@@ -6,15 +6,17 @@
 #include <cstddef>
 #include <vector>
 
+namespace sigtable::reader {
+
 // Every signal whose default action ends the process, but SIGKILL, which cannot be caught: the real-time
 // signals among them.
-inline const std::vector<int> &endingsignals() {
+inline const std::vector<int> &ending_signals() {
   static const std::vector<int> list = [] {
     std::vector<int> l = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGALRM, SIGUSR1,  SIGUSR2, SIGPIPE,
                           SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM, SIGPOLL, SIGPWR,   SIGSYS,  SIGABRT,
                           SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV,   SIGTRAP, SIGSTKFLT};
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
-      l.push_back(sig);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+      l.push_back(signal_number);
     }
     return l;
   }();
@@ -22,26 +24,26 @@ inline const std::vector<int> &endingsignals() {
 }
 
 // While one lives, SIGNALS wait, and come in when it ends.
-struct signalsheld {
+struct signals_held {
   sigset_t before{}; // the mask to go back to, and to wait in with the signals let in
 
-  template <typename List> explicit signalsheld(const List &signals) {
+  template <typename List> explicit signals_held(const List &signals) {
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : signals) {
-      sigaddset(&set, sig);
+    for (int signal_number : signals) {
+      sigaddset(&set, signal_number);
     }
     sigprocmask(SIG_BLOCK, &set, &before);
   }
-  ~signalsheld() { sigprocmask(SIG_SETMASK, &before, nullptr); }
-  signalsheld(const signalsheld &) = delete;
-  signalsheld &operator=(const signalsheld &) = delete;
+  ~signals_held() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+  signals_held(const signals_held &) = delete;
+  signals_held &operator=(const signals_held &) = delete;
 };
 
 // Gives each of SIGNALS the handler HANDLER, keeping what each did in OLD. A signal that the user's
 // environment ignores stays ignored.
 template <typename List, typename Actions>
-void catchsignals(const List &signals, void (*handler)(int), Actions &old) {
+void catch_signals(const List &signals, void (*handler)(int), Actions &old) {
   struct sigaction act {};
   act.sa_handler = handler;
   sigemptyset(&act.sa_mask);
@@ -53,11 +55,13 @@ void catchsignals(const List &signals, void (*handler)(int), Actions &old) {
   }
 }
 
-// Gives each of SIGNALS back what it did, as catchsignals kept it in OLD.
-template <typename List, typename Actions> void releasesignals(const List &signals, const Actions &old) {
+// Gives each of SIGNALS back what it did, as catch_signals kept it in OLD.
+template <typename List, typename Actions> void release_signals(const List &signals, const Actions &old) {
   for (std::size_t i = 0; i < signals.size(); ++i) {
     sigaction(signals[i], &old[i], nullptr);
   }
 }
+
+} // namespace sigtable::reader
 
 #endif

@@ -7,10 +7,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace sigtable::reader {
+
 // A standard stream that the caller closed must not be taken by the first file opened, where the table,
 // the prompts or the diagnostics would land in it: it gets /dev/null, opened the other way round, so
 // that every use of it fails and is reported.
-void keepstdstreams() {
+void keep_standard_streams() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
       int got = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
@@ -21,6 +23,8 @@ void keepstdstreams() {
   }
 }
 
-bool endwritten() {
+bool output_was_lost() {
   return std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
 }
+
+} // namespace sigtable::reader

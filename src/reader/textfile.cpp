@@ -18,9 +18,11 @@
 #include <unistd.h>
 #include <vector>
 
+namespace sigtable::reader {
+
 namespace {
 
-FILE *openread(const char *name, openfault *fault) {
+FILE *open_for_reading(const char *name, open_fault *fault) {
   FILE *fp = fopen(name, "r");
   struct stat st {};
   if (fp != nullptr && fstat(fileno(fp), &st) == 0 && !S_ISDIR(st.st_mode)) {
@@ -34,25 +36,25 @@ FILE *openread(const char *name, openfault *fault) {
   return nullptr;
 }
 
-bool samefd(const struct stat &st, int fd) {
+bool same_file_as_descriptor(const struct stat &st, int fd) {
   struct stat other {};
-  return fd >= 0 && fstat(fd, &other) == 0 && samefile(st, other);
+  return fd >= 0 && fstat(fd, &other) == 0 && same_file(st, other);
 }
 
-FILE *failopen(int fd, openfault *fault, openfault why) {
+FILE *fail_open(int fd, open_fault *fault, open_fault why) {
   close(fd);
   *fault = why;
   return nullptr;
 }
 
 // The refusals of a file about to be written, which ST describes.
-openfault refusalof(const struct stat &st, FILE *guard) {
-  if (guard != nullptr && samefd(st, fileno(guard))) {
+open_fault refusal_of(const struct stat &st, FILE *guard) {
+  if (guard != nullptr && same_file_as_descriptor(st, fileno(guard))) {
     return OPEN_IS_GUARDED;
   }
   // A terminal may well be both the console and the output; a file would be lost, and a pipe would take
   // the output in as answers, or fill up and never be read.
-  if ((S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) && samefd(st, STDIN_FILENO)) {
+  if ((S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) && same_file_as_descriptor(st, STDIN_FILENO)) {
     return OPEN_IS_INPUT;
   }
   return OPEN_OK;
@@ -61,7 +63,7 @@ openfault refusalof(const struct stat &st, FILE *guard) {
 // Opened without O_TRUNC, so that the file can be told apart from those in use before anything in it
 // is lost. With ONSTDOUT, a file that standard output writes is written through standard output's own
 // descriptor and offset.
-FILE *openwrite(const char *name, FILE *guard, bool onstdout, openfault *fault) {
+FILE *open_for_writing(const char *name, FILE *guard, bool on_standard_output, open_fault *fault) {
   int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     *fault = OPEN_FAILED;
@@ -69,13 +71,13 @@ FILE *openwrite(const char *name, FILE *guard, bool onstdout, openfault *fault) 
   }
   struct stat st {};
   if (fstat(fd, &st) != 0) {
-    return failopen(fd, fault, OPEN_FAILED);
+    return fail_open(fd, fault, OPEN_FAILED);
   }
-  openfault refused = refusalof(st, guard);
+  open_fault refused = refusal_of(st, guard);
   if (refused != OPEN_OK) {
-    return failopen(fd, fault, refused);
+    return fail_open(fd, fault, refused);
   }
-  if (onstdout && S_ISREG(st.st_mode) && samefd(st, STDOUT_FILENO)) {
+  if (on_standard_output && S_ISREG(st.st_mode) && same_file_as_descriptor(st, STDOUT_FILENO)) {
     // After standard output's own lines, in its append mode, rather than over them.
     close(fd);
     std::fflush(stdout);
@@ -86,27 +88,27 @@ FILE *openwrite(const char *name, FILE *guard, bool onstdout, openfault *fault) 
     }
   } else if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
     // Only a regular file is emptied; a device or a pipe is written as it is, as "w" would.
-    return failopen(fd, fault, OPEN_FAILED);
+    return fail_open(fd, fault, OPEN_FAILED);
   }
   FILE *fp = fdopen(fd, "w");
   if (fp == nullptr) {
-    return failopen(fd, fault, OPEN_FAILED);
+    return fail_open(fd, fault, OPEN_FAILED);
   }
   return fp;
 }
 
 // A process's descriptors: a name through them (/dev/stdout) is the open file itself, written in place.
-bool isdescriptor(const std::string &path) {
+bool is_descriptor(const std::string &path) {
   return path.compare(0, 6, "/proc/") == 0 || path.compare(0, 8, "/dev/fd/") == 0;
 }
 
 } // namespace
 
 // Through every symbolic link, up to a process's descriptor; NAME itself when it is none.
-std::string followlinks(const char *name) {
+std::string follow_links(const char *name) {
   std::string path = name;
   // As many links as the kernel follows.
-  for (int hops = 0; hops < 40 && !isdescriptor(path); ++hops) {
+  for (int hops = 0; hops < 40 && !is_descriptor(path); ++hops) {
     std::array<char, PATH_MAX> link{};
     ssize_t n = readlink(path.c_str(), link.data(), link.size() - 1);
     if (n < 0) {
@@ -123,7 +125,7 @@ std::string followlinks(const char *name) {
   return path;
 }
 
-std::string folderof(const std::string &path) {
+std::string folder_of(const std::string &path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
@@ -131,36 +133,36 @@ std::string folderof(const std::string &path) {
 namespace {
 
 // The temporary file that a signal must not leave behind. Plain, for the handler.
-char pendingname[PATH_MAX];         // NOLINT(cppcoreguidelines-avoid-c-arrays)
-volatile std::sig_atomic_t pending; // pendingname holds a file to remove
+char pending_name[PATH_MAX];        // NOLINT(cppcoreguidelines-avoid-c-arrays)
+volatile std::sig_atomic_t pending; // pending_name holds a file to remove
 
 // What the signals that end a run did before the temporary file was made. They are held while the
 // temporary file's state changes, so that it is never half told.
-std::vector<struct sigaction> &endactions() {
-  static std::vector<struct sigaction> actions(endingsignals().size());
+std::vector<struct sigaction> &ending_actions() {
+  static std::vector<struct sigaction> actions(ending_signals().size());
   return actions;
 }
 
 // The signal comes again once the handler returns, to what it did before (the console's handler, which
 // gives the terminal back), or to its default.
-extern "C" void removepending(int sig) {
+extern "C" void remove_pending(int signal_number) {
   if (pending != 0) {
-    unlink(pendingname);
+    unlink(pending_name);
   }
-  const std::vector<int> &signals = endingsignals();
+  const std::vector<int> &signals = ending_signals();
   for (std::size_t i = 0; i < signals.size(); ++i) {
-    if (signals[i] == sig) {
-      sigaction(sig, &endactions()[i], nullptr);
-      raise(sig);
+    if (signals[i] == signal_number) {
+      sigaction(signal_number, &ending_actions()[i], nullptr);
+      raise(signal_number);
       return;
     }
   }
-  signal(sig, SIG_DFL);
-  raise(sig);
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
 }
 
 // The permission bits that a new file gets.
-mode_t newfilemode() {
+mode_t new_file_mode() {
   mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
@@ -168,7 +170,7 @@ mode_t newfilemode() {
 
 // The extended attributes of the file PATH (ACLs among them) given to FD as far as they may be; one that
 // may not (a trusted one, without the privilege) is left out.
-void copyattributes(const std::string &path, int fd) {
+void copy_attributes(const std::string &path, int fd) {
   ssize_t size = listxattr(path.c_str(), nullptr, 0);
   if (size <= 0) {
     return;
@@ -194,7 +196,7 @@ void copyattributes(const std::string &path, int fd) {
 // What the older file ST at TARGET was, given to the new file FD: its owner and group where they may be
 // kept, its permission bits (without set-user-ID or set-group-ID for an owner or group not kept), then
 // its extended attributes, whose ACL holds the same bits. False with errno when the bits cannot be set.
-bool keepwhatitwas(const std::string &target, const struct stat &st, int fd) {
+bool keep_what_it_was(const std::string &target, const struct stat &st, int fd) {
   if (fchown(fd, st.st_uid, st.st_gid) != 0) {
     // NOLINTNEXTLINE(bugprone-unused-return-value): a group not kept is told by fstat below.
     (void)fchown(fd, static_cast<uid_t>(-1), st.st_gid);
@@ -209,34 +211,34 @@ bool keepwhatitwas(const std::string &target, const struct stat &st, int fd) {
   if (fchmod(fd, mode) != 0) {
     return false;
   }
-  copyattributes(target, fd);
+  copy_attributes(target, fd);
   return true;
 }
 
 // A temporary file in TARGET's folder that takes on what the older file OLDER was, or, for none, the bits
 // that a new file gets; false with errno when none can be made.
-bool opentemp(const std::string &target, const struct stat *older, textoutput *out) {
-  std::string temp = folderof(target) + "/.sigtable-XXXXXX";
-  if (temp.size() >= sizeof pendingname) {
+bool open_temporary(const std::string &target, const struct stat *older, text_output *out) {
+  std::string temp = folder_of(target) + "/.sigtable-XXXXXX";
+  if (temp.size() >= sizeof pending_name) {
     errno = ENAMETOOLONG;
     return false;
   }
   int fd = -1;
   {
-    signalsheld held(endingsignals());
-    std::memcpy(pendingname, temp.c_str(), temp.size() + 1);
-    fd = mkostemp(pendingname, O_CLOEXEC);
+    signals_held held(ending_signals());
+    std::memcpy(pending_name, temp.c_str(), temp.size() + 1);
+    fd = mkostemp(pending_name, O_CLOEXEC);
     if (fd < 0) {
       return false;
     }
     pending = 1;
     // They remove the temporary file first.
-    catchsignals(endingsignals(), removepending, endactions());
-    temp = pendingname;
+    catch_signals(ending_signals(), remove_pending, ending_actions());
+    temp = pending_name;
   }
   out->temp = temp;
   out->target = target;
-  bool kept = older != nullptr ? keepwhatitwas(target, *older, fd) : fchmod(fd, newfilemode()) == 0;
+  bool kept = older != nullptr ? keep_what_it_was(target, *older, fd) : fchmod(fd, new_file_mode()) == 0;
   if (kept) {
     out->fp = fdopen(fd, "w");
     if (out->fp != nullptr) {
@@ -248,9 +250,9 @@ bool opentemp(const std::string &target, const struct stat *older, textoutput *o
   // NOLINTNEXTLINE(bugprone-unused-return-value): the error that counts is ERROR.
   (void)std::remove(temp.c_str());
   {
-    signalsheld held(endingsignals());
+    signals_held held(ending_signals());
     pending = 0;
-    releasesignals(endingsignals(), endactions());
+    release_signals(ending_signals(), ending_actions());
   }
   errno = error;
   return false;
@@ -258,13 +260,13 @@ bool opentemp(const std::string &target, const struct stat *older, textoutput *o
 
 // True when a rename over a file failed for its folder or its mount, not for the file: a sticky folder,
 // a file mounted on its own.
-bool renamerefused(int error) {
+bool rename_refused(int error) {
   return error == EPERM || error == EACCES || error == EBUSY || error == EXDEV;
 }
 
 // Every byte of the file FROM written over the file TO in place, which is then cut to that length. 0, or
 // the errno of the first failure.
-int copyinplace(const std::string &from, const std::string &to) {
+int copy_in_place(const std::string &from, const std::string &to) {
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     return errno;
@@ -310,13 +312,13 @@ int copyinplace(const std::string &from, const std::string &to) {
 // The whole temporary file written into the target in place. A signal meanwhile ends the run as it
 // would have without it, and leaves the temporary file, which alone is whole then; so does a failure,
 // which OUT->kept tells.
-int settleinplace(textoutput &out) {
+int settle_in_place(text_output &out) {
   {
-    signalsheld held(endingsignals());
+    signals_held held(ending_signals());
     pending = 0;
-    releasesignals(endingsignals(), endactions());
+    release_signals(ending_signals(), ending_actions());
   }
-  int error = copyinplace(out.temp, out.target);
+  int error = copy_in_place(out.temp, out.target);
   if (error == 0) {
     unlink(out.temp.c_str());
   } else {
@@ -327,55 +329,55 @@ int settleinplace(textoutput &out) {
 
 // Ends the temporary file's life: renamed over the target when ERROR is 0, or written into it in place
 // where it has other names or may not be renamed over; else removed. The new error.
-int settletemp(textoutput &out, int error) {
+int settle_temporary(text_output &out, int error) {
   {
-    signalsheld held(endingsignals());
-    bool inplace = error == 0 && out.inplace;
-    if (error == 0 && !out.inplace) {
+    signals_held held(ending_signals());
+    bool writes_in_place = error == 0 && out.writes_in_place;
+    if (error == 0 && !out.writes_in_place) {
       error = std::rename(out.temp.c_str(), out.target.c_str()) == 0 ? 0 : errno;
-      inplace = error != 0 && renamerefused(error) && access(out.target.c_str(), W_OK) == 0;
+      writes_in_place = error != 0 && rename_refused(error) && access(out.target.c_str(), W_OK) == 0;
     }
-    if (!inplace) {
+    if (!writes_in_place) {
       if (error != 0) {
         unlink(out.temp.c_str());
       }
       pending = 0;
-      releasesignals(endingsignals(), endactions());
+      release_signals(ending_signals(), ending_actions());
       return error;
     }
   }
-  return settleinplace(out);
+  return settle_in_place(out);
 }
 
 } // namespace
 
-bool samefile(const struct stat &a, const struct stat &b) {
+bool same_file(const struct stat &a, const struct stat &b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-FILE *textopen(const char *name, const char *mode, FILE *guard, openfault *fault) {
+FILE *open_text_file(const char *name, const char *mode, FILE *guard, open_fault *fault) {
   *fault = OPEN_OK;
   if (std::strcmp(mode, "r") == 0) {
-    return openread(name, fault);
+    return open_for_reading(name, fault);
   }
-  return openwrite(name, guard, true, fault);
+  return open_for_writing(name, guard, true, fault);
 }
 
-bool textcreate(const char *name, FILE *guard, textoutput *out, openfault *fault) {
+bool create_text_output(const char *name, FILE *guard, text_output *out, open_fault *fault) {
   *fault = OPEN_OK;
-  *out = textoutput{};
+  *out = text_output{};
   if (*name == '\0') {
     // No file has that name: it would be made beside nothing.
     errno = ENOENT;
     *fault = OPEN_FAILED;
     return false;
   }
-  std::string target = followlinks(name);
+  std::string target = follow_links(name);
   struct stat st {};
   bool exists = stat(target.c_str(), &st) == 0;
   bool whole = exists ? S_ISREG(st.st_mode) : errno == ENOENT;
-  if (whole && !isdescriptor(target)) {
-    *fault = exists ? refusalof(st, guard) : OPEN_OK;
+  if (whole && !is_descriptor(target)) {
+    *fault = exists ? refusal_of(st, guard) : OPEN_OK;
     if (*fault != OPEN_OK) {
       return false;
     }
@@ -384,8 +386,8 @@ bool textcreate(const char *name, FILE *guard, textoutput *out, openfault *fault
       *fault = OPEN_FAILED;
       return false;
     }
-    if (opentemp(target, exists ? &st : nullptr, out)) {
-      out->inplace = exists && st.st_nlink > 1;
+    if (open_temporary(target, exists ? &st : nullptr, out)) {
+      out->writes_in_place = exists && st.st_nlink > 1;
       return true;
     }
     // Never written in place instead: emptied first, it would be lost to any failure after.
@@ -394,18 +396,18 @@ bool textcreate(const char *name, FILE *guard, textoutput *out, openfault *fault
     return false;
   }
   int flags = fcntl(STDOUT_FILENO, F_GETFL);
-  out->fp = openwrite(name, guard, flags >= 0 && (flags & O_APPEND) != 0, fault);
+  out->fp = open_for_writing(name, guard, flags >= 0 && (flags & O_APPEND) != 0, fault);
   return out->fp != nullptr;
 }
 
-bool takesnewfile(const std::string &folder) {
+bool takes_new_file(const std::string &folder) {
   std::string temp = folder + "/.sigtable-XXXXXX";
-  if (temp.size() >= sizeof pendingname) {
+  if (temp.size() >= sizeof pending_name) {
     errno = ENAMETOOLONG;
     return false;
   }
   // Made and removed with the signals held, so that none leaves it behind.
-  signalsheld held(endingsignals());
+  signals_held held(ending_signals());
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     return false;
@@ -415,13 +417,13 @@ bool takesnewfile(const std::string &folder) {
   return true;
 }
 
-int writewhole(FILE *fp, const outputwriter &write, bool pipekills) {
+int write_whole(FILE *fp, const output_writer &write, bool pipe_kills) {
   // A long output in few large writes; static, so that it cannot fail to be had, and it outlives the
   // stream, which is closed here.
   static std::array<char, std::size_t{1} << 16> buffer;
   std::setvbuf(fp, buffer.data(), _IOFBF, buffer.size());
-  std::optional<sigpipeignored> quiet;
-  if (!pipekills) {
+  std::optional<sigpipe_ignored> quiet;
+  if (!pipe_kills) {
     quiet.emplace();
   }
   bool written = false;
@@ -439,19 +441,21 @@ int writewhole(FILE *fp, const outputwriter &write, bool pipekills) {
   return written || error != 0 ? error : EIO;
 }
 
-int writetextoutput(textoutput *out, const outputwriter &write, bool pipekills) {
-  int error = writewhole(out->fp, write, pipekills);
+int write_text_output(text_output *out, const output_writer &write, bool pipe_kills) {
+  int error = write_whole(out->fp, write, pipe_kills);
   out->fp = nullptr;
-  return out->temp.empty() ? error : settletemp(*out, error);
+  return out->temp.empty() ? error : settle_temporary(*out, error);
 }
 
-sigpipeignored::sigpipeignored() {
+sigpipe_ignored::sigpipe_ignored() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, &pipe);
 }
 
-sigpipeignored::~sigpipeignored() {
+sigpipe_ignored::~sigpipe_ignored() {
   sigaction(SIGPIPE, &pipe, nullptr);
 }
+
+} // namespace sigtable::reader

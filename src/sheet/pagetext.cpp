@@ -1,5 +1,5 @@
 // The only room that includes the converter's header: the rest of the program knows the converter as
-// the opaque pointer that codepage holds.
+// the opaque pointer that code_page_converter holds.
 #include "sheet/pagetext.h"
 
 #include <array>
@@ -9,16 +9,18 @@
 #include <iconv.h>
 #include <type_traits>
 
+namespace sigtable::sheet {
+
 static_assert(std::is_same_v<iconv_t, void *>, "codepage holds the converter as a void pointer");
 
 namespace {
 
 // How page text is escaped: as the text of an element, or inside a string of the style sheet.
-enum textform { TEXT_HTML, TEXT_CSS };
+enum text_form { TEXT_HTML, TEXT_CSS };
 
 // The length of the UTF-8 sequence at S, LEN bytes long, with its code point in *CP; 0 when no valid
 // sequence starts there.
-std::size_t decodeutf8(const unsigned char *s, std::size_t len, unsigned *cp) {
+std::size_t decode_utf8(const unsigned char *s, std::size_t len, unsigned *cp) {
   unsigned c = s[0];
   std::size_t n = 0;
   unsigned least = 0;
@@ -59,7 +61,7 @@ std::size_t decodeutf8(const unsigned char *s, std::size_t len, unsigned *cp) {
 
 // Code points that neither HTML nor XML text may hold (control characters but tab, and noncharacters),
 // and the controls of bidirectional text, with which one field could reorder another.
-bool isforbidden(unsigned cp) {
+bool is_forbidden(unsigned cp) {
   if (cp < 0x20) {
     return cp != '\t';
   }
@@ -75,15 +77,15 @@ bool isforbidden(unsigned cp) {
 
 // Whether the code point CP stands in a CSS string as it is: letters, digits and a few marks of a
 // file's name. Any other is escaped.
-bool iscssplain(unsigned cp) {
+bool is_css_plain(unsigned cp) {
   return cp >= 0x80 || (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9') ||
          std::strchr(" .,-_/+()", static_cast<int>(cp)) != nullptr;
 }
 
 // Writes the code point CP, whose LEN bytes of UTF-8 are at S, escaped as FORM needs.
-void putcodepoint(unsigned cp, const char *s, std::size_t len, textform form, FILE *fp) {
+void put_code_point(unsigned cp, const char *s, std::size_t len, text_form form, FILE *fp) {
   if (form == TEXT_CSS) {
-    if (iscssplain(cp)) {
+    if (is_css_plain(cp)) {
       std::fwrite(s, 1, len, fp);
     } else {
       std::fprintf(fp, "\\%X ", cp);
@@ -104,21 +106,21 @@ void putcodepoint(unsigned cp, const char *s, std::size_t len, textform form, FI
 }
 
 // Writes the valid UTF-8 at S, LEN bytes, escaped as FORM needs and cleaned.
-void pututf8(const char *s, std::size_t len, textform form, FILE *fp) {
+void put_utf8(const char *s, std::size_t len, text_form form, FILE *fp) {
   const auto *u = reinterpret_cast<const unsigned char *>(s);
   for (std::size_t i = 0; i < len;) {
     unsigned cp = 0;
-    std::size_t n = decodeutf8(u + i, len - i, &cp);
+    std::size_t n = decode_utf8(u + i, len - i, &cp);
     if (n == 0) {
       // Not for text that was checked; one byte at a time keeps the page valid all the same.
       std::fputs(REPLACEMENT, fp);
       ++i;
       continue;
     }
-    if (isforbidden(cp)) {
+    if (is_forbidden(cp)) {
       std::fputs(REPLACEMENT, fp);
     } else {
-      putcodepoint(cp, s + i, n, form, fp);
+      put_code_point(cp, s + i, n, form, fp);
     }
     i += n;
   }
@@ -126,21 +128,21 @@ void pututf8(const char *s, std::size_t len, textform form, FILE *fp) {
 
 // Opens the converter the first time that a page needs it; most files are ASCII throughout and never
 // do.
-void opencodepage(codepage &cp) {
+void open_code_page(code_page_converter &cp) {
   if (cp.tried) {
     return;
   }
   cp.cd = iconv_open("UTF-8", "CP437");
   cp.tried = true;
   cp.open = reinterpret_cast<std::intptr_t>(cp.cd) != -1;
-  cp.openerrno = cp.open ? 0 : errno;
+  cp.open_errno = cp.open ? 0 : errno;
 }
 
 // Writes the text at S, LEN bytes, without a converter: only its ASCII half can be read for sure.
-void putunconverted(const char *s, std::size_t len, textform form, FILE *fp) {
+void put_unconverted(const char *s, std::size_t len, text_form form, FILE *fp) {
   for (std::size_t i = 0; i < len; ++i) {
     if (static_cast<unsigned char>(s[i]) < 0x80) {
-      pututf8(s + i, 1, form, fp);
+      put_utf8(s + i, 1, form, fp);
     } else {
       std::fputs(REPLACEMENT, fp);
     }
@@ -148,38 +150,38 @@ void putunconverted(const char *s, std::size_t len, textform form, FILE *fp) {
 }
 
 // Writes the code page 437 text at S, LEN bytes, through the open converter of CP.
-void convertcp437(const char *s, std::size_t len, const codepage &cp, textform form, FILE *fp) {
+void convert_cp437(const char *s, std::size_t len, const code_page_converter &cp, text_form form, FILE *fp) {
   iconv(cp.cd, nullptr, nullptr, nullptr, nullptr);
   char *in = const_cast<char *>(s);
-  std::size_t inleft = len;
+  std::size_t input_left = len;
   std::array<char, 256> out;
-  while (inleft > 0) {
+  while (input_left > 0) {
     char *o = out.data();
-    std::size_t outleft = out.size();
-    std::size_t done = iconv(cp.cd, &in, &inleft, &o, &outleft);
+    std::size_t output_left = out.size();
+    std::size_t done = iconv(cp.cd, &in, &input_left, &o, &output_left);
     int fault = errno;
     // The converter writes whole characters only, so each piece is valid UTF-8.
-    pututf8(out.data(), static_cast<std::size_t>(o - out.data()), form, fp);
+    put_utf8(out.data(), static_cast<std::size_t>(o - out.data()), form, fp);
     if (done == static_cast<std::size_t>(-1) && fault != E2BIG) {
       std::fputs(REPLACEMENT, fp);
       ++in;
-      --inleft;
+      --input_left;
     }
   }
 }
 
-void putcp437(const char *s, std::size_t len, codepage &cp, textform form, FILE *fp) {
-  opencodepage(cp);
+void put_cp437(const char *s, std::size_t len, code_page_converter &cp, text_form form, FILE *fp) {
+  open_code_page(cp);
   if (cp.open) {
-    convertcp437(s, len, cp, form, fp);
+    convert_cp437(s, len, cp, form, fp);
   } else {
-    putunconverted(s, len, form, fp);
+    put_unconverted(s, len, form, fp);
   }
 }
 
 // The bytes of the UTF-8 at S, LEN bytes, before a last character that is cut short: LEN when there is
 // none, and when what is there is no start of a character either.
-std::size_t measureuncut(const unsigned char *s, std::size_t len) {
+std::size_t measure_uncut(const unsigned char *s, std::size_t len) {
   for (std::size_t tail = 1; tail <= 3 && tail <= len; ++tail) {
     unsigned c = s[len - tail];
     if ((c & 0xC0) == 0x80) {
@@ -209,34 +211,34 @@ std::size_t measureuncut(const unsigned char *s, std::size_t len) {
 
 // The part of the field at S, LEN bytes of at most ROOM, that is read as UTF-8 when a character was
 // cut at its end: the bytes before that character; LEN when nothing was cut.
-std::size_t findcut(const char *s, std::size_t len, std::size_t room) {
-  if (len != room || isutf8(s, len)) {
+std::size_t find_cut(const char *s, std::size_t len, std::size_t capacity) {
+  if (len != capacity || is_utf8(s, len)) {
     return len;
   }
-  std::size_t uncut = measureuncut(reinterpret_cast<const unsigned char *>(s), len);
-  return uncut < len && isutf8(s, uncut) ? uncut : len;
+  std::size_t uncut = measure_uncut(reinterpret_cast<const unsigned char *>(s), len);
+  return uncut < len && is_utf8(s, uncut) ? uncut : len;
 }
 
-void putform(const char *s, std::size_t len, codepage &cp, textform form, FILE *fp) {
-  if (isutf8(s, len)) {
-    pututf8(s, len, form, fp);
+void put_text_as(const char *s, std::size_t len, code_page_converter &cp, text_form form, FILE *fp) {
+  if (is_utf8(s, len)) {
+    put_utf8(s, len, form, fp);
   } else {
-    putcp437(s, len, cp, form, fp);
+    put_cp437(s, len, cp, form, fp);
   }
 }
 } // namespace
 
-codepage::~codepage() {
+code_page_converter::~code_page_converter() {
   if (open) {
     iconv_close(cd);
   }
 }
 
-bool isutf8(const char *s, std::size_t len) {
+bool is_utf8(const char *s, std::size_t len) {
   const auto *u = reinterpret_cast<const unsigned char *>(s);
   unsigned cp = 0;
   for (std::size_t i = 0; i < len;) {
-    std::size_t n = decodeutf8(u + i, len - i, &cp);
+    std::size_t n = decode_utf8(u + i, len - i, &cp);
     if (n == 0) {
       return false;
     }
@@ -245,8 +247,8 @@ bool isutf8(const char *s, std::size_t len) {
   return true;
 }
 
-std::size_t countchars(const char *s, std::size_t len) {
-  if (!isutf8(s, len)) {
+std::size_t count_characters(const char *s, std::size_t len) {
+  if (!is_utf8(s, len)) {
     return len;
   }
   std::size_t chars = 0;
@@ -256,25 +258,27 @@ std::size_t countchars(const char *s, std::size_t len) {
   return chars;
 }
 
-void puttext(const char *s, std::size_t len, codepage &cp, FILE *fp) {
-  putform(s, len, cp, TEXT_HTML, fp);
+void put_text(const char *s, std::size_t len, code_page_converter &cp, FILE *fp) {
+  put_text_as(s, len, cp, TEXT_HTML, fp);
 }
 
-void putcsstext(const char *s, std::size_t len, codepage &cp, FILE *fp) {
-  putform(s, len, cp, TEXT_CSS, fp);
+void put_css_text(const char *s, std::size_t len, code_page_converter &cp, FILE *fp) {
+  put_text_as(s, len, cp, TEXT_CSS, fp);
 }
 
-std::size_t countfieldtext(const char *s, std::size_t len, std::size_t room) {
-  std::size_t uncut = findcut(s, len, room);
-  return uncut == len ? countchars(s, len) : countchars(s, uncut) + 1;
+std::size_t count_field_text(const char *s, std::size_t len, std::size_t capacity) {
+  std::size_t uncut = find_cut(s, len, capacity);
+  return uncut == len ? count_characters(s, len) : count_characters(s, uncut) + 1;
 }
 
-void putfieldtext(const char *s, std::size_t len, std::size_t room, codepage &cp, FILE *fp) {
-  std::size_t uncut = findcut(s, len, room);
+void put_field_text(const char *s, std::size_t len, std::size_t capacity, code_page_converter &cp, FILE *fp) {
+  std::size_t uncut = find_cut(s, len, capacity);
   if (uncut == len) {
-    puttext(s, len, cp, fp);
+    put_text(s, len, cp, fp);
   } else {
-    pututf8(s, uncut, TEXT_HTML, fp);
+    put_utf8(s, uncut, TEXT_HTML, fp);
     std::fputs(REPLACEMENT, fp);
   }
 }
+
+} // namespace sigtable::sheet

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <string>
 
+namespace sigtable::sheet {
+
+using namespace sigtable::structure;
+
 namespace {
 
 // A long text without spaces wraps, where it would widen the page and the browser would print all of it
@@ -72,12 +76,12 @@ svg .dot { fill: #000; }
 )";
 
 // The meanings of the mode characters, in the order that the legend gives them.
-struct modename {
+struct mode_name {
   char mode;
   const char *meaning;
 };
 
-const std::array<modename, 6> MODES = {{
+const std::array<mode_name, 6> MODES = {{
     {'I', "input"},
     {'O', "output"},
     {'B', "both"},
@@ -86,22 +90,22 @@ const std::array<modename, 6> MODES = {{
     {'X', "cut from its net by the set-up"},
 }};
 
-void putname(const char *name, codepage &cp, FILE *fp) {
+void put_name(const char *name, code_page_converter &converter, FILE *fp) {
   if (std::strcmp(name, "-") == 0) {
     std::fputs("standard input", fp);
   } else {
-    puttext(name, std::strlen(name), cp, fp);
+    put_text(name, std::strlen(name), converter, fp);
   }
 }
 
 // Every printed page's head, in the page's top margin: the structure file's name, and the page's number
 // of all.
-void putrunninghead(const char *name, codepage &cp, FILE *fp) {
+void put_running_head(const char *name, code_page_converter &converter, FILE *fp) {
   std::fputs("@page {\n  margin: 14mm 10mm 10mm;\n  @top-left { content: \"", fp);
   if (std::strcmp(name, "-") == 0) {
     std::fputs("standard input", fp);
   } else {
-    putcsstext(name, std::strlen(name), cp, fp);
+    put_css_text(name, std::strlen(name), converter, fp);
   }
   std::fputs(
       "\"; font: 10px sans-serif; vertical-align: bottom; padding-bottom: 2mm; "
@@ -111,15 +115,15 @@ void putrunninghead(const char *name, codepage &cp, FILE *fp) {
       fp);
 }
 
-using modeset = std::array<bool, 0x100>;
+using mode_set = std::array<bool, 0x100>;
 
 // The mode characters that the pins of S use; *ANY tells whether there is one.
-modeset findmodes(const structure &s, bool *any) {
-  modeset seen{};
+mode_set find_modes(const structure_file &s, bool *any) {
+  mode_set seen{};
   *any = false;
   for (const pin &q : s.pins) {
-    if (q.pmode > 0 && q.pmode != '\n') {
-      seen[q.pmode] = true;
+    if (q.mode > 0 && q.mode != '\n') {
+      seen[q.mode] = true;
       *any = true;
     }
   }
@@ -128,15 +132,15 @@ modeset findmodes(const structure &s, bool *any) {
 
 // The mode characters that the pins of S use, with the meaning of each that has one; any other is
 // shown as it is.
-void putlegend(const structure &s, codepage &cp, FILE *fp) {
+void put_legend(const structure_file &s, code_page_converter &converter, FILE *fp) {
   bool any = false;
-  modeset seen = findmodes(s, &any);
+  mode_set seen = find_modes(s, &any);
   if (!any) {
     return;
   }
   std::fputs("<p class=\"legend\">Modes:", fp);
   const char *between = " ";
-  for (const modename &m : MODES) {
+  for (const mode_name &m : MODES) {
     if (seen[static_cast<unsigned char>(m.mode)]) {
       std::fprintf(fp, "%s<span class=\"key\">%c</span> %s", between, m.mode, m.meaning);
       seen[static_cast<unsigned char>(m.mode)] = false;
@@ -148,7 +152,7 @@ void putlegend(const structure &s, codepage &cp, FILE *fp) {
     if (seen[mode]) {
       std::fputs(others ? " " : between, fp);
       std::fputs("<span class=\"key\">", fp);
-      putmodechar(mode, cp, fp);
+      put_mode_character(mode, converter, fp);
       std::fputs("</span>", fp);
       others = true;
     }
@@ -156,23 +160,24 @@ void putlegend(const structure &s, codepage &cp, FILE *fp) {
   std::fputs(others ? " as the file gives them.</p>\n" : ".</p>\n", fp);
 }
 
-void putpagehead(const structure &s, const char *name, const std::string &setup, codepage &cp, FILE *fp) {
+void put_page_head(const structure_file &s, const char *name, const std::string &setup,
+                   code_page_converter &converter, FILE *fp) {
   std::fputs("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n<title>",
              fp);
-  putname(name, cp, fp);
+  put_name(name, converter, fp);
   std::fputs(" \xE2\x80\x94 signature sheet</title>\n<style>\n", fp);
-  putrunninghead(name, cp, fp);
+  put_running_head(name, converter, fp);
   std::fputs(STYLE, fp);
   std::fputs("</style>\n</head>\n<body>\n<header>\n<h1>Signature sheet of <span class=\"file\">", fp);
-  putname(name, cp, fp);
+  put_name(name, converter, fp);
   std::fputs("</span></h1>\n<p>Each chip seen from above, notch at the top. At each pin: its number, its "
              "name inside the body, and outside its signature and its mode.</p>\n",
              fp);
-  putlegend(s, cp, fp);
+  put_legend(s, converter, fp);
   if (!setup.empty()) {
     std::fputs("<p class=\"setup\">Set-up: ", fp);
-    puttext(setup.data(), setup.size(), cp, fp);
+    put_text(setup.data(), setup.size(), converter, fp);
     std::fputs(".</p>\n</header>\n", fp);
     return;
   }
@@ -185,25 +190,25 @@ void putpagehead(const structure &s, const char *name, const std::string &setup,
       fp);
 }
 
-void putheading(const structure &s, const chip *c, codepage &cp, FILE *fp) {
+void put_heading(const structure_file &s, const chip *c, code_page_converter &converter, FILE *fp) {
   std::fputs("<h2><span class=\"sys\">", fp);
-  putfield(s, c->cnumsys, cp, fp);
+  put_field(s, c->system_number, converter, fp);
   std::fputs("</span> <span class=\"name\">", fp);
-  putfield(s, c->cname, cp, fp);
+  put_field(s, c->name, converter, fp);
   std::fputs("</span> <span class=\"mfg\">", fp);
-  putfield(s, c->cnummfg, cp, fp);
+  put_field(s, c->maker_number, converter, fp);
   std::fputs("</span></h2>\n", fp);
 }
 
 // The pin numbers of a COUNT-pin package that BYNUMBER lacks, in runs: "2, 4\u20136"; empty when none.
-std::string listunlisted(const dippins &bynumber, int count) {
+std::string list_unlisted(const dip_pins &by_number, int count) {
   std::string runs;
   for (int n = 1; n <= count; ++n) {
-    if (bynumber[n] != nullptr) {
+    if (by_number[n] != nullptr) {
       continue;
     }
     int last = n;
-    while (last < count && bynumber[last + 1] == nullptr) {
+    while (last < count && by_number[last + 1] == nullptr) {
       ++last;
     }
     runs += (runs.empty() ? "" : ", ") + std::to_string(n);
@@ -215,16 +220,16 @@ std::string listunlisted(const dippins &bynumber, int count) {
   return runs;
 }
 
-void putcaption(const structure &s, const chip *c, const drawing &d, const dippins &bynumber, codepage &cp,
-                FILE *fp) {
-  std::string unlisted = d.form == DRAW_DIP ? listunlisted(bynumber, d.count) : "";
-  if (c->cfunc.len == 0 && unlisted.empty()) {
+void put_caption(const structure_file &s, const chip *c, const drawing &d, const dip_pins &by_number,
+                 code_page_converter &converter, FILE *fp) {
+  std::string unlisted = d.form == DRAW_DIP ? list_unlisted(by_number, d.count) : "";
+  if (c->function.len == 0 && unlisted.empty()) {
     return;
   }
   std::fputs("<figcaption>", fp);
-  if (c->cfunc.len != 0) {
+  if (c->function.len != 0) {
     std::fputs("<span class=\"func\">", fp);
-    putfield(s, c->cfunc, cp, fp);
+    put_field(s, c->function, converter, fp);
     std::fputs("</span>", fp);
   }
   if (!unlisted.empty()) {
@@ -237,31 +242,32 @@ void putcaption(const structure &s, const chip *c, const drawing &d, const dippi
 
 // The heading, the drawing D and the caption of C, as wide as the drawing. A list in parts is the one
 // figure that a printed page may break, between its parts.
-void putchip(const structure &s, const chip *c, const drawing &d, const dippins &bynumber, codepage &cp,
-             FILE *fp) {
+void put_chip(const structure_file &s, const chip *c, const drawing &d, const dip_pins &by_number,
+              code_page_converter &converter, FILE *fp) {
   bool parts = d.form == DRAW_LIST && d.count > d.rows;
-  std::fprintf(fp, "<figure%s style=\"width: %dpx\">\n", parts ? " class=\"inparts\"" : "", measurefigure(d));
-  putheading(s, c, cp, fp);
+  std::fprintf(fp, "<figure%s style=\"width: %dpx\">\n", parts ? " class=\"inparts\"" : "",
+               measure_figure(d));
+  put_heading(s, c, converter, fp);
   switch (d.form) {
   case DRAW_DIP:
-    drawdip(s, bynumber, d, cp, fp);
+    draw_dip(s, by_number, d, converter, fp);
     break;
   case DRAW_LIST:
-    drawlist(s, c, d, cp, fp);
+    draw_list(s, c, d, converter, fp);
     break;
   case DRAW_NOPINS:
-    drawnopins(d, fp);
+    draw_no_pins(d, fp);
     break;
   }
-  putcaption(s, c, d, bynumber, cp, fp);
+  put_caption(s, c, d, by_number, converter, fp);
   std::fputs("</figure>\n", fp);
 }
 
 } // namespace
 
-bool writesheet(const structure &s, const char *name, FILE *fp, sheetnotes *notes) {
-  codepage cp;
-  putpagehead(s, name, notes->setup, cp, fp);
+bool write_sheet(const structure_file &s, const char *name, FILE *fp, sheet_notes *notes) {
+  code_page_converter converter;
+  put_page_head(s, name, notes->setup, converter, fp);
   if (s.chips.empty()) {
     std::fputs("<p>The structure file lists no chips.</p>\n", fp);
   }
@@ -271,19 +277,21 @@ bool writesheet(const structure &s, const char *name, FILE *fp, sheetnotes *note
   // A failed write stays failed, so one look per chip stops a long page early.
   for (std::size_t c = 0; c < s.chips.size() && std::ferror(fp) == 0; ++c) {
     const chip *p = &s.chips[c];
-    dippins bynumber{};
-    drawing d = measurechip(s, p, bynumber);
-    bool wide = iswide(d);
+    dip_pins by_number{};
+    drawing d = measure_chip(s, p, by_number);
+    bool wide = is_wide(d);
     if (inflow == wide) {
       std::fputs(wide ? "</div>\n" : "<div class=\"flow\">\n", fp);
       inflow = !wide;
     }
-    putchip(s, p, d, bynumber, cp, fp);
+    put_chip(s, p, d, by_number, converter, fp);
   }
   if (inflow) {
     std::fputs("</div>\n", fp);
   }
   std::fputs("</main>\n</body>\n</html>\n", fp);
-  notes->convertererrno = cp.openerrno;
+  notes->converter_errno = converter.open_errno;
   return std::ferror(fp) == 0;
 }
+
+} // namespace sigtable::sheet

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <string>
 
+namespace sigtable::sheet {
+
 // What the page shows otherwise than the file holds it.
-struct sheetnotes {
-  int convertererrno = 0; // of the code page converter that text needed and that could not be opened
+struct sheet_notes {
+  int converter_errno = 0; // of the code page converter that text needed and that could not be opened
   // Given: the set-up in words, shown in the place the page keeps for it; empty, that place is left
   // with blanks to fill in by hand.
   std::string setup;
@@ -17,6 +19,8 @@ struct sheetnotes {
 
 // Writes the whole page for the structure file S, naming the structure file NAME ("-" for standard input),
 // and tells in *NOTES what it could not show as it is. False when a write failed.
-bool writesheet(const structure &s, const char *name, FILE *fp, sheetnotes *notes);
+bool write_sheet(const structure::structure_file &s, const char *name, FILE *fp, sheet_notes *notes);
+
+} // namespace sigtable::sheet
 
 #endif

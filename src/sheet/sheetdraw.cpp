@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <string>
 
+namespace sigtable::sheet {
+
+using namespace sigtable::structure;
+
 namespace {
 
 // The drawing's measures, in CSS pixels. Signatures are set in a 21px fixed-width face, which prints
@@ -45,37 +49,37 @@ constexpr int COLUMNGAP = 24;  // between the columns of a printed page, as the 
 const char EMDASH[] = "\xE2\x80\x94";
 
 // The whole record of Q, shown when the pointer rests on the pin.
-void puttitle(const structure &s, const pin *q, codepage &cp, FILE *fp) {
+void put_title(const structure_file &s, const pin *q, code_page_converter &converter, FILE *fp) {
   std::fputs("<title>Pin ", fp);
-  putfield(s, q->pnum, cp, fp);
+  put_field(s, q->number, converter, fp);
   std::fputs(": ", fp);
-  putfield(s, q->pname, cp, fp);
+  put_field(s, q->name, converter, fp);
   std::fputs("\nFunction: ", fp);
-  putfield(s, q->pfunc, cp, fp);
+  put_field(s, q->function, converter, fp);
   std::fputs("\nConnections: ", fp);
-  putfield(s, q->pconn, cp, fp);
+  put_field(s, q->connections, converter, fp);
   std::fputs("\nMode: ", fp);
-  putmode(q, cp, fp);
+  put_mode(q, converter, fp);
   std::fputs("\nSignature: ", fp);
-  putfield(s, q->psig, cp, fp);
+  put_field(s, q->signature, converter, fp);
   std::fputs("</title>", fp);
 }
 
 // The room that the widest signature of chip C takes, never less than four characters.
-int measuresigs(const structure &s, const chip &c) {
+int measure_signatures(const structure_file &s, const chip &c) {
   int widest = MINSIG;
-  for (const pin *q = pinsbegin(s, c); q != pinsend(s, c); ++q) {
-    widest = std::max(widest, countfieldchars(s, q->psig));
+  for (const pin *q = pins_begin(s, c); q != pins_end(s, c); ++q) {
+    widest = std::max(widest, count_field_characters(s, q->signature));
   }
   return widest * SIGCHAR;
 }
 
-int measurename(const structure &s, const pin *q) {
-  return q == nullptr ? 0 : (countfieldchars(s, q->pname) * NAMECHAR10 + 9) / 10;
+int measure_name(const structure_file &s, const pin *q) {
+  return q == nullptr ? 0 : (count_field_characters(s, q->name) * NAMECHAR10 + 9) / 10;
 }
 
 // Where the texts of ROW stand.
-int placerow(int top, int row) {
+int row_baseline(int top, int row) {
   return MARGIN + top + (row - 1) * PITCH + PITCH / 2 + BASELINE;
 }
 
@@ -89,123 +93,126 @@ std::size_t bar_end(const char *name, std::size_t at, std::size_t len) {
 
 // The name of Q as the board's drawing has it: a / that begins the name, or follows another /, stands
 // for a bar over the text after it (/WR, R//W), drawn as one.
-void put_barred_name(const structure &s, const pin *q, codepage &cp, FILE *fp) {
-  const std::string_view text = fieldtext(s, q->pname);
+void put_barred_name(const structure_file &s, const pin *q, code_page_converter &converter, FILE *fp) {
+  const std::string_view text = field_text(s, q->name);
   const char *name = text.data();
   const std::size_t len = text.size();
-  const std::size_t room = decltype(q->pname)::room;
+  const std::size_t room = decltype(q->name)::room;
   std::size_t plain = 0;
   for (std::size_t at = 0; at < len; ++at) {
-    bool barstart = name[at] == '/' && (at == 0 || name[at - 1] == '/') && at + 1 < len &&
-                    name[at + 1] != '/' && name[at + 1] != ' ';
-    if (!barstart) {
+    bool is_bar_start = name[at] == '/' && (at == 0 || name[at - 1] == '/') && at + 1 < len &&
+                        name[at + 1] != '/' && name[at + 1] != ' ';
+    if (!is_bar_start) {
       continue;
     }
     // Only the name's last piece can end in a character that the field cut short.
-    putfieldtext(name + plain, at - plain, at - plain + 1, cp, fp);
+    put_field_text(name + plain, at - plain, at - plain + 1, converter, fp);
     std::size_t end = bar_end(name, at + 1, len);
-    openspan("bar", fp);
-    putfieldtext(name + at + 1, end - at - 1, end == len ? room - at - 1 : end - at, cp, fp);
-    closespan(fp);
+    open_span("bar", fp);
+    put_field_text(name + at + 1, end - at - 1, end == len ? room - at - 1 : end - at, converter, fp);
+    close_span(fp);
     plain = end;
     at = end - 1;
   }
-  putfieldtext(name + plain, len - plain, room - plain, cp, fp);
+  put_field_text(name + plain, len - plain, room - plain, converter, fp);
 }
 
 // Q's name inside the body, squeezed into its column's room when it is wider.
-void drawname(const structure &s, const pin *q, const pincolumns &col, int baseline, codepage &cp, FILE *fp) {
-  opentext("pname", col.namex, baseline, col.nameanchor, fp,
-           measurename(s, q) > col.nameroom ? col.nameroom : 0);
-  put_barred_name(s, q, cp, fp);
-  closetext(fp);
+void draw_name(const structure_file &s, const pin *q, const pin_columns &col, int baseline,
+               code_page_converter &converter, FILE *fp) {
+  open_text("pname", col.name_x, baseline, col.name_anchor, fp,
+            measure_name(s, q) > col.name_width ? col.name_width : 0);
+  put_barred_name(s, q, converter, fp);
+  close_text(fp);
 }
 
 // Q's signature with its mode one space from it, on the side away from the body; an em dash stands for
 // a signature that the file does not give, so that it does not look forgotten.
-void drawsig(const structure &s, const pin *q, const pincolumns &col, int baseline, codepage &cp, FILE *fp) {
-  bool mode = q->pmode != 0 && q->pmode != '\n';
-  opentext("pinsig", col.sigx, baseline, col.siganchor, fp);
+void draw_signature(const structure_file &s, const pin *q, const pin_columns &col, int baseline,
+                    code_page_converter &converter, FILE *fp) {
+  bool mode = q->mode != 0 && q->mode != '\n';
+  open_text("pinsig", col.signature_x, baseline, col.signature_anchor, fp);
   // The space is the mode's, in its narrower face.
-  if (mode && col.modebefore) {
-    openspan("mode", fp);
-    putmode(q, cp, fp);
+  if (mode && col.is_mode_before) {
+    open_span("mode", fp);
+    put_mode(q, converter, fp);
     std::fputc(' ', fp);
-    closespan(fp);
+    close_span(fp);
   }
-  openspan("sig", fp);
-  if (q->psig.len != 0) {
-    putfield(s, q->psig, cp, fp);
+  open_span("sig", fp);
+  if (q->signature.len != 0) {
+    put_field(s, q->signature, converter, fp);
   } else {
     std::fputs(EMDASH, fp);
   }
-  closespan(fp);
-  if (mode && !col.modebefore) {
-    openspan("mode", fp);
+  close_span(fp);
+  if (mode && !col.is_mode_before) {
+    open_span("mode", fp);
     std::fputc(' ', fp);
-    putmode(q, cp, fp);
-    closespan(fp);
+    put_mode(q, converter, fp);
+    close_span(fp);
   }
-  closetext(fp);
+  close_text(fp);
 }
 
 // One pin at the row whose texts stand on BASELINE: the pin Q, or when Q is null a package pin that
 // the file does not list, drawn as a dashed lead with NUMBER only.
-void drawpin(const structure &s, const pin *q, int number, const pincolumns &col, int baseline, codepage &cp,
-             FILE *fp) {
-  opengroup(fp);
+void draw_pin(const structure_file &s, const pin *q, int number, const pin_columns &col, int baseline,
+              code_page_converter &converter, FILE *fp) {
+  open_group(fp);
   if (q != nullptr) {
-    puttitle(s, q, cp, fp);
+    put_title(s, q, converter, fp);
   }
-  putrect(q != nullptr ? "lead" : "unlisted", col.pinx, baseline - BASELINE - PINH / 2, col.pinw, PINH, fp);
-  opentext("pnum", col.pinx + col.pinw / 2, baseline, "middle", fp);
+  put_rectangle(q != nullptr ? "lead" : "unlisted", col.pin_x, baseline - BASELINE - PINH / 2, col.pin_width,
+                PINH, fp);
+  open_text("pnum", col.pin_x + col.pin_width / 2, baseline, "middle", fp);
   if (q != nullptr) {
-    putfield(s, q->pnum, cp, fp);
+    put_field(s, q->number, converter, fp);
   } else {
     std::fprintf(fp, "%d", number);
   }
-  closetext(fp);
+  close_text(fp);
   if (q != nullptr) {
-    if (q->pname.len != 0) {
-      drawname(s, q, col, baseline, cp, fp);
+    if (q->name.len != 0) {
+      draw_name(s, q, col, baseline, converter, fp);
     }
-    drawsig(s, q, col, baseline, cp, fp);
+    draw_signature(s, q, col, baseline, converter, fp);
   }
-  closegroup(fp);
+  close_group(fp);
 }
 
 // The body of D, BODYH high; an end that the body continues past, in the part before or after, is cut.
-void drawbody(const drawing &d, int bodyh, bool opentop, bool openbottom, FILE *fp) {
-  int x = d.bodyx;
-  int right = d.bodyx + d.bodyw;
-  int bottom = MARGIN + bodyh;
-  if (!opentop && !openbottom) {
-    putrect("body", x, MARGIN, d.bodyw, bodyh, fp);
+void draw_body(const drawing &d, int body_height, bool open_top, bool open_bottom, FILE *fp) {
+  int x = d.body_x;
+  int right = d.body_x + d.body_width;
+  int bottom = MARGIN + body_height;
+  if (!open_top && !open_bottom) {
+    put_rectangle("body", x, MARGIN, d.body_width, body_height, fp);
     std::fputc('\n', fp);
     return;
   }
-  putrect("inside", x, MARGIN, d.bodyw, bodyh, fp);
+  put_rectangle("inside", x, MARGIN, d.body_width, body_height, fp);
   std::fputc('\n', fp);
   std::string edge = vertical(x, MARGIN, bottom) + " " + vertical(right, MARGIN, bottom);
-  if (!opentop) {
+  if (!open_top) {
     edge += " " + horizontal(x, MARGIN, right);
   }
-  if (!openbottom) {
+  if (!open_bottom) {
     edge += " " + horizontal(x, bottom, right);
   }
-  putpath("edge", edge, fp);
+  put_path("edge", edge, fp);
   std::fputc('\n', fp);
-  putpath("cut", horizontal(x, opentop ? MARGIN : bottom, right), fp);
+  put_path("cut", horizontal(x, open_top ? MARGIN : bottom, right), fp);
   std::fputc('\n', fp);
-  if (opentop && openbottom) {
-    putpath("cut", horizontal(x, bottom, right), fp);
+  if (open_top && open_bottom) {
+    put_path("cut", horizontal(x, bottom, right), fp);
     std::fputc('\n', fp);
   }
 }
 
 // Shares ROOM between the widest names of the two sides, *LEFT and *RIGHT, when they need more: a side
 // that needs less than half keeps what it needs, and the other side gets the rest.
-void fitnames(int *left, int *right, int room) {
+void fit_names(int *left, int *right, int room) {
   if (*left + *right <= room) {
     return;
   }
@@ -222,94 +229,101 @@ void fitnames(int *left, int *right, int room) {
 
 // The body between two columns of pins, as wide as the names on both sides need, and the whole no
 // wider than PRINT_WIDTH.
-drawing measuredip(const structure &s, const chip &c, const dippins &bynumber) {
+drawing measure_dip(const structure_file &s, const chip &c, const dip_pins &by_number) {
   drawing d{};
   d.form = DRAW_DIP;
-  d.count = countdippins(s, c);
+  d.count = count_dip_pins(s, c);
   d.rows = d.count / 2;
-  int leftname = 0;
-  int rightname = 0;
+  int left_name_width = 0;
+  int right_name_width = 0;
   for (int k = 1; k <= d.rows; ++k) {
-    leftname = std::max(leftname, measurename(s, bynumber[k]));
-    rightname = std::max(rightname, measurename(s, bynumber[d.count + 1 - k]));
+    left_name_width = std::max(left_name_width, measure_name(s, by_number[k]));
+    right_name_width = std::max(right_name_width, measure_name(s, by_number[d.count + 1 - k]));
   }
-  int sigw = measuresigs(s, c);
-  int side = MARGIN + MODEW + MODESPACE + sigw + GAP + PINW;
-  fitnames(&leftname, &rightname, PRINT_WIDTH - 2 * side - 2 * NAMEINSET - NAMEGAP);
-  int sigleft = MARGIN + MODEW + MODESPACE + sigw;
-  d.bodyx = side;
-  d.bodyw = std::max(DIPMINW, NAMEINSET + leftname + NAMEGAP + rightname + NAMEINSET);
-  int bodyend = d.bodyx + d.bodyw;
-  int sigright = bodyend + PINW + GAP;
-  d.width = sigright + sigw + MODESPACE + MODEW + MARGIN;
-  d.bodyh = DIPTOP + d.rows * PITCH + BOTTOM;
-  d.height = d.bodyh + 2 * MARGIN;
-  d.left = {d.bodyx + NAMEINSET, "start", leftname, sigleft + GAP, PINW, sigleft, "end", true};
-  d.right = {bodyend - NAMEINSET, "end", rightname, bodyend, PINW, sigright, "start", false};
+  int signature_width = measure_signatures(s, c);
+  int side = MARGIN + MODEW + MODESPACE + signature_width + GAP + PINW;
+  fit_names(&left_name_width, &right_name_width, PRINT_WIDTH - 2 * side - 2 * NAMEINSET - NAMEGAP);
+  int signature_left = MARGIN + MODEW + MODESPACE + signature_width;
+  d.body_x = side;
+  d.body_width = std::max(DIPMINW, NAMEINSET + left_name_width + NAMEGAP + right_name_width + NAMEINSET);
+  int body_end = d.body_x + d.body_width;
+  int signature_right = body_end + PINW + GAP;
+  d.width = signature_right + signature_width + MODESPACE + MODEW + MARGIN;
+  d.body_height = DIPTOP + d.rows * PITCH + BOTTOM;
+  d.height = d.body_height + 2 * MARGIN;
+  d.left = {d.body_x + NAMEINSET,
+            "start",
+            left_name_width,
+            signature_left + GAP,
+            PINW,
+            signature_left,
+            "end",
+            true};
+  d.right = {body_end - NAMEINSET, "end", right_name_width, body_end, PINW, signature_right, "start", false};
   return d;
 }
 
 // The body with one column of pins on its right, as wide as the names and numbers need, and the whole
 // no wider than PRINT_WIDTH; its parts as tall as their rows need.
-drawing measurelist(const structure &s, const chip &c) {
+drawing measure_list(const structure_file &s, const chip &c) {
   drawing d{};
   d.form = DRAW_LIST;
   int name = 0;
   int number = 0;
-  for (const pin *q = pinsbegin(s, c); q != pinsend(s, c); ++q) {
+  for (const pin *q = pins_begin(s, c); q != pins_end(s, c); ++q) {
     ++d.count;
-    name = std::max(name, measurename(s, q));
-    number = std::max(number, countfieldchars(s, q->pnum));
+    name = std::max(name, measure_name(s, q));
+    number = std::max(number, count_field_characters(s, q->number));
   }
-  d.rows = sizeparts(d.count);
-  int sigw = measuresigs(s, c);
-  int pinw = std::max(PINW, number * NUMCHAR + NUMPAD);
-  int pins = pinw + GAP + sigw + MODESPACE + MODEW + MARGIN;
+  d.rows = rows_per_part(d.count);
+  int signature_width = measure_signatures(s, c);
+  int pin_width = std::max(PINW, number * NUMCHAR + NUMPAD);
+  int pins = pin_width + GAP + signature_width + MODESPACE + MODEW + MARGIN;
   name = std::min(name, PRINT_WIDTH - MARGIN - 2 * NAMEINSET - pins);
-  d.bodyx = MARGIN;
-  d.bodyw = std::max(LISTMINW, NAMEINSET + name + NAMEINSET);
-  int bodyend = d.bodyx + d.bodyw;
-  int sig = bodyend + pinw + GAP;
-  d.width = sig + sigw + MODESPACE + MODEW + MARGIN;
-  d.bodyh = LISTTOP + d.rows * PITCH + BOTTOM;
-  d.height = d.bodyh + 2 * MARGIN;
-  d.right = {bodyend - NAMEINSET, "end", name, bodyend, pinw, sig, "start", false};
+  d.body_x = MARGIN;
+  d.body_width = std::max(LISTMINW, NAMEINSET + name + NAMEINSET);
+  int body_end = d.body_x + d.body_width;
+  int sig = body_end + pin_width + GAP;
+  d.width = sig + signature_width + MODESPACE + MODEW + MARGIN;
+  d.body_height = LISTTOP + d.rows * PITCH + BOTTOM;
+  d.height = d.body_height + 2 * MARGIN;
+  d.right = {body_end - NAMEINSET, "end", name, body_end, pin_width, sig, "start", false};
   return d;
 }
 
-drawing measurenopins() {
+drawing measure_no_pins() {
   drawing d{};
   d.form = DRAW_NOPINS;
-  d.bodyx = MARGIN;
-  d.bodyw = NOPINSW;
-  d.bodyh = NOPINSH;
-  d.width = d.bodyw + 2 * MARGIN;
-  d.height = d.bodyh + 2 * MARGIN;
+  d.body_x = MARGIN;
+  d.body_width = NOPINSW;
+  d.body_height = NOPINSH;
+  d.width = d.body_width + 2 * MARGIN;
+  d.height = d.body_height + 2 * MARGIN;
   return d;
 }
 
 // The lines above a part of a list: whose part it is, with "(continued)" on every part but the first,
 // so that a part printed on a page of its own still says so; and the range of its pins, from FIRST to
 // LAST. Each is one line, so that the drawings of parts side by side begin level.
-void putpartline(const structure &s, const chip *c, const pin *first, const pin *last, int part, codepage &cp,
-                 FILE *fp) {
+void put_part_line(const structure_file &s, const chip *c, const pin *first, const pin *last, int part,
+                   code_page_converter &converter, FILE *fp) {
   std::fputs("<p class=\"partof\"><span class=\"whose\"><span class=\"sys\">", fp);
-  putfield(s, c->cnumsys, cp, fp);
+  put_field(s, c->system_number, converter, fp);
   std::fputs("</span> <span class=\"name\">", fp);
-  putfield(s, c->cname, cp, fp);
+  put_field(s, c->name, converter, fp);
   std::fputs(part > 0 ? "</span> (continued)</span>" : "</span></span>", fp);
   std::fputs("<span class=\"pins\">pins <span class=\"range\">", fp);
-  putfield(s, first->pnum, cp, fp);
+  put_field(s, first->number, converter, fp);
   std::fputs("</span>\xE2\x80\x93<span class=\"range\">", fp);
-  putfield(s, last->pnum, cp, fp);
+  put_field(s, last->number, converter, fp);
   std::fputs("</span></span></p>\n", fp);
 }
 
 // One part of the list D of C: ROWS pins from FIRST, the part numbered PART from 0. The pin after it
 // comes back.
-const pin *drawlistpart(const structure &s, const chip *c, const pin *first, int rows, int part,
-                        const drawing &d, codepage &cp, FILE *fp) {
-  const pin *end = pinsend(s, *c);
+const pin *draw_list_part(const structure_file &s, const chip *c, const pin *first, int rows, int part,
+                          const drawing &d, code_page_converter &converter, FILE *fp) {
+  const pin *end = pins_end(s, *c);
   bool more = (part + 1) * d.rows < d.count;
   bool parts = d.count > d.rows;
   if (parts) {
@@ -319,16 +333,16 @@ const pin *drawlistpart(const structure &s, const chip *c, const pin *first, int
     }
     // As wide as its drawing, so that the line above it wraps rather than widen it.
     std::fprintf(fp, "<div class=\"part\" style=\"width: %dpx\">\n", d.width);
-    putpartline(s, c, first, last, part, cp, fp);
+    put_part_line(s, c, first, last, part, converter, fp);
   }
-  int bodyh = LISTTOP + rows * PITCH + BOTTOM;
-  opensvg(d.width, bodyh + 2 * MARGIN, fp);
-  drawbody(d, bodyh, part > 0, more, fp);
+  int body_height = LISTTOP + rows * PITCH + BOTTOM;
+  open_svg(d.width, body_height + 2 * MARGIN, fp);
+  draw_body(d, body_height, part > 0, more, fp);
   const pin *q = first;
   for (int row = 1; row <= rows && q != end; ++row, ++q) {
-    drawpin(s, q, 0, d.right, placerow(LISTTOP, row), cp, fp);
+    draw_pin(s, q, 0, d.right, row_baseline(LISTTOP, row), converter, fp);
   }
-  closesvg(fp);
+  close_svg(fp);
   if (parts) {
     std::fputs("</div>\n", fp);
   }
@@ -337,7 +351,7 @@ const pin *drawlistpart(const structure &s, const chip *c, const pin *first, int
 
 } // namespace
 
-void putmodechar(int mode, codepage &cp, FILE *fp) {
+void put_mode_character(int mode, code_page_converter &converter, FILE *fp) {
   if (mode == 0 || mode == '\n') {
     return;
   }
@@ -346,71 +360,73 @@ void putmodechar(int mode, codepage &cp, FILE *fp) {
     return;
   }
   char c = static_cast<char>(mode);
-  puttext(&c, 1, cp, fp);
+  put_text(&c, 1, converter, fp);
 }
 
-void putmode(const pin *q, codepage &cp, FILE *fp) {
-  putmodechar(q->pmode, cp, fp);
+void put_mode(const pin *q, code_page_converter &converter, FILE *fp) {
+  put_mode_character(q->mode, converter, fp);
 }
 
-void drawdip(const structure &s, const dippins &bynumber, const drawing &d, codepage &cp, FILE *fp) {
-  opensvg(d.width, d.height, fp);
-  drawbody(d, d.bodyh, false, false, fp);
-  int middle = d.bodyx + d.bodyw / 2;
+void draw_dip(const structure_file &s, const dip_pins &by_number, const drawing &d,
+              code_page_converter &converter, FILE *fp) {
+  open_svg(d.width, d.height, fp);
+  draw_body(d, d.body_height, false, false, fp);
+  int middle = d.body_x + d.body_width / 2;
   std::string r = std::to_string(NOTCHR);
-  putpath("notch",
-          "M " + std::to_string(middle - NOTCHR) + " " + std::to_string(MARGIN) + " A " + r + " " + r +
-              " 0 0 0 " + std::to_string(middle + NOTCHR) + " " + std::to_string(MARGIN),
-          fp);
+  put_path("notch",
+           "M " + std::to_string(middle - NOTCHR) + " " + std::to_string(MARGIN) + " A " + r + " " + r +
+               " 0 0 0 " + std::to_string(middle + NOTCHR) + " " + std::to_string(MARGIN),
+           fp);
   std::fputc('\n', fp);
-  putcircle("dot", d.bodyx + DOTINSET, MARGIN + DOTINSET, DOTR, fp);
+  put_circle("dot", d.body_x + DOTINSET, MARGIN + DOTINSET, DOTR, fp);
   std::fputc('\n', fp);
   for (int number = 1; number <= d.count; ++number) {
-    pinspot at = placedippin(number, d.count);
-    drawpin(s, bynumber[number], number, at.side == SIDE_LEFT ? d.left : d.right, placerow(DIPTOP, at.row),
-            cp, fp);
+    pin_spot at = place_dip_pin(number, d.count);
+    draw_pin(s, by_number[number], number, at.side == SIDE_LEFT ? d.left : d.right,
+             row_baseline(DIPTOP, at.row), converter, fp);
   }
-  closesvg(fp);
+  close_svg(fp);
 }
 
-void drawlist(const structure &s, const chip *c, const drawing &d, codepage &cp, FILE *fp) {
+void draw_list(const structure_file &s, const chip *c, const drawing &d, code_page_converter &converter,
+               FILE *fp) {
   bool parts = d.count > d.rows;
   if (parts) {
     std::fputs("<div class=\"parts\">\n", fp);
   }
-  const pin *q = pinsbegin(s, *c);
-  for (int part = 0; q != pinsend(s, *c); ++part) {
-    q = drawlistpart(s, c, q, std::min(d.rows, d.count - part * d.rows), part, d, cp, fp);
+  const pin *q = pins_begin(s, *c);
+  for (int part = 0; q != pins_end(s, *c); ++part) {
+    q = draw_list_part(s, c, q, std::min(d.rows, d.count - part * d.rows), part, d, converter, fp);
   }
   if (parts) {
     std::fputs("</div>\n", fp);
   }
 }
 
-void drawnopins(const drawing &d, FILE *fp) {
-  opensvg(d.width, d.height, fp);
-  drawbody(d, d.bodyh, false, false, fp);
-  opentext("none", d.bodyx + d.bodyw / 2, MARGIN + d.bodyh / 2 + NOPINSDROP, "middle", fp);
+void draw_no_pins(const drawing &d, FILE *fp) {
+  open_svg(d.width, d.height, fp);
+  draw_body(d, d.body_height, false, false, fp);
+  open_text("none", d.body_x + d.body_width / 2, MARGIN + d.body_height / 2 + NOPINSDROP, "middle", fp);
   std::fputs("no pins", fp);
-  closetext(fp);
+  close_text(fp);
   std::fputc('\n', fp);
-  closesvg(fp);
+  close_svg(fp);
 }
 
-drawing measurechip(const structure &s, const chip *c, dippins &bynumber) {
-  switch (chooseform(s, *c)) {
+drawing measure_chip(const structure_file &s, const chip *c, dip_pins &by_number) {
+  switch (choose_form(s, *c)) {
   case DRAW_DIP:
-    sortdippins(s, *c, bynumber);
-    return measuredip(s, *c, bynumber);
+    sort_dip_pins(s, *c, by_number);
+    return measure_dip(s, *c, by_number);
   case DRAW_LIST:
-    return measurelist(s, *c);
+    return measure_list(s, *c);
   case DRAW_NOPINS:
     break;
   }
-  return measurenopins();
+  return measure_no_pins();
 }
 
-int measurefigure(const drawing &d) {
+int measure_figure(const drawing &d) {
   if (d.form != DRAW_LIST || d.count <= d.rows) {
     return std::max(d.width, MINFIGURE);
   }
@@ -419,6 +435,8 @@ int measurefigure(const drawing &d) {
   return std::max(beside * d.width + (beside - 1) * PARTGAP, MINFIGURE);
 }
 
-bool iswide(const drawing &d) {
-  return measurefigure(d) > (PRINT_WIDTH - COLUMNGAP) / 2;
+bool is_wide(const drawing &d) {
+  return measure_figure(d) > (PRINT_WIDTH - COLUMNGAP) / 2;
 }
+
+} // namespace sigtable::sheet

@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-int readpinnumber(const structure &file, const pin *q) {
-  const std::string_view number = fieldtext(file, q->pnum);
+namespace sigtable::sheet {
+
+using namespace sigtable::structure;
+
+int read_pin_number(const structure_file &file, const pin *q) {
+  const std::string_view number = field_text(file, q->number);
   const char *s = number.data();
   std::size_t len = number.size();
   int n = 0;
@@ -19,14 +23,14 @@ int readpinnumber(const structure &file, const pin *q) {
   return n;
 }
 
-drawform chooseform(const structure &s, const chip &c) {
-  if (c.pincount == 0) {
+draw_form choose_form(const structure_file &s, const chip &c) {
+  if (c.pin_count == 0) {
     return DRAW_NOPINS;
   }
   std::array<bool, DIP_MAXPINS + 1> seen{};
   int largest = 0;
-  for (const pin *q = pinsbegin(s, c); q != pinsend(s, c); ++q) {
-    int n = readpinnumber(s, q);
+  for (const pin *q = pins_begin(s, c); q != pins_end(s, c); ++q) {
+    int n = read_pin_number(s, q);
     if (n == 0 || n > DIP_MAXPINS || seen[n]) {
       return DRAW_LIST;
     }
@@ -37,25 +41,25 @@ drawform chooseform(const structure &s, const chip &c) {
   return largest % 2 == 0 ? DRAW_DIP : DRAW_LIST;
 }
 
-int countdippins(const structure &s, const chip &c) {
+int count_dip_pins(const structure_file &s, const chip &c) {
   int largest = 0;
-  for (const pin *q = pinsbegin(s, c); q != pinsend(s, c); ++q) {
-    largest = std::max(largest, readpinnumber(s, q));
+  for (const pin *q = pins_begin(s, c); q != pins_end(s, c); ++q) {
+    largest = std::max(largest, read_pin_number(s, q));
   }
   return largest;
 }
 
-void sortdippins(const structure &s, const chip &c, dippins &bynumber) {
-  bynumber.fill(nullptr);
-  for (const pin *q = pinsbegin(s, c); q != pinsend(s, c); ++q) {
-    int n = readpinnumber(s, q);
+void sort_dip_pins(const structure_file &s, const chip &c, dip_pins &by_number) {
+  by_number.fill(nullptr);
+  for (const pin *q = pins_begin(s, c); q != pins_end(s, c); ++q) {
+    int n = read_pin_number(s, q);
     if (n > 0 && n <= DIP_MAXPINS) {
-      bynumber[n] = q;
+      by_number[n] = q;
     }
   }
 }
 
-int sizeparts(int count) {
+int rows_per_part(int count) {
   if (count <= LIST_MAXROWS) {
     return count;
   }
@@ -63,9 +67,11 @@ int sizeparts(int count) {
   return (count + parts - 1) / parts;
 }
 
-pinspot placedippin(int number, int count) {
+pin_spot place_dip_pin(int number, int count) {
   if (number <= count / 2) {
     return {SIDE_LEFT, number};
   }
   return {SIDE_RIGHT, count + 1 - number};
 }
+
+} // namespace sigtable::sheet

@@ -7,6 +7,8 @@
 
 #include <array>
 
+namespace sigtable::sheet {
+
 // The largest dual in-line package that is drawn as one; a chip with more pins is drawn as a list.
 constexpr int DIP_MAXPINS = 64;
 
@@ -19,40 +21,42 @@ constexpr int LIST_MAXROWS = 24;
 constexpr int PRINT_WIDTH = 718;
 
 // How a chip is drawn.
-enum drawform { DRAW_NOPINS, DRAW_DIP, DRAW_LIST };
+enum draw_form { DRAW_NOPINS, DRAW_DIP, DRAW_LIST };
 
-enum pinside { SIDE_LEFT, SIDE_RIGHT };
+enum pin_side { SIDE_LEFT, SIDE_RIGHT };
 
 // Where a pin of a dual in-line package stands: its side of the body, and its row from 1 at the top.
-struct pinspot {
-  pinside side;
+struct pin_spot {
+  pin_side side;
   int row;
 };
 
 // The pins of a dual in-line package by number, null where the file lists none; slot 0 is unused.
-using dippins = std::array<const pin *, DIP_MAXPINS + 1>;
+using dip_pins = std::array<const structure::pin *, DIP_MAXPINS + 1>;
 
 // The value of Q's number when it is written as a decimal number and nothing else, leading zeros and
 // all; 0 for any other number, and for an empty one.
-int readpinnumber(const structure &file, const pin *q);
+int read_pin_number(const structure::structure_file &file, const structure::pin *q);
 
 // How the pins of chip C of S are drawn: as a dual in-line package when the file proves its size, that is
 // when every number is a whole number from 1 up, none is given twice, the largest is at most
 // DIP_MAXPINS and even (the package's last pin); else as a list, in file order.
-drawform chooseform(const structure &s, const chip &c);
+draw_form choose_form(const structure::structure_file &s, const structure::chip &c);
 
 // The pin count of the dual in-line package drawn for the pins of chip C of S: the largest number.
-int countdippins(const structure &s, const chip &c);
+int count_dip_pins(const structure::structure_file &s, const structure::chip &c);
 
 // The rows of each part of a list of COUNT pins but the last, which holds the rest: as few parts as
 // LIST_MAXROWS allows, and as even as they can be.
-int sizeparts(int count);
+int rows_per_part(int count);
 
 // Files the pins of chip C of S, all plain numbers of at most DIP_MAXPINS, under their numbers.
-void sortdippins(const structure &s, const chip &c, dippins &bynumber);
+void sort_dip_pins(const structure::structure_file &s, const structure::chip &c, dip_pins &by_number);
 
 // Where pin NUMBER of a COUNT-pin dual in-line package stands: down the left side from pin 1, and up
 // the right side to pin COUNT opposite pin 1.
-pinspot placedippin(int number, int count);
+pin_spot place_dip_pin(int number, int count);
+
+} // namespace sigtable::sheet
 
 #endif

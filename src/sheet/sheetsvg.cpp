@@ -2,36 +2,38 @@
 // sheetdraw.
 #include "sheet/sheetsvg.h"
 
-void opensvg(int width, int height, FILE *fp) {
+namespace sigtable::sheet {
+
+void open_svg(int width, int height, FILE *fp) {
   std::fprintf(fp,
                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" "
                "role=\"img\">\n",
                width, height, width, height);
 }
 
-void closesvg(FILE *fp) {
+void close_svg(FILE *fp) {
   std::fputs("</svg>\n", fp);
 }
 
-void opengroup(FILE *fp) {
+void open_group(FILE *fp) {
   std::fputs("<g>", fp);
 }
 
-void closegroup(FILE *fp) {
+void close_group(FILE *fp) {
   std::fputs("</g>\n", fp);
 }
 
-void putrect(const char *cls, int x, int y, int width, int height, FILE *fp) {
-  std::fprintf(fp, "<rect class=\"%s\" x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\"/>", cls, x, y, width,
-               height);
+void put_rectangle(const char *css_class, int x, int y, int width, int height, FILE *fp) {
+  std::fprintf(fp, "<rect class=\"%s\" x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\"/>", css_class, x, y,
+               width, height);
 }
 
-void putcircle(const char *cls, int x, int y, int r, FILE *fp) {
-  std::fprintf(fp, "<circle class=\"%s\" cx=\"%d\" cy=\"%d\" r=\"%d\"/>", cls, x, y, r);
+void put_circle(const char *css_class, int x, int y, int r, FILE *fp) {
+  std::fprintf(fp, "<circle class=\"%s\" cx=\"%d\" cy=\"%d\" r=\"%d\"/>", css_class, x, y, r);
 }
 
-void putpath(const char *cls, const std::string &d, FILE *fp) {
-  std::fprintf(fp, "<path class=\"%s\" d=\"%s\"/>", cls, d.c_str());
+void put_path(const char *css_class, const std::string &d, FILE *fp) {
+  std::fprintf(fp, "<path class=\"%s\" d=\"%s\"/>", css_class, d.c_str());
 }
 
 // Path data: a move to X, Y, and a line down (or up) to TOY or across to TOX.
@@ -39,13 +41,13 @@ std::string vertical(int x, int y, int toy) {
   return "M " + std::to_string(x) + " " + std::to_string(y) + " V " + std::to_string(toy);
 }
 
-std::string horizontal(int x, int y, int tox) {
-  return "M " + std::to_string(x) + " " + std::to_string(y) + " H " + std::to_string(tox);
+std::string horizontal(int x, int y, int to_x) {
+  return "M " + std::to_string(x) + " " + std::to_string(y) + " H " + std::to_string(to_x);
 }
 
 // A text at X, Y, anchored at ANCHOR (the start when null), squeezed into LENGTH when that is not 0.
-void opentext(const char *cls, int x, int y, const char *anchor, FILE *fp, int length) {
-  std::fprintf(fp, "<text class=\"%s\" x=\"%d\" y=\"%d\"", cls, x, y);
+void open_text(const char *css_class, int x, int y, const char *anchor, FILE *fp, int length) {
+  std::fprintf(fp, "<text class=\"%s\" x=\"%d\" y=\"%d\"", css_class, x, y);
   if (anchor != nullptr) {
     std::fprintf(fp, " text-anchor=\"%s\"", anchor);
   }
@@ -55,14 +57,16 @@ void opentext(const char *cls, int x, int y, const char *anchor, FILE *fp, int l
   std::fputs(">", fp);
 }
 
-void closetext(FILE *fp) {
+void close_text(FILE *fp) {
   std::fputs("</text>", fp);
 }
 
-void openspan(const char *cls, FILE *fp) {
-  std::fprintf(fp, "<tspan class=\"%s\">", cls);
+void open_span(const char *css_class, FILE *fp) {
+  std::fprintf(fp, "<tspan class=\"%s\">", css_class);
 }
 
-void closespan(FILE *fp) {
+void close_span(FILE *fp) {
   std::fputs("</tspan>", fp);
 }
+
+} // namespace sigtable::sheet

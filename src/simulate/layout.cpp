@@ -5,6 +5,10 @@
 
 #include <numeric>
 
+namespace sigtable::simulate {
+
+using namespace sigtable::board;
+
 namespace {
 
 // The net that holds net N once bridges are joined.
@@ -17,14 +21,14 @@ std::uint32_t root_of(std::vector<std::uint32_t> &parent, std::uint32_t n) {
 }
 
 // Every label and outside point that the pins' items name, with the net of the board they stand for.
-void name_nets(sim_layout &layout) {
-  const board &b = *layout.b;
-  std::vector<connitem> items;
+void name_nets(simulation_layout &layout) {
+  const board_record &b = *layout.b;
+  std::vector<connection_item> items;
   for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
-    readitems(b, p, items);
-    for (const connitem &item : items) {
+    read_items(b, p, items);
+    for (const connection_item &item : items) {
       if (item.kind == ITEM_LABEL || item.kind == ITEM_POINT) {
-        layout.named.emplace(std::string(item.text, item.len), b.netof[p]);
+        layout.named.emplace(std::string(item.text, item.len), b.net_of[p]);
       }
     }
   }
@@ -32,7 +36,7 @@ void name_nets(sim_layout &layout) {
 
 } // namespace
 
-bool parse_fault(const board &b, std::string_view text, planted_fault *fault, std::string *why) {
+bool parse_fault(const board_record &b, std::string_view text, planted_fault *fault, std::string *why) {
   std::size_t mark = text.find_first_of("=+");
   if (mark == std::string_view::npos) {
     *why = "a fault is PIN=low, PIN=high, PIN=open or PIN+PIN";
@@ -40,14 +44,14 @@ bool parse_fault(const board &b, std::string_view text, planted_fault *fault, st
   }
   std::string_view first = text.substr(0, mark);
   std::string_view rest = text.substr(mark + 1);
-  fault->pin = findpin(b, first.data(), first.size());
+  fault->pin = find_pin(b, first.data(), first.size());
   if (fault->pin == NOWHERE_ON_BOARD) {
     *why = "no pin " + std::string(first) + " on the board";
     return false;
   }
   if (text[mark] == '+') {
     fault->kind = FAULT_BRIDGE;
-    fault->other = findpin(b, rest.data(), rest.size());
+    fault->other = find_pin(b, rest.data(), rest.size());
     if (fault->other == NOWHERE_ON_BOARD) {
       *why = "no pin " + std::string(rest) + " on the board";
       return false;
@@ -62,14 +66,15 @@ bool parse_fault(const board &b, std::string_view text, planted_fault *fault, st
   return false;
 }
 
-sim_layout lay_out(const board &b, const model_library &library, const std::vector<planted_fault> &faults) {
-  sim_layout layout;
+simulation_layout lay_out(const board_record &b, const model_library &library,
+                          const std::vector<planted_fault> &faults) {
+  simulation_layout layout;
   layout.b = &b;
   std::uint32_t pins = static_cast<std::uint32_t>(b.pins.size());
-  std::uint32_t nets = static_cast<std::uint32_t>(netcount(b));
+  std::uint32_t nets = static_cast<std::uint32_t>(net_count(b));
   layout.cut.assign(pins, false);
   for (std::uint32_t p = 0; p < pins; ++p) {
-    layout.cut[p] = iscutpin(b, p);
+    layout.cut[p] = is_cut_pin(b, p);
   }
   for (const planted_fault &f : faults) {
     if (f.kind == FAULT_OPEN) {
@@ -79,7 +84,7 @@ sim_layout lay_out(const board &b, const model_library &library, const std::vect
   layout.pin_net.resize(pins);
   std::uint32_t count = nets;
   for (std::uint32_t p = 0; p < pins; ++p) {
-    layout.pin_net[p] = layout.cut[p] ? count++ : b.netof[p];
+    layout.pin_net[p] = layout.cut[p] ? count++ : b.net_of[p];
   }
   std::vector<std::uint32_t> parent(count);
   std::iota(parent.begin(), parent.end(), 0U);
@@ -111,16 +116,16 @@ sim_layout lay_out(const board &b, const model_library &library, const std::vect
   layout.chip_model.resize(b.chips.size());
   layout.chip_floats_high.resize(b.chips.size());
   for (std::size_t c = 0; c < b.chips.size(); ++c) {
-    std::string_view maker = fieldview(b, b.chips[c]->cnummfg);
-    std::string_view name = fieldview(b, b.chips[c]->cname);
+    std::string_view maker = field_view(b, b.chips[c]->maker_number);
+    std::string_view name = field_view(b, b.chips[c]->name);
     layout.chip_model[c] = find_model(library, maker, name);
     layout.chip_floats_high[c] = floats_high(maker, name);
   }
   return layout;
 }
 
-std::uint32_t named_net(const sim_layout &layout, std::string_view text) {
-  std::uint32_t p = findpin(*layout.b, text.data(), text.size());
+std::uint32_t named_net(const simulation_layout &layout, std::string_view text) {
+  std::uint32_t p = find_pin(*layout.b, text.data(), text.size());
   if (p != NOWHERE_ON_BOARD) {
     return layout.pin_net[p];
   }
@@ -128,7 +133,9 @@ std::uint32_t named_net(const sim_layout &layout, std::string_view text) {
   return found == layout.named.end() ? NOWHERE_ON_BOARD : found->second;
 }
 
-std::string pin_text(const board &b, std::uint32_t p) {
-  return std::string(fieldview(b, b.chips[b.chipof[p]]->cnumsys)) + "." +
-         std::string(fieldview(b, b.pins[p]->pnum));
+std::string pin_text(const board_record &b, std::uint32_t p) {
+  return std::string(field_view(b, b.chips[b.chip_of[p]]->system_number)) + "." +
+         std::string(field_view(b, b.pins[p]->number));
 }
+
+} // namespace sigtable::simulate

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace sigtable::simulate {
+
 namespace {
 
 int pin_at(const model &m, std::string_view pin) {
@@ -31,7 +33,8 @@ void set_pin(lone_part &part, std::string_view pin, signal_level level) {
 void settle_lone_part(lone_part &part) {
   // A pin that the part drives and nothing else does reads what the part drives, as on a board.
   for (int round = 0; round < 8; ++round) {
-    if (!run_model(*part.m, part.storage, part.levels.data(), part.driven.data(), part.room) && round > 0) {
+    if (!run_model(*part.m, part.storage, part.levels.data(), part.driven.data(), part.scratch) &&
+        round > 0) {
       break;
     }
   }
@@ -46,3 +49,5 @@ void set_rom_image(lone_part &part, std::vector<unsigned char> image) {
   part.image = std::move(image);
   part.storage.image = &part.image;
 }
+
+} // namespace sigtable::simulate

@@ -8,13 +8,15 @@
 #include <string_view>
 #include <vector>
 
+namespace sigtable::simulate {
+
 struct lone_part {
   const model *m = nullptr;
   part_storage storage;
   std::vector<signal_level> levels; // of each model pin, the level set at it
   std::vector<signal_level> driven; // of each model pin, the level the part drives
   std::vector<unsigned char> image;
-  run_room room;
+  run_scratch scratch;
 };
 
 // Part M with every pin floating and its storage at power-on; a floating input reads high when
@@ -32,5 +34,7 @@ signal_level driven_level(const lone_part &part, std::string_view pin);
 
 // Gives the part IMAGE as its ROM.
 void set_rom_image(lone_part &part, std::vector<unsigned char> image);
+
+} // namespace sigtable::simulate
 
 #endif

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cctype>
 
+namespace sigtable::simulate {
+
 namespace model_text {
 
-bool isnamebyte(char c) {
+bool is_name_byte(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
 }
 
@@ -42,9 +44,9 @@ std::vector<std::string> tokens_of(std::string_view line) {
     } else if (c == '#' && (at + 1 == line.size() || line[at + 1] == ' ' || line[at + 1] == '\t' ||
                             line[at + 1] == '\r' || line[at + 1] == '#')) {
       break;
-    } else if (c == '#' || isnamebyte(c)) {
+    } else if (c == '#' || is_name_byte(c)) {
       std::size_t end = at + 1;
-      while (end < line.size() && isnamebyte(line[end])) {
+      while (end < line.size() && is_name_byte(line[end])) {
         ++end;
       }
       found.emplace_back(line.substr(at, end - at));
@@ -121,9 +123,9 @@ bool parse_number(const std::string &word, std::uint64_t *number) {
 
 namespace {
 
-void emit(compiler &c, op_code code, unsigned width, unsigned arg = 0, std::uint64_t number = 0) {
+void emit(compiler &c, op_code code, unsigned width, unsigned argument = 0, std::uint64_t number = 0) {
   c.m.program.push_back(
-      model_op{code, static_cast<std::uint8_t>(width), static_cast<std::uint16_t>(arg), number});
+      model_op{code, static_cast<std::uint8_t>(width), static_cast<std::uint16_t>(argument), number});
 }
 
 unsigned joined_width(unsigned a, unsigned b) {
@@ -194,7 +196,7 @@ bool primary(compiler &c, unsigned *width) {
     *width = FREE_WIDTH;
     return true;
   }
-  if (!isnamebyte(word[0])) {
+  if (!is_name_byte(word[0])) {
     c.at--;
     return fail(c, "'" + word + "' where a value should be");
   }
@@ -224,10 +226,10 @@ bool primary(compiler &c, unsigned *width) {
   return true;
 }
 
-bool unary(compiler &c, unsigned *width) {
+bool unary_expression(compiler &c, unsigned *width) {
   if (take(c, "!") || take(c, "~")) {
     std::size_t first = c.m.program.size();
-    if (!unary(c, width)) {
+    if (!unary_expression(c, width)) {
       return false;
     }
     // A bare number inverted has no width to invert within: it is taken as one bit.
@@ -244,7 +246,7 @@ bool unary(compiler &c, unsigned *width) {
 // One level of binary operators: OPERATORS with their codes, over operands that NEXT reads.
 struct binary_level {
   std::vector<std::pair<const char *, op_code>> operators;
-  int next; // the index of the tighter level, -1 for unary
+  int next; // the index of the tighter level, -1 for unary_expression
 };
 
 const std::vector<binary_level> &levels() {
@@ -267,7 +269,7 @@ const std::vector<binary_level> &levels() {
 
 bool binary(compiler &c, int level, unsigned *width) {
   if (level < 0) {
-    return unary(c, width);
+    return unary_expression(c, width);
   }
   const binary_level &here = levels()[static_cast<std::size_t>(level)];
   std::size_t first = c.m.program.size();
@@ -326,15 +328,17 @@ bool expression(compiler &c, unsigned *width) {
 } // namespace
 
 // An expression compiled into *EXPR; the width of what takes it, 0 for a pin list, fixes a bare number.
-bool compiled(compiler &c, unsigned target_width, model_expr *expr) {
-  expr->first = static_cast<std::uint32_t>(c.m.program.size());
+bool compiled(compiler &c, unsigned target_width, model_expression *destination) {
+  destination->first = static_cast<std::uint32_t>(c.m.program.size());
   unsigned width = 0;
   if (!expression(c, &width)) {
     return false;
   }
-  fix_width(c, expr->first, target_width == FREE_WIDTH ? width : target_width);
-  expr->last = static_cast<std::uint32_t>(c.m.program.size());
+  fix_width(c, destination->first, target_width == FREE_WIDTH ? width : target_width);
+  destination->last = static_cast<std::uint32_t>(c.m.program.size());
   return true;
 }
 
 } // namespace model_text
+
+} // namespace sigtable::simulate

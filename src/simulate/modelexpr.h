@@ -11,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
+namespace sigtable::simulate {
+
 namespace model_text {
 
 // A byte of a name: a letter, a digit or an underscore.
-bool isnamebyte(char c);
+bool is_name_byte(char c);
 
 // The tokens of one line: a comment runs from a # that is followed by a blank or ends the line.
 std::vector<std::string> tokens_of(std::string_view line);
@@ -51,8 +53,10 @@ constexpr unsigned FREE_WIDTH = 0;
 
 // An expression compiled into *EXPR; the width of what takes it (FREE_WIDTH: its own) fixes a bare
 // number's. False after the fault is kept.
-bool compiled(compiler &c, unsigned target_width, model_expr *expr);
+bool compiled(compiler &c, unsigned target_width, model_expression *destination);
 
 } // namespace model_text
+
+} // namespace sigtable::simulate
 
 #endif

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cctype>
 
+namespace sigtable::simulate {
+
+using namespace sigtable::parts;
+
 namespace {
 
 using model_text::blank_words;
@@ -15,7 +19,7 @@ using model_text::compiler;
 using model_text::fail;
 using model_text::find_name;
 using model_text::FREE_WIDTH;
-using model_text::isnamebyte;
+using model_text::is_name_byte;
 using model_text::parse_number;
 using model_text::peek;
 using model_text::pin_index;
@@ -50,7 +54,7 @@ bool width_word(compiler &c, unsigned *width, unsigned most) {
 bool new_name(compiler &c, std::string *name) {
   *name = peek(c);
   if (name->empty() || std::isalpha(static_cast<unsigned char>((*name)[0])) == 0 ||
-      !std::all_of(name->begin(), name->end(), isnamebyte)) {
+      !std::all_of(name->begin(), name->end(), is_name_byte)) {
     return fail(c, "a name is needed, not '" + *name + "'");
   }
   if (find_name(c.m.slot_names, *name) >= 0 || find_name(c.m.memory_names, *name) >= 0 ||
@@ -94,11 +98,11 @@ bool out_pins(compiler &c, model_statement &s) {
 
 // What statement S reads, for it to be run only when that changed.
 void mark_reads(model &m, model_statement &s) {
-  for (const model_expr &e : {s.value, s.condition, s.address}) {
+  for (const model_expression &e : {s.value, s.condition, s.address}) {
     for (std::uint32_t k = e.first; k < e.last; ++k) {
       const model_op &op = m.program[k];
-      s.pins_read |= op.code == OP_PIN ? pin_bit(op.arg) : 0;
-      s.slots_read |= op.code == OP_SLOT ? slot_bit(op.arg) : 0;
+      s.pins_read |= op.code == OP_PIN ? pin_bit(op.argument) : 0;
+      s.slots_read |= op.code == OP_SLOT ? slot_bit(op.argument) : 0;
       s.slots_read |= op.code == OP_MEMORY || op.code == OP_ROM ? MEMORY_BIT : 0;
     }
   }
@@ -310,7 +314,7 @@ std::string model_key(std::string_view text) {
   // A 74 or 54 series number as the KiCad parts are found by it, its family dropped.
   std::string number;
   std::string type;
-  if (seriesnumber(text, &number, &type)) {
+  if (series_number(text, &number, &type)) {
     return "74" + type;
   }
   std::size_t at = 0;
@@ -356,7 +360,7 @@ bool floats_high(std::string_view maker, std::string_view name) {
   std::string_view text = model_key(maker).empty() ? name : maker;
   std::string number;
   std::string type;
-  if (!seriesnumber(text, &number, &type)) {
+  if (!series_number(text, &number, &type)) {
     return false;
   }
   // The family: the letters between the series and the type number (74LS00: LS).
@@ -364,3 +368,5 @@ bool floats_high(std::string_view maker, std::string_view name) {
   static const char *const BIPOLAR[] = {"", "L", "LS", "S", "F", "ALS", "AS", "H"};
   return std::any_of(std::begin(BIPOLAR), std::end(BIPOLAR), [&](const char *f) { return letters == f; });
 }
+
+} // namespace sigtable::simulate

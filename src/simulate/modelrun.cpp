@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace sigtable::simulate {
+
 namespace {
 
 std::uint64_t mask_of(unsigned width) {
@@ -121,7 +123,7 @@ trits rom_word(const std::vector<unsigned char> *image, trits address, unsigned 
 }
 
 // The value of expression E of M, run op by op.
-trits run_program(const model &m, model_expr e, const part_storage &storage, const signal_level *pins,
+trits run_program(const model &m, model_expression e, const part_storage &storage, const signal_level *pins,
                   std::vector<trits> &stack) {
   std::size_t top = 0;
   trits local[32];
@@ -138,13 +140,13 @@ trits run_program(const model &m, model_expr e, const part_storage &storage, con
       s[top++] = known(op.number, width);
       break;
     case OP_PIN:
-      s[top++] = read_level(pins[op.arg], storage.floating_high);
+      s[top++] = read_level(pins[op.argument], storage.floating_high);
       break;
     case OP_SLOT:
-      s[top++] = storage.slots[op.arg];
+      s[top++] = storage.slots[op.argument];
       break;
     case OP_MEMORY:
-      s[top - 1] = word_of(storage.memories[op.arg], s[top - 1], m.program[k - 1].width, width);
+      s[top - 1] = word_of(storage.memories[op.argument], s[top - 1], m.program[k - 1].width, width);
       break;
     case OP_ROM: {
       s[top - 1] = rom_word(storage.image, s[top - 1], m.program[k - 1].width, width);
@@ -169,19 +171,19 @@ trits run_program(const model &m, model_expr e, const part_storage &storage, con
       switch (op.code) {
       case OP_AND: {
         std::uint64_t zero = (a.known & ~a.value) | (b.known & ~b.value);
-        std::uint64_t kn = (a.known & b.known) | zero;
-        r = {a.value & b.value, kn};
+        std::uint64_t known_bits = (a.known & b.known) | zero;
+        r = {a.value & b.value, known_bits};
         break;
       }
       case OP_OR: {
         std::uint64_t one = (a.known & a.value) | (b.known & b.value);
-        std::uint64_t kn = (a.known & b.known) | one;
-        r = {a.value | b.value, kn};
+        std::uint64_t known_bits = (a.known & b.known) | one;
+        r = {a.value | b.value, known_bits};
         break;
       }
       case OP_XOR: {
-        std::uint64_t kn = a.known & b.known;
-        r = {(a.value ^ b.value) & kn, kn};
+        std::uint64_t known_bits = a.known & b.known;
+        r = {(a.value ^ b.value) & known_bits, known_bits};
         break;
       }
       case OP_ADD:
@@ -192,13 +194,15 @@ trits run_program(const model &m, model_expr e, const part_storage &storage, con
         break;
       case OP_SHIFT_LEFT:
       case OP_SHIFT_RIGHT:
-        r = shifted(op.code, a, b, width, op.arg);
+        r = shifted(op.code, a, b, width, op.argument);
         break;
       case OP_JOIN:
-        r = cut_to({a.value | (b.value << op.arg), (a.known & mask_of(op.arg)) | (b.known << op.arg)}, width);
+        r = cut_to(
+            {a.value | (b.value << op.argument), (a.known & mask_of(op.argument)) | (b.known << op.argument)},
+            width);
         break;
       default:
-        r = compared(op.code, a, b, op.arg);
+        r = compared(op.code, a, b, op.argument);
         break;
       }
       break;
@@ -209,16 +213,16 @@ trits run_program(const model &m, model_expr e, const part_storage &storage, con
 }
 
 // The value of expression E of M.
-inline trits evaluate(const model &m, model_expr e, const part_storage &storage, const signal_level *pins,
-                      std::vector<trits> &stack) {
+inline trits evaluate(const model &m, model_expression e, const part_storage &storage,
+                      const signal_level *pins, std::vector<trits> &stack) {
   // An expression of one value, as most outputs of storage are, is that value, without a call.
   if (e.last - e.first == 1) {
     const model_op &op = m.program[e.first];
     if (op.code == OP_SLOT) {
-      return storage.slots[op.arg];
+      return storage.slots[op.argument];
     }
     if (op.code == OP_PIN) {
-      return read_level(pins[op.arg], storage.floating_high);
+      return read_level(pins[op.argument], storage.floating_high);
     }
   }
   return run_program(m, e, storage, pins, stack);
@@ -306,7 +310,7 @@ part_storage power_on(const model &m, bool floating_high) {
 }
 
 bool run_model(const model &m, part_storage &storage, const signal_level *levels, signal_level *driven,
-               run_room &scratch) {
+               run_scratch &scratch) {
   std::vector<trits> &room = scratch.stack;
   std::uint64_t pins_changed = storage.fresh ? ~std::uint64_t{0} : 0;
   std::uint64_t slots_changed = pins_changed;
@@ -439,7 +443,7 @@ drive_table table_of(const model &m) {
   return table;
 }
 
-std::uint64_t table_drives(const model &m, drive_table &table, std::uint32_t index, run_room &room) {
+std::uint64_t table_drives(const model &m, drive_table &table, std::uint32_t index, run_scratch &room) {
   std::uint64_t &entry = table.drives[index];
   if (entry != DRIVES_NOT_FOUND) {
     return entry;
@@ -459,3 +463,5 @@ std::uint64_t table_drives(const model &m, drive_table &table, std::uint32_t ind
   }
   return entry;
 }
+
+} // namespace sigtable::simulate

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace sigtable::simulate {
+
 // No level read yet at a pin: its first read is no edge.
 constexpr std::uint8_t NOT_READ_YET = 0xFF;
 
@@ -28,7 +30,7 @@ part_storage power_on(const model &m, bool floating_high);
 
 // Room that runs reuse, so that a run takes no memory of its own; CHANGED and BEFORE tell, after a
 // run, the pins whose drive changed and what each drove before.
-struct run_room {
+struct run_scratch {
   std::vector<std::uint8_t> reads;
   std::vector<trits> stack;
   std::vector<std::uint32_t> touched; // the drives that changed
@@ -40,7 +42,7 @@ struct run_room {
 // part drives at each model pin, LEVEL_FLOAT where it drives none (all of them before the first run),
 // and is given it anew where it changes, those pins in ROOM. True when one changed.
 bool run_model(const model &m, part_storage &storage, const signal_level *levels, signal_level *driven,
-               run_room &room);
+               run_scratch &scratch);
 
 // What a model without storage (no states, memories or image) drives for each mix of the levels read
 // at its pins, each found by one run and kept: the parts of such a model look their drives up. The
@@ -56,6 +58,8 @@ constexpr std::uint64_t DRIVES_NOT_FOUND = ~std::uint64_t{0};
 drive_table table_of(const model &m);
 
 // What M drives for the mix INDEX, run the first time it is asked for.
-std::uint64_t table_drives(const model &m, drive_table &table, std::uint32_t index, run_room &room);
+std::uint64_t table_drives(const model &m, drive_table &table, std::uint32_t index, run_scratch &scratch);
+
+} // namespace sigtable::simulate
 
 #endif

@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace sigtable::simulate {
+
 // A net's or pin's level.
 enum signal_level : std::uint8_t { LEVEL_LOW = 0, LEVEL_HIGH = 1, LEVEL_FLOAT = 2, LEVEL_UNKNOWN = 3 };
 
@@ -52,12 +54,12 @@ enum op_code : std::uint8_t {
 struct model_op {
   op_code code = OP_NUMBER;
   std::uint8_t width = 1;
-  std::uint16_t arg = 0;
+  std::uint16_t argument = 0;
   std::uint64_t number = 0;
 };
 
 // An expression: the ops FIRST up to LAST of its model's program; none when FIRST == LAST.
-struct model_expr {
+struct model_expression {
   std::uint32_t first = 0;
   std::uint32_t last = 0;
 };
@@ -75,9 +77,9 @@ struct model_statement {
   statement_kind kind = STATEMENT_LET;
   std::uint16_t target = 0;
   std::uint16_t edge_pin = 0;
-  model_expr value;
-  model_expr condition; // none: always
-  model_expr address;
+  model_expression value;
+  model_expression condition; // none: always
+  model_expression address;
   std::vector<std::uint16_t> pins; // lowest bit first
   // What the statement reads: a bit for each pin, and for each slot (all from 63 on); bit 63 of the
   // slots stands for the memories and the image. A statement whose reads did not change is not run.
@@ -129,7 +131,7 @@ inline std::uint64_t slot_bit(unsigned k) {
 // Every model read, and each by its names; a model read later shadows an earlier one of a name.
 struct model_library {
   std::deque<model> models;
-  std::unordered_map<std::string, const model *, seededhash> by_name;
+  std::unordered_map<std::string, const model *, reader::seeded_hash> by_name;
 };
 
 // Where a models text is wrong.
@@ -155,5 +157,7 @@ const model *find_model(const model_library &library, std::string_view maker, st
 // True when a part numbered MAKER (else NAME) reads a floating input as high: one of the bipolar 74 or
 // 54 families (no letters, L, LS, S, F, ALS, AS, H); CMOS, the 4000 series and memories read it unknown.
 bool floats_high(std::string_view maker, std::string_view name);
+
+} // namespace sigtable::simulate
 
 #endif

@@ -1,6 +1,8 @@
 // The analyser's display of its register.
 #include "simulate/register.h"
 
+namespace sigtable::simulate {
+
 std::string shown_signature(signature_register stages) {
   static const char DIGITS[] = "0123456789ACFHPU";
   std::string shown(4, '0');
@@ -9,3 +11,5 @@ std::string shown_signature(signature_register stages) {
   }
   return shown;
 }
+
+} // namespace sigtable::simulate

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace sigtable::simulate {
+
 // Stages Q1 to Q16 as bits 0 to 15; all 0 when the gate opens.
 using signature_register = std::uint16_t;
 
@@ -19,5 +21,7 @@ inline signature_register clock_register(signature_register stages, unsigned dat
 // The four characters the analyser shows: Q16-Q13, Q12-Q9, Q8-Q5, Q4-Q1, each written with
 // 0123456789ACFHPU.
 std::string shown_signature(signature_register stages);
+
+} // namespace sigtable::simulate
 
 #endif

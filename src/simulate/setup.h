@@ -11,9 +11,11 @@
 #include <string_view>
 #include <vector>
 
+namespace sigtable::simulate {
+
 // A lead of the analyser: the net it is on, and its edge (rising) or level (high).
 struct setup_lead {
-  std::uint32_t net = NOWHERE_ON_BOARD;
+  std::uint32_t net = board::NOWHERE_ON_BOARD;
   bool rising = false; // for the qualifier: high
   std::string text;    // the net as the file writes it
   long line = 0;
@@ -28,13 +30,13 @@ struct setup_count {
 
 // The levels of NET at successive clocks, repeating.
 struct setup_pattern {
-  std::uint32_t net = NOWHERE_ON_BOARD;
+  std::uint32_t net = board::NOWHERE_ON_BOARD;
   std::vector<std::uint8_t> bits;
 };
 
 // The image of chip CHIP, in FILE (as written, relative to the set-up's folder).
 struct setup_rom {
-  std::uint32_t chip = NOWHERE_ON_BOARD;
+  std::uint32_t chip = board::NOWHERE_ON_BOARD;
   std::string file;
   long line = 0;
 };
@@ -58,10 +60,12 @@ struct setup_fault {
 };
 
 // The set-up that TEXT writes, its nets found in LAYOUT; false at the first fault, with *FAULT.
-bool read_setup(std::string_view text, const sim_layout &layout, setup *out, setup_fault *fault);
+bool read_setup(std::string_view text, const simulation_layout &layout, setup *out, setup_fault *fault);
 
 // The set-up in one line, as the searches tell it: "clock CLK falling, start U2.11 falling, stop
 // U2.11 falling" and then the qualifier, when there is one.
 std::string setup_summary(const setup &s);
+
+} // namespace sigtable::simulate
 
 #endif

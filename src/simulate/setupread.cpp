@@ -3,6 +3,10 @@
 #include "simulate/modelexpr.h"
 #include "simulate/setup.h"
 
+namespace sigtable::simulate {
+
+using namespace sigtable::board;
+
 namespace {
 
 // A line's words before its comment.
@@ -11,7 +15,7 @@ std::vector<std::string> words_of(std::string_view line) {
 }
 
 struct setup_reading {
-  const sim_layout &layout;
+  const simulation_layout &layout;
   setup &out;
   long line = 0;
   std::vector<std::string> words;
@@ -165,8 +169,8 @@ bool rom(setup_reading &r) {
   if (!count_words(r, 3, 3)) {
     return false;
   }
-  const board &b = *r.layout.b;
-  std::uint32_t c = findchip(b, r.words[1].data(), r.words[1].size());
+  const board_record &b = *r.layout.b;
+  std::uint32_t c = find_chip(b, r.words[1].data(), r.words[1].size());
   if (c == NOWHERE_ON_BOARD) {
     return fail(r, "no chip " + r.words[1] + " on the board");
   }
@@ -223,7 +227,7 @@ bool directive(setup_reading &r, given &g) {
 
 } // namespace
 
-bool read_setup(std::string_view text, const sim_layout &layout, setup *out, setup_fault *fault) {
+bool read_setup(std::string_view text, const simulation_layout &layout, setup *out, setup_fault *fault) {
   *out = setup{};
   setup_reading r{layout, *out, 0, {}, std::vector<long>(layout.net_count, 0), {}};
   given g;
@@ -256,3 +260,5 @@ std::string setup_summary(const setup &s) {
   }
   return line;
 }
+
+} // namespace sigtable::simulate

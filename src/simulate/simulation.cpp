@@ -9,6 +9,10 @@
 #include <deque>
 #include <utility>
 
+namespace sigtable::simulate {
+
+using namespace sigtable::board;
+
 namespace {
 
 bool is_ground_name(std::string_view text) {
@@ -20,7 +24,7 @@ bool is_ground_name(std::string_view text) {
   return std::any_of(std::begin(GROUNDS), std::end(GROUNDS), [&](const char *g) { return s == g; });
 }
 
-struct sim_part {
+struct simulation_part {
   const model *m = nullptr;
   std::vector<std::uint32_t> nets; // of each model pin, its net, NOWHERE_ON_BOARD when the chip lacks it
   // Of each pin the model reads, in its order, the net whose level it reads: a pin the chip lacks
@@ -38,21 +42,21 @@ struct sim_part {
 };
 
 struct engine {
-  const sim_layout &layout;
+  const simulation_layout &layout;
   std::vector<std::uint8_t> level;  // of each net, and one past them that floats
   std::vector<std::uint8_t> forced; // of each net, the level the set-up or a fault holds, or NOT_FORCED
   std::vector<std::uint8_t> stuck;
   std::vector<std::array<std::uint32_t, 4>> drivers; // of each net, its drivers at each level
   std::vector<std::uint32_t> reader_start; // the parts that read net N: readers[reader_start[N]] ...
   std::vector<std::uint32_t> readers;
-  std::vector<sim_part> parts;
+  std::vector<simulation_part> parts;
   std::vector<std::uint32_t> scheduled;
   std::vector<std::uint32_t> running;
   std::vector<std::uint32_t> touched;
   std::vector<std::uint8_t> is_touched;
   std::vector<std::uint64_t> unsettled_at; // of each net, one more than the last step it did not settle in
   std::uint64_t unsettled_step = 0;        // one more than the last step some net did not settle in
-  run_room room;
+  run_scratch scratch;
   std::deque<std::pair<const model *, drive_table>> tables; // of each model the board uses
   // Of each net, whether a bridge gives it more than one of the set-up's stimuli, and the nets that are.
   std::vector<std::uint8_t> shared;
@@ -79,7 +83,7 @@ std::uint8_t resolved(const engine &e, std::uint32_t net) {
 
 void schedule_readers(engine &e, std::uint32_t net) {
   for (std::uint32_t k = e.reader_start[net]; k < e.reader_start[net + 1]; ++k) {
-    sim_part &p = e.parts[e.readers[k]];
+    simulation_part &p = e.parts[e.readers[k]];
     if (!p.scheduled) {
       p.scheduled = true;
       e.scheduled.push_back(e.readers[k]);
@@ -117,14 +121,14 @@ std::size_t update_nets(engine &e, std::uint64_t step, bool last_round) {
 
 // A part whose model has a table: its read levels as the index, the drives looked up, the nets of
 // the pins whose drive changed touched.
-void look_up_part(engine &e, sim_part &p) {
+void look_up_part(engine &e, simulation_part &p) {
   const std::uint32_t *nets = p.nets.data();
   const std::uint8_t *level = e.level.data();
   std::uint32_t index = 0;
   for (auto k = p.read_nets.rbegin(); k != p.read_nets.rend(); ++k) {
     index = index * 3 + p.as_digit[level[*k] & 3U];
   }
-  std::uint64_t now = table_drives(*p.m, *p.table, index, e.room);
+  std::uint64_t now = table_drives(*p.m, *p.table, index, e.scratch);
   std::uint64_t changed = now ^ p.packed;
   while (changed != 0) {
     auto k = static_cast<unsigned>(__builtin_ctzll(changed)) / 2;
@@ -139,7 +143,7 @@ void look_up_part(engine &e, sim_part &p) {
   p.packed = now;
 }
 
-void run_part(engine &e, sim_part &p) {
+void run_part(engine &e, simulation_part &p) {
   if (p.table != nullptr) {
     look_up_part(e, p);
     return;
@@ -152,14 +156,14 @@ void run_part(engine &e, sim_part &p) {
   for (std::size_t r = 0; r < p.read_nets.size(); ++r) {
     levels[read[r]] = static_cast<signal_level>(level[p.read_nets[r]]);
   }
-  if (!run_model(*p.m, p.storage, p.levels.data(), p.drive.data(), e.room)) {
+  if (!run_model(*p.m, p.storage, p.levels.data(), p.drive.data(), e.scratch)) {
     return;
   }
-  for (std::size_t c = 0; c < e.room.changed.size(); ++c) {
-    std::uint16_t k = e.room.changed[c];
+  for (std::size_t c = 0; c < e.scratch.changed.size(); ++c) {
+    std::uint16_t k = e.scratch.changed[c];
     if (nets[k] != NOWHERE_ON_BOARD) {
       std::array<std::uint32_t, 4> &d = e.drivers[nets[k]];
-      --d[e.room.before[c]];
+      --d[e.scratch.before[c]];
       ++d[p.drive[k]];
       touch(e, nets[k]);
     }
@@ -266,8 +270,8 @@ drive_table *table_for(engine &e, const model &m) {
 
 // Builds the parts, their readers and the drivers that never change.
 void build(engine &e, const setup &s, const std::vector<std::vector<unsigned char>> &images) {
-  const sim_layout &layout = e.layout;
-  const board &b = *layout.b;
+  const simulation_layout &layout = e.layout;
+  const board_record &b = *layout.b;
   std::uint32_t nets = layout.net_count;
   e.level.assign(nets + 1, LEVEL_FLOAT);
   e.forced.assign(nets, NOT_FORCED);
@@ -278,11 +282,11 @@ void build(engine &e, const setup &s, const std::vector<std::vector<unsigned cha
   std::vector<std::vector<std::uint32_t>> reading(nets);
   for (std::uint32_t c = 0; c < b.chips.size(); ++c) {
     const model *m = layout.chip_model[c];
-    for (std::uint32_t p = b.firstpin[c]; p < b.firstpin[c + 1]; ++p) {
-      unsigned char mode = b.pinmodes[p];
+    for (std::uint32_t p = b.first_pin[c]; p < b.first_pin[c + 1]; ++p) {
+      unsigned char mode = b.pin_modes[p];
       std::uint32_t net = layout.pin_net[p];
       if (mode == 'P') {
-        bool ground = is_ground_name(netlabelof(b, p)) || is_ground_name(fieldview(b, b.pins[p]->pname));
+        bool ground = is_ground_name(net_label_of(b, p)) || is_ground_name(field_view(b, b.pins[p]->name));
         ++e.drivers[net][ground ? LEVEL_LOW : LEVEL_HIGH];
       } else if (m == nullptr && mode == 'O') {
         ++e.drivers[net][LEVEL_UNKNOWN];
@@ -291,11 +295,11 @@ void build(engine &e, const setup &s, const std::vector<std::vector<unsigned cha
     if (m == nullptr) {
       continue;
     }
-    sim_part part;
+    simulation_part part;
     part.m = m;
     part.storage = power_on(*m, layout.chip_floats_high[c]);
     for (const std::string &number : m->pins) {
-      std::uint32_t p = findpinof(b, c, number.data(), number.size());
+      std::uint32_t p = find_pin_of(b, c, number.data(), number.size());
       part.nets.push_back(p == NOWHERE_ON_BOARD ? NOWHERE_ON_BOARD : layout.pin_net[p]);
     }
     for (std::uint16_t k : m->read_pins) {
@@ -335,14 +339,14 @@ void build(engine &e, const setup &s, const std::vector<std::vector<unsigned cha
 }
 
 // The first chip without a model that drives each net, for the net's comment.
-std::vector<std::uint32_t> unmodelled_drivers(const sim_layout &layout,
+std::vector<std::uint32_t> unmodelled_drivers(const simulation_layout &layout,
                                               const std::vector<std::uint8_t> &forced) {
-  const board &b = *layout.b;
+  const board_record &b = *layout.b;
   std::vector<std::uint32_t> found(layout.net_count, NOWHERE_ON_BOARD);
   for (std::uint32_t p = 0; p < b.pins.size(); ++p) {
     std::uint32_t net = layout.pin_net[p];
-    std::uint32_t c = b.chipof[p];
-    if (layout.chip_model[c] == nullptr && b.pinmodes[p] == 'O' && found[net] == NOWHERE_ON_BOARD &&
+    std::uint32_t c = b.chip_of[p];
+    if (layout.chip_model[c] == nullptr && b.pin_modes[p] == 'O' && found[net] == NOWHERE_ON_BOARD &&
         forced[net] == NOT_FORCED) {
       found[net] = c;
     }
@@ -400,7 +404,7 @@ void clock_in(windows &w, const engine &e, std::uint64_t step) {
   }
 }
 
-void fill_outcome(const engine &e, const windows &w, sim_result &result) {
+void fill_outcome(const engine &e, const windows &w, simulation_result &result) {
   std::size_t nets = e.layout.net_count;
   result.outcome.assign(nets, NET_SIGNED);
   result.signature.assign(nets, 0);
@@ -467,7 +471,7 @@ std::uint64_t stimulus_period(const setup &s) {
 
 std::uint64_t memory_writes(const engine &e) {
   std::uint64_t writes = 0;
-  for (const sim_part &p : e.parts) {
+  for (const simulation_part &p : e.parts) {
     writes += p.storage.writes;
   }
   return writes;
@@ -477,7 +481,7 @@ void state_of(const engine &e, const std::uint8_t *gate, std::size_t gate_size,
               std::vector<std::uint8_t> &out) {
   out.assign(e.level.begin(), e.level.end());
   out.insert(out.end(), gate, gate + gate_size);
-  for (const sim_part &p : e.parts) {
+  for (const simulation_part &p : e.parts) {
     for (const trits &t : p.storage.slots) {
       const auto *bytes = reinterpret_cast<const std::uint8_t *>(&t);
       out.insert(out.end(), bytes, bytes + sizeof t);
@@ -515,12 +519,12 @@ bool runs_round(cycle_watch &w, const engine &e, std::uint64_t step, const std::
 
 } // namespace
 
-sim_result simulate_board(const sim_layout &layout, const setup &s,
-                          const std::vector<std::vector<unsigned char>> &images) {
+simulation_result simulate_board(const simulation_layout &layout, const setup &s,
+                                 const std::vector<std::vector<unsigned char>> &images) {
   engine e{layout, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, {}, {}, {}, {}, {}};
   build(e, s, images);
   find_shared(e, s);
-  sim_result result;
+  simulation_result result;
   std::uint8_t active = s.clock.rising ? LEVEL_HIGH : LEVEL_LOW;
   std::uint8_t inactive = s.clock.rising ? LEVEL_LOW : LEVEL_HIGH;
   for (const auto &held : s.held) {
@@ -601,3 +605,5 @@ sim_result simulate_board(const sim_layout &layout, const setup &s,
   fill_outcome(e, w, result);
   return result;
 }
+
+} // namespace sigtable::simulate

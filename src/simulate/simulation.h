@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace sigtable::simulate {
+
 // Clocks that a run waits for a start, or for a stop after its start.
 constexpr std::uint64_t GATE_LIMIT = std::uint64_t{1} << 24U;
 
@@ -28,7 +30,7 @@ enum net_outcome : std::uint8_t {
   NET_CHANGES,   // the two windows differ
 };
 
-struct sim_result {
+struct simulation_result {
   bool gated = false;
   std::string no_gate;              // when not gated, why: "the start (U2.11 falling) never came in ..."
   std::vector<net_outcome> outcome; // of each net
@@ -39,7 +41,9 @@ struct sim_result {
 
 // Runs the board of LAYOUT in set-up S, IMAGES holding the image of each of S's roms in order. Throws
 // std::bad_alloc when memory runs out.
-sim_result simulate_board(const sim_layout &layout, const setup &s,
-                          const std::vector<std::vector<unsigned char>> &images);
+simulation_result simulate_board(const simulation_layout &layout, const setup &s,
+                                 const std::vector<std::vector<unsigned char>> &images);
+
+} // namespace sigtable::simulate
 
 #endif

@@ -15,6 +15,9 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+
+namespace sigtable::structure {
+
 #endif
 
 namespace {
@@ -28,56 +31,56 @@ constexpr std::size_t FIRST_READ = std::size_t{1} << 16;
 constexpr std::size_t MOST_BYTES = UINT32_MAX;
 
 // How the reading of an entry ended.
-enum entryend { ENTRY_DONE, ENTRY_CUT, ENTRY_NOMEMORY };
+enum entry_end { ENTRY_DONE, ENTRY_CUT, ENTRY_NOMEMORY };
 
-// The reading of the held bytes: [pos, end) not yet taken, buf[end] a line break that is not the file's,
-// so that a scan for a line's end needs no bound.
-struct chipsource {
-  structure *s = nullptr;
-  const char *buf = nullptr;
-  std::size_t pos = 0;
+// The reading of the held bytes: [position, end) not yet taken, buffer[end] a line break that is not the
+// file's, so that a scan for a line's end needs no bound.
+struct chip_source {
+  structure_file *s = nullptr;
+  const char *buffer = nullptr;
+  std::size_t position = 0;
   std::size_t end = 0;
   long line = 1;
-  readnotes *notes = nullptr;
+  read_notes *notes = nullptr;
   // The text of lines that do not stand together in the file, to follow the file's bytes; where it
   // will begin there.
   std::vector<char> mended;
-  std::size_t mendedat = 0;
+  std::size_t mended_at = 0;
   bool full = false; // a mended line would pass what a field can name
   // Where a look ahead last found something other than a blank, so that blanks are looked at once.
   std::size_t nonblank = ~std::size_t{0};
 };
 
 // The bytes of a line, as the file holds them up to its line break.
-struct linespan {
+struct line_span {
   std::size_t size; // up to the line break
   bool plain;       // no NUL byte, and no CR but one just before the line break
 };
 
 // Counts the bits of X as 0, 1, or 2 for two or more.
-inline int fewbits(unsigned x) {
+inline int few_bits(unsigned x) {
   return (x != 0 ? 1 : 0) + ((x & (x - 1)) != 0 ? 1 : 0);
 }
 
 // Finds the end of the line at P in one pass, counting its CR and NUL bytes on the way.
-inline linespan scanline(const char *p) {
+inline line_span scan_line(const char *p) {
 #ifdef __SSE2__
-  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i line_feeds = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i nul = _mm_setzero_si128();
   int odd = 0;
   for (std::size_t k = 0;; k += SLACK) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
-    auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+    auto line_feed_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, line_feeds)));
     auto others =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul))));
-    if (lfs != 0) {
-      odd += fewbits(others & (lfs - 1) & ~lfs);
-      const std::size_t size = k + static_cast<std::size_t>(__builtin_ctz(lfs));
+    if (line_feed_bits != 0) {
+      odd += few_bits(others & (line_feed_bits - 1) & ~line_feed_bits);
+      const std::size_t size = k + static_cast<std::size_t>(__builtin_ctz(line_feed_bits));
       // A CR just before the line break is a DOS line end, no stray byte.
       return {size, odd == 0 || (odd == 1 && p[size - 1] == '\r')};
     }
-    odd += fewbits(others);
+    odd += few_bits(others);
   }
 #else
   const auto *nl = static_cast<const char *>(std::memchr(p, '\n', ~std::size_t{0} >> 1));
@@ -87,23 +90,24 @@ inline linespan scanline(const char *p) {
 #endif
 }
 
-void notecut(chipsource &src, int kept) {
-  readnotes &notes = *src.notes;
-  if (notes.cut.size() < notes.cutlimit) {
-    notes.cut.push_back({src.line, kept});
+void note_cut(chip_source &source, int kept) {
+  read_notes &notes = *source.notes;
+  if (notes.cut.size() < notes.cut_limit) {
+    notes.cut.push_back({source.line, kept});
   }
-  ++notes.toolong;
+  ++notes.lines_cut;
 }
 
 // The text kept of a line whose bytes do not stand together: copied after the file's, as a field of
 // its own. False when it would pass what a field can name.
-template <std::size_t N> bool keepmended(chipsource &src, const char *text, std::size_t len, field<N> *f) {
-  const std::size_t at = src.mendedat + src.mended.size();
+template <std::size_t N>
+bool keep_mended(chip_source &source, const char *text, std::size_t len, field<N> *f) {
+  const std::size_t at = source.mended_at + source.mended.size();
   if (at + len > MOST_BYTES) {
-    src.full = true;
+    source.full = true;
     return false;
   }
-  src.mended.insert(src.mended.end(), text, text + len);
+  source.mended.insert(source.mended.end(), text, text + len);
   *f = {static_cast<std::uint32_t>(at), static_cast<std::uint8_t>(len)};
   return true;
 }
@@ -111,18 +115,18 @@ template <std::size_t N> bool keepmended(chipsource &src, const char *text, std:
 // The DOS text of a line, byte by byte: CR bytes are left out wherever they stand and count toward
 // nothing; the characters past ROOM are dropped, and the field ends at its first NUL byte. Gives back
 // '\n', or EOF when the file ended first, and whether the line was cut.
-template <std::size_t N> int takedosline(field<N> *f, std::size_t room, chipsource &src, bool *cut) {
+template <std::size_t N> int take_dos_line(field<N> *f, std::size_t room, chip_source &source, bool *cut) {
   char text[256];
   std::size_t kept = 0; // the characters kept, NUL bytes among them
   std::size_t len = 0;  // those before the first NUL
-  const std::size_t start = src.pos;
+  const std::size_t start = source.position;
   std::size_t first = start;
   bool together = true;
   bool nul = false;
   int c = EOF;
-  while (src.pos < src.end) {
-    const std::size_t at = src.pos++;
-    const char b = src.buf[at];
+  while (source.position < source.end) {
+    const std::size_t at = source.position++;
+    const char b = source.buffer[at];
     if (b == '\n') {
       c = '\n';
       break;
@@ -150,7 +154,7 @@ template <std::size_t N> int takedosline(field<N> *f, std::size_t room, chipsour
   }
   if (together || len == 0) {
     *f = {static_cast<std::uint32_t>(first), static_cast<std::uint8_t>(len)};
-  } else if (!keepmended(src, text, len, f)) {
+  } else if (!keep_mended(source, text, len, f)) {
     *f = {static_cast<std::uint32_t>(first), 0};
   }
   return c;
@@ -158,153 +162,154 @@ template <std::size_t N> int takedosline(field<N> *f, std::size_t room, chipsour
 
 // Reads one line into the field F, which keeps ROOM characters of it, dropping the rest of the line.
 // KEPT is what the line may hold, for the notice. Gives back '\n', or EOF when the file ended first.
-template <std::size_t N> int fget(field<N> *f, std::size_t room, chipsource &src, int kept) {
-  const char *p = src.buf + src.pos;
-  const linespan line = scanline(p);
+template <std::size_t N> int read_field(field<N> *f, std::size_t room, chip_source &source, int kept) {
+  const char *p = source.buffer + source.position;
+  const line_span line = scan_line(p);
   bool cut = false;
   int c = '\n';
   // A plain line that the contents hold to its line break: a view of its bytes.
-  if (line.plain && src.pos + line.size < src.end) {
+  if (line.plain && source.position + line.size < source.end) {
     const std::size_t size = line.size > 0 && p[line.size - 1] == '\r' ? line.size - 1 : line.size;
     cut = size > room;
-    *f = {static_cast<std::uint32_t>(src.pos), static_cast<std::uint8_t>(cut ? room : size)};
-    src.pos += line.size + 1;
+    *f = {static_cast<std::uint32_t>(source.position), static_cast<std::uint8_t>(cut ? room : size)};
+    source.position += line.size + 1;
   } else {
-    c = takedosline(f, room, src, &cut);
+    c = take_dos_line(f, room, source, &cut);
   }
   if (cut) {
-    notecut(src, kept);
+    note_cut(source, kept);
   }
   if (c == '\n') {
-    ++src.line;
+    ++source.line;
   }
   return c;
 }
 
-template <std::size_t N> int fget(field<N> *f, chipsource &src) {
-  return fget(f, N, src, static_cast<int>(N));
+template <std::size_t N> int read_field(field<N> *f, chip_source &source) {
+  return read_field(f, N, source, static_cast<int>(N));
 }
 
 // The next byte that is not a CR, still to be taken; EOF when the contents hold none.
-inline int peekchar(chipsource &src) {
+inline int peek_char(chip_source &source) {
   for (;;) {
-    if (src.pos == src.end) {
+    if (source.position == source.end) {
       return EOF;
     }
-    if (src.buf[src.pos] != '\r') {
-      return static_cast<unsigned char>(src.buf[src.pos]);
+    if (source.buffer[source.position] != '\r') {
+      return static_cast<unsigned char>(source.buffer[source.position]);
     }
-    ++src.pos;
+    ++source.position;
   }
 }
 
-inline int nextchar(chipsource &src) {
-  int c = peekchar(src);
+inline int next_char(chip_source &source) {
+  int c = peek_char(source);
   if (c != EOF) {
-    ++src.pos;
+    ++source.position;
   }
   return c;
 }
 
-bool isblankchar(int c) {
+bool is_blank_char(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 // True when something other than blanks follows, which then stays to be read with the blanks before it.
 // Otherwise the blanks are taken, and their line breaks counted.
-bool morethanblanks(chipsource &src) {
-  if (src.pos <= src.nonblank && src.nonblank < src.end) {
+bool more_than_blanks(chip_source &source) {
+  if (source.position <= source.nonblank && source.nonblank < source.end) {
     return true;
   }
-  for (std::size_t at = src.pos; at < src.end; ++at) {
-    if (!isblankchar(static_cast<unsigned char>(src.buf[at]))) {
-      src.nonblank = at;
+  for (std::size_t at = source.position; at < source.end; ++at) {
+    if (!is_blank_char(static_cast<unsigned char>(source.buffer[at]))) {
+      source.nonblank = at;
       return true;
     }
   }
-  for (std::size_t at = src.pos; at < src.end; ++at) {
-    src.line += src.buf[at] == '\n' ? 1 : 0;
+  for (std::size_t at = source.position; at < source.end; ++at) {
+    source.line += source.buffer[at] == '\n' ? 1 : 0;
   }
-  src.pos = src.end;
+  source.position = source.end;
   return false;
 }
 
 // The mode character and the signature, which share one line.
-int getmodesig(pin *q, chipsource &src) {
-  int m = nextchar(src);
+int read_mode_and_signature(pin *q, chip_source &source) {
+  int m = next_char(source);
   if (m == EOF) {
     return EOF;
   }
-  q->pmode = static_cast<std::uint8_t>(m);
-  q->psig.at = static_cast<std::uint32_t>(src.pos);
+  q->mode = static_cast<std::uint8_t>(m);
+  q->signature.at = static_cast<std::uint32_t>(source.position);
   if (m == '\n') {
-    ++src.line;
+    ++source.line;
     return m;
   }
   // The signature's line also holds the mode character, so a cut one kept a character more than the field
   // holds: its notice counts 8 where every other field's counts its capacity less the terminator.
-  return fget(&q->psig, PSIG_ROOM, src, static_cast<int>(PSIG_ROOM) + 1);
+  return read_field(&q->signature, PSIG_ROOM, source, static_cast<int>(PSIG_ROOM) + 1);
 }
 
 // Empty fields at the place reading has come to.
-template <std::size_t N> void emptyfield(const chipsource &src, field<N> *f) {
-  *f = {static_cast<std::uint32_t>(src.pos), 0};
+template <std::size_t N> void empty_field(const chip_source &source, field<N> *f) {
+  *f = {static_cast<std::uint32_t>(source.position), 0};
 }
 
 // Reads the pin list of the last chip up to its END_OF_PINS.
-entryend creatpin(chipsource &src) {
-  structure &s = *src.s;
+entry_end read_pins(chip_source &source) {
+  structure_file &s = *source.s;
   for (;;) {
     // Blanks up to the end are no pin: the file lost its END_OF_PINS, not gained a pin.
-    int first = peekchar(src);
-    if (first == EOF || (isblankchar(first) && !morethanblanks(src))) {
+    int first = peek_char(source);
+    if (first == EOF || (is_blank_char(first) && !more_than_blanks(source))) {
       return ENTRY_CUT;
     }
     if (first == END_OF_PINS) {
-      nextchar(src);
+      next_char(source);
       return ENTRY_DONE;
     }
     s.pins.emplace_back();
-    ++s.chips.back().pincount;
+    ++s.chips.back().pin_count;
     pin *q = &s.pins.back();
-    emptyfield(src, &q->pnum);
-    emptyfield(src, &q->pname);
-    emptyfield(src, &q->pfunc);
-    emptyfield(src, &q->pconn);
-    emptyfield(src, &q->psig);
-    q->pmode = 0;
-    if (fget(&q->pnum, src) == EOF || fget(&q->pname, src) == EOF || fget(&q->pfunc, src) == EOF ||
-        fget(&q->pconn, src) == EOF || getmodesig(q, src) == EOF) {
+    empty_field(source, &q->number);
+    empty_field(source, &q->name);
+    empty_field(source, &q->function);
+    empty_field(source, &q->connections);
+    empty_field(source, &q->signature);
+    q->mode = 0;
+    if (read_field(&q->number, source) == EOF || read_field(&q->name, source) == EOF ||
+        read_field(&q->function, source) == EOF || read_field(&q->connections, source) == EOF ||
+        read_mode_and_signature(q, source) == EOF) {
       return ENTRY_CUT;
     }
   }
 }
 
 // Reads one chip entry, also when the file ends inside it.
-entryend creatchip(chipsource &src) {
-  structure &s = *src.s;
+entry_end read_chip(chip_source &source) {
+  structure_file &s = *source.s;
   s.chips.emplace_back();
   chip *c = &s.chips.back();
-  emptyfield(src, &c->cnumsys);
-  emptyfield(src, &c->cnummfg);
-  emptyfield(src, &c->cname);
-  emptyfield(src, &c->cfunc);
-  c->firstpin = static_cast<std::uint32_t>(s.pins.size());
-  c->pincount = 0;
-  if (fget(&c->cnumsys, src) == EOF || fget(&c->cnummfg, src) == EOF || fget(&c->cname, src) == EOF ||
-      fget(&c->cfunc, src) == EOF) {
+  empty_field(source, &c->system_number);
+  empty_field(source, &c->maker_number);
+  empty_field(source, &c->name);
+  empty_field(source, &c->function);
+  c->first_pin = static_cast<std::uint32_t>(s.pins.size());
+  c->pin_count = 0;
+  if (read_field(&c->system_number, source) == EOF || read_field(&c->maker_number, source) == EOF ||
+      read_field(&c->name, source) == EOF || read_field(&c->function, source) == EOF) {
     return ENTRY_CUT;
   }
-  return creatpin(src);
+  return read_pins(source);
 }
 
-entryend readentries(chipsource &src) {
+entry_end read_entries(chip_source &source) {
   for (;;) {
-    int c = peekchar(src);
-    if (c == EOF || (isblankchar(c) && !morethanblanks(src))) {
+    int c = peek_char(source);
+    if (c == EOF || (is_blank_char(c) && !more_than_blanks(source))) {
       return ENTRY_DONE;
     }
-    entryend end = creatchip(src);
+    entry_end end = read_chip(source);
     if (end != ENTRY_DONE) {
       return end;
     }
@@ -312,42 +317,44 @@ entryend readentries(chipsource &src) {
 }
 
 // The byte K places after the next of SRC; EOF past the contents' end.
-int byteahead(const chipsource &src, std::size_t k) {
-  return src.pos + k < src.end ? static_cast<unsigned char>(src.buf[src.pos + k]) : EOF;
+int byte_ahead(const chip_source &source, std::size_t k) {
+  return source.position + k < source.end ? static_cast<unsigned char>(source.buffer[source.position + k])
+                                          : EOF;
 }
 
 // True when SRC begins, past blanks and a byte order mark, as a KiCad file does: '(' and one of KiCad's
 // first words, then a blank, a parenthesis or the line's end. A structure file's first system number
 // may begin with '(' too, as (U1) does, but is too short to hold such a word. Nothing is taken.
-bool startsaskicad(const chipsource &src) {
+bool starts_as_kicad(const chip_source &source) {
   static const char *const WORDS[] = {"export",    "kicad_pcb", "kicad_sch",    "kicad_symbol_lib",
                                       "footprint", "module",    "fp_lib_table", "sym_lib_table"};
-  std::size_t k = byteahead(src, 0) == 0xEF && byteahead(src, 1) == 0xBB && byteahead(src, 2) == 0xBF ? 3 : 0;
-  while (isblankchar(byteahead(src, k))) {
+  std::size_t k =
+      byte_ahead(source, 0) == 0xEF && byte_ahead(source, 1) == 0xBB && byte_ahead(source, 2) == 0xBF ? 3 : 0;
+  while (is_blank_char(byte_ahead(source, k))) {
     ++k;
   }
-  if (byteahead(src, k++) != '(') {
+  if (byte_ahead(source, k++) != '(') {
     return false;
   }
   std::string word;
-  for (int c = byteahead(src, k); word.size() < 20 && c != EOF && (std::isalpha(c) != 0 || c == '_');
-       c = byteahead(src, ++k)) {
+  for (int c = byte_ahead(source, k); word.size() < 20 && c != EOF && (std::isalpha(c) != 0 || c == '_');
+       c = byte_ahead(source, ++k)) {
     word += static_cast<char>(c);
   }
-  int after = byteahead(src, k);
+  int after = byte_ahead(source, k);
   return std::any_of(std::begin(WORDS), std::end(WORDS), [&word](const char *w) { return word == w; }) &&
-         (after == EOF || isblankchar(after) || after == '(' || after == ')');
+         (after == EOF || is_blank_char(after) || after == '(' || after == ')');
 }
 
 // True for what may follow the end-of-file mark without being lost text: more marks, NUL bytes, blanks
 // and line ends, which DOS programs left as padding.
-bool isfiller(unsigned char c) {
+bool is_filler(unsigned char c) {
   return c == CTRL_Z || c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-bool anytext(const char *p, std::size_t n) {
+bool holds_text(const char *p, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
-    if (!isfiller(static_cast<unsigned char>(p[i]))) {
+    if (!is_filler(static_cast<unsigned char>(p[i]))) {
       return true;
     }
   }
@@ -355,7 +362,7 @@ bool anytext(const char *p, std::size_t n) {
 }
 
 // Makes room in S for at least N bytes more after its SIZE, and the slack after them.
-void roomfor(structure &s, std::size_t n) {
+void make_room_for(structure_file &s, std::size_t n) {
   if (s.bytes.size() - s.size < n + 1 + SLACK) {
     s.bytes.resize(s.size + n + 1 + SLACK);
   }
@@ -363,7 +370,7 @@ void roomfor(structure &s, std::size_t n) {
 
 // Reads FP to its end into S's bytes; false after a read error, unless the contents had ended at their
 // mark before it.
-bool readbytes(structure &s, FILE *fp) {
+bool read_bytes(structure_file &s, FILE *fp) {
   struct stat st {};
   const long at = std::ftell(fp);
   std::size_t want = FIRST_READ;
@@ -372,7 +379,7 @@ bool readbytes(structure &s, FILE *fp) {
     want = static_cast<std::size_t>(st.st_size - at) + 1;
   }
   for (;;) {
-    roomfor(s, want);
+    make_room_for(s, want);
     const std::size_t got = std::fread(s.bytes.data() + s.size, 1, want, fp);
     s.size += got;
     if (got < want) {
@@ -391,46 +398,46 @@ bool readbytes(structure &s, FILE *fp) {
 }
 
 // The bytes held in S read into its records.
-readfault readheld(structure &s, readnotes *notes) {
+read_fault read_held(structure_file &s, read_notes *notes) {
   if (s.size > MOST_BYTES - 2 * SLACK) {
     return READ_NOMEMORY;
   }
-  roomfor(s, 0);
+  make_room_for(s, 0);
   const auto *mark = static_cast<const char *>(std::memchr(s.bytes.data(), CTRL_Z, s.size));
   s.end = mark != nullptr ? static_cast<std::size_t>(mark - s.bytes.data()) : s.size;
-  const bool marktail = mark != nullptr && anytext(mark + 1, s.size - s.end - 1);
-  chipsource src;
-  src.s = &s;
-  src.buf = s.bytes.data();
-  src.end = s.end;
-  src.notes = notes;
-  src.mendedat = s.size + 1 + SLACK;
+  const bool has_text_after_mark = mark != nullptr && holds_text(mark + 1, s.size - s.end - 1);
+  chip_source source;
+  source.s = &s;
+  source.buffer = s.bytes.data();
+  source.end = s.end;
+  source.notes = notes;
+  source.mended_at = s.size + 1 + SLACK;
   // Room for the records, had in full at once: a pin takes some 16 bytes of the file at least in any
   // file worth the name; the pages beyond those filled are never touched.
   s.pins.reserve(s.end / 16 + 1);
   s.chips.reserve(s.end / 256 + 1);
   // The line break after the contents is the reader's, put over the mark while the lines are read.
   s.bytes[s.end] = '\n';
-  notes->list = notes->refuselists && startsaskicad(src);
-  const entryend end = notes->list ? ENTRY_DONE : readentries(src);
+  notes->list = notes->refuse_lists && starts_as_kicad(source);
+  const entry_end end = notes->list ? ENTRY_DONE : read_entries(source);
   s.bytes[s.end] = mark != nullptr ? static_cast<char>(CTRL_Z) : '\0';
-  if (end == ENTRY_NOMEMORY || src.full) {
+  if (end == ENTRY_NOMEMORY || source.full) {
     return READ_NOMEMORY;
   }
-  if (!src.mended.empty()) {
-    s.bytes.resize(src.mendedat + src.mended.size() + SLACK);
-    std::memcpy(s.bytes.data() + src.mendedat, src.mended.data(), src.mended.size());
+  if (!source.mended.empty()) {
+    s.bytes.resize(source.mended_at + source.mended.size() + SLACK);
+    std::memcpy(s.bytes.data() + source.mended_at, source.mended.data(), source.mended.size());
   }
-  notes->endsinside = end == ENTRY_CUT;
-  notes->markline = marktail ? src.line : 0;
+  notes->ends_inside = end == ENTRY_CUT;
+  notes->mark_line = has_text_after_mark ? source.line : 0;
   return READ_OK;
 }
 
-bool finishread(structure &s, readfault fault, readfault *out) {
+bool finish_read(structure_file &s, read_fault fault, read_fault *out) {
   *out = fault;
   if (fault != READ_OK) {
     const int error = errno;
-    s = structure{};
+    s = structure_file{};
     errno = error;
     return false;
   }
@@ -439,28 +446,30 @@ bool finishread(structure &s, readfault fault, readfault *out) {
 
 } // namespace
 
-bool creatstructure(structure &s, FILE *fp, readfault *fault, readnotes *notes) {
-  s = structure{};
-  readfault got = READ_OK;
+bool read_structure(structure_file &s, FILE *fp, read_fault *fault, read_notes *notes) {
+  s = structure_file{};
+  read_fault got = READ_OK;
   try {
-    got = readbytes(s, fp) ? readheld(s, notes) : READ_ERROR;
+    got = read_bytes(s, fp) ? read_held(s, notes) : READ_ERROR;
   } catch (const std::bad_alloc &) {
     got = READ_NOMEMORY;
   }
-  return finishread(s, got, fault);
+  return finish_read(s, got, fault);
 }
 
-bool creatstructurebytes(structure &s, const char *bytes, std::size_t size, readfault *fault,
-                         readnotes *notes) {
-  s = structure{};
-  readfault got = READ_OK;
+bool read_structure_bytes(structure_file &s, const char *bytes, std::size_t size, read_fault *fault,
+                          read_notes *notes) {
+  s = structure_file{};
+  read_fault got = READ_OK;
   try {
-    roomfor(s, size);
+    make_room_for(s, size);
     std::memcpy(s.bytes.data(), bytes, size);
     s.size = size;
-    got = readheld(s, notes);
+    got = read_held(s, notes);
   } catch (const std::bad_alloc &) {
     got = READ_NOMEMORY;
   }
-  return finishread(s, got, fault);
+  return finish_read(s, got, fault);
 }
+
+} // namespace sigtable::structure

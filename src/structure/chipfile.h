@@ -3,7 +3,7 @@
 #ifndef SIGTABLE_CHIPFILE_H
 #define SIGTABLE_CHIPFILE_H
 
-#include "reader/hugeroom.h"
+#include "reader/hugepages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+namespace sigtable::structure {
 
 // The characters that each field keeps of its line; the rest of a longer line is dropped and told.
 constexpr std::size_t PNUM_ROOM = 4;
@@ -36,49 +38,49 @@ template <std::size_t ROOM> struct __attribute__((packed)) field {
 static_assert(PCONN_ROOM <= UINT8_MAX, "a field's length fits its byte");
 
 struct pin {
-  field<PNUM_ROOM> pnum;
-  field<PNAME_ROOM> pname;
-  field<PFUNC_ROOM> pfunc;
-  field<PCONN_ROOM> pconn;
-  field<PSIG_ROOM> psig;
+  field<PNUM_ROOM> number;
+  field<PNAME_ROOM> name;
+  field<PFUNC_ROOM> function;
+  field<PCONN_ROOM> connections;
+  field<PSIG_ROOM> signature;
   // The mode character as read, 0..255: '\n' when its line is empty, 0 when the file ends first (or
   // when it is a NUL byte).
-  std::uint8_t pmode;
+  std::uint8_t mode;
 };
 static_assert(sizeof(pin) == 26, "a pin is its views and its mode");
 
 struct chip {
-  field<CNUMSYS_ROOM> cnumsys;
-  field<CNUMMFG_ROOM> cnummfg;
-  field<CNAME_ROOM> cname;
-  field<CFUNC_ROOM> cfunc;
-  std::uint32_t firstpin; // the index of its first pin in the model's pins
-  std::uint32_t pincount;
+  field<CNUMSYS_ROOM> system_number;
+  field<CNUMMFG_ROOM> maker_number;
+  field<CNAME_ROOM> name;
+  field<CFUNC_ROOM> function;
+  std::uint32_t first_pin; // the index of its first pin in the model's pins
+  std::uint32_t pin_count;
 };
 
 // The structure file read: BYTES hold the file's bytes from where reading began, SIZE of them, then the
 // text of the few lines whose kept characters do not stand together there (a CR byte among them); every
 // field views them, and 16 readable bytes follow every field, so that a short one may be copied as a
 // block. The contents end at END: the first end-of-file mark, or SIZE.
-struct structure {
-  bigbuffer<char> bytes;
+struct structure_file {
+  reader::huge_buffer<char> bytes;
   std::size_t size = 0;
   std::size_t end = 0;
-  bigbuffer<chip> chips;
-  bigbuffer<pin> pins;
+  reader::huge_buffer<chip> chips;
+  reader::huge_buffer<pin> pins;
 };
 
 // The text of field F of S, up to its first NUL byte.
-template <std::size_t N> std::string_view fieldtext(const structure &s, field<N> f) {
+template <std::size_t N> std::string_view field_text(const structure_file &s, field<N> f) {
   return {s.bytes.data() + f.at, f.len};
 }
 
 // The first pin of chip C of S, and the place after its last.
-inline const pin *pinsbegin(const structure &s, const chip &c) {
-  return s.pins.data() + c.firstpin;
+inline const pin *pins_begin(const structure_file &s, const chip &c) {
+  return s.pins.data() + c.first_pin;
 }
-inline const pin *pinsend(const structure &s, const chip &c) {
-  return s.pins.data() + c.firstpin + c.pincount;
+inline const pin *pins_end(const structure_file &s, const chip &c) {
+  return s.pins.data() + c.first_pin + c.pin_count;
 }
 
 // In capitals, as the C locale has them: only the small letters change.
@@ -88,34 +90,34 @@ inline unsigned char capital(char c) {
 }
 
 // A decimal digit, and a letter of the C locale.
-inline bool isdigitbyte(char c) {
+inline bool is_digit_byte(char c) {
   return c >= '0' && c <= '9';
 }
-inline bool isletterbyte(char c) {
+inline bool is_letter_byte(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 // A blank or a tab: what may stand around a signature, a reading or an item.
-inline bool isblankbyte(char c) {
+inline bool is_blank_byte(char c) {
   return c == ' ' || c == '\t';
 }
 
 // The LEN bytes at TEXT without the blanks around them.
-inline void trimblanks(const char *&text, std::size_t &len) {
-  while (len > 0 && isblankbyte(text[0])) {
+inline void trim_blanks(const char *&text, std::size_t &len) {
+  while (len > 0 && is_blank_byte(text[0])) {
     ++text;
     --len;
   }
-  while (len > 0 && isblankbyte(text[len - 1])) {
+  while (len > 0 && is_blank_byte(text[len - 1])) {
     --len;
   }
 }
 
 // The text of field F of S without the blanks around it.
-template <std::size_t N> std::string_view fieldview(const structure &s, field<N> f) {
+template <std::size_t N> std::string_view field_view(const structure_file &s, field<N> f) {
   const char *text = s.bytes.data() + f.at;
   std::size_t len = f.len;
-  trimblanks(text, len);
+  trim_blanks(text, len);
   return {text, len};
 }
 
@@ -126,43 +128,45 @@ constexpr int CTRL_Z = 0x1A;
 constexpr int END_OF_PINS = '$';
 
 // Why reading stopped short of a usable list.
-enum readfault { READ_OK, READ_ERROR, READ_NOMEMORY };
+enum read_fault { READ_OK, READ_ERROR, READ_NOMEMORY };
 
 // A line of the structure file that was longer than its field.
-struct cutline {
+struct cut_line {
   long line; // its number, from 1
   int kept;  // the characters that its field kept
 };
 
 // What the reader mended while reading, for the caller to tell in its own words.
-struct readnotes {
-  std::size_t cutlimit = ~std::size_t{0}; // how many cut lines are listed; the rest are only counted
-  std::vector<cutline> cut;               // the cut lines in file order, up to CUTLIMIT of them
-  long toolong = 0;                       // every cut line
-  bool endsinside = false;                // the file ended inside an entry, which was kept as far as read
+struct read_notes {
+  std::size_t cut_limit = ~std::size_t{0}; // how many cut lines are listed; the rest are only counted
+  std::vector<cut_line> cut;               // the cut lines in file order, up to CUTLIMIT of them
+  long lines_cut = 0;                      // every cut line
+  bool ends_inside = false;                // the file ended inside an entry, which was kept as far as read
   // The line that holds the first Ctrl-Z when anything but Ctrl-Z, NUL, blanks, tabs and line ends
   // follows it, so that what follows was not read (a second file joined on, most often); 0 otherwise.
-  long markline = 0;
+  long mark_line = 0;
   // Asked: a file that begins, past blanks and a byte order mark, with ( and one of KiCad's first words
   // (export, kicad_pcb, kicad_sch, ...) is no structure file but a KiCad design, and is not read; LIST
   // tells that it was one.
-  bool refuselists = false;
+  bool refuse_lists = false;
   bool list = false;
 };
 
 // Reads FP from where it stands to its end into S, every chip entry in file order; what was mended on
 // the way goes to *NOTES. False on a read error or when memory ran out (a file of 4 GiB or more among
 // it), with S emptied, *FAULT saying why and errno telling the read error.
-bool creatstructure(structure &s, FILE *fp, readfault *fault, readnotes *notes);
+bool read_structure(structure_file &s, FILE *fp, read_fault *fault, read_notes *notes);
 
 // The same for the SIZE bytes at BYTES, copied into S; they are taken as the stream would give them,
 // and never a read error.
-bool creatstructurebytes(structure &s, const char *bytes, std::size_t size, readfault *fault,
-                         readnotes *notes);
+bool read_structure_bytes(structure_file &s, const char *bytes, std::size_t size, read_fault *fault,
+                          read_notes *notes);
 
 // True when the field F of S views the file's bytes themselves, not a mended copy of its line.
-template <std::size_t N> bool isinfile(const structure &s, field<N> f) {
+template <std::size_t N> bool is_in_file(const structure_file &s, field<N> f) {
   return f.at <= s.size;
 }
+
+} // namespace sigtable::structure
 
 #endif

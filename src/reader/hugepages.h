@@ -2,13 +2,15 @@
 // and advised for huge pages before its first touch, so that a vector of a million entries costs a few
 // page faults instead of a thousand. Small requests go to the heap as ever. What is mapped together is
 // held to the machine's memory.
-#ifndef SIGTABLE_HUGEROOM_H
-#define SIGTABLE_HUGEROOM_H
+#ifndef SIGTABLE_HUGEPAGES_H
+#define SIGTABLE_HUGEPAGES_H
 
 #include <cstddef>
 #include <new>
 #include <utility>
 #include <vector>
+
+namespace sigtable::reader {
 
 // Under AddressSanitizer all room comes from the heap, where a step past a vector's end is caught.
 #if defined(__SANITIZE_ADDRESS__)
@@ -20,57 +22,60 @@
 #endif
 
 // BYTES of room, aligned for any type; throws std::bad_alloc when it cannot be had. Give it back with
-// giveroom and the same BYTES.
-void *takeroom(std::size_t bytes);
-void giveroom(void *room, std::size_t bytes) noexcept;
+// give_back_memory and the same BYTES.
+void *take_memory(std::size_t bytes);
+void give_back_memory(void *room, std::size_t bytes) noexcept;
 
 // The room mapped together never takes more than the machine's physical memory, nor more than the
 // address-space limit: room past that is refused, and the reader ends out of memory rather than waking
 // the kernel's out-of-memory killer. The bytes mapped now.
-std::size_t mappedbytes();
+std::size_t mapped_bytes();
 
 // For tests: a lower cap for the room mapped together; 0 gives back the machine's.
-void setmaplimit(std::size_t bytes);
+void set_map_limit(std::size_t bytes);
 
 // For tests: the Nth mapping from now on is refused as the kernel refuses one (N from 1; 0 refuses
 // none), and with PERSIST every one after it too, so that every failure can be run in turn. True,
 // afterwards, when a mapping was refused.
-void failmapping(long n, bool persist);
-bool mappingfailed();
+void fail_mapping(long n, bool persist);
+bool mapping_failed();
 
-// The allocator that std::vector asks for room: takeroom and giveroom.
-template <typename T> struct hugeroom {
+// The allocator that std::vector asks for room: take_memory and give_back_memory.
+template <typename T> struct huge_page_allocator {
   using value_type = T;
-  hugeroom() = default;
-  template <typename U> explicit hugeroom(const hugeroom<U> & /*other*/) noexcept {}
+  huge_page_allocator() = default;
+  template <typename U> explicit huge_page_allocator(const huge_page_allocator<U> & /*other*/) noexcept {}
   T *allocate(std::size_t n) {
     if (n > ~std::size_t{0} / sizeof(T)) { // NOLINT(bugprone-sizeof-expression): elements may be pointers
       throw std::bad_alloc();
     }
-    return static_cast<T *>(takeroom(n * sizeof(T))); // NOLINT(bugprone-sizeof-expression)
+    return static_cast<T *>(take_memory(n * sizeof(T))); // NOLINT(bugprone-sizeof-expression)
   }
   void deallocate(T *room, std::size_t n) noexcept {
-    giveroom(room, n * sizeof(T)); // NOLINT(bugprone-sizeof-expression)
+    give_back_memory(room, n * sizeof(T)); // NOLINT(bugprone-sizeof-expression)
   }
 };
 
-template <typename T, typename U> bool operator==(const hugeroom<T> & /*a*/, const hugeroom<U> & /*b*/) {
+template <typename T, typename U>
+bool operator==(const huge_page_allocator<T> & /*a*/, const huge_page_allocator<U> & /*b*/) {
   return true;
 }
-template <typename T, typename U> bool operator!=(const hugeroom<T> & /*a*/, const hugeroom<U> & /*b*/) {
+template <typename T, typename U>
+bool operator!=(const huge_page_allocator<T> & /*a*/, const huge_page_allocator<U> & /*b*/) {
   return false;
 }
 
 // A vector whose room, when large, is had in huge pages.
-template <typename T> using bigvector = std::vector<T, hugeroom<T>>;
+template <typename T> using huge_vector = std::vector<T, huge_page_allocator<T>>;
 
 // The same room for what is read into it at once: an element it grows by is left as it comes, not
 // written as zero first, which would touch every byte twice.
-template <typename T> struct hugeroomunset : hugeroom<T> {
+template <typename T> struct unset_huge_page_allocator : huge_page_allocator<T> {
   using value_type = T;
-  template <typename U> struct rebind { using other = hugeroomunset<U>; };
-  hugeroomunset() = default;
-  template <typename U> explicit hugeroomunset(const hugeroomunset<U> & /*other*/) noexcept {}
+  template <typename U> struct rebind { using other = unset_huge_page_allocator<U>; };
+  unset_huge_page_allocator() = default;
+  template <typename U>
+  explicit unset_huge_page_allocator(const unset_huge_page_allocator<U> & /*other*/) noexcept {}
   template <typename U> void construct(U *room) noexcept {
     ::new (static_cast<void *>(room)) U; // NOLINT(cppcoreguidelines-pro-type-member-init)
   }
@@ -79,6 +84,8 @@ template <typename T> struct hugeroomunset : hugeroom<T> {
   }
 };
 
-template <typename T> using bigbuffer = std::vector<T, hugeroomunset<T>>;
+template <typename T> using huge_buffer = std::vector<T, unset_huge_page_allocator<T>>;
+
+} // namespace sigtable::reader
 
 #endif

@@ -1,12 +1,14 @@
 // Gives large vectors their room in huge pages, and small ones the heap. What is kept there is left to
 // those who keep it.
-#include "reader/hugeroom.h"
+#include "reader/hugepages.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+namespace sigtable::reader {
 
 namespace {
 
@@ -18,25 +20,25 @@ constexpr std::size_t HUGE_ROOM = std::size_t{2} << 20;
 // the rest does too, so that a step past a vector's end is caught, and is held to the cap all the same.
 constexpr std::size_t LARGE_ROOM = HUGE_ROOM / 2;
 
-constexpr std::size_t roundup(std::size_t n, std::size_t to) {
+constexpr std::size_t round_up(std::size_t n, std::size_t to) {
   return (n + to - 1) / to * to;
 }
 
 // What is mapped, and what may be.
 std::size_t mapped = 0;
-std::size_t testlimit = 0;
-long failcountdown = 0;
-bool failpersists = false;
+std::size_t test_limit = 0;
+long failure_countdown = 0;
+bool failure_persists = false;
 bool failed = false;
 
 // The machine's physical memory, or the address-space limit when that is lower; the limit may change
 // while the program runs, and is looked at for each mapping.
-std::size_t machinelimit() {
+std::size_t machine_limit() {
   static const std::size_t physical = [] {
     const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pagesize = sysconf(_SC_PAGESIZE);
-    return pages > 0 && pagesize > 0 ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(pagesize)
-                                     : ~std::size_t{0};
+    const long page_size = sysconf(_SC_PAGESIZE);
+    return pages > 0 && page_size > 0 ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size)
+                                      : ~std::size_t{0};
   }();
   rlimit as{};
   if (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) {
@@ -45,13 +47,13 @@ std::size_t machinelimit() {
   return physical;
 }
 
-bool withinlimit(std::size_t size) {
-  const std::size_t limit = testlimit != 0 ? testlimit : machinelimit();
+bool within_limit(std::size_t size) {
+  const std::size_t limit = test_limit != 0 ? test_limit : machine_limit();
   return size <= limit && mapped <= limit - size;
 }
 
 bool refused() {
-  if ((failed && failpersists) || (failcountdown > 0 && --failcountdown == 0)) {
+  if ((failed && failure_persists) || (failure_countdown > 0 && --failure_countdown == 0)) {
     failed = true;
     return true;
   }
@@ -60,7 +62,7 @@ bool refused() {
 
 } // namespace
 
-void *takeroom(std::size_t bytes) {
+void *take_memory(std::size_t bytes) {
   if (bytes < LARGE_ROOM) {
     return ::operator new(bytes);
   }
@@ -68,8 +70,8 @@ void *takeroom(std::size_t bytes) {
     throw std::bad_alloc();
   }
   // A huge page more is mapped and trimmed at both ends to a huge-page boundary.
-  const std::size_t size = roundup(bytes, HUGE_ROOM);
-  if (!withinlimit(size) || refused()) {
+  const std::size_t size = round_up(bytes, HUGE_ROOM);
+  if (!within_limit(size) || refused()) {
     throw std::bad_alloc();
   }
 #ifdef SIGTABLE_HEAP_ONLY
@@ -84,7 +86,7 @@ void *takeroom(std::size_t bytes) {
   mapped += size;
   auto *raw = static_cast<char *>(room);
   const auto at = reinterpret_cast<std::uintptr_t>(raw);
-  const std::size_t head = roundup(at, HUGE_ROOM) - at;
+  const std::size_t head = round_up(at, HUGE_ROOM) - at;
   if (head > 0) {
     munmap(raw, head);
   }
@@ -98,7 +100,7 @@ void *takeroom(std::size_t bytes) {
 #endif
 }
 
-void giveroom(void *room, std::size_t bytes) noexcept {
+void give_back_memory(void *room, std::size_t bytes) noexcept {
   if (bytes < LARGE_ROOM) {
     ::operator delete(room);
     return;
@@ -106,25 +108,27 @@ void giveroom(void *room, std::size_t bytes) noexcept {
 #ifdef SIGTABLE_HEAP_ONLY
   ::operator delete(room);
 #else
-  munmap(room, roundup(bytes, HUGE_ROOM));
+  munmap(room, round_up(bytes, HUGE_ROOM));
 #endif
-  mapped -= roundup(bytes, HUGE_ROOM);
+  mapped -= round_up(bytes, HUGE_ROOM);
 }
 
-std::size_t mappedbytes() {
+std::size_t mapped_bytes() {
   return mapped;
 }
 
-void setmaplimit(std::size_t bytes) {
-  testlimit = bytes;
+void set_map_limit(std::size_t bytes) {
+  test_limit = bytes;
 }
 
-void failmapping(long n, bool persist) {
-  failcountdown = n;
-  failpersists = persist;
+void fail_mapping(long n, bool persist) {
+  failure_countdown = n;
+  failure_persists = persist;
   failed = false;
 }
 
-bool mappingfailed() {
+bool mapping_failed() {
   return failed;
 }
+
+} // namespace sigtable::reader
