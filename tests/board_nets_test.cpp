@@ -85,7 +85,7 @@ struct item_case {
   const char *items;
 };
 
-const item_case item_cases[] = {
+const item_case ITEM_CASES[] = {
     {"", ""},
     {"U2.14", "U2.14=pin U2.14#3"},
     {"U1.3", "U1.3=pin U1.3#1"}, // the first chip U1, not the repeated one
@@ -169,9 +169,9 @@ TEST_P(items, NameWhatTheRulesSay) {
   EXPECT_EQ(show_items(b, 6), GetParam().items);
 }
 
-INSTANTIATE_TEST_SUITE_P(Nets, items, testing::ValuesIn(item_cases),
+INSTANTIATE_TEST_SUITE_P(Nets, items, testing::ValuesIn(ITEM_CASES),
                          [](const testing::TestParamInfo<item_case> &p) {
-                           return field_name(item_cases, p);
+                           return field_name(ITEM_CASES, p);
                          });
 
 // A field ends at its terminator: what the record holds after it is left from earlier use and names
@@ -182,7 +182,7 @@ struct tail_case {
   const char *items;
 };
 
-const tail_case tail_cases[] = {
+const tail_case TAIL_CASES[] = {
     {"U2.14", " GND U1.1", "U2.14=pin U2.14#3"},
     {"U2.14", "4", "U2.14=pin U2.14#3"},
     {"(remark", ") U1.1", ""},
@@ -206,9 +206,9 @@ TEST_P(itemtails, NothingAfterTheTerminatorCounts) {
   EXPECT_EQ(b.net_start[b.net_of[6] + 1] - b.net_start[b.net_of[6]], GetParam().items[0] == 'U' ? 2U : 1U);
 }
 
-INSTANTIATE_TEST_SUITE_P(Nets, itemtails, testing::ValuesIn(tail_cases),
+INSTANTIATE_TEST_SUITE_P(Nets, itemtails, testing::ValuesIn(TAIL_CASES),
                          [](const testing::TestParamInfo<tail_case> &p) {
-                           return field_name(tail_cases, p);
+                           return field_name(TAIL_CASES, p);
                          });
 
 TEST(Nets, FindPinByNumbersAsWritten) {
@@ -260,7 +260,7 @@ struct net_case {
   const char *nets;
 };
 
-const net_case net_cases[] = {
+const net_case NET_CASES[] = {
     {"Empty", "", ""},
     {"ChipWithoutPins", chip_entry("U1", ""), ""},
     {"AlonePins", chip_entry("U1", pin_entry("1", "") + pin_entry("2", "none NC")), "U1.1#0 | U1.2#1"},
@@ -315,7 +315,7 @@ TEST_P(nets, JoinThePinsWiredTogether) {
   EXPECT_EQ(show_nets(b), GetParam().nets);
 }
 
-INSTANTIATE_TEST_SUITE_P(Nets, nets, testing::ValuesIn(net_cases),
+INSTANTIATE_TEST_SUITE_P(Nets, nets, testing::ValuesIn(NET_CASES),
                          [](const testing::TestParamInfo<net_case> &p) { return std::string(p.param.name); });
 
 TEST(Nets, LinksInTheOrderOfTheItems) {
@@ -634,11 +634,11 @@ std::uint64_t unseeded_mix(std::uint64_t k) {
 // COUNT numbers of four letters and digits, the first a letter, whose keys that mixer sends into the
 // first 256 slots of a table of 65,536: one cluster of them all, had it stayed.
 std::vector<std::string> crowded_numbers(std::size_t count) {
-  static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  const std::size_t n = sizeof chars - 1;
+  static const char CHARS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const std::size_t n = sizeof CHARS - 1;
   std::vector<std::string> numbers;
   for (std::size_t i = 0; numbers.size() < count && i < 52 * n * n * n; ++i) {
-    std::string s = {chars[i % 52], chars[i / 52 % n], chars[i / 52 / n % n], chars[i / 52 / n / n]};
+    std::string s = {CHARS[i % 52], CHARS[i / 52 % n], CHARS[i / 52 / n % n], CHARS[i / 52 / n / n]};
     std::uint64_t key = 0;
     for (std::size_t k = 0; k < 4; ++k) {
       key |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[k])) << (8 * k);

@@ -127,16 +127,16 @@ std::string random_bytes(random_engine &r) {
 }
 
 std::string random_token(random_engine &r) {
-  static const std::vector<std::string> names = all_names();
+  static const std::vector<std::string> NAMES = all_names();
   switch (below(r, 4)) {
   case 0:
-    return pick(r, names) + "\n";
+    return pick(r, NAMES) + "\n";
   case 1:
     return pick(r, KEYS);
   case 2:
     return std::string(1, random_byte(r));
   default:
-    return pick(r, names) + "\n" + pick(r, KEYS);
+    return pick(r, NAMES) + "\n" + pick(r, KEYS);
   }
 }
 
@@ -152,18 +152,18 @@ std::string mixes(random_engine &r) {
 // What a user would type: a structure file (after a wrong try or two), then y or n and an output name,
 // again with wrong tries; then cut at any byte.
 std::string cut_dialogue(random_engine &r) {
-  static const std::vector<std::string> names = all_names();
-  static const std::vector<std::string> structures = structure_names();
+  static const std::vector<std::string> NAMES = all_names();
+  static const std::vector<std::string> STRUCTURE_NAMES = structure_names();
   std::string s;
   for (int tries = below(r, 3); tries > 0; --tries) {
-    s += pick(r, names) + "\n" + pick(r, KEYS);
+    s += pick(r, NAMES) + "\n" + pick(r, KEYS);
   }
-  s += pick(r, structures) + "\n";
+  s += pick(r, STRUCTURE_NAMES) + "\n";
   s += below(r, 4) == 0 ? pick(r, KEYS) : "y";
   for (int tries = below(r, 3); tries > 0; --tries) {
-    s += pick(r, names) + "\n" + pick(r, KEYS);
+    s += pick(r, NAMES) + "\n" + pick(r, KEYS);
   }
-  s += pick(r, names) + "\n";
+  s += pick(r, NAMES) + "\n";
   s.resize(static_cast<std::size_t>(below(r, static_cast<int>(s.size()) + 1)));
   return s;
 }
@@ -291,12 +291,12 @@ void PrintTo(const kind &c, std::ostream *os) {
 class RandomInput : public testing::TestWithParam<kind> {};
 
 TEST_P(RandomInput, EndsCleanlyAndWritesOnlyWhatWasAskedFor) {
-  static const std::map<std::string, std::string> table = tables();
+  static const std::map<std::string, std::string> TABLE = tables();
   std::set<std::string> distinct;
-  for (const auto &t : table) {
+  for (const auto &t : TABLE) {
     distinct.insert(t.second);
   }
-  ASSERT_EQ(distinct.size(), table.size()) << "two structure files give the same table";
+  ASSERT_EQ(distinct.size(), TABLE.size()) << "two structure files give the same table";
 
   const unsigned seed = base_seed();
   for (int run = 0; run < RUNS; ++run) {
@@ -305,7 +305,7 @@ TEST_P(RandomInput, EndsCleanlyAndWritesOnlyWhatWasAskedFor) {
     std::string input = GetParam().make(r);
     SCOPED_TRACE("SIGTABLE_RANDOM_SEED=" + std::to_string(seed) + ", run " + std::to_string(run) +
                  ", input \"" + escaped(input) + "\"");
-    check_run(input, table);
+    check_run(input, TABLE);
     if (HasFailure()) {
       break;
     }

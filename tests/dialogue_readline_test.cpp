@@ -54,7 +54,7 @@ const std::string RETRYPROMPT = on_terminal(ENTER_AGAIN);
 const std::string KEYPROMPT = on_terminal(OPTION);
 const std::string TABLEQUESTION = on_terminal(QUESTION);
 
-const std::vector<edit_case> edit_cases = {
+const std::vector<edit_case> EDIT_CASES = {
     // No blank may follow a completed name: it would become part of the name and the open would fail.
     {"TabCompletesFolderThenFile",
      {{NAMEPROMPT, "bo\tal\t\r"}, {KEYPROMPT, "y"}, {NAMEPROMPT, "table.txt\r"}},
@@ -146,7 +146,7 @@ TEST_P(Editing, OnATerminal) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Readline, Editing, testing::ValuesIn(edit_cases),
+INSTANTIATE_TEST_SUITE_P(Readline, Editing, testing::ValuesIn(EDIT_CASES),
                          [](const testing::TestParamInfo<edit_case> &p) { return p.param.name; });
 
 struct ending {
@@ -160,7 +160,7 @@ void PrintTo(const ending &e, std::ostream *os) {
 }
 
 // Readline's own, and those that it leaves to the program.
-const ending endings[] = {
+const ending ENDINGS[] = {
     {"CtrlC", "\x03", SIGINT},     {"SIGTERM", nullptr, SIGTERM},   {"SIGHUP", nullptr, SIGHUP},
     {"SIGUSR1", nullptr, SIGUSR1}, {"SIGUSR2", nullptr, SIGUSR2},   {"SIGPIPE", nullptr, SIGPIPE},
     {"SIGXCPU", nullptr, SIGXCPU}, {"SIGRTMAX", nullptr, SIGRTMAX},
@@ -198,7 +198,7 @@ TEST_P(Ending, AtANameRestoresTheTerminal) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Readline, Ending, testing::ValuesIn(endings),
+INSTANTIATE_TEST_SUITE_P(Readline, Ending, testing::ValuesIn(ENDINGS),
                          [](const testing::TestParamInfo<ending> &p) { return p.param.name; });
 
 // Typed a ~ name, Tab writes the home folder out, since names are opened as typed: the name that
@@ -213,7 +213,7 @@ void PrintTo(const tilde_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-const tilde_case tilde_cases[] = {
+const tilde_case TILDE_CASES[] = {
     {"FileInTheHomeFolder", "~/bo\t", "/board.txt"},
     {"FileInAFolderOfIt", "~/pr\tbo\t", "/projects/board.txt"},
 };
@@ -254,7 +254,7 @@ TEST_P(Tilde, CompletionGivesANameThatOpens) {
   EXPECT_EQ(read_file(dir.at("table.txt")), ONEPINBOARD_TABLE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Readline, Tilde, testing::ValuesIn(tilde_cases),
+INSTANTIATE_TEST_SUITE_P(Readline, Tilde, testing::ValuesIn(TILDE_CASES),
                          [](const testing::TestParamInfo<tilde_case> &p) { return p.param.name; });
 
 // Ctrl-Z while a name is typed stops the program with the terminal given back; after the job goes on,
@@ -270,7 +270,7 @@ void PrintTo(const stop_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-const stop_case stop_cases[] = {
+const stop_case STOP_CASES[] = {
     {"AtTheFirstName", {}, NAMEPROMPT},
     {"AtTheNameAfterAnOpenFailure", {{NAMEPROMPT, "nosuch.txt\r"}, {KEYPROMPT, "y"}}, RETRYPROMPT},
 };
@@ -326,7 +326,7 @@ TEST_P(StopAndContinue, AtANameShowsThePromptAgain) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(TerminalState, StopAndContinue, testing::ValuesIn(stop_cases),
+INSTANTIATE_TEST_SUITE_P(TerminalState, StopAndContinue, testing::ValuesIn(STOP_CASES),
                          [](const testing::TestParamInfo<stop_case> &p) { return p.param.name; });
 
 // Standard input a terminal but standard output a pipe: the plain read, byte for byte, so a Tab is

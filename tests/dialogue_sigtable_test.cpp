@@ -57,7 +57,7 @@ struct table_case {
   const char *fixture; // in tests/data/table/
 };
 
-const table_case table_cases[] = {
+const table_case TABLE_CASES[] = {
     {"SeveralChipsInListOrder",
      {{"U1", "NAND gate", {{"1", "7F3A"}, {"3", "A6F1"}}},
       {"U2", "Spare socket", {}},
@@ -89,7 +89,7 @@ TEST_P(TableBytes, MatchFixture) {
   EXPECT_EQ(table_bytes(list), read_file(fixture));
 }
 
-INSTANTIATE_TEST_SUITE_P(Writer, TableBytes, testing::ValuesIn(table_cases), case_name<table_case>);
+INSTANTIATE_TEST_SUITE_P(Writer, TableBytes, testing::ValuesIn(TABLE_CASES), case_name<table_case>);
 
 // The list read from a structure file gives the same table as the one built by hand.
 TEST(StructureToTable, SameAsTheListBuiltByHand) {
@@ -121,7 +121,7 @@ struct full_case {
   bool write_fails; // the writes themselves already report it
 };
 
-const full_case full_cases[] = {
+const full_case FULL_CASES[] = {
     {"Unbuffered", true, 1, true},
     {"TableWithinTheBuffer", false, 1, false},
     {"TableLongerThanTheBuffer", false, 2000, true},
@@ -154,6 +154,6 @@ TEST_P(WriteFailure, OnDevFullIsReported) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Writer, WriteFailure, testing::ValuesIn(full_cases), case_name<full_case>);
+INSTANTIATE_TEST_SUITE_P(Writer, WriteFailure, testing::ValuesIn(FULL_CASES), case_name<full_case>);
 
 } // namespace

@@ -141,7 +141,7 @@ TEST_P(TerminalEnding, AtKeyPromptRestoresTerminal) {
 }
 
 // Every signal whose default ends the program, from the keyboard or from outside.
-const ending endings[] = {
+const ending ENDINGS[] = {
     {"CtrlC", "\x03", SIGINT},         {"CtrlBackslash", "\x1c", SIGQUIT}, {"SIGTERM", nullptr, SIGTERM},
     {"SIGHUP", nullptr, SIGHUP},       {"SIGUSR1", nullptr, SIGUSR1},      {"SIGUSR2", nullptr, SIGUSR2},
     {"SIGALRM", nullptr, SIGALRM},     {"SIGPIPE", nullptr, SIGPIPE},      {"SIGXCPU", nullptr, SIGXCPU},
@@ -149,7 +149,7 @@ const ending endings[] = {
     {"SIGSEGV", nullptr, SIGSEGV},     {"SIGRTMAX", nullptr, SIGRTMAX},
 };
 
-INSTANTIATE_TEST_SUITE_P(Signal, TerminalEnding, testing::ValuesIn(endings), case_name<ending>);
+INSTANTIATE_TEST_SUITE_P(Signal, TerminalEnding, testing::ValuesIn(ENDINGS), case_name<ending>);
 
 // Started with Ctrl-C ignored, as after `trap '' INT`, the program ignores it at the key prompt too.
 TEST_F(Terminal, IgnoredCtrlCStaysIgnoredAtKeyPrompt) {

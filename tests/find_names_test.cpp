@@ -16,7 +16,7 @@ struct name_case {
   bool selects; // read as a bus driver's select
 };
 
-const name_case name_cases[] = {
+const name_case NAME_CASES[] = {
     {"/CE", true, true},      {"~{E1}", true, true},   {"~CS", true, true},   {"E1", true, true},
     {"G2A", true, true},      {"1/G", true, true},     {"2OE", true, true},   {"CLK", true, true},
     {"CKB", true, true},      {"cs1", true, true},     {" EN ", true, true},  {"S0", true, true},
@@ -28,7 +28,7 @@ const name_case name_cases[] = {
 };
 
 TEST(Names, EnablesAndSelects) {
-  for (const name_case &c : name_cases) {
+  for (const name_case &c : NAME_CASES) {
     EXPECT_EQ(is_enable_name(c.name), c.enables) << '"' << c.name << '"';
     EXPECT_EQ(is_select_name(c.name), c.selects) << '"' << c.name << '"';
   }

@@ -251,21 +251,21 @@ TEST(PlantedFault, OpenNamedOnEveryBoard) {
 // A chain of 50,000 chips, each fed by the one before, the first at fault: the search goes back
 // through every one of them.
 TEST(PlantedFault, LongChainBackToItsStart) {
-  constexpr int length = 50000;
-  std::vector<generated_chip> chips(length);
-  for (int c = 0; c < length; ++c) {
+  constexpr int LENGTH = 50000;
+  std::vector<generated_chip> chips(LENGTH);
+  for (int c = 0; c < LENGTH; ++c) {
     generated_chip &g = chips[static_cast<std::size_t>(c)];
     g.outputs = 1;
-    g.connector = {c == length - 1};
+    g.connector = {c == LENGTH - 1};
     g.inputs = {source{c - 1, 0}};
   }
-  std::vector<bool> wrong(length, true);
+  std::vector<bool> wrong(LENGTH, true);
   chip_list root = read_text(board_text(chips));
   board_record b = make_board(root);
   search_state s = run_planted(b, chips, wrong);
   ASSERT_EQ(s.verdict, VERDICT_CHIP);
   EXPECT_EQ(s.suspect, 0U);
-  EXPECT_EQ(s.order.size(), static_cast<std::size_t>(length));
+  EXPECT_EQ(s.order.size(), static_cast<std::size_t>(LENGTH));
 }
 
 } // namespace

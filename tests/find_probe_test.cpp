@@ -135,7 +135,7 @@ const std::vector<std::string> LAYERS = {
     "U1.1 I 1111 J2.1", "U1.2 O 2222 U2.1",  "U1.3 P 0000 GND",
 };
 
-const search_case search_cases[] = {
+const search_case SEARCH_CASES[] = {
     {"WrongOutputRightInputs",
      {"U1.1 I 1111 J2.1", "U1.2 I 2222 J2.2", "U1.3 O 3333 J1.1", "U1.4 P 0000 GND"},
      "",
@@ -436,7 +436,7 @@ TEST_P(Search, AsksThesePinsAndNamesThis) {
   EXPECT_EQ(run_search(b, c.start, c.wrong), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Procedure, Search, testing::ValuesIn(search_cases), case_name<search_case>);
+INSTANTIATE_TEST_SUITE_P(Procedure, Search, testing::ValuesIn(SEARCH_CASES), case_name<search_case>);
 
 // WRONG with each reading given to every pin of its net that has none there: a board whose nets carry
 // one signal each, as a fault inside a chip leaves them.
@@ -477,13 +477,13 @@ struct reading_case {
   bool right;
 };
 
-const reading_case reading_cases[] = {
+const reading_case READING_CASES[] = {
     {"A6F1", "A6F1", true},   {"A6F1", "a6f1", true},   {"A6F1", " \tA6F1 ", true}, {"A6F1", "A6F", false},
     {"A6F1", "A6F10", false}, {"A6F1", "A6 F1", false}, {"", "anything", true},     {"  H3C7", "h3c7", true},
 };
 
 TEST(Reading, RightWhenItIsTheSignatureBlanksAndCaseAside) {
-  for (const reading_case &c : reading_cases) {
+  for (const reading_case &c : READING_CASES) {
     chip_fields cf;
     pin_fields fields;
     fields.signature = c.expected;

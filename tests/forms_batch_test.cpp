@@ -73,10 +73,10 @@ void PrintTo(const batch_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-const std::map<std::string, std::string> board = {{"board.txt", TWOPINBOARD}};
+const std::map<std::string, std::string> BOARD = {{"board.txt", TWOPINBOARD}};
 
-const std::vector<batch_case> batch_cases = {
-    {"ToAFile", board, {"--table", "board.txt", "table.txt"}, "", "", 0, {{"table.txt", TWOPINBOARD_TABLE}}},
+const std::vector<batch_case> BATCH_CASES = {
+    {"ToAFile", BOARD, {"--table", "board.txt", "table.txt"}, "", "", 0, {{"table.txt", TWOPINBOARD_TABLE}}},
     {"ExistingTableReplacedWhole",
      {{"board.txt", TWOPINBOARD}, {"table.txt", std::string(5000, 'o')}},
      {"--table", "board.txt", "table.txt"},
@@ -84,7 +84,7 @@ const std::vector<batch_case> batch_cases = {
      "",
      0,
      {{"table.txt", TWOPINBOARD_TABLE}}},
-    {"ToStandardOutput", board, {"--table", "board.txt"}, TWOPINBOARD_TABLE, "", 0},
+    {"ToStandardOutput", BOARD, {"--table", "board.txt"}, TWOPINBOARD_TABLE, "", 0},
     {"DashInDashOut", {}, {"--table", "-", "-"}, TWOPINBOARD_TABLE, "", 0, {}, TWOPINBOARD},
     {"DashInToAFile",
      {},
@@ -95,7 +95,7 @@ const std::vector<batch_case> batch_cases = {
      {{"table.txt", TWOPINBOARD_TABLE}},
      TWOPINBOARD},
     // Nothing is asked: the answers that a dialogue would read stay unread.
-    {"NoDialogue", board, {"--table", "board.txt"}, TWOPINBOARD_TABLE, "", 0, {}, "board.txt\nytable.txt\n"},
+    {"NoDialogue", BOARD, {"--table", "board.txt"}, TWOPINBOARD_TABLE, "", 0, {}, "board.txt\nytable.txt\n"},
     {"CRLFFile",
      {{"dos.txt", dos_text(TWOPINBOARD) + "\x1a"}},
      {"--table", "dos.txt"},
@@ -147,25 +147,25 @@ const std::vector<batch_case> batch_cases = {
      "sigtable: cannot read /proc/self/mem: Input/output error\n",
      1},
     {"OutputCannotBeOpened",
-     board,
+     BOARD,
      {"--table", "board.txt", "nofolder/t.txt"},
      "",
      "sigtable: cannot open nofolder/t.txt: No such file or directory\n",
      1},
     {"StructureFileAsOutput",
-     board,
+     BOARD,
      {"--table", "board.txt", "board.txt"},
      "",
      "sigtable: board.txt is the structure file; the table is not written over it\n",
      1},
     {"StructureFileAsOutputByAnotherSpelling",
-     board,
+     BOARD,
      {"--table", "board.txt", "./board.txt"},
      "",
      "sigtable: ./board.txt is the structure file; the table is not written over it\n",
      1},
     {"StructureFileAsOutputThroughASymlink",
-     board,
+     BOARD,
      {"--table", "board.txt", "link.txt"},
      "",
      "sigtable: link.txt is the structure file; the table is not written over it\n",
@@ -175,7 +175,7 @@ const std::vector<batch_case> batch_cases = {
      "",
      "ln -s board.txt link.txt"},
     {"StructureFileAsOutputThroughAHardLink",
-     board,
+     BOARD,
      {"--table", "board.txt", "hard.txt"},
      "",
      "sigtable: hard.txt is the structure file; the table is not written over it\n",
@@ -185,7 +185,7 @@ const std::vector<batch_case> batch_cases = {
      "",
      "ln board.txt hard.txt"},
     {"StandardOutputIsTheStructureFile",
-     board,
+     BOARD,
      {"--table", "board.txt"},
      "",
      "sigtable: - is the structure file; the table is not written over it\n",
@@ -194,7 +194,7 @@ const std::vector<batch_case> batch_cases = {
      "",
      "exec >>board.txt"},
     {"StandardInputsFileAsOutput",
-     board,
+     BOARD,
      {"--table", "-", "board.txt"},
      "",
      "sigtable: board.txt is the structure file; the table is not written over it\n",
@@ -203,13 +203,13 @@ const std::vector<batch_case> batch_cases = {
      "",
      "exec <board.txt"},
     {"DevFull",
-     board,
+     BOARD,
      {"--table", "board.txt", "/dev/full"},
      "",
      "sigtable: cannot write /dev/full: No space left on device\n",
      1},
     {"StandardOutputDevFull",
-     board,
+     BOARD,
      {"--table", "board.txt"},
      "",
      "sigtable: cannot write -: No space left on device\n",
@@ -259,7 +259,7 @@ const std::vector<batch_case> batch_cases = {
      "exec <o.txt"},
     // A closed standard output must not become the structure file's descriptor.
     {"ClosedStandardOutput",
-     board,
+     BOARD,
      {"--table", "board.txt"},
      "",
      "sigtable: cannot write -: Bad file descriptor\n",
@@ -275,9 +275,9 @@ const std::vector<batch_case> batch_cases = {
      "",
      0,
      {{"-table.txt", TWOPINBOARD_TABLE}}},
-    {"FormAfterOtherWords", board, {"quiet", "--table", "board.txt"}, TWOPINBOARD_TABLE, "", 0},
+    {"FormAfterOtherWords", BOARD, {"quiet", "--table", "board.txt"}, TWOPINBOARD_TABLE, "", 0},
     {"NoStructureName", {}, {"--table"}, "", USAGE, 2},
-    {"ThreeNames", board, {"--table", "board.txt", "a.txt", "b.txt"}, "", USAGE, 2},
+    {"ThreeNames", BOARD, {"--table", "board.txt", "a.txt", "b.txt"}, "", USAGE, 2},
 };
 
 class Batch : public testing::TestWithParam<batch_case> {};
@@ -288,7 +288,7 @@ TEST_P(Batch, Run) {
   check_run(dir, {c.files, c.args, c.input, c.out, c.err, c.status, c.after, c.setup, c.shell_prefix});
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, Batch, testing::ValuesIn(batch_cases),
+INSTANTIATE_TEST_SUITE_P(CommandLine, Batch, testing::ValuesIn(BATCH_CASES),
                          [](const testing::TestParamInfo<batch_case> &p) { return p.param.name; });
 
 // Before the run: the run's first close fails as FAULT says (see closefault.cpp).
@@ -298,12 +298,12 @@ std::string closefault(const std::string &fault) {
 }
 
 const std::string OLDER = "the older table\n";
-const std::map<std::string, std::string> board_and_older = {{"board.txt", TWOPINBOARD}, {"table.txt", OLDER}};
+const std::map<std::string, std::string> BOARD_AND_OLDER = {{"board.txt", TWOPINBOARD}, {"table.txt", OLDER}};
 
 // A failed write costs no older output and leaves no temporary file: every file of the folder is checked.
-const std::vector<batch_case> replace_cases = {
+const std::vector<batch_case> REPLACE_CASES = {
     {"FullDiskKeepsTheOlderTable",
-     board_and_older,
+     BOARD_AND_OLDER,
      {"--table", "board.txt", "table.txt"},
      "",
      "sigtable: cannot write table.txt: No space left on device\n",
@@ -312,7 +312,7 @@ const std::vector<batch_case> replace_cases = {
      "",
      closefault("errno 28")},
     {"FullDiskLeavesNoNewTable",
-     board,
+     BOARD,
      {"--table", "board.txt", "table.txt"},
      "",
      "sigtable: cannot write table.txt: No space left on device\n",
@@ -321,7 +321,7 @@ const std::vector<batch_case> replace_cases = {
      "",
      closefault("errno 28")},
     {"SIGTERMMidWrite",
-     board_and_older,
+     BOARD_AND_OLDER,
      {"--table", "board.txt", "table.txt"},
      "",
      "",
@@ -330,7 +330,7 @@ const std::vector<batch_case> replace_cases = {
      "",
      closefault("signal 15")},
     {"SIGINTMidWrite",
-     board_and_older,
+     BOARD_AND_OLDER,
      {"--table", "board.txt", "table.txt"},
      "",
      "",
@@ -339,7 +339,7 @@ const std::vector<batch_case> replace_cases = {
      "",
      closefault("signal 2")},
     {"SIGHUPMidWrite",
-     board_and_older,
+     BOARD_AND_OLDER,
      {"--table", "board.txt", "table.txt"},
      "",
      "",
@@ -349,7 +349,7 @@ const std::vector<batch_case> replace_cases = {
      closefault("signal 1")},
     // Every signal whose default ends the run removes the temporary file first; no core is wanted here.
     {"SIGQUITMidWrite",
-     board_and_older,
+     BOARD_AND_OLDER,
      {"--table", "board.txt", "table.txt"},
      "",
      "",
@@ -358,7 +358,7 @@ const std::vector<batch_case> replace_cases = {
      "",
      "ulimit -c 0 && " + closefault("signal 3")},
     {"SIGUSR1MidWrite",
-     board_and_older,
+     BOARD_AND_OLDER,
      {"--table", "board.txt", "table.txt"},
      "",
      "",
@@ -367,7 +367,7 @@ const std::vector<batch_case> replace_cases = {
      "",
      closefault("signal 10")},
     {"SIGTERMMidWriteOfANewTable",
-     board,
+     BOARD,
      {"--table", "board.txt", "table.txt"},
      "",
      "",
@@ -377,7 +377,7 @@ const std::vector<batch_case> replace_cases = {
      closefault("signal 15")},
     // An ignored SIGHUP (nohup) stays ignored: the table is written.
     {"IgnoredSIGHUPMidWrite",
-     board_and_older,
+     BOARD_AND_OLDER,
      {"--table", "board.txt", "table.txt"},
      "",
      "",
@@ -396,7 +396,7 @@ const std::vector<batch_case> replace_cases = {
      "ulimit -f 8"},
     // The file that the link points to is replaced; the link stays a link.
     {"SymbolicLinkFollowed",
-     board_and_older,
+     BOARD_AND_OLDER,
      {"--table", "board.txt", "link.txt"},
      "",
      "",
@@ -406,7 +406,7 @@ const std::vector<batch_case> replace_cases = {
      "",
      "ln -s table.txt link.txt"},
     {"DanglingSymbolicLinkMakesItsFile",
-     board,
+     BOARD,
      {"--table", "board.txt", "link.txt"},
      "",
      "",
@@ -417,7 +417,7 @@ const std::vector<batch_case> replace_cases = {
      "ln -s table.txt link.txt"},
     // A relative link is followed from its own folder.
     {"LinkToALinkInAFolder",
-     board_and_older,
+     BOARD_AND_OLDER,
      {"--table", "board.txt", "link.txt"},
      "",
      "",
@@ -445,10 +445,10 @@ const std::vector<batch_case> replace_cases = {
      {{"log.txt", TWOPINBOARD_TABLE}},
      "",
      "exec >log.txt"},
-    {"DevStdoutIntoAPipe", board, {"--table", "board.txt", "/dev/stdout"}, TWOPINBOARD_TABLE, "", 0},
+    {"DevStdoutIntoAPipe", BOARD, {"--table", "board.txt", "/dev/stdout"}, TWOPINBOARD_TABLE, "", 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Replace, Batch, testing::ValuesIn(replace_cases),
+INSTANTIATE_TEST_SUITE_P(Replace, Batch, testing::ValuesIn(REPLACE_CASES),
                          [](const testing::TestParamInfo<batch_case> &p) { return p.param.name; });
 
 struct mode_case {
@@ -461,7 +461,7 @@ void PrintTo(const mode_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-const std::vector<mode_case> mode_cases = {
+const std::vector<mode_case> MODE_CASES = {
     {"OlderTablesBitsKept", "echo old >table.txt && chmod 640 table.txt && umask 022", 0640},
     {"ExecutableBitKept", "echo old >table.txt && chmod 754 table.txt", 0754},
     {"NewTableByTheUmask", "umask 027", 0640},
@@ -484,7 +484,7 @@ TEST_P(Mode, OfTheWrittenTable) {
   EXPECT_EQ(st.st_mode & 07777, c.mode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replace, Mode, testing::ValuesIn(mode_cases),
+INSTANTIATE_TEST_SUITE_P(Replace, Mode, testing::ValuesIn(MODE_CASES),
                          [](const testing::TestParamInfo<mode_case> &p) { return p.param.name; });
 
 struct permission_case {
@@ -499,7 +499,7 @@ void PrintTo(const permission_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-const std::vector<permission_case> permission_cases = {
+const std::vector<permission_case> PERMISSION_CASES = {
     // The folder would let it be replaced, but the file may not be written.
     {"ReadOnlyTableNotReplaced", 0777, 0444, "sigtable: cannot open table.txt: Permission denied\n", OLDER},
     // No temporary file can be made beside it: never written in place instead, where a failure would
@@ -534,7 +534,7 @@ TEST_P(Permission, OfTheFolderAndTheTable) {
             (std::map<std::string, std::string>{{"board.txt", TWOPINBOARD}, {"table.txt", c.after}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Replace, Permission, testing::ValuesIn(permission_cases),
+INSTANTIATE_TEST_SUITE_P(Replace, Permission, testing::ValuesIn(PERMISSION_CASES),
                          [](const testing::TestParamInfo<permission_case> &p) { return p.param.name; });
 
 // A reader that leaves standard output early ends the run as it ends a filter: by SIGPIPE, without a
@@ -578,7 +578,7 @@ std::string long_pin_warnings(const std::string &name, int count) {
 const std::string ENDSINSIDE = ": ends inside an entry; the last chip was kept as far as it was read\n";
 
 // At most 100 cut lines are listed, then their count, before any other warning.
-const std::vector<batch_case> measure_cases = {
+const std::vector<batch_case> MEASURE_CASES = {
     {"HundredLongLinesAllListed",
      {{"long.txt", long_pins(100, true)}},
      {"--table", "long.txt", "/dev/null"},
@@ -611,7 +611,7 @@ const std::vector<batch_case> measure_cases = {
      0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Measure, Batch, testing::ValuesIn(measure_cases),
+INSTANTIATE_TEST_SUITE_P(Measure, Batch, testing::ValuesIn(MEASURE_CASES),
                          [](const testing::TestParamInfo<batch_case> &p) { return p.param.name; });
 
 // Every write that the program makes on standard error, as it made it: on a SOCK_SEQPACKET socket
@@ -674,7 +674,7 @@ TEST(WholeLines, EachDiagnosticInOneWrite) {
 }
 
 // Names in the failure messages quoted as coreutils quotes them; no control byte of a name raw anywhere.
-const std::vector<batch_case> quote_cases = {
+const std::vector<batch_case> QUOTE_CASES = {
     {"EmptyName", {}, {"--table", ""}, "", "sigtable: cannot open '': No such file or directory\n", 1},
     {"Blank",
      {},
@@ -725,7 +725,7 @@ const std::vector<batch_case> quote_cases = {
      "sigtable: cannot open dir/x-y_z.txt: No such file or directory\n",
      1},
     {"OutputCannotBeOpened",
-     board,
+     BOARD,
      {"--table", "board.txt", "no folder/t.txt"},
      "",
      "sigtable: cannot open 'no folder/t.txt': No such file or directory\n",
@@ -741,7 +741,7 @@ const std::vector<batch_case> quote_cases = {
      "",
      "ln -s /proc/self/mem 'mem file'"},
     {"CannotWrite",
-     board,
+     BOARD,
      {"--table", "board.txt", "full dev"},
      "",
      "sigtable: cannot write 'full dev': No space left on device\n",
@@ -782,7 +782,7 @@ const std::vector<batch_case> quote_cases = {
      0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Quote, Batch, testing::ValuesIn(quote_cases),
+INSTANTIATE_TEST_SUITE_P(Quote, Batch, testing::ValuesIn(QUOTE_CASES),
                          [](const testing::TestParamInfo<batch_case> &p) { return p.param.name; });
 
 // The line of TWOPINBOARD that holds its closing $, where a Ctrl-Z right after it stands.
@@ -799,7 +799,7 @@ std::string mark_warning(const std::string &name, long line) {
 
 // Two DOS files concatenated: the first is read, and the mark is told after every other warning. These
 // pass once the reader reports the line of the mark (read_notes::mark_line).
-const std::vector<batch_case> end_of_file_mark_cases = {
+const std::vector<batch_case> END_OF_FILE_MARK_CASES = {
     {"TwoDOSFilesConcatenated",
      {{"two.txt", dos_text(TWOPINBOARD) + "\x1a" + dos_text(SECOND) + "\x1a"}},
      {"--table", "two.txt"},
@@ -835,7 +835,7 @@ const std::vector<batch_case> end_of_file_mark_cases = {
      0},
 };
 
-INSTANTIATE_TEST_SUITE_P(EndOfFileMark, Batch, testing::ValuesIn(end_of_file_mark_cases),
+INSTANTIATE_TEST_SUITE_P(EndOfFileMark, Batch, testing::ValuesIn(END_OF_FILE_MARK_CASES),
                          [](const testing::TestParamInfo<batch_case> &p) { return p.param.name; });
 
 // The same bytes as the dialogue writes, for the example and for files that the reader mends.
@@ -848,7 +848,7 @@ void PrintTo(const same_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-const std::vector<same_case> same_cases = {
+const std::vector<same_case> SAME_CASES = {
     {"Example", read_file(std::string(SIGTABLE_EXAMPLES) + "/board.txt")},
     {"Board", TWOPINBOARD},
     {"DOSText", dos_text(TWOPINBOARD) + "\x1a"},
@@ -876,12 +876,12 @@ TEST_P(SameTable, AsTheDialogueWrites) {
   EXPECT_EQ(read_file(dir.at("batch.txt")), read_file(dir.at("dialogue.txt")));
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, SameTable, testing::ValuesIn(same_cases),
+INSTANTIATE_TEST_SUITE_P(CommandLine, SameTable, testing::ValuesIn(SAME_CASES),
                          [](const testing::TestParamInfo<same_case> &p) { return p.param.name; });
 
 // The sheet form follows every rule of the table form; only what it writes differs.
 const std::string EXAMPLE = read_file(std::string(SIGTABLE_EXAMPLES) + "/board.txt");
-const std::map<std::string, std::string> example = {{"board.txt", EXAMPLE}};
+const std::map<std::string, std::string> EXAMPLE_FILES = {{"board.txt", EXAMPLE}};
 const std::string SHEET_USAGE = "Usage: sigtable --sheet STRUCTURE [SHEET]\n";
 
 // The page that the library writes for STRUCTURE read as NAME.
@@ -914,11 +914,24 @@ const std::string DOSNAME_SHOWN = "U1\nX\nCaf\xEF\xBF\xBD\nF\n1\nA\nB\nC\nI7F3A\
 const std::string UNCONVERTED =
     "code page 437 text could not be converted: Invalid argument; it is shown as U+FFFD\n";
 
-const std::vector<batch_case> sheet_cases = {
-    {"ToAFile", example, {"--sheet", "board.txt", "board.html"}, "", "", 0, {{"board.html", EXAMPLE_SHEET}}},
-    {"ToStandardOutput", example, {"--sheet", "board.txt"}, EXAMPLE_SHEET, "", 0},
+const std::vector<batch_case> SHEET_CASES = {
+    {"ToAFile",
+     EXAMPLE_FILES,
+     {"--sheet", "board.txt", "board.html"},
+     "",
+     "",
+     0,
+     {{"board.html", EXAMPLE_SHEET}}},
+    {"ToStandardOutput", EXAMPLE_FILES, {"--sheet", "board.txt"}, EXAMPLE_SHEET, "", 0},
     {"DashInDashOut", {}, {"--sheet", "-", "-"}, sheet_of(EXAMPLE, "-"), "", 0, {}, EXAMPLE},
-    {"NoDialogue", example, {"--sheet", "board.txt"}, EXAMPLE_SHEET, "", 0, {}, "board.txt\nyboard.html\n"},
+    {"NoDialogue",
+     EXAMPLE_FILES,
+     {"--sheet", "board.txt"},
+     EXAMPLE_SHEET,
+     "",
+     0,
+     {},
+     "board.txt\nyboard.html\n"},
     {"CRLFFile", {{"board.txt", dos_text(EXAMPLE) + "\x1a"}}, {"--sheet", "board.txt"}, EXAMPLE_SHEET, "", 0},
     {"TwelveLongLinesAllReported",
      {{"long.txt", twelve_long()}},
@@ -940,19 +953,19 @@ const std::vector<batch_case> sheet_cases = {
      1},
     {"Folder", {}, {"--sheet", ".", "board.html"}, "", "sigtable: cannot open .: Is a directory\n", 1},
     {"OutputCannotBeOpened",
-     example,
+     EXAMPLE_FILES,
      {"--sheet", "board.txt", "nofolder/board.html"},
      "",
      "sigtable: cannot open nofolder/board.html: No such file or directory\n",
      1},
     {"StructureFileAsOutput",
-     example,
+     EXAMPLE_FILES,
      {"--sheet", "board.txt", "board.txt"},
      "",
      "sigtable: board.txt is the structure file; the sheet is not written over it\n",
      1},
     {"StructureFileAsOutputThroughASymlink",
-     example,
+     EXAMPLE_FILES,
      {"--sheet", "board.txt", "link.html"},
      "",
      "sigtable: link.html is the structure file; the sheet is not written over it\n",
@@ -962,7 +975,7 @@ const std::vector<batch_case> sheet_cases = {
      "",
      "ln -s board.txt link.html"},
     {"StandardOutputIsTheStructureFile",
-     example,
+     EXAMPLE_FILES,
      {"--sheet", "board.txt"},
      "",
      "sigtable: - is the structure file; the sheet is not written over it\n",
@@ -971,7 +984,7 @@ const std::vector<batch_case> sheet_cases = {
      "",
      "exec >>board.txt"},
     {"StandardInputsFileAsOutput",
-     example,
+     EXAMPLE_FILES,
      {"--sheet", "-", "board.txt"},
      "",
      "sigtable: board.txt is the structure file; the sheet is not written over it\n",
@@ -980,7 +993,7 @@ const std::vector<batch_case> sheet_cases = {
      "",
      "exec <board.txt"},
     {"DevFull",
-     example,
+     EXAMPLE_FILES,
      {"--sheet", "board.txt", "/dev/full"},
      "",
      "sigtable: cannot write /dev/full: No space left on device\n",
@@ -1033,10 +1046,10 @@ const std::vector<batch_case> sheet_cases = {
      "",
      NOCONVERTER},
     {"NoStructureName", {}, {"--sheet"}, "", SHEET_USAGE, 2},
-    {"ThreeNames", example, {"--sheet", "board.txt", "a.html", "b.html"}, "", SHEET_USAGE, 2},
+    {"ThreeNames", EXAMPLE_FILES, {"--sheet", "board.txt", "a.html", "b.html"}, "", SHEET_USAGE, 2},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sheet, Batch, testing::ValuesIn(sheet_cases),
+INSTANTIATE_TEST_SUITE_P(Sheet, Batch, testing::ValuesIn(SHEET_CASES),
                          [](const testing::TestParamInfo<batch_case> &p) { return p.param.name; });
 
 } // namespace

@@ -11,19 +11,21 @@ namespace {
 
 // A pin's five lines; a chip's four lines, its pins and its '$'. The chip of a file's start stands on
 // line 1, its pins on lines 5, 10, 15 ..., each with its connections 3 lines on and its signature 4.
-std::string P(const std::string &number, const std::string &conn,
-              const std::string &mode_and_signature = "O1") {
+std::string pin_lines(const std::string &number, const std::string &conn,
+                      const std::string &mode_and_signature = "O1") {
   return number + "\nName\nFunction\n" + conn + "\n" + mode_and_signature + "\n";
 }
 
-std::string C(const std::string &number, const std::string &pins) {
+std::string chip_lines(const std::string &number, const std::string &pins) {
   return number + "\nMfg\nName\nFunction\n" + pins + "$";
 }
 
 // U1.1 at line 5; U2 at line 10, U2.1 at 14; U3 at 19, U3.1 at 23; U1 again at 28, its pin 1 at 32 and
 // pin 2 at 37.
-const std::string EVERYKIND = C("U1", P("1", "U2.9 U2.1 U3.1 U2.8", "IA")) + C("U2", P("1", "", "IA")) +
-                              C("U3", P("1", "U1.1", "IC")) + C("U1", P("1", "U2.1") + P("1", "U3.1"));
+const std::string EVERYKIND = chip_lines("U1", pin_lines("1", "U2.9 U2.1 U3.1 U2.8", "IA")) +
+                              chip_lines("U2", pin_lines("1", "", "IA")) +
+                              chip_lines("U3", pin_lines("1", "U1.1", "IC")) +
+                              chip_lines("U1", pin_lines("1", "U2.1") + pin_lines("1", "U3.1"));
 
 const std::string EVERYKIND_FINDINGS = "f.txt:8: U1.1 names U2.9, but U2 has no pin 9\n"
                                        "f.txt:8: U1.1 names U2.1, but U2.1 does not name U1.1\n"
@@ -36,7 +38,8 @@ const std::string EVERYKIND_FINDINGS = "f.txt:8: U1.1 names U2.9, but U2 has no 
                                        "f.txt:40: U1.1 names U3.1, but U3.1 does not name U1.1\n"
                                        "f.txt:41: U1.1 has signature 1, but its net has A (U1.1)\n";
 
-const std::string ONESIDED = C("U1", P("3", "U2.14")) + C("U2", P("14", ""));
+const std::string ONESIDED =
+    chip_lines("U1", pin_lines("3", "U2.14")) + chip_lines("U2", pin_lines("14", ""));
 const std::string ONESIDED_FINDING = "f.txt:8: U1.3 names U2.14, but U2.14 does not name U1.3\n";
 
 const std::string USAGE = "Usage: sigtable --check STRUCTURE\n";
@@ -57,11 +60,12 @@ std::string mistyped_example() {
 // UTF-8; a pin numbered 1 and DEL; a system number that begins with a right-to-left override.
 std::string hostile_file() {
   const std::string number_with_csi = std::string("U") + "\x9b" + "1";
-  return C(number_with_csi, P("\x1b", "",
-                              "O\xc2\x85"
-                              "A") +
-                                P("\x1b", "", "O1")) +
-         C(number_with_csi, P("1\x7f", "")) + C(std::string("\xe2\x80\xae") + "U", P("", ""));
+  return chip_lines(number_with_csi, pin_lines("\x1b", "",
+                                               "O\xc2\x85"
+                                               "A") +
+                                         pin_lines("\x1b", "", "O1")) +
+         chip_lines(number_with_csi, pin_lines("1\x7f", "")) +
+         chip_lines(std::string("\xe2\x80\xae") + "U", pin_lines("", ""));
 }
 
 const std::string HOSTILE_FINDINGS = "a?b.txt:9: U?1.? has signature ?A, with a character an analyser does "
@@ -87,7 +91,7 @@ void PrintTo(const check_case &c, std::ostream *os) {
 
 const std::vector<std::string> CHECK = {"--check", "f.txt"};
 
-const std::vector<check_case> check_cases = {
+const std::vector<check_case> CHECK_CASES = {
     {"ExampleBoardClean", read_file(std::string(SIGTABLE_EXAMPLES) + "/board.txt"), CHECK, "", "", 0},
     {"ExampleBusBoardClean", read_file(std::string(SIGTABLE_EXAMPLES) + "/busboard.txt"), CHECK, "", "", 0},
     {"EmptyFileIsNoStructureFile", "", CHECK, "", "sigtable: f.txt: holds no chip\n", 1},
@@ -96,21 +100,28 @@ const std::vector<check_case> check_cases = {
      "f.txt:147: U2.14 names U1.30, but U1 has no pin 30\n"
      "f.txt:148: U2.14 has signature A6F7, but its net has A6F1 (U1.3)\n",
      "", 1},
-    {"BothWaysClean", C("U1", P("3", "U2.14")) + C("U2", P("14", "U1.3")), CHECK, "", "", 0},
-    {"NamesItselfClean", C("U1", P("1", "U1.1")), CHECK, "", "", 0},
-    {"MissingPin", C("U1", P("3", "U2.15")) + C("U2", P("14", "")), CHECK,
+    {"BothWaysClean", chip_lines("U1", pin_lines("3", "U2.14")) + chip_lines("U2", pin_lines("14", "U1.3")),
+     CHECK, "", "", 0},
+    {"NamesItselfClean", chip_lines("U1", pin_lines("1", "U1.1")), CHECK, "", "", 0},
+    {"MissingPin", chip_lines("U1", pin_lines("3", "U2.15")) + chip_lines("U2", pin_lines("14", "")), CHECK,
      "f.txt:8: U1.3 names U2.15, but U2 has no pin 15\n", "", 1},
     {"OneSided", ONESIDED, CHECK, ONESIDED_FINDING, "", 1},
     {"RepeatedChipNeverNamedBack",
-     C("U1", P("3", "U2.14")) + C("U2", P("14", "U1.3")) + C("U1", P("3", "U2.14")), CHECK,
+     chip_lines("U1", pin_lines("3", "U2.14")) + chip_lines("U2", pin_lines("14", "U1.3")) +
+         chip_lines("U1", pin_lines("3", "U2.14")),
+     CHECK,
      "f.txt:19: U1 is already the system number of the chip at line 1\n"
      "f.txt:26: U1.3 names U2.14, but U2.14 does not name U1.3\n",
      "", 1},
-    {"RepeatedPinNeverNamedBack", C("U2", P("3", "U1.1") + P("3", "U1.1")) + C("U1", P("1", "U2.3")), CHECK,
+    {"RepeatedPinNeverNamedBack",
+     chip_lines("U2", pin_lines("3", "U1.1") + pin_lines("3", "U1.1")) +
+         chip_lines("U1", pin_lines("1", "U2.3")),
+     CHECK,
      "f.txt:10: U2 already has a pin 3, at line 5\n"
      "f.txt:13: U2.3 names U1.1, but U1.1 does not name U2.3\n",
      "", 1},
-    {"EmptyNumbersFoundNeverRepeated", C("", P("", "") + P("", "")) + C("", P("", "")), CHECK,
+    {"EmptyNumbersFoundNeverRepeated",
+     chip_lines("", pin_lines("", "") + pin_lines("", "")) + chip_lines("", pin_lines("", "")), CHECK,
      "f.txt:1: a chip with no system number (the number follows the $ directly, as $U2)\n"
      "f.txt:5: the chip has a pin with no number\n"
      "f.txt:10: the chip has a pin with no number\n"
@@ -119,8 +130,9 @@ const std::vector<check_case> check_cases = {
      "", 1},
     {"EveryKindInLineOrder", EVERYKIND, CHECK, EVERYKIND_FINDINGS, "", 1},
     {"SignatureOfMostPins",
-     C("U1", P("1", "GND", "P0000") + P("2", "GND", "P0000") + P("3", "GND", "P0001") + P("4", "GND", "P") +
-                 P("5", "GND", "")),
+     chip_lines("U1", pin_lines("1", "GND", "P0000") + pin_lines("2", "GND", "P0000") +
+                          pin_lines("3", "GND", "P0001") + pin_lines("4", "GND", "P") +
+                          pin_lines("5", "GND", "")),
      CHECK,
      "f.txt:19: U1.3 has signature 0001, but its net has 0000 (U1.1)\n"
      "f.txt:24: U1.4 has no signature, but its net has 0000 (U1.1)\n"
@@ -129,56 +141,72 @@ const std::vector<check_case> check_cases = {
     // The jig holds U1's data pins: their signatures are their own, counted for no finding of the net,
     // even when they are most of it; the other pins of the net still agree among themselves.
     {"CutPinsCountForNothingOfTheirNet",
-     C("U1",
-       P("1", "D0", "X0000") + P("2", "D0", "x0000") + P("3", "D0", "X0000") + P("4", "U3.1 U3.2", "X0000")) +
-         C("U2", P("1", "D0", "B8U2F") + P("2", "D0", "I8U2F") + P("3", "D0", "I8U2C")) +
-         C("U3", P("1", "U1.4", "I1111") + P("2", "U1.4", "I1111")),
+     chip_lines("U1", pin_lines("1", "D0", "X0000") + pin_lines("2", "D0", "x0000") +
+                          pin_lines("3", "D0", "X0000") + pin_lines("4", "U3.1 U3.2", "X0000")) +
+         chip_lines("U2", pin_lines("1", "D0", "B8U2F") + pin_lines("2", "D0", "I8U2F") +
+                              pin_lines("3", "D0", "I8U2C")) +
+         chip_lines("U3", pin_lines("1", "U1.4", "I1111") + pin_lines("2", "U1.4", "I1111")),
      CHECK,
      "f.txt:43: U2.3 has signature 8U2C, but its net has 8U2F (U2.1)\n"
      "f.txt:52: U3.1 is an input that no output drives, and its net does not leave the board\n",
      "", 1},
     // A net of one input and a cut pin has one pin for its findings.
-    {"CutPinLeavesAnInputAlone", C("U1", P("1", "D0", "X0000")) + C("U2", P("1", "D0", "I1111")), CHECK, "",
-     "", 0},
+    {"CutPinLeavesAnInputAlone",
+     chip_lines("U1", pin_lines("1", "D0", "X0000")) + chip_lines("U2", pin_lines("1", "D0", "I1111")), CHECK,
+     "", "", 0},
     {"TieToTheFirstInTheFile",
-     C("U1", P("1", "CLK", "IC") + P("2", "CLK", "IA") + P("3", "CLK", "IA") + P("4", "CLK", "IC")), CHECK,
+     chip_lines("U1", pin_lines("1", "CLK", "IC") + pin_lines("2", "CLK", "IA") +
+                          pin_lines("3", "CLK", "IA") + pin_lines("4", "CLK", "IC")),
+     CHECK,
      "f.txt:14: U1.2 has signature A, but its net has C (U1.1)\n"
      "f.txt:19: U1.3 has signature A, but its net has C (U1.1)\n",
      "", 1},
     {"FirstCarrierNamed",
-     C("U1", P("1", "", "I")) +
-         C("J", P("1", "U1.1 J1.1", "IC") + P("2", "J1.1", "IA") + P("3", "J1.1", "IA")),
+     chip_lines("U1", pin_lines("1", "", "I")) +
+         chip_lines("J", pin_lines("1", "U1.1 J1.1", "IC") + pin_lines("2", "J1.1", "IA") +
+                             pin_lines("3", "J1.1", "IA")),
      CHECK,
      "f.txt:9: U1.1 has no signature, but its net has A (J.2)\n"
      "f.txt:17: J.1 names U1.1, but U1.1 does not name J.1\n"
      "f.txt:18: J.1 has signature C, but its net has A (J.2)\n",
      "", 1},
-    {"SignaturesByteForByte", C("U1", P("1", "U1.2", "OA6F1") + P("2", "U1.1", "Ia6f1")), CHECK,
+    {"SignaturesByteForByte",
+     chip_lines("U1", pin_lines("1", "U1.2", "OA6F1") + pin_lines("2", "U1.1", "Ia6f1")), CHECK,
      "f.txt:14: U1.2 has signature a6f1, but its net has A6F1 (U1.1)\n", "", 1},
-    {"LabelJoins", C("U1", P("1", "+5V", "PU759")) + C("U2", P("1", "+5V", "PU758")), CHECK,
-     "f.txt:18: U2.1 has signature U758, but its net has U759 (U1.1)\n", "", 1},
-    {"OutsidePointJoins", C("U1", P("1", "R1.2", "IA")) + C("U2", P("1", "R1.2 (pull-up)", "IC")), CHECK,
-     "f.txt:18: U2.1 has signature C, but its net has A (U1.1)\n", "", 1},
+    {"LabelJoins",
+     chip_lines("U1", pin_lines("1", "+5V", "PU759")) + chip_lines("U2", pin_lines("1", "+5V", "PU758")),
+     CHECK, "f.txt:18: U2.1 has signature U758, but its net has U759 (U1.1)\n", "", 1},
+    {"OutsidePointJoins",
+     chip_lines("U1", pin_lines("1", "R1.2", "IA")) +
+         chip_lines("U2", pin_lines("1", "R1.2 (pull-up)", "IC")),
+     CHECK, "f.txt:18: U2.1 has signature C, but its net has A (U1.1)\n", "", 1},
     {"NetWithoutSignaturesOrOnePinSilent",
-     C("U1", P("1", "VCC", "P") + P("2", "VCC", "") + P("3", "none", "IC")), CHECK, "", "", 0},
-    {"RemarksAndProseJoinNothing",
-     C("U1", P("1", "(to U1.2 and GND) not connected", "IA") + P("2", "none, NC, N/C, 12, gnd", "IF") +
-                 P("3", "GND (unclosed U2.9 U1.1", "IC") + P("4", "GND", "IC")),
+     chip_lines("U1", pin_lines("1", "VCC", "P") + pin_lines("2", "VCC", "") + pin_lines("3", "none", "IC")),
      CHECK, "", "", 0},
-    {"SamePointsAndLabelsByTheirBytes", C("U1", P("1", "J1.3 Gnd", "IA") + P("2", "J1.03 gnd", "IC")), CHECK,
-     "", "", 0},
+    {"RemarksAndProseJoinNothing",
+     chip_lines("U1", pin_lines("1", "(to U1.2 and GND) not connected", "IA") +
+                          pin_lines("2", "none, NC, N/C, 12, gnd", "IF") +
+                          pin_lines("3", "GND (unclosed U2.9 U1.1", "IC") + pin_lines("4", "GND", "IC")),
+     CHECK, "", "", 0},
+    {"SamePointsAndLabelsByTheirBytes",
+     chip_lines("U1", pin_lines("1", "J1.3 Gnd", "IA") + pin_lines("2", "J1.03 gnd", "IC")), CHECK, "", "",
+     0},
     {"CRLFSameLines", dos_text(EVERYKIND), CHECK, EVERYKIND_FINDINGS, "", 1},
     {"CtrlZEndsTheFile", dos_text(ONESIDED) + "\x1a" + "U1\r\nrest\r\n", CHECK, ONESIDED_FINDING,
      "sigtable: f.txt:19: ends at the end-of-file mark (Ctrl-Z); what follows it was not read\n", 1},
-    {"CutLinesKeepTheLines", C("U1", "1\n" + std::string(40, 'N') + "\nF\nU2.1\nI1\n") + C("U2", P("1", "")),
+    {"CutLinesKeepTheLines",
+     chip_lines("U1", "1\n" + std::string(40, 'N') + "\nF\nU2.1\nI1\n") +
+         chip_lines("U2", pin_lines("1", "")),
      CHECK, "f.txt:8: U1.1 names U2.1, but U2.1 does not name U1.1\n",
      "sigtable: f.txt:6: line too long; only its first 34 characters were kept\n", 1},
-    {"EmptyModeLineIsOneLine", C("U1", P("1", "U1.2", "") + P("2", "U1.1", "IA") + P("3", "U1.9")), CHECK,
+    {"EmptyModeLineIsOneLine",
+     chip_lines("U1", pin_lines("1", "U1.2", "") + pin_lines("2", "U1.1", "IA") + pin_lines("3", "U1.9")),
+     CHECK,
      "f.txt:9: U1.1 has no signature, but its net has A (U1.2)\n"
      "f.txt:18: U1.3 names U1.9, but U1 has no pin 9\n",
      "", 1},
     {"CutShortWarnedAndChecked",
-     C("U1", P("1", "U2.1")) + "U2\nMfg\nName\nFunction\n1\nName\nFunction\n\nI2\n", CHECK,
+     chip_lines("U1", pin_lines("1", "U2.1")) + "U2\nMfg\nName\nFunction\n1\nName\nFunction\n\nI2\n", CHECK,
      "f.txt:8: U1.1 names U2.1, but U2.1 does not name U1.1\n"
      "f.txt:18: U2.1 has signature 2, but its net has 1 (U1.1)\n",
      "sigtable: f.txt: ends inside an entry; the last chip was kept as far as it was read\n", 1},
@@ -215,15 +243,20 @@ const std::vector<check_case> check_cases = {
     // A net of inputs and unconnected pins only, inside the board: at its first input, whatever the case
     // of the modes; an output, a label or a point outside, a lone pin, or no input at all silence it.
     {"InputsThatNoOutputDrives",
-     C("U3", P("1", "U4.2", "N1") + P("14", "U4.2", "i1")) + C("U4", P("2", "U3.1 U3.14", "I1")) +
-         C("U5", P("1", "U5.2", "O1") + P("2", "U5.1", "I1") + P("3", "CLK", "I1") + P("4", "CLK", "I1") +
-                     P("5", "J1.1", "I1") + P("6", "J1.1", "I1") + P("7", "", "I1") + P("8", "U5.9", "N") +
-                     P("9", "U5.8", "N")),
+     chip_lines("U3", pin_lines("1", "U4.2", "N1") + pin_lines("14", "U4.2", "i1")) +
+         chip_lines("U4", pin_lines("2", "U3.1 U3.14", "I1")) +
+         chip_lines("U5", pin_lines("1", "U5.2", "O1") + pin_lines("2", "U5.1", "I1") +
+                              pin_lines("3", "CLK", "I1") + pin_lines("4", "CLK", "I1") +
+                              pin_lines("5", "J1.1", "I1") + pin_lines("6", "J1.1", "I1") +
+                              pin_lines("7", "", "I1") + pin_lines("8", "U5.9", "N") +
+                              pin_lines("9", "U5.8", "N")),
      CHECK, "f.txt:14: U3.14 is an input that no output drives, and its net does not leave the board\n", "",
      1},
     {"CharactersNoAnalyserShows",
-     C("U7", P("1", "", "IOC5P") + P("2", "", "I0c5p") + P("3", "", "I0123456") + P("4", "", "I789ACFH") +
-                 P("5", "", "IPUacfhp") + P("6", "", "IA 3") + P("7", "", "IA\x1b[1") + P("8", "", "IB")),
+     chip_lines("U7", pin_lines("1", "", "IOC5P") + pin_lines("2", "", "I0c5p") +
+                          pin_lines("3", "", "I0123456") + pin_lines("4", "", "I789ACFH") +
+                          pin_lines("5", "", "IPUacfhp") + pin_lines("6", "", "IA 3") +
+                          pin_lines("7", "", "IA\x1b[1") + pin_lines("8", "", "IB")),
      CHECK,
      "f.txt:9: U7.1 has signature OC5P, with a character an analyser does not show (it shows 0-9 A C F H P "
      "U)\n"
@@ -236,29 +269,31 @@ const std::vector<check_case> check_cases = {
      "", 1},
     // Blanks around a signature are no part of it, and a signature of blanks is none.
     {"SignaturesWithoutTheirBlanks",
-     C("U1", P("1", "U1.2 U1.3", "O A6F1 ") + P("2", "U1.1", "I\tA6F1") + P("3", "U1.1", "I  ") +
-                 P("4", "", "I   ")),
+     chip_lines("U1", pin_lines("1", "U1.2 U1.3", "O A6F1 ") + pin_lines("2", "U1.1", "I\tA6F1") +
+                          pin_lines("3", "U1.1", "I  ") + pin_lines("4", "", "I   ")),
      CHECK, "f.txt:19: U1.3 has no signature, but its net has A6F1 (U1.1)\n", "", 1},
-    {"ChipWithoutSystemNumber", "\n" + std::string("Mfg\nName\nFunction\n") + P("1", "") + "$", CHECK,
+    {"ChipWithoutSystemNumber", "\n" + std::string("Mfg\nName\nFunction\n") + pin_lines("1", "") + "$", CHECK,
      "f.txt:1: a chip with no system number (the number follows the $ directly, as $U2)\n", "", 1},
     // A '$' on a line of its own leaves the next chip's number on the line after it, where the
     // number of its maker is read.
-    {"DollarOnALineOfItsOwn", C("U1", P("1", "")) + "\n" + C("U2", P("1", "")), CHECK,
+    {"DollarOnALineOfItsOwn",
+     chip_lines("U1", pin_lines("1", "")) + "\n" + chip_lines("U2", pin_lines("1", "")), CHECK,
      "f.txt:10: a chip with no system number (the number follows the $ directly, as $U2)\n",
      "sigtable: f.txt:14: line too long; only its first 4 characters were kept\n"
      "sigtable: f.txt: ends inside an entry; the last chip was kept as far as it was read\n",
      1},
-    {"PinsWithoutNumbers", C("U1", P("", "")) + C("", P("3", "") + P("3", "")), CHECK,
+    {"PinsWithoutNumbers",
+     chip_lines("U1", pin_lines("", "")) + chip_lines("", pin_lines("3", "") + pin_lines("3", "")), CHECK,
      "f.txt:5: U1 has a pin with no number\n"
      "f.txt:10: a chip with no system number (the number follows the $ directly, as $U2)\n"
      "f.txt:19: the chip already has a pin 3, at line 14\n",
      "", 1},
     // The reader's mending fails the check though nothing is found; the end-of-file mark is only told.
-    {"CutLineFailsTheCheck", C("U1", P("1", "", "O12345678")), CHECK, "",
+    {"CutLineFailsTheCheck", chip_lines("U1", pin_lines("1", "", "O12345678")), CHECK, "",
      "sigtable: f.txt:9: line too long; only its first 8 characters were kept\n", 1},
-    {"CutLongNameFailsTheCheck", C("U1", "1\n" + std::string(40, 'N') + "\nF\n\nO1\n"), CHECK, "",
+    {"CutLongNameFailsTheCheck", chip_lines("U1", "1\n" + std::string(40, 'N') + "\nF\n\nO1\n"), CHECK, "",
      "sigtable: f.txt:6: line too long; only its first 34 characters were kept\n", 1},
-    {"CtrlZOnlyTold", C("U1", P("1", "")) + "\x1a" + "rest\n", CHECK, "",
+    {"CtrlZOnlyTold", chip_lines("U1", pin_lines("1", "")) + "\x1a" + "rest\n", CHECK, "",
      "sigtable: f.txt:10: ends at the end-of-file mark (Ctrl-Z); what follows it was not read\n", 0},
     {"LineBreakAloneHoldsNoChip", "\n", CHECK, "", "sigtable: f.txt: holds no chip\n", 1},
     // Standard output appended to the structure file, by its name or as standard input too.
@@ -294,7 +329,7 @@ TEST_P(Check, FindingsStatusAndDiagnostics) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, Check, testing::ValuesIn(check_cases),
+INSTANTIATE_TEST_SUITE_P(CommandLine, Check, testing::ValuesIn(CHECK_CASES),
                          [](const testing::TestParamInfo<check_case> &p) { return p.param.name; });
 
 // Standard input and output both the structure file, standard output appended to it.

@@ -68,7 +68,7 @@ struct option_case {
   bool help; // else the version
 };
 
-const std::vector<option_case> option_cases = {
+const std::vector<option_case> OPTION_CASES = {
     {"Help", {"--help"}, true},
     {"HelpAfterOtherArguments", {"board.txt", "-", "--help"}, true},
     {"ShortHelp", {"-h"}, true},
@@ -101,7 +101,7 @@ TEST_P(Options, PrintAndExit) {
   EXPECT_FALSE(file_exists(dir.at("table.txt")));
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, Options, testing::ValuesIn(option_cases),
+INSTANTIATE_TEST_SUITE_P(CommandLine, Options, testing::ValuesIn(OPTION_CASES),
                          [](const testing::TestParamInfo<option_case> &p) { return p.param.name; });
 
 // What --help and --version write is checked as every other output is.
@@ -122,7 +122,7 @@ struct refused_case {
   std::string err; // the diagnostic before the synopsis
 };
 
-const std::vector<refused_case> refused_cases = {
+const std::vector<refused_case> REFUSED_CASES = {
     {"MisspelledForm", {"--tabel", "board.txt", "table.txt"}, "unknown option '--tabel'"},
     {"UnknownOptionAsTheOutputName", {"--table", "board.txt", "--bogus"}, "unknown option '--bogus'"},
     {"NameJoinedToTheOption", {"--table=board.txt"}, "unknown option '--table=board.txt'"},
@@ -159,7 +159,7 @@ TEST_P(Refused, UsageErrorAndNothingDone) {
                   2});
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, Refused, testing::ValuesIn(refused_cases),
+INSTANTIATE_TEST_SUITE_P(CommandLine, Refused, testing::ValuesIn(REFUSED_CASES),
                          [](const testing::TestParamInfo<refused_case> &p) { return p.param.name; });
 
 // The script that the usage shows does what it says, with sigtable found on the PATH.
@@ -187,7 +187,7 @@ struct script_case {
   bool table; // table.txt then holds the example's table
 };
 
-const std::vector<script_case> script_cases = {
+const std::vector<script_case> SCRIPT_CASES = {
     {"NoArguments", {}, "board.txt\nytable.txt\n", WHOLERUN, true},
     {"EndOfOptionsAlone", {"--"}, "board.txt\nytable.txt\n", WHOLERUN, true},
     {"EmptyArgumentIgnored",
@@ -221,7 +221,7 @@ TEST_P(Scripted, RunsTheDialogueWhateverTheArguments) {
   check_run(dir, {{{"board.txt", read_file(EXAMPLE)}}, c.args, c.input, c.out, "", 0, table});
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, Scripted, testing::ValuesIn(script_cases),
+INSTANTIATE_TEST_SUITE_P(CommandLine, Scripted, testing::ValuesIn(SCRIPT_CASES),
                          [](const testing::TestParamInfo<script_case> &p) { return p.param.name; });
 
 } // namespace

@@ -82,7 +82,7 @@ std::string mixed(const std::string &lf) {
   return out;
 }
 
-const std::vector<learn_case> learn_cases = {
+const std::vector<learn_case> LEARN_CASES = {
     {"OverTheStructureFile", overboard(DRAFTED, READINGS, LEARNED)},
     {"DosFile", overboard(dos_text(DRAFTED), READINGS, dos_text(LEARNED))},
     {"MixedLineEnds", overboard(mixed(DRAFTED), READINGS, mixed(LEARNED))},
@@ -232,7 +232,7 @@ run_case unchanged(std::vector<std::string> args, const std::string &err, int st
   return c;
 }
 
-const std::vector<learn_case> failure_cases = {
+const std::vector<learn_case> FAILURE_CASES = {
     {"NoNames", unchanged({}, USAGE, 2)},
     {"FourNames", unchanged({"board.txt", "good.txt", "out.txt", "more.txt"}, USAGE, 2)},
     {"BothStandardInput",
@@ -387,7 +387,7 @@ std::string replaced(std::string text, const std::string &from, const std::strin
 const std::string ALONE = replaced(DRAFTED, "\nCLK\n", "\n\n");
 const std::string UNCONNECTED = "Read the 1 pin that connects to nothing? y/n \n";
 
-const std::vector<learn_case> walk_cases = {
+const std::vector<learn_case> WALK_CASES = {
     {"EveryNet", walk(DRAFTED, "7F3A\n0C21\n88P1\n",
                       ASK1 + ASK3 + ASK5 + "Learned 3 nets (4 pins); 0 nets have no signature yet.\n",
                       board_of({"I7F3A", "O0C21", "I0C21", "O88P1"}))},
@@ -461,7 +461,7 @@ TEST_P(Learn, WritesTheSignaturesAndNothingElse) {
   check_run(dir, GetParam().run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Learn, Learn, testing::ValuesIn(learn_cases), case_name<learn_case>);
+INSTANTIATE_TEST_SUITE_P(Learn, Learn, testing::ValuesIn(LEARN_CASES), case_name<learn_case>);
 
 class LearnFailure : public Learn {};
 
@@ -469,7 +469,7 @@ TEST_P(LearnFailure, LeavesEveryFileAsItWas) {
   check_run(dir, GetParam().run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Learn, LearnFailure, testing::ValuesIn(failure_cases), case_name<learn_case>);
+INSTANTIATE_TEST_SUITE_P(Learn, LearnFailure, testing::ValuesIn(FAILURE_CASES), case_name<learn_case>);
 
 class LearnWalk : public Learn {};
 
@@ -477,7 +477,7 @@ TEST_P(LearnWalk, AsksNetByNetFromAPipe) {
   check_run(dir, GetParam().run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Learn, LearnWalk, testing::ValuesIn(walk_cases), case_name<learn_case>);
+INSTANTIATE_TEST_SUITE_P(Learn, LearnWalk, testing::ValuesIn(WALK_CASES), case_name<learn_case>);
 
 // The example with every signature cut from its mode line: a structure file as drafted.
 std::string drafted(const std::string &board) {
@@ -564,7 +564,7 @@ std::string through_fifo(const std::string &args, const std::string &afterwards)
 
 const std::string CHANGED = "sigtable: board.txt changed while it was read; nothing is learned\n";
 
-const std::vector<reread_case> reread_cases = {
+const std::vector<reread_case> REREAD_CASES = {
     {"FromWhereStandardInputStands",
      "SKIP\n" + DRAFTED,
      "{ read -r skip && \"$0\" --learn - good.txt; } <board.txt",
@@ -652,7 +652,7 @@ TEST_P(LearnReread, IsTheFileAsItWasRead) {
   EXPECT_EQ(list_files(dir.path), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Learn, LearnReread, testing::ValuesIn(reread_cases), case_name<reread_case>);
+INSTANTIATE_TEST_SUITE_P(Learn, LearnReread, testing::ValuesIn(REREAD_CASES), case_name<reread_case>);
 
 // A DOS file of many chunks, read again from its file, learned as the same bytes held whole would be.
 TEST(LearnRereadLarge, ManyChunksAsWhenHeld) {

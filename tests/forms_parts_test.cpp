@@ -104,7 +104,7 @@ void PrintTo(const parts_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-const std::vector<parts_case> parts_cases = {
+const std::vector<parts_case> PARTS_CASES = {
     {"MissingFolderIsAUsageError",
      {},
      {"--parts", "nosuch", "--check", "board.txt"},
@@ -374,7 +374,7 @@ TEST_P(Parts, Run) {
   check_run(dir, run);
 }
 
-INSTANTIATE_TEST_SUITE_P(PartsFromLibraries, Parts, testing::ValuesIn(parts_cases), case_name<parts_case>);
+INSTANTIATE_TEST_SUITE_P(PartsFromLibraries, Parts, testing::ValuesIn(PARTS_CASES), case_name<parts_case>);
 
 // At a terminal the count of parts stands before the first prompt, on a line of its own.
 TEST(PartsTerminal, TheCountBeforeTheFirstPrompt) {

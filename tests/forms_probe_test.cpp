@@ -124,7 +124,7 @@ const std::string UNSIGNED_ERR =
 const std::string PROBE_USAGE = "Usage: sigtable --probe STRUCTURE [PIN]\n";
 const std::string COMPARE_USAGE = "Usage: sigtable --compare STRUCTURE READINGS\n";
 
-const std::vector<form_case> form_cases = {
+const std::vector<form_case> FORM_CASES = {
     {"CompareU2AtFault",
      {{"u2.txt", U2_READINGS}},
      {"--compare", "board.txt", "u2.txt"},
@@ -522,6 +522,6 @@ TEST_P(Form, Run) {
   check_run(dir, run);
 }
 
-INSTANTIATE_TEST_SUITE_P(FaultFinding, Form, testing::ValuesIn(form_cases), case_name<form_case>);
+INSTANTIATE_TEST_SUITE_P(FaultFinding, Form, testing::ValuesIn(FORM_CASES), case_name<form_case>);
 
 } // namespace

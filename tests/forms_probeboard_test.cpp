@@ -140,7 +140,7 @@ void PrintTo(const board_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-const std::vector<board_case> board_cases = {
+const std::vector<board_case> BOARD_CASES = {
     {"ProbeOpen",
      {{"b.txt", open_board()}},
      {"--probe", "b.txt"},
@@ -540,12 +540,12 @@ TEST_P(Board, Run) {
   check_run(dir, run);
 }
 
-INSTANTIATE_TEST_SUITE_P(FaultFinding, Board, testing::ValuesIn(board_cases), case_name<board_case>);
+INSTANTIATE_TEST_SUITE_P(FaultFinding, Board, testing::ValuesIn(BOARD_CASES), case_name<board_case>);
 
 // A ring of 1,000 chips, each fed by the one before, every reading wrong: the verdict names a handful of
 // them and counts the rest, and the wrong readings are listed one a line.
 TEST(Bounded, LoopOfManyChipsNamesAHandful) {
-  constexpr int chips = 1000;
+  constexpr int CHIPS = 1000;
   std::string board;
   std::string readings;
   std::string out;
@@ -554,27 +554,27 @@ TEST(Bounded, LoopOfManyChipsNamesAHandful) {
     readings += where + " 0000\n";
     out += "r.txt:" + std::to_string(++line) + ": " + where + " reads 0000, expected 5A5A\n";
   };
-  for (int c = 0; c < chips; ++c) {
+  for (int c = 0; c < CHIPS; ++c) {
     std::string n = "L" + std::to_string(c);
     board += (c == 0 ? "" : "$") + n + "\nMfg\nCounter\nFunction\n" +
-             pin_file("1", "", "L" + std::to_string((c + chips - 1) % chips) + ".2", "I5A5A") +
-             pin_file("2", "", "L" + std::to_string((c + 1) % chips) + ".1", "O5A5A");
+             pin_file("1", "", "L" + std::to_string((c + CHIPS - 1) % CHIPS) + ".2", "I5A5A") +
+             pin_file("2", "", "L" + std::to_string((c + 1) % CHIPS) + ".1", "O5A5A");
     reading(n + ".1");
     reading(n + ".2");
   }
   board += pin_file("3", "", "J1.1", "O5A5A") + "$";
-  reading("L" + std::to_string(chips - 1) + ".3");
+  reading("L" + std::to_string(CHIPS - 1) + ".3");
   std::string suspects;
   std::string inputs;
   for (int k = 0; k < 8; ++k) {
-    std::string c = std::to_string(chips - 1 - k);
-    std::string from = std::to_string(chips - 2 - k);
+    std::string c = std::to_string(CHIPS - 1 - k);
+    std::string from = std::to_string(CHIPS - 2 - k);
     suspects.append(k == 0 ? "L" : ", L").append(c);
     inputs.append(k == 0 ? "L" : ", L").append(c).append(".1 from L").append(from).append(".2");
   }
-  out += "Suspect: " + suspects + " and " + std::to_string(chips - 8) + " more\n" +
+  out += "Suspect: " + suspects + " and " + std::to_string(CHIPS - 8) + " more\n" +
          "Their wrong inputs all come from one another: the fault is inside this loop.\n" +
-         "Wrong inputs: " + inputs + " and " + std::to_string(chips - 8) + " more.\n";
+         "Wrong inputs: " + inputs + " and " + std::to_string(CHIPS - 8) + " more.\n";
   temporary_folder dir;
   check_run(
       dir,
@@ -585,24 +585,24 @@ TEST(Bounded, LoopOfManyChipsNamesAHandful) {
 // reads, every reading wrong: the loop is found with one step from each chip to the bus, not one to
 // each of its drivers, in memory that grows with the board.
 TEST(Bounded, LoopThroughABusOfManyDriversNamesAHandful) {
-  constexpr int chips = 16000;
+  constexpr int CHIPS = 16000;
   auto name = [](int c) {
     const char *digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     return std::string{'B', digits[c / 1296], digits[c / 36 % 36], digits[c % 36]};
   };
   std::string board;
   std::string readings;
-  for (int c = 0; c < chips; ++c) {
+  for (int c = 0; c < CHIPS; ++c) {
     board += (c == 0 ? "" : "$") + name(c) + "\nMfg\nLatch\nFunction\n" +
-             pin_file("1", "/CE", name((c + chips - 1) % chips) + ".3", "I5A5A") +
-             pin_file("2", "", "D", "B5A5A") + pin_file("3", "", name((c + 1) % chips) + ".1", "O5A5A") +
+             pin_file("1", "/CE", name((c + CHIPS - 1) % CHIPS) + ".3", "I5A5A") +
+             pin_file("2", "", "D", "B5A5A") + pin_file("3", "", name((c + 1) % CHIPS) + ".1", "O5A5A") +
              pin_file("4", "", "D", "I5A5A");
     for (const char *p : {".1", ".2", ".3", ".4"}) {
       readings += name(c) + p + " 0000\n";
     }
   }
   board += pin_file("5", "", "J1.1", "O5A5A") + "$";
-  readings += name(chips - 1) + ".5 0000\n";
+  readings += name(CHIPS - 1) + ".5 0000\n";
   temporary_folder dir;
   write_file(dir.at("b.txt"), board);
   write_file(dir.at("r.txt"), readings);

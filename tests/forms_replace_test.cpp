@@ -50,7 +50,7 @@ void PrintTo(const form_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-const std::vector<form_case> form_cases = {
+const std::vector<form_case> FORM_CASES = {
     {"Table", {"--table", "board.txt", "D/out.txt"}, "out.txt", OLDER},
     {"TableThroughALink", {"--table", "board.txt", "link.txt"}, "out.txt", OLDER, "", "", "link.txt"},
     {"Sheet", {"--sheet", "board.txt", "D/out.html"}, "out.html", OLDER},
@@ -141,7 +141,7 @@ TEST_P(ClosedFolder, LeavesTheOlderFileAsItWas) {
   EXPECT_EQ(list_names(dir.at("ro")), std::set<std::string>{c.file});
 }
 
-INSTANTIATE_TEST_SUITE_P(Replace, ClosedFolder, testing::ValuesIn(form_cases),
+INSTANTIATE_TEST_SUITE_P(Replace, ClosedFolder, testing::ValuesIn(FORM_CASES),
                          [](const testing::TestParamInfo<form_case> &p) { return p.param.name; });
 
 // The walk tells a structure file that may not be written before its first reading, not after it.
@@ -174,7 +174,7 @@ void PrintTo(const fullness &f, std::ostream *os) {
   *os << f.name;
 }
 
-const std::vector<fullness> fullness_cases = {
+const std::vector<fullness> FULLNESS_CASES = {
     // The older file takes the last inode: no new file can be made.
     {"NoInodeLeft", "size=1m,nr_inodes=2", false},
     // A new file can be made, but not a byte written into it.
@@ -239,7 +239,7 @@ TEST_P(FullFileSystem, LeavesTheOlderFileAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replace, FullFileSystem,
-                         testing::Combine(testing::ValuesIn(form_cases), testing::ValuesIn(fullness_cases)),
+                         testing::Combine(testing::ValuesIn(FORM_CASES), testing::ValuesIn(FULLNESS_CASES)),
                          [](const testing::TestParamInfo<std::tuple<form_case, fullness>> &p) {
                            return std::string(std::get<0>(p.param).name) + std::get<1>(p.param).name;
                          });

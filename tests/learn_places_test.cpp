@@ -178,7 +178,7 @@ void PrintTo(const odd_file &c, std::ostream *os) {
 
 const std::string CHIP = "U1\n74LS00\nNAND\nGates\n";
 
-const std::vector<odd_file> odd_files = {
+const std::vector<odd_file> ODD_FILES = {
     {"Plain", CHIP + "1\n1A\nIn\nU2.1\nI7F3A\n3\n1Y\nOut\nU2.1\nO\n$U2\nx\ny\nz\n1\nD\nIn\nU1.3\nI\n$"},
     {"DosLines", "U1\r\n74\r\nN\r\nG\r\n1\r\n1A\r\nIn\r\nU2.1\r\nI7F3A\r\n3\r\n1Y\r\nOut\r\nU2.1\r\nO\r\n$"},
     {"MixedLines", "U1\r\n74\nN\r\nG\n1\n1A\r\nIn\nU2.1\r\nI7F3A\n3\r\n1Y\nOut\r\nU2.1\nO0C21\r\n$"},
@@ -211,7 +211,7 @@ const std::vector<odd_file> odd_files = {
 
 // A file that ends before a place to be written, cut short after it was read, is not written whole.
 TEST(LearnPlaces, FileEndingBeforeASignatureIsNoLearnedFile) {
-  const std::string bytes = odd_files[0].bytes;
+  const std::string bytes = ODD_FILES[0].bytes;
   read_board f(bytes);
   learning l = start_learning(f.b, {bytes.data(), bytes.size()});
   const std::uint32_t last = static_cast<std::uint32_t>(f.b.pins.size() - 1);
@@ -231,16 +231,16 @@ TEST_P(Places, TakeTheReadingsAndNothingElseChanges) {
   expect_learned(GetParam().bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Learn, Places, testing::ValuesIn(odd_files), case_name<odd_file>);
+INSTANTIATE_TEST_SUITE_P(Learn, Places, testing::ValuesIn(ODD_FILES), case_name<odd_file>);
 
 // A line of up to MOST characters drawn from what trips a reader up.
 std::string odd_line(std::mt19937 &random_engine, std::size_t most) {
-  static const std::string chars = "aZ09 .$\t\r\r\r";
+  static const std::string CHARS = "aZ09 .$\t\r\r\r";
   std::string line;
   std::size_t len = std::uniform_int_distribution<std::size_t>(0, most)(random_engine);
   for (std::size_t i = 0; i < len; ++i) {
     int pick = std::uniform_int_distribution<int>(0, 199)(random_engine);
-    line += pick == 0 ? '\0' : pick == 1 ? '\x1a' : chars[static_cast<std::size_t>(pick) % chars.size()];
+    line += pick == 0 ? '\0' : pick == 1 ? '\x1a' : CHARS[static_cast<std::size_t>(pick) % CHARS.size()];
   }
   return line;
 }

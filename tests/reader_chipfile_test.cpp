@@ -28,13 +28,13 @@ using namespace sigtable::dialogue;
 namespace {
 
 // The records as text, one line per chip and per pin, so a mismatch shows as a readable diff.
-std::string C(const std::string &system_number, const std::string &maker_number, const std::string &name,
-              const std::string &function) {
+std::string chip_lines(const std::string &system_number, const std::string &maker_number,
+                       const std::string &name, const std::string &function) {
   return "chip " + system_number + "|" + maker_number + "|" + name + "|" + function + "\n";
 }
 
-std::string P(const std::string &number, const std::string &name, const std::string &function,
-              const std::string &connections, int mode, const std::string &signature) {
+std::string pin_lines(const std::string &number, const std::string &name, const std::string &function,
+                      const std::string &connections, int mode, const std::string &signature) {
   return "  pin " + number + "|" + name + "|" + function + "|" + connections + "|" + std::to_string(mode) +
          "|" + signature + "\n";
 }
@@ -49,10 +49,10 @@ std::string records(const structure_file &list) {
   std::string s;
   for (const chip &c : list.chips) {
     const chip *p = &c;
-    s += C(text(p->system_number), text(p->maker_number), text(p->name), text(p->function));
+    s += chip_lines(text(p->system_number), text(p->maker_number), text(p->name), text(p->function));
     for (const pin *q = pins_begin(list, c); q != pins_end(list, c); ++q) {
-      s += P(text(q->number), text(q->name), text(q->function), text(q->connections), q->mode,
-             text(q->signature));
+      s += pin_lines(text(q->number), text(q->name), text(q->function), text(q->connections), q->mode,
+                     text(q->signature));
     }
   }
   return s;
@@ -153,11 +153,11 @@ TEST_P(Reads, RecordsAndNotices) {
 }
 
 const std::string U1 = "U1\nSN74LS00N\nNAND gate\nQuad 2-input NAND\n";
-const std::string U1REC = C("U1", "SN74LS00N", "NAND gate", "Quad 2-input NAND");
+const std::string U1REC = chip_lines("U1", "SN74LS00N", "NAND gate", "Quad 2-input NAND");
 const std::string PIN1 = "1\n1A\nInput\nJ1.1\nI7F3A\n";
-const std::string PIN1REC = P("1", "1A", "Input", "J1.1", 'I', "7F3A");
+const std::string PIN1REC = pin_lines("1", "1A", "Input", "J1.1", 'I', "7F3A");
 const std::string PIN3 = "3\n1Y\nOutput\nU2.14, U3.1\nOA6F1\n";
-const std::string PIN3REC = P("3", "1Y", "Output", "U2.14, U3.1", 'O', "A6F1");
+const std::string PIN3REC = pin_lines("3", "1Y", "Output", "U2.14, U3.1", 'O', "A6F1");
 
 std::vector<read_case> format_cases() {
   return {
@@ -165,34 +165,38 @@ std::vector<read_case> format_cases() {
       {"TwoChipsWithPinsInFileOrder",
        U1 + PIN1 + PIN3 +
            "$U2\nSN74LS93N\nCounter\nDivide by 16\n14\nCKA\nClock\nU1.3\nIA6F1\n12\nQA\nOut\nU2.1\nOH3C7\n$",
-       U1REC + PIN1REC + PIN3REC + C("U2", "SN74LS93N", "Counter", "Divide by 16") +
-           P("14", "CKA", "Clock", "U1.3", 'I', "A6F1") + P("12", "QA", "Out", "U2.1", 'O', "H3C7"),
+       U1REC + PIN1REC + PIN3REC + chip_lines("U2", "SN74LS93N", "Counter", "Divide by 16") +
+           pin_lines("14", "CKA", "Clock", "U1.3", 'I', "A6F1") +
+           pin_lines("12", "QA", "Out", "U2.1", 'O', "H3C7"),
        ""},
       {"ChipWithoutPinsBetweenOthers", U1 + PIN1 + "$U2\nM\nSpare\nF\n$U3\nM3\nN3\nF3\n" + PIN3 + "$",
-       U1REC + PIN1REC + C("U2", "M", "Spare", "F") + C("U3", "M3", "N3", "F3") + PIN3REC, ""},
-      {"OnlyChipWithoutPins", "U9\nM\nN\nF\n$", C("U9", "M", "N", "F"), ""},
+       U1REC + PIN1REC + chip_lines("U2", "M", "Spare", "F") + chip_lines("U3", "M3", "N3", "F3") + PIN3REC,
+       ""},
+      {"OnlyChipWithoutPins", "U9\nM\nN\nF\n$", chip_lines("U9", "M", "N", "F"), ""},
       {"SystemNumberMayBeginWithDollar", "$1\nM\nN\nF\n" + PIN1 + "$$2\nM\nN\nF\n$",
-       C("$1", "M", "N", "F") + PIN1REC + C("$2", "M", "N", "F"), ""},
-      {"EmptyFieldLines", "\n\n\n\n\n\n\n\nI\n$", C("", "", "", "") + P("", "", "", "", 'I', ""), ""},
+       chip_lines("$1", "M", "N", "F") + PIN1REC + chip_lines("$2", "M", "N", "F"), ""},
+      {"EmptyFieldLines", "\n\n\n\n\n\n\n\nI\n$",
+       chip_lines("", "", "", "") + pin_lines("", "", "", "", 'I', ""), ""},
       {"BareModeGivesEmptySignature", U1 + "4\nNC\nNot connected\nnone\nN\n" + PIN3 + "$",
-       U1REC + P("4", "NC", "Not connected", "none", 'N', "") + PIN3REC, ""},
+       U1REC + pin_lines("4", "NC", "Not connected", "none", 'N', "") + PIN3REC, ""},
       {"ModeByteFF",
        U1 + "1\n1A\nIn\nJ1\n\xFF"
             "7F3A\n$",
-       U1REC + P("1", "1A", "In", "J1", 255, "7F3A"), ""},
+       U1REC + pin_lines("1", "1A", "In", "J1", 255, "7F3A"), ""},
       {"ModeByteIsNotEndOfPins", U1 + "1\n1A\nIn\nJ1\n$7F3A\n$",
-       U1REC + P("1", "1A", "In", "J1", '$', "7F3A"), ""},
+       U1REC + pin_lines("1", "1A", "In", "J1", '$', "7F3A"), ""},
       {"EmptyModeLineGivesTenAndNextPinOnNextLine", U1 + "1\n1A\nIn\nJ1\n\n" + PIN3 + "$",
-       U1REC + P("1", "1A", "In", "J1", 10, "") + PIN3REC, ""},
+       U1REC + pin_lines("1", "1A", "In", "J1", 10, "") + PIN3REC, ""},
       {"FieldsFullToCapacityAreNotCut",
        "U100\n" + std::string(14, 'm') + "\n" + std::string(34, 'n') + "\n" + std::string(99, 'f') +
            "\n1234\n" + std::string(34, 'a') + "\n" + std::string(29, 'b') + "\n" + std::string(199, 'c') +
            "\nIABCDEFG\n$",
-       C("U100", std::string(14, 'm'), std::string(34, 'n'), std::string(99, 'f')) +
-           P("1234", std::string(34, 'a'), std::string(29, 'b'), std::string(199, 'c'), 'I', "ABCDEFG"),
+       chip_lines("U100", std::string(14, 'm'), std::string(34, 'n'), std::string(99, 'f')) +
+           pin_lines("1234", std::string(34, 'a'), std::string(29, 'b'), std::string(199, 'c'), 'I',
+                     "ABCDEFG"),
        ""},
       {"BlanksStartingTheNextChipAreKept", U1 + PIN1 + "$ U2\nM\nN\nF\n$\tU3\nM\nN\nF\n$",
-       U1REC + PIN1REC + C(" U2", "M", "N", "F") + C("\tU3", "M", "N", "F"), ""},
+       U1REC + PIN1REC + chip_lines(" U2", "M", "N", "F") + chip_lines("\tU3", "M", "N", "F"), ""},
       {"FinalLineBreakIgnored", U1 + PIN1 + "$\n", U1REC + PIN1REC, ""},
       {"BlankTailIgnored", U1 + PIN1 + "$\n \t\n\n  ", U1REC + PIN1REC, ""},
       {"LineBreakOnlyFile", "\n", "", ""},
@@ -204,10 +208,10 @@ INSTANTIATE_TEST_SUITE_P(Format, Reads, testing::ValuesIn(format_cases()), case_
 
 // Distinct characters, so that a cut in the wrong place shows.
 std::string pattern(std::size_t n) {
-  static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  static const char ALPHABET[] = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   std::string s;
   for (std::size_t i = 0; i < n; ++i) {
-    s += alphabet[i % (sizeof alphabet - 1)];
+    s += ALPHABET[i % (sizeof ALPHABET - 1)];
   }
   return s;
 }
@@ -221,25 +225,29 @@ std::string mark_told(long line) {
 std::vector<read_case> dos_cases() {
   return {
       {"CrAnywhereIsDropped", "U\r1\nSN\r\r74\nNAND\r gate\n\rQuad\n1\r\n1A\nIn\nJ1.1\r\n\rI7F\r3A\r\n$\r",
-       C("U1", "SN74", "NAND gate", "Quad") + P("1", "1A", "In", "J1.1", 'I', "7F3A"), ""},
+       chip_lines("U1", "SN74", "NAND gate", "Quad") + pin_lines("1", "1A", "In", "J1.1", 'I', "7F3A"), ""},
       {"CrDoesNotCountTowardTheField", "U1\r\nM\nN\nF\n12\r34\r\n1A\nIn\nJ1\nIABC\r\rDEFG\r\n$",
-       C("U1", "M", "N", "F") + P("1234", "1A", "In", "J1", 'I', "ABCDEFG"), ""},
-      {"LoneCrLineIsEmpty", "U1\n\r\nN\nF\n$", C("U1", "", "N", "F"), ""},
+       chip_lines("U1", "M", "N", "F") + pin_lines("1234", "1A", "In", "J1", 'I', "ABCDEFG"), ""},
+      {"LoneCrLineIsEmpty", "U1\n\r\nN\nF\n$", chip_lines("U1", "", "N", "F"), ""},
       {"MixedLineEnds", "U1\r\nM\nN\r\nF\n1\n1A\r\nIn\nJ1\r\nI7F3A\n$U2\nM2\r\nN2\nF2\r\n$",
-       C("U1", "M", "N", "F") + P("1", "1A", "In", "J1", 'I', "7F3A") + C("U2", "M2", "N2", "F2"), ""},
+       chip_lines("U1", "M", "N", "F") + pin_lines("1", "1A", "In", "J1", 'I', "7F3A") +
+           chip_lines("U2", "M2", "N2", "F2"),
+       ""},
       // Lines that run over several blocks of the scan, with a CR in an earlier block than their end.
       {"CrFarFromTheLineEnd",
        "U1\nM\nN\nF\n1\n1A\nIn\nU2\r.14 U3.1 U4.5 U5.6 U6.7 U7.8 U8.9\nIABC\n$" + pattern(12) + "\r" +
            pattern(40) + "\n",
-       C("U1", "M", "N", "F") + P("1", "1A", "In", "U2.14 U3.1 U4.5 U5.6 U6.7 U7.8 U8.9", 'I', "ABC") +
-           C(pattern(4), "", "", ""),
+       chip_lines("U1", "M", "N", "F") +
+           pin_lines("1", "1A", "In", "U2.14 U3.1 U4.5 U5.6 U6.7 U7.8 U8.9", 'I', "ABC") +
+           chip_lines(pattern(4), "", "", ""),
        cut_line(10, 4) + ENDS_INSIDE},
       {"CtrlZAfterTheLastDollar", U1 + PIN1 + "$\x1A", U1REC + PIN1REC, ""},
       {"CtrlZEndsTheContents", U1 + PIN1 + "$\x1AU2\nM\nN\nF\n$", U1REC + PIN1REC, mark_told(10)},
       {"CtrlZAfterBlankTail", U1 + PIN1 + "$\r\n\x1A\r\n", U1REC + PIN1REC, ""},
-      {"CtrlZInChipLines", "U1\nM\nNA\x1AND\nF\n$", C("U1", "M", "NA", ""), ENDS_INSIDE + mark_told(3)},
+      {"CtrlZInChipLines", "U1\nM\nNA\x1AND\nF\n$", chip_lines("U1", "M", "NA", ""),
+       ENDS_INSIDE + mark_told(3)},
       {"CtrlZInPinList", U1 + PIN1 + "3\n1Y\x1A\nOut\nU2\nO0000\n$",
-       U1REC + PIN1REC + P("3", "1Y", "", "", 0, ""), ENDS_INSIDE + mark_told(11)},
+       U1REC + PIN1REC + pin_lines("3", "1Y", "", "", 0, ""), ENDS_INSIDE + mark_told(11)},
       {"CtrlZOnly",
        "\x1A"
        "U1\nM\nN\nF\n$",
@@ -257,7 +265,7 @@ std::vector<read_case> long_line_cases() {
   const std::vector<std::string> plain = {"U1", "SN74LS00N", "NAND gate", "Quad", "1",
                                           "1A", "In",        "J1.1",      "I7F3A"};
   const std::string tail = PIN3 + "$U2\nM2\nN2\nF2\n$";
-  const std::string tail_records = PIN3REC + C("U2", "M2", "N2", "F2");
+  const std::string tail_records = PIN3REC + chip_lines("U2", "M2", "N2", "F2");
   std::vector<read_case> cases;
   for (int field = 0; field < 9; ++field) {
     for (std::size_t extra : {std::size_t{1}, std::size_t{300}}) {
@@ -273,8 +281,9 @@ std::vector<read_case> long_line_cases() {
       int mode = field == 8 ? static_cast<unsigned char>(fields[8][0]) : 'I';
       std::string signature = field == 8 ? fields[8].substr(1) : "7F3A";
       cases.push_back({std::string(names[field]) + (extra == 1 ? "OneTooLong" : "FarTooLong"), input + tail,
-                       C(fields[0], fields[1], fields[2], fields[3]) +
-                           P(fields[4], fields[5], fields[6], fields[7], mode, signature) + tail_records,
+                       chip_lines(fields[0], fields[1], fields[2], fields[3]) +
+                           pin_lines(fields[4], fields[5], fields[6], fields[7], mode, signature) +
+                           tail_records,
                        cut_line(field + 1, kept[field])});
     }
   }
@@ -285,7 +294,7 @@ std::vector<read_case> long_line_cases() {
     std::string notices;
     for (int i = 0; i < count; ++i) {
       input += std::to_string(i) + "\n" + pattern(40) + "\nIn\nJ1\nI7F3A\n";
-      records_text += P(std::to_string(i), pattern(34), "In", "J1", 'I', "7F3A");
+      records_text += pin_lines(std::to_string(i), pattern(34), "In", "J1", 'I', "7F3A");
       if (i < 10) {
         notices += cut_line(6 + 5 * i, 34);
       }
@@ -305,33 +314,36 @@ std::vector<read_case> cut_short_cases() {
   std::string long_records;
   for (int i = 0; i < 12; ++i) {
     long_lines += "1\n1A\n" + pattern(30) + "\nJ1\nI7F3A\n";
-    long_records += P("1", "1A", pattern(29), "J1", 'I', "7F3A");
+    long_records += pin_lines("1", "1A", pattern(29), "J1", 'I', "7F3A");
   }
   std::string long_notices;
   for (int i = 0; i < 10; ++i) {
     long_notices += cut_line(7 + 5 * i, 29);
   }
   return {
-      {"InsideTheChipLines", "U1\nSN74\nNA", C("U1", "SN74", "NA", ""), ENDS_INSIDE},
-      {"AtAnEmptyChipLine", "U1\nM\nN\n", C("U1", "M", "N", ""), ENDS_INSIDE},
+      {"InsideTheChipLines", "U1\nSN74\nNA", chip_lines("U1", "SN74", "NA", ""), ENDS_INSIDE},
+      {"AtAnEmptyChipLine", "U1\nM\nN\n", chip_lines("U1", "M", "N", ""), ENDS_INSIDE},
       {"AfterTheChipLines", U1, U1REC, ENDS_INSIDE},
-      {"InsideAPin", U1 + PIN1 + "3\n1Y\nOut", U1REC + PIN1REC + P("3", "1Y", "Out", "", 0, ""), ENDS_INSIDE},
-      {"AfterConnectionsWithoutLineBreak", U1 + "1\n1A\nIn\nU4.11",
-       U1REC + P("1", "1A", "In", "U4.11", 0, ""), ENDS_INSIDE},
-      {"AfterTheModeCharacter", U1 + "1\n1A\nIn\nJ1\nI", U1REC + P("1", "1A", "In", "J1", 'I', ""),
+      {"InsideAPin", U1 + PIN1 + "3\n1Y\nOut", U1REC + PIN1REC + pin_lines("3", "1Y", "Out", "", 0, ""),
        ENDS_INSIDE},
-      {"InsideTheSignature", U1 + "1\n1A\nIn\nJ1\nI7F", U1REC + P("1", "1A", "In", "J1", 'I', "7F"),
+      {"AfterConnectionsWithoutLineBreak", U1 + "1\n1A\nIn\nU4.11",
+       U1REC + pin_lines("1", "1A", "In", "U4.11", 0, ""), ENDS_INSIDE},
+      {"AfterTheModeCharacter", U1 + "1\n1A\nIn\nJ1\nI", U1REC + pin_lines("1", "1A", "In", "J1", 'I', ""),
+       ENDS_INSIDE},
+      {"InsideTheSignature", U1 + "1\n1A\nIn\nJ1\nI7F", U1REC + pin_lines("1", "1A", "In", "J1", 'I', "7F"),
        ENDS_INSIDE},
       {"FullSignatureKeepsItsLastCharacter", U1 + "1\n1A\nIn\nJ1\nIABCDEFG",
-       U1REC + P("1", "1A", "In", "J1", 'I', "ABCDEFG"), ENDS_INSIDE},
-      {"FullPinNumberKeepsItsLastCharacter", U1 + "1234", U1REC + P("1234", "", "", "", 0, ""), ENDS_INSIDE},
+       U1REC + pin_lines("1", "1A", "In", "J1", 'I', "ABCDEFG"), ENDS_INSIDE},
+      {"FullPinNumberKeepsItsLastCharacter", U1 + "1234", U1REC + pin_lines("1234", "", "", "", 0, ""),
+       ENDS_INSIDE},
       {"MissingDollarAfterTheLastPin", U1 + PIN1 + PIN3, U1REC + PIN1REC + PIN3REC, ENDS_INSIDE},
       {"MissingDollarBeforeABlankTail", U1 + PIN1 + "\n \t\n", U1REC + PIN1REC, ENDS_INSIDE},
       {"MissingDollarInAChipWithoutPins", U1 + "\n", U1REC, ENDS_INSIDE},
       {"PinWithAnEmptyNumberBeforeTheEnd", U1 + "\n1A\nIn\nJ1\nI7F3A\n\n",
-       U1REC + P("", "1A", "In", "J1", 'I', "7F3A"), ENDS_INSIDE},
-      {"SecondChipCutShort", U1 + PIN1 + "$U2\nM2", U1REC + PIN1REC + C("U2", "M2", "", ""), ENDS_INSIDE},
-      {"OverLongLineCutByTheEnd", U1 + "12345", U1REC + P("1234", "", "", "", 0, ""),
+       U1REC + pin_lines("", "1A", "In", "J1", 'I', "7F3A"), ENDS_INSIDE},
+      {"SecondChipCutShort", U1 + PIN1 + "$U2\nM2", U1REC + PIN1REC + chip_lines("U2", "M2", "", ""),
+       ENDS_INSIDE},
+      {"OverLongLineCutByTheEnd", U1 + "12345", U1REC + pin_lines("1234", "", "", "", 0, ""),
        cut_line(5, 4) + ENDS_INSIDE},
       {"ManyLongLinesThenCutShort", U1 + long_lines, U1REC + long_records,
        long_notices + ENDS_INSIDE + more_cut(2)},
@@ -401,7 +413,8 @@ TEST(Reader, ReadsFromAPipe) {
   readout r = read_stream(fp);
   std::fclose(fp);
   EXPECT_EQ(r.fault, READ_OK);
-  EXPECT_EQ(records(r.list), U1REC + PIN1REC + PIN3REC + C("U2", "M", "N", "F") + C(" U3", "M", "N", "F"));
+  EXPECT_EQ(records(r.list),
+            U1REC + PIN1REC + PIN3REC + chip_lines("U2", "M", "N", "F") + chip_lines(" U3", "M", "N", "F"));
   EXPECT_EQ(r.notices, "");
 }
 
@@ -460,7 +473,7 @@ TEST(Reader, EveryRefusedBlockGivesNoListAndKeepsNothing) {
     want += PIN1REC;
   }
   input += "$U2\nM\nN\nF\n$";
-  want += C("U2", "M", "N", "F");
+  want += chip_lines("U2", "M", "N", "F");
   const std::size_t before = mapped_bytes();
   long refused = 0;
   for (long n = 1;; ++n) {
@@ -598,7 +611,7 @@ std::string check_many_pins(const structure_file &list) {
   const chip *p = &list.chips[0];
   if (text(p->system_number) != "U1" || text(p->name) != "Wide") {
     return "chip fields " +
-           C(text(p->system_number), text(p->maker_number), text(p->name), text(p->function));
+           chip_lines(text(p->system_number), text(p->maker_number), text(p->name), text(p->function));
   }
   unsigned long i = 0;
   for (const pin *q = pins_begin(list, *p); q != pins_end(list, *p); ++q, ++i) {
@@ -606,8 +619,8 @@ std::string check_many_pins(const structure_file &list) {
         text(q->function) != "F" || text(q->connections) != many_pin_connections(i) ||
         q->mode != many_pin_mode(i) || text(q->signature) != many_pin_signature(i)) {
       return "pin " + std::to_string(i) + ": " +
-             P(text(q->number), text(q->name), text(q->function), text(q->connections), q->mode,
-               text(q->signature));
+             pin_lines(text(q->number), text(q->name), text(q->function), text(q->connections), q->mode,
+                       text(q->signature));
     }
   }
   return i == MANY_PINS ? "" : std::to_string(i) + " pins";
@@ -632,7 +645,7 @@ std::string check_many_chips(const structure_file &list) {
     if (text(p->system_number) != many_chip_number(i) || text(p->maker_number) != "M" + std::to_string(i) ||
         text(p->name) != many_chip_name(i) || text(p->function) != "F") {
       return "chip " + std::to_string(i) + ": " +
-             C(text(p->system_number), text(p->maker_number), text(p->name), text(p->function));
+             chip_lines(text(p->system_number), text(p->maker_number), text(p->name), text(p->function));
     }
     unsigned long j = 0;
     for (const pin *q = pins_begin(list, c); q != pins_end(list, c); ++q, ++j) {

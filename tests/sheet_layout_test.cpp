@@ -166,7 +166,7 @@ struct package_case {
   const char *spots;
 };
 
-const package_case package_cases[] = {
+const package_case PACKAGE_CASES[] = {
     {"Dip8", 8, "1L1 2L2 3L3 4L4 5R4 6R3 7R2 8R1"},
     {"Dip14", 14, "1L1 2L2 3L3 4L4 5L5 6L6 7L7 8R7 9R6 10R5 11R4 12R3 13R2 14R1"},
     {"Dip16", 16, "1L1 2L2 3L3 4L4 5L5 6L6 7L7 8L8 9R8 10R7 11R6 12R5 13R4 14R3 15R2 16R1"},
@@ -187,7 +187,7 @@ TEST_P(Package, PinsStandWhereTheDatasheetShowsThem) {
   EXPECT_EQ(spots(GetParam().count), GetParam().spots);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layout, Package, testing::ValuesIn(package_cases), case_name<package_case>);
+INSTANTIATE_TEST_SUITE_P(Layout, Package, testing::ValuesIn(PACKAGE_CASES), case_name<package_case>);
 
 struct form_case {
   const char *name;
@@ -196,7 +196,7 @@ struct form_case {
   int count; // of the package, when one is drawn
 };
 
-const form_case form_cases[] = {
+const form_case FORM_CASES[] = {
     {"FullPackage", one_to(14), DRAW_DIP, 14},
     {"AnyFileOrder", {"14", "1", "8", "7", "2", "13"}, DRAW_DIP, 14},
     {"OddLargestIsAList", one_to(7), DRAW_LIST, 0},
@@ -239,7 +239,7 @@ TEST_P(Form, IsChosenFromThePinNumbers) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layout, Form, testing::ValuesIn(form_cases), case_name<form_case>);
+INSTANTIATE_TEST_SUITE_P(Layout, Form, testing::ValuesIn(FORM_CASES), case_name<form_case>);
 
 struct part_case {
   const char *name;
@@ -247,7 +247,7 @@ struct part_case {
   int rows; // of each part but the last
 };
 
-const part_case part_cases[] = {
+const part_case PART_CASES[] = {
     {"Empty", 0, 0},        {"OnePin", 1, 1},        {"LongestInOne", 24, 24},
     {"OneTooMany", 25, 13}, {"TwoFull", 48, 24},     {"ThreeEven", 49, 17},
     {"Hundred", 100, 20},   {"LastShorter", 73, 19}, {"ManyParts", 1000, 24},
@@ -272,7 +272,7 @@ TEST_P(Parts, AreAsEvenAsCanBe) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layout, Parts, testing::ValuesIn(part_cases), case_name<part_case>);
+INSTANTIATE_TEST_SUITE_P(Layout, Parts, testing::ValuesIn(PART_CASES), case_name<part_case>);
 
 TEST(Layout, PinsAreFiledUnderTheirNumbers) {
   handlist list = build_list({numbered({"14", "1", "7"})});
@@ -311,7 +311,7 @@ struct unlisted_case {
   std::string caption; // what the caption says of the pins that the file does not list
 };
 
-const unlisted_case unlisted_cases[] = {
+const unlisted_case UNLISTED_CASES[] = {
     {"Runs",
      {"1", "5", "14"},
      "The file does not list pins 2\xE2\x80\x93"
@@ -342,7 +342,7 @@ TEST_P(Unlisted, CaptionNamesThem) {
   EXPECT_EQ(xpath_values(page, "string(//figcaption/span[1])"), "Gates the clock");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sheet, Unlisted, testing::ValuesIn(unlisted_cases), case_name<unlisted_case>);
+INSTANTIATE_TEST_SUITE_P(Sheet, Unlisted, testing::ValuesIn(UNLISTED_CASES), case_name<unlisted_case>);
 
 struct signature_case {
   const char *name;
@@ -352,7 +352,7 @@ struct signature_case {
   std::string right; // and on the right side, inside out
 };
 
-const signature_case signature_cases[] = {
+const signature_case SIGNATURE_CASES[] = {
     {"Short", "A", 'I', "I A", "A I"},
     {"Longest", "7F3A0C2", 'O', "O 7F3A0C2", "7F3A0C2 O"},
     {"NoSignatureIsADash", "", 'P', "P \xE2\x80\x94", "\xE2\x80\x94 P"},
@@ -384,7 +384,7 @@ TEST_P(Signature, StandsWithItsMode) {
             (std::vector<std::string>{"end", "start"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sheet, Signature, testing::ValuesIn(signature_cases), case_name<signature_case>);
+INSTANTIATE_TEST_SUITE_P(Sheet, Signature, testing::ValuesIn(SIGNATURE_CASES), case_name<signature_case>);
 
 // An active-low name, /NAME as the import writes KiCad's overbar, is drawn as NAME with a bar over it;
 // a / inside a name, or one alone, stays as it is.
@@ -532,7 +532,7 @@ struct legend_case {
   std::string legend;     // empty when there is none
 };
 
-const legend_case legend_cases[] = {
+const legend_case LEGEND_CASES[] = {
     {"Every", {'N', 'P', 'B', 'O', 'I'}, "Modes: I input, O output, B both, P power, N not connected."},
     {"OnlyThoseUsed", {'O', 'I', 'O'}, "Modes: I input, O output."},
     {"OthersAsTheyAre", {'Q', 'I', 0xB0, 'x'}, "Modes: I input, Q x \xE2\x96\x91 as the file gives them."},
@@ -569,7 +569,7 @@ TEST_P(Legend, NamesTheModesUsed) {
             1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sheet, Legend, testing::ValuesIn(legend_cases), case_name<legend_case>);
+INSTANTIATE_TEST_SUITE_P(Sheet, Legend, testing::ValuesIn(LEGEND_CASES), case_name<legend_case>);
 
 // The style sheet, whose page rule names the structure file in the head of every printed page.
 std::string style_of(const std::string &page) {
@@ -624,7 +624,7 @@ std::vector<std::string> list_numbers(int count) {
   return numbers;
 }
 
-const width_case width_cases[] = {
+const width_case WIDTH_CASES[] = {
     {"PackageLongestNames", widest(one_to(64), 34, 34), 64},
     {"PackageLongNamesOnOneSide", widest(one_to(64), 2, 34), 0},
     {"PackageShortNames", widest(one_to(14), 4, 4), 0},
@@ -658,7 +658,7 @@ TEST_P(Width, StaysWithinThePrintedPage) {
   EXPECT_EQ(count_nodes(page, "//svg//*[@lengthAdjust='spacingAndGlyphs']"), GetParam().squeezed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layout, Width, testing::ValuesIn(width_cases), case_name<width_case>);
+INSTANTIATE_TEST_SUITE_P(Layout, Width, testing::ValuesIn(WIDTH_CASES), case_name<width_case>);
 
 struct text_case {
   const char *name;
@@ -666,7 +666,7 @@ struct text_case {
   std::string page;
 };
 
-const text_case text_cases[] = {
+const text_case TEXT_CASES[] = {
     {"PlainAscii", "VCC +5 V", "VCC +5 V"},
     {"Utf8Kept",
      "\xCE\xA9 and 5 \xC2\xB5"
@@ -749,7 +749,7 @@ TEST_P(Text, BecomesPageText) {
   EXPECT_EQ(page_text(GetParam().field), GetParam().page);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, Text, testing::ValuesIn(text_cases), case_name<text_case>);
+INSTANTIATE_TEST_SUITE_P(Fields, Text, testing::ValuesIn(TEXT_CASES), case_name<text_case>);
 
 struct field_case {
   const char *name;
@@ -760,7 +760,7 @@ struct field_case {
 };
 
 // A field that the reader filled to its room and that is UTF-8 but for its last character, cut short.
-const field_case field_cases[] = {
+const field_case FIELD_CASES[] = {
     {"CutThreeByteCharacter", "ab\xE2\x82", 4, "ab\xEF\xBF\xBD", 3},
     {"CutTwoByteCharacter", "abc\xC3", 4, "abc\xEF\xBF\xBD", 4},
     {"CutFourByteCharacterAlone", "\xF0\x9F\x98", 3, "\xEF\xBF\xBD", 1},
@@ -796,7 +796,7 @@ TEST_P(Field, CutCharacterIsReplaced) {
   EXPECT_EQ(count_field_text(c.field.data(), c.field.size(), c.room), c.chars);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, Field, testing::ValuesIn(field_cases), case_name<field_case>);
+INSTANTIATE_TEST_SUITE_P(Fields, Field, testing::ValuesIn(FIELD_CASES), case_name<field_case>);
 
 struct css_case {
   const char *name;
@@ -804,7 +804,7 @@ struct css_case {
   std::string css; // between the double quotes of a CSS string
 };
 
-const css_case css_cases[] = {
+const css_case CSS_CASES[] = {
     {"PlainName", "boards/U1 board_2-a.txt", "boards/U1 board_2-a.txt"},
     {"QuotesAndBackslash", "a\"b'c\\d", "a\\22 b\\27 c\\5C d"},
     {"NoEndOfTheStyle", "</style><b>", "\\3C /style\\3E \\3C b\\3E "},
@@ -836,7 +836,7 @@ TEST_P(Css, StringHoldsTheText) {
   EXPECT_EQ(css, GetParam().css);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, Css, testing::ValuesIn(css_cases), case_name<css_case>);
+INSTANTIATE_TEST_SUITE_P(Fields, Css, testing::ValuesIn(CSS_CASES), case_name<css_case>);
 
 TEST(Fields, WidthCountsCharactersAsShown) {
   EXPECT_EQ(count_characters("", 0), 0U);

@@ -779,15 +779,15 @@ TEST_P(Board, PinNumbersReadAtArmsLength) {
   }
 }
 
-const paper_case paper_cases[] = {
+const paper_case PAPER_CASES[] = {
     {"A4", "A4", 595.28, 841.89},
     {"Letter", "letter", 612, 792},
 };
 
-INSTANTIATE_TEST_SUITE_P(Print, Paper, testing::ValuesIn(paper_cases),
+INSTANTIATE_TEST_SUITE_P(Print, Paper, testing::ValuesIn(PAPER_CASES),
                          [](const testing::TestParamInfo<paper_case> &p) { return p.param.name; });
 
-INSTANTIATE_TEST_SUITE_P(Print, Board, testing::ValuesIn(paper_cases),
+INSTANTIATE_TEST_SUITE_P(Print, Board, testing::ValuesIn(PAPER_CASES),
                          [](const testing::TestParamInfo<paper_case> &p) { return p.param.name; });
 
 } // namespace

@@ -303,7 +303,7 @@ TEST(SimulateModels, EveryPartFollowsItsSequence) {
 // drives, run on from whatever mix it read before (its statements rerun only where a read changed),
 // with floating inputs read as the table's digits say.
 TEST(SimulateModels, EveryTableHoldsWhatItsPartDrives) {
-  const signal_level AS_DIGIT[] = {LEVEL_LOW, LEVEL_HIGH, LEVEL_UNKNOWN};
+  const signal_level as_digit[] = {LEVEL_LOW, LEVEL_HIGH, LEVEL_UNKNOWN};
   int tabled = 0;
   for (const model &m : library().models) {
     drive_table table = table_of(m);
@@ -321,7 +321,7 @@ TEST(SimulateModels, EveryTableHoldsWhatItsPartDrives) {
                                            table.drives.size());
         std::uint32_t digits = index;
         for (std::uint16_t k : m.read_pins) {
-          signal_level l = AS_DIGIT[digits % 3];
+          signal_level l = as_digit[digits % 3];
           // A floating input reads as the part reads it: high or unknown.
           part.levels[k] = step % 2 == 1 && l == (high ? LEVEL_HIGH : LEVEL_UNKNOWN) ? LEVEL_FLOAT : l;
           digits /= 3;

@@ -20,13 +20,13 @@ namespace {
 // Zero when they cannot be numbers.
 std::uint64_t pack_numbers(const char *name, std::size_t name_length, const char *number,
                            std::size_t number_length, bool fold) {
-  constexpr std::size_t most = 4;
-  if (name_length > most || number_length > most || std::memchr(name, '\0', name_length) != nullptr ||
+  constexpr std::size_t MOST = 4;
+  if (name_length > MOST || number_length > MOST || std::memchr(name, '\0', name_length) != nullptr ||
       std::memchr(number, '\0', number_length) != nullptr) {
     return 0;
   }
   std::uint64_t key = 0;
-  for (std::size_t i = 0; i < most; ++i) {
+  for (std::size_t i = 0; i < MOST; ++i) {
     unsigned char n = i < name_length ? static_cast<unsigned char>(name[i]) : 0;
     unsigned char m = i < number_length ? static_cast<unsigned char>(number[i]) : 0;
     key |= std::uint64_t{fold ? capital(static_cast<char>(n)) : n} << (8 * (7 - i));

@@ -209,8 +209,8 @@ bool readline_catches(int signal_number) {
 }
 
 const std::vector<int> &caught_signals() {
-  static const std::vector<int> list = signals_to_catch();
-  return list;
+  static const std::vector<int> SIGNALS = signals_to_catch();
+  return SIGNALS;
 }
 
 using handlers = std::vector<struct sigaction>;

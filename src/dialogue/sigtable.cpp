@@ -54,7 +54,7 @@ template <std::size_t N> void put_literal(row_buffer &b, const char (&s)[N]) {
 // One row as "%2s" and "                  %s\n" write it: the number right-aligned in two columns,
 // never cut.
 inline void put_row(row_buffer &b, const char *bytes, const pin *p) {
-  static const char blanks[] = "                  ";
+  static const char BLANKS[] = "                  ";
   const std::size_t number_length = p->number.len;
   const std::size_t signature_length = p->signature.len;
   const std::size_t lead = number_length < 2 ? 2 - number_length : 0;
@@ -64,8 +64,8 @@ inline void put_row(row_buffer &b, const char *bytes, const pin *p) {
   // after its length are written over next.
   std::memcpy(r + lead, bytes + p->number.at, 8);
   r += lead + number_length;
-  std::memcpy(r, blanks, sizeof blanks - 1);
-  r += sizeof blanks - 1;
+  std::memcpy(r, BLANKS, sizeof BLANKS - 1);
+  r += sizeof BLANKS - 1;
   std::memcpy(r, bytes + p->signature.at, 8);
   r += signature_length;
   *r++ = '\n';

@@ -373,9 +373,9 @@ bool is_bus_driver(const search_state &s, std::uint32_t index) {
 unsigned char state_at(const search_state &s, std::uint32_t index) {
   std::uint32_t at = reading_pin(s, index);
   // A net read right at one pin and wrong at another says nothing of a pin between: it is read itself.
-  constexpr unsigned right_and_wrong = (1U << NET_RIGHT) | (1U << NET_WRONG);
+  constexpr unsigned RIGHT_AND_WRONG = (1U << NET_RIGHT) | (1U << NET_WRONG);
   if (at == NOWHERE_ON_BOARD ||
-      (at != index && (s.net_readings[s.b->net_of[index]] & right_and_wrong) == right_and_wrong)) {
+      (at != index && (s.net_readings[s.b->net_of[index]] & RIGHT_AND_WRONG) == RIGHT_AND_WRONG)) {
     return NET_UNREAD;
   }
   return s.pin_state[at];

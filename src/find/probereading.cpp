@@ -28,8 +28,8 @@ const char *kept_reading(const search_state &s, std::uint32_t index, std::size_t
 
 void keep_reading(search_state &s, std::uint32_t index, const char *text, std::size_t len) {
   // Their places are kept in 32 bits, like every index of the board.
-  constexpr std::size_t most = 16;
-  if (len >= NOWHERE_ON_BOARD - most - s.readings.size()) {
+  constexpr std::size_t MOST = 16;
+  if (len >= NOWHERE_ON_BOARD - MOST - s.readings.size()) {
     throw std::bad_alloc();
   }
   s.reading_place[index] = static_cast<std::uint32_t>(s.readings.size());

@@ -34,7 +34,7 @@ bool failed = false;
 // The machine's physical memory, or the address-space limit when that is lower; the limit may change
 // while the program runs, and is looked at for each mapping.
 std::size_t machine_limit() {
-  static const std::size_t physical = [] {
+  static const std::size_t PHYSICAL = [] {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long page_size = sysconf(_SC_PAGESIZE);
     return pages > 0 && page_size > 0 ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(page_size)
@@ -42,9 +42,9 @@ std::size_t machine_limit() {
   }();
   rlimit as{};
   if (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) {
-    return std::min(physical, static_cast<std::size_t>(as.rlim_cur));
+    return std::min(PHYSICAL, static_cast<std::size_t>(as.rlim_cur));
   }
-  return physical;
+  return PHYSICAL;
 }
 
 bool within_limit(std::size_t size) {

@@ -11,7 +11,7 @@ namespace sigtable::reader {
 // Every signal whose default action ends the process, but SIGKILL, which cannot be caught: the real-time
 // signals among them.
 inline const std::vector<int> &ending_signals() {
-  static const std::vector<int> list = [] {
+  static const std::vector<int> SIGNALS = [] {
     std::vector<int> l = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGALRM, SIGUSR1,  SIGUSR2, SIGPIPE,
                           SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM, SIGPOLL, SIGPWR,   SIGSYS,  SIGABRT,
                           SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV,   SIGTRAP, SIGSTKFLT};
@@ -20,14 +20,14 @@ inline const std::vector<int> &ending_signals() {
     }
     return l;
   }();
-  return list;
+  return SIGNALS;
 }
 
 // While one lives, SIGNALS wait, and come in when it ends.
 struct signals_held {
   sigset_t before{}; // the mask to go back to, and to wait in with the signals let in
 
-  template <typename List> explicit signals_held(const List &signals) {
+  template <typename LIST> explicit signals_held(const LIST &signals) {
     sigset_t set;
     sigemptyset(&set);
     for (int signal_number : signals) {
@@ -42,8 +42,8 @@ struct signals_held {
 
 // Gives each of SIGNALS the handler HANDLER, keeping what each did in OLD. A signal that the user's
 // environment ignores stays ignored.
-template <typename List, typename Actions>
-void catch_signals(const List &signals, void (*handler)(int), Actions &old) {
+template <typename LIST, typename ACTIONS>
+void catch_signals(const LIST &signals, void (*handler)(int), ACTIONS &old) {
   struct sigaction act {};
   act.sa_handler = handler;
   sigemptyset(&act.sa_mask);
@@ -56,7 +56,7 @@ void catch_signals(const List &signals, void (*handler)(int), Actions &old) {
 }
 
 // Gives each of SIGNALS back what it did, as catch_signals kept it in OLD.
-template <typename List, typename Actions> void release_signals(const List &signals, const Actions &old) {
+template <typename LIST, typename ACTIONS> void release_signals(const LIST &signals, const ACTIONS &old) {
   for (std::size_t i = 0; i < signals.size(); ++i) {
     sigaction(signals[i], &old[i], nullptr);
   }

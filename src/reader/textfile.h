@@ -56,7 +56,7 @@ bool takes_new_file(const std::string &folder);
 // Every byte of IN into BYTES (a std::string or a huge_buffer<char>), up to its first end: a terminal
 // gives more after its end-of-file key, and the first one ends the input. A regular file's room is had
 // at once, by its size; any other grows as it fills. False after a read error, with errno.
-template <typename Bytes> bool read_whole(FILE *in, Bytes &bytes) {
+template <typename BYTES> bool read_whole(FILE *in, BYTES &bytes) {
   struct stat st {};
   const bool sized = fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
   // One byte more than a regular file holds, so that its end is read without a second call.

@@ -97,7 +97,7 @@ void put_barred_name(const structure_file &s, const pin *q, code_page_converter 
   const std::string_view text = field_text(s, q->name);
   const char *name = text.data();
   const std::size_t len = text.size();
-  const std::size_t room = decltype(q->name)::room;
+  const std::size_t room = decltype(q->name)::CAPACITY;
   std::size_t plain = 0;
   for (std::size_t at = 0; at < len; ++at) {
     bool is_bar_start = name[at] == '/' && (at == 0 || name[at - 1] == '/') && at + 1 < len &&

@@ -28,10 +28,10 @@ constexpr std::size_t CFUNC_ROOM = 99;
 // The most characters that a signature, and so a reading judged by it, has.
 constexpr std::size_t SIGNATURE_LENGTH = PSIG_ROOM;
 
-// A field that keeps ROOM characters of its line: where its text stands in the model's bytes, and how
+// A field that keeps N characters of its line: where its text stands in the model's bytes, and how
 // long it is, up to the first NUL byte. Packed, so that a pin of five takes 26 bytes, not 48.
-template <std::size_t ROOM> struct __attribute__((packed)) field {
-  static constexpr std::size_t room = ROOM;
+template <std::size_t N> struct __attribute__((packed)) field {
+  static constexpr std::size_t CAPACITY = N;
   std::uint32_t at;
   std::uint8_t len;
 };
