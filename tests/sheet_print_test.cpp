@@ -12,11 +12,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -213,15 +217,11 @@ struct print_tools {
 
 // The page HTML printed by the browser on paper of the @page size PAPER ("" for the browser's own,
 // Letter), and read back.
-printout print_html(const print_tools &tools, const std::string &html, const std::string &paper) {
-  printout got;
+// PAGE printed by the browser and read back by pdftotext, as the text laid out and the words' boxes.
+void print_page(const print_tools &tools, const std::string &page, std::string *text_out,
+                std::string *boxes_out) {
   temporary_folder temporary;
   const std::string &dir = temporary.path;
-  std::string page = html;
-  if (!paper.empty()) {
-    std::size_t head = page.find("</head>");
-    page.insert(head == std::string::npos ? 0 : head, "<style>@page { size: " + paper + "; }</style>\n");
-  }
   write_file(dir + "/sheet.html", page);
   std::vector<std::string> args{tools.browser,
                                 "--headless",
@@ -246,8 +246,61 @@ printout print_html(const print_tools &tools, const std::string &html, const std
   EXPECT_EQ(text.status, 0) << text.err;
   run_result boxes = run_binary(dir, "", 60.0, {tools.pdftotext, "-bbox", dir + "/sheet.pdf", "-"});
   EXPECT_EQ(boxes.status, 0) << boxes.err;
-  got.text = text.out;
-  got.pages = read_boxes(boxes.out);
+  *text_out = text.out;
+  *boxes_out = boxes.out;
+}
+
+// Holds an exclusive lock on a file for as long as it lives.
+struct file_lock {
+  int fd;
+  explicit file_lock(const std::string &path) : fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    if (fd >= 0) {
+      flock(fd, LOCK_EX);
+    }
+  }
+  ~file_lock() {
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
+  file_lock(const file_lock &) = delete;
+  file_lock &operator=(const file_lock &) = delete;
+};
+
+// The page HTML printed by the browser on paper of the @page size PAPER ("" for the browser's own,
+// Letter), and read back. Each case runs in a process of its own and many print the same sheet, and a
+// print takes Chromium seconds; so the prints are kept in the build tree by the page's bytes, and a
+// process that finds another printing the same page waits for it.
+printout print_html(const print_tools &tools, const std::string &html, const std::string &paper) {
+  std::string page = html;
+  if (!paper.empty()) {
+    std::size_t head = page.find("</head>");
+    page.insert(head == std::string::npos ? 0 : head, "<style>@page { size: " + paper + "; }</style>\n");
+  }
+  std::string text;
+  std::string boxes;
+  struct stat browser {};
+  (void)stat(tools.browser.c_str(), &browser);
+  const std::string key = tools.browser + "\n" + std::to_string(browser.st_mtime) + "\n" + page;
+  const std::string kept =
+      std::string(SIGTABLE_PRINT_CACHE) + "/" + std::to_string(std::hash<std::string>{}(key));
+  (void)mkdir(SIGTABLE_PRINT_CACHE, 0755);
+  file_lock lock(kept + ".lock");
+  if (file_exists(kept + ".text") && file_exists(kept + ".boxes")) {
+    text = read_file(kept + ".text");
+    boxes = read_file(kept + ".boxes");
+  } else {
+    print_page(tools, page, &text, &boxes);
+    if (!::testing::Test::HasFailure()) {
+      write_file(kept + ".boxes.part", boxes);
+      write_file(kept + ".text.part", text);
+      EXPECT_EQ(rename((kept + ".boxes.part").c_str(), (kept + ".boxes").c_str()), 0);
+      EXPECT_EQ(rename((kept + ".text.part").c_str(), (kept + ".text").c_str()), 0);
+    }
+  }
+  printout got;
+  got.text = text;
+  got.pages = read_boxes(boxes);
   return got;
 }
 
