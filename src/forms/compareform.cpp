@@ -143,6 +143,7 @@ int compare_structure(const char *name, const char *readings_name, const char *p
                                &status)) {
     return status;
   }
+  drop_links(b);
   tell_setup(b, name);
   part_book book;
   open_parts(book, parts_folder(parts), false);

@@ -55,6 +55,7 @@ int learn_from_file(const char *name, const char *readings, const char *output) 
   if (output == nullptr && !is_replaceable(f)) {
     return 1;
   }
+  drop_links(f.b);
   const byte_view bytes{f.root.bytes.data(), f.root.size};
   learning l = start_learning(f.b, bytes, keep_places(f.b, bytes));
   int status = learn_readings(readings, output, l, f);
@@ -155,6 +156,7 @@ int learn_at_console(const char *name) {
   if (!is_replaceable(f) || !replaceable(name)) {
     return 1;
   }
+  drop_links(f.b);
   const byte_view bytes{f.root.bytes.data(), f.root.size};
   learning l = start_learning(f.b, bytes, keep_places(f.b, bytes));
   std::vector<std::uint32_t> order = walk_order(f.b);
