@@ -4,7 +4,6 @@
 #include "chiplists.h"
 #include "find/probe.h"
 #include "find/probegates.h"
-#include "find/probeloop.h"
 #include "runbinary.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "board/nets.h"
 #include "chiplists.h"
 #include "find/probe.h"
+#include "find/probeverdict.h"
 #include "structure/chipfile.h"
 
 #include <gtest/gtest.h>

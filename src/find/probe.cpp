@@ -6,12 +6,14 @@
 #include "board/netkeys.h"
 #include "board/nets.h"
 #include "board/readings.h"
+#include "find/probebus.h"
 #include "find/probegates.h"
 #include "find/probeloop.h"
 #include "find/probenames.h"
+#include "find/probeneighbours.h"
 #include "find/probereading.h"
-#include "find/probesteps.h"
 #include "find/probesweep.h"
+#include "find/probeverdict.h"
 
 #include <algorithm>
 #include <cstring>

@@ -21,18 +21,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace sigtable::find {
-
-// True when the LEN bytes at TEXT, without blanks around them, are Q's signature, capitals and small
-// letters alike. A pin without a signature reads right whatever it reads.
-bool reads_right(const board::board_record &b, const structure::pin &q, const char *text, std::size_t len);
-
-// True when the LEN bytes at TEXT are pin INDEX's signature byte for byte, as most readings are: told
-// from the board's packed signatures, without a look at the pin's record.
-bool reads_exactly(const board::board_record &b, std::uint32_t index, const char *text, std::size_t len);
 
 // True when pin INDEX is one of the board's outputs: mode O, with a signature, on a net that leaves the
 // board and that no input or bus pin reads.
@@ -57,23 +48,54 @@ net_state take_reading_at(search_state &s, std::uint32_t index, const char *text
 // The pin whose reading pin INDEX counts by: its own, else its net's first; NOWHERE_ON_BOARD for none.
 std::uint32_t reading_pin(const search_state &s, std::uint32_t index);
 
-// The reading taken at pin INDEX, without the blanks around it.
-std::string reading_text(const search_state &s, std::uint32_t index);
-
-// A chip by its system number; a pin's expected signature; without the blanks around them.
-std::string chip_label(const board::board_record &b, std::uint32_t chip);
-std::string pin_signature(const board::board_record &b, std::uint32_t index);
-
-// A pin as SYSTEMNUMBER.PINNUMBER, and with its name in parentheses when it has one.
-std::string pin_label(const board::board_record &b, std::uint32_t index);
-std::string pin_with_name(const board::board_record &b, std::uint32_t index);
-
 // The outputs and bus pins that were asked for and given no reading, in file order.
 std::vector<std::uint32_t> unread_outputs(const search_state &s);
 
-// The verdict line and a few lines that say why, without line breaks; for VERDICT_NOOUTPUT without a
-// pin to start at none, as only the caller knows how a search is started.
-std::vector<std::string> verdict_lines(const search_state &s);
+// What the search knows of a pin, asked by every step and by the verdict.
+
+// True when pin INDEX counts as an input of its chip, the chip examined for its wrong output OUT: a
+// pin with a signature of mode I, or of mode B on a net that an output drives. Every examination, loop
+// and why line asks this one question.
+bool is_input_for(const search_state &s, std::uint32_t index, std::uint32_t out);
+
+// True when pin INDEX is a bus pin that drives its net with the others: one of a net without an output.
+bool is_bus_driver(const search_state &s, std::uint32_t index);
+
+// What is known of pin INDEX, a net_state: by its own reading, else by its net's first, unless the
+// net read right at one pin and wrong at another.
+unsigned char state_at(const search_state &s, std::uint32_t index);
+
+// True when no input of the chip of pin OUT that counts for OUT reads wrong.
+bool inputs_right(const search_state &s, std::uint32_t out);
+
+// True when INDEX is a pin of chip C.
+bool is_pin_of_chip(const board::board_record &b, std::uint32_t index, std::uint32_t c);
+
+// The steps of the search that probebus and probeneighbours take up too.
+
+// Asks for pin INDEX's reading; gives it back.
+std::uint32_t ask(search_state &s, std::uint32_t index);
+
+// Ends the search with the verdict KIND: CHIP the suspect, PIN the wrong pin.
+void set_verdict(search_state &s, verdict_kind kind, std::uint32_t chip, std::uint32_t pin);
+
+// Holds the verdict KIND (VERDICT_CHIP, VERDICT_OUTSIDE, VERDICT_BUS) until the nets next to PIN's on
+// the packages are read: CHIP the suspect, OUT its output.
+void propose_verdict(search_state &s, verdict_kind kind, std::uint32_t chip, std::uint32_t pin,
+                     std::uint32_t out);
+
+// Begins the examination of the chip whose pin D drives the wrong pin W.
+void examine_chip(search_state &s, std::uint32_t w, std::uint32_t d);
+
+// Ends the examination on top of the stack: the one below goes on, and with none below every wrong
+// input led round a loop.
+void pop_frame(search_state &s);
+
+// Follows the wrong pin W back to its net's driver. True when it asked for a pin.
+bool follow_pin(search_state &s, std::uint32_t w);
+
+// True when the wrong input P leads somewhere not yet looked at.
+bool is_worth_following(const search_state &s, std::uint32_t p);
 
 } // namespace sigtable::find
 

@@ -1,11 +1,10 @@
 // The examination of a wrong bus: each driver's selects read, memories first, a wrong one followed at
 // once; the drivers whose selects read right named together, or the one of them examined whole.
-#include "find/probeloop.h"
-#include "find/probenames.h"
-#include "find/probesteps.h"
+#include "find/probebus.h"
 
 #include "find/probe.h"
 #include "find/probegates.h"
+#include "find/probenames.h"
 
 #include <algorithm>
 #include <unordered_set>

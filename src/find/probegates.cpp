@@ -1,8 +1,6 @@
 // The gates of a chip as its part draws them, for the search and its verdict.
 #include "find/probegates.h"
 
-#include "find/probeloop.h"
-
 namespace sigtable::find {
 
 using namespace sigtable::structure;

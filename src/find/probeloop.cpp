@@ -2,6 +2,7 @@
 // itself is left to probe.
 #include "find/probeloop.h"
 
+#include "find/probe.h"
 #include "find/probegates.h"
 
 #include <algorithm>

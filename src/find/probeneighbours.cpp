@@ -1,11 +1,12 @@
 // The nets next to a wrong net on its packages, read before a verdict is given: one that reads the
 // same wrong signature, or reads right what the wrong net reads, is bridged to it where the two pins
 // stand side by side.
-#include "find/probesteps.h"
+#include "find/probeneighbours.h"
 
 #include "board/nets.h"
 #include "find/probe.h"
-#include "find/probeloop.h"
+#include "find/probereading.h"
+#include "find/probeverdict.h"
 
 #include <array>
 #include <string>

@@ -3,7 +3,7 @@
 
 #include "board/netkeys.h"
 #include "board/readings.h"
-#include "find/probe.h"
+#include "find/probeverdict.h"
 
 #include <cstring>
 #include <new>

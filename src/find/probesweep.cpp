@@ -2,7 +2,7 @@
 // on a board in free-run, from the chip that the set-up cuts, address and control lines first.
 #include "find/probesweep.h"
 
-#include "find/probeloop.h"
+#include "find/probe.h"
 #include "find/probenames.h"
 
 #include <algorithm>

@@ -1,12 +1,13 @@
 // The verdict of a search in words: the suspect, and a few lines that say why.
-#include "find/probe.h"
+#include "find/probeverdict.h"
 
 #include "board/nets.h"
 #include "board/readings.h"
+#include "find/probe.h"
+#include "find/probebus.h"
 #include "find/probegates.h"
-#include "find/probeloop.h"
+#include "find/probeneighbours.h"
 #include "find/probereading.h"
-#include "find/probesteps.h"
 #include "reader/seededhash.h"
 
 #include <algorithm>

@@ -3,6 +3,8 @@
 #include "board/nets.h"
 #include "board/readings.h"
 #include "find/probe.h"
+#include "find/probereading.h"
+#include "find/probeverdict.h"
 #include "forms/forms.h"
 #include "forms/partsio.h"
 #include "forms/searchio.h"

@@ -4,6 +4,7 @@
 #include "board/readings.h"
 #include "dialogue/console.h"
 #include "find/probe.h"
+#include "find/probeverdict.h"
 #include "forms/forms.h"
 #include "forms/partsio.h"
 #include "forms/searchio.h"

@@ -3,6 +3,7 @@
 
 #include "board/nets.h"
 #include "find/probe.h"
+#include "find/probeverdict.h"
 #include "reader/shown.h"
 #include "reader/stdstreams.h"
 
