@@ -58,7 +58,7 @@ protected:
   // A search whose chips have had their parts looked up, as an examination does.
   search_state with_parts() {
     search_state s = start_search(b, NOWHERE_ON_BOARD);
-    s.parts = &book;
+    s.parts.book = &book;
     for (std::uint32_t c = 0; c < b.chips.size(); ++c) {
       look_up_part(s, c);
     }

@@ -32,7 +32,7 @@ bool is_board_output(const search_state &s, std::uint32_t index);
 // A search over B, which must outlive it. START is the pin read first, or NOWHERE_ON_BOARD.
 search_state start_search(const board::board_record &b, std::uint32_t start);
 
-// The pin whose reading the search needs next; NOWHERE_ON_BOARD when S.verdict is found. The same pin
+// The pin whose reading the search needs next; NOWHERE_ON_BOARD when S.verdict.kind is found. The same pin
 // comes back until take_reading has its reading.
 std::uint32_t next_pin(search_state &s);
 

@@ -48,14 +48,14 @@ bool selects_right(const search_state &s, std::uint32_t d) {
 void start_bus(search_state &s, std::uint32_t w) {
   const board_record &b = *s.b;
   const std::uint32_t net = b.net_of[w];
-  s.bus_examined[net] = true;
+  s.progress.bus_examined[net] = true;
   search_frame f{NOWHERE_ON_BOARD, w, NOWHERE_ON_BOARD, 0, false, 0, NOWHERE_ON_BOARD, {}, {}};
   f.drivers = bus_drivers(s, net);
   // Their selects are told by their parts' names where the libraries have them.
   for (std::uint32_t d : f.drivers) {
     look_up_part(s, b.chip_of[d]);
   }
-  s.stack.push_back(std::move(f));
+  s.progress.stack.push_back(std::move(f));
 }
 
 namespace {
@@ -68,15 +68,16 @@ bool read_first_driver(search_state &s, search_frame &f) {
   const std::uint32_t net = b.net_of[f.entry];
   const std::uint32_t wrong = reading_pin(s, f.entry);
   if (f.next == 0 && f.at == NOWHERE_ON_BOARD && !f.drivers.empty() && wrong != NOWHERE_ON_BOARD &&
-      !is_bus_driver(s, wrong) && s.pin_state[f.drivers[0]] == NET_UNREAD && has_signature(b, f.drivers[0])) {
+      !is_bus_driver(s, wrong) && s.progress.pin_state[f.drivers[0]] == NET_UNREAD &&
+      has_signature(b, f.drivers[0])) {
     ask(s, f.drivers[0]);
     return true;
   }
   for (std::uint32_t k = b.net_start[net]; k < b.net_start[net + 1]; ++k) {
     std::uint32_t d = b.net_pins[k];
-    if (is_bus_driver(s, d) && s.pin_state[d] == NET_RIGHT) {
+    if (is_bus_driver(s, d) && s.progress.pin_state[d] == NET_RIGHT) {
       set_verdict(s, VERDICT_OPEN, NOWHERE_ON_BOARD, wrong);
-      s.right_pin = d;
+      s.verdict.right_pin = d;
       return true;
     }
   }
@@ -87,9 +88,9 @@ bool read_first_driver(search_state &s, search_frame &f) {
 
 bool examine_bus(search_state &s) {
   const board_record &b = *s.b;
-  search_frame &f = s.stack.back();
+  search_frame &f = s.progress.stack.back();
   if (f.next == 0 && f.at == NOWHERE_ON_BOARD && read_first_driver(s, f)) {
-    return s.asking != NOWHERE_ON_BOARD;
+    return s.progress.asking != NOWHERE_ON_BOARD;
   }
   for (; !f.following && f.next < f.drivers.size(); ++f.next, f.at = NOWHERE_ON_BOARD) {
     const std::uint32_t d = f.drivers[f.next];
@@ -100,11 +101,11 @@ bool examine_bus(search_state &s) {
       // A select tied to a supply tells nothing; one that the drivers share is read once, as no chip
       // is blamed alone on it: a driver with an open there is one of those named.
       const std::uint32_t net = b.net_of[p];
-      if (!is_input_for(s, p, d) || !is_select_pin(s, p) || s.supply[net]) {
+      if (!is_input_for(s, p, d) || !is_select_pin(s, p) || s.analysis.supply[net]) {
         continue;
       }
       const bool shared = f.selects.count(net) != 0;
-      if (s.pin_state[p] == NET_UNREAD && !shared) {
+      if (s.progress.pin_state[p] == NET_UNREAD && !shared) {
         ask(s, p);
         return true;
       }
@@ -128,7 +129,7 @@ bool examine_bus(search_state &s) {
   } else if (suspects.size() == 1) {
     // The one chip that may drive it wrong is read whole, as any chip named alone is.
     const std::uint32_t entry = f.entry;
-    s.stack.pop_back();
+    s.progress.stack.pop_back();
     examine_chip(s, entry, suspects[0]);
   } else {
     propose_verdict(s, VERDICT_BUS, NOWHERE_ON_BOARD, f.entry, NOWHERE_ON_BOARD);

@@ -28,7 +28,7 @@ bool is_gate_examined(const search_state &s, std::uint32_t d);
 // empty for a chip without a part or with one gate.
 std::string gate_source(const search_state &s, std::uint32_t w);
 
-// The chips of the gates that S.loop_gates holds, each once, in that order.
+// The chips of the gates that S.verdict.loop_gates holds, each once, in that order.
 std::vector<std::uint32_t> loop_chips(const search_state &s);
 
 // The gate of output D as one number: its chip, and its smallest unit; 0 for a whole chip.

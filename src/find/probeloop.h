@@ -9,7 +9,7 @@
 
 namespace sigtable::find {
 
-// The places in S.order of the gates (whole chips, for chips without a part) that lie on a loop no
+// The places in S.progress.order of the gates (whole chips, for chips without a part) that lie on a loop no
 // wrong input leads out of, in the order they were examined.
 std::vector<std::uint32_t> find_loop(const search_state &s);
 

@@ -55,7 +55,7 @@ std::string_view trimmed(std::string_view name) {
 // The name that a part gives pin P of chip C; empty when the search has no part for it.
 std::string_view part_pin_name(const search_state &s, std::uint32_t p) {
   std::uint32_t c = s.b->chip_of[p];
-  const symbol_part *gates = c < s.chip_parts.size() ? s.chip_parts[c] : nullptr;
+  const symbol_part *gates = c < s.parts.chip_parts.size() ? s.parts.chip_parts[c] : nullptr;
   if (gates == nullptr) {
     return {};
   }

@@ -69,13 +69,13 @@ bool is_worth_reading_for_bridge(const search_state &s, std::uint32_t r, std::ui
     return false;
   }
   const std::uint32_t net = b.net_of[r];
-  return net != wrong && !s.supply[net] &&
+  return net != wrong && !s.analysis.supply[net] &&
          (b.net_start[net + 1] - b.net_start[net] > 1 || b.net_names_leaf[net]);
 }
 
 // True when pin AT's reading is wrong and is TEXT, capitals and small letters alike.
 bool reads_wrong_as(const search_state &s, std::uint32_t at, const std::string &text) {
-  if (at == NOWHERE_ON_BOARD || s.pin_state[at] != NET_WRONG) {
+  if (at == NOWHERE_ON_BOARD || s.progress.pin_state[at] != NET_WRONG) {
     return false;
   }
   std::string reading = reading_text(s, at);
@@ -104,23 +104,24 @@ bool reads_as_supply(const board_record &b, const std::string &text) {
 
 // True when pin Q of the wrong net is on a package that the held verdict names.
 bool is_on_named_package(const search_state &s, std::uint32_t q) {
-  return s.b->chip_of[q] == s.pending_chip || (s.pending == VERDICT_BUS && is_bus_driver(s, q));
+  return s.b->chip_of[q] == s.progress.pending_chip ||
+         (s.progress.pending == VERDICT_BUS && is_bus_driver(s, q));
 }
 
 void give_pending_verdict(search_state &s) {
-  const std::uint32_t out = s.pending_output;
-  set_verdict(s, s.pending, s.pending_chip, s.pending_pin);
-  s.output_pin = out;
-  s.pending = VERDICT_NONE;
+  const std::uint32_t out = s.progress.pending_output;
+  set_verdict(s, s.progress.pending, s.progress.pending_chip, s.progress.pending_pin);
+  s.verdict.output_pin = out;
+  s.progress.pending = VERDICT_NONE;
 }
 
 } // namespace
 
 bool read_neighbours(search_state &s) {
   const board_record &b = *s.b;
-  const std::uint32_t net = b.net_of[s.pending_pin];
-  const std::uint32_t at = reading_pin(s, s.pending_pin);
-  if (at == NOWHERE_ON_BOARD || s.pin_state[at] != NET_WRONG) {
+  const std::uint32_t net = b.net_of[s.progress.pending_pin];
+  const std::uint32_t at = reading_pin(s, s.progress.pending_pin);
+  if (at == NOWHERE_ON_BOARD || s.progress.pin_state[at] != NET_WRONG) {
     give_pending_verdict(s);
     return false;
   }
@@ -151,9 +152,9 @@ bool read_neighbours(search_state &s) {
         // A wrong net that reads as its neighbour does right: the neighbour's driver wins the bridge.
         if ((st == NET_WRONG && reads_wrong_as(s, reading_pin(s, r), wrong)) ||
             (st == NET_RIGHT && reads_right_as(b, r, wrong))) {
-          s.pending = VERDICT_NONE;
+          s.progress.pending = VERDICT_NONE;
           set_verdict(s, VERDICT_BRIDGE, b.chip_of[q], q);
-          s.bridge_pin = r;
+          s.verdict.bridge_pin = r;
           return false;
         }
       }

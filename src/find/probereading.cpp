@@ -16,30 +16,30 @@ using namespace sigtable::reader;
 using namespace sigtable::structure;
 
 const char *kept_reading(const search_state &s, std::uint32_t index, std::size_t *len) {
-  std::uint32_t at = s.reading_place[index];
+  std::uint32_t at = s.progress.reading_place[index];
   *len = 0;
   unsigned shift = 0;
   for (unsigned char byte = 0x80; (byte & 0x80U) != 0; shift += 7) {
-    byte = static_cast<unsigned char>(s.readings[at++]);
+    byte = static_cast<unsigned char>(s.progress.readings[at++]);
     *len |= std::size_t{byte & 0x7FU} << shift;
   }
-  return s.readings.data() + at;
+  return s.progress.readings.data() + at;
 }
 
 void keep_reading(search_state &s, std::uint32_t index, const char *text, std::size_t len) {
   // Their places are kept in 32 bits, like every index of the board.
   constexpr std::size_t MOST = 16;
-  if (len >= NOWHERE_ON_BOARD - MOST - s.readings.size()) {
+  if (len >= NOWHERE_ON_BOARD - MOST - s.progress.readings.size()) {
     throw std::bad_alloc();
   }
-  s.reading_place[index] = static_cast<std::uint32_t>(s.readings.size());
+  s.progress.reading_place[index] = static_cast<std::uint32_t>(s.progress.readings.size());
   std::size_t rest = len;
   do {
     auto low = static_cast<unsigned char>(rest & 0x7FU);
     rest >>= 7U;
-    s.readings.push_back(static_cast<char>(rest != 0 ? low | 0x80U : low));
+    s.progress.readings.push_back(static_cast<char>(rest != 0 ? low | 0x80U : low));
   } while (rest != 0);
-  s.readings.append(text, len);
+  s.progress.readings.append(text, len);
 }
 
 bool reads_exactly(const board_record &b, std::uint32_t p, const char *text, std::size_t len) {
@@ -56,7 +56,7 @@ bool reads_right(const board_record &b, const pin &q, const char *text, std::siz
 }
 
 std::string reading_text(const search_state &s, std::uint32_t index) {
-  if (s.reading_place[index] == NOWHERE_ON_BOARD) {
+  if (s.progress.reading_place[index] == NOWHERE_ON_BOARD) {
     return pin_signature(*s.b, index);
   }
   std::size_t len = 0;

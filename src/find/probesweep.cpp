@@ -37,7 +37,7 @@ std::vector<std::uint32_t> sweep_chips(const search_state &s) {
   for (std::uint32_t c = 0; c < chips; ++c) {
     bool fed = false;
     for (std::uint32_t p = b.first_pin[c]; is_pin_of_chip(b, p, c) && !fed; ++p) {
-      fed = is_wired_input(s, p) && s.driver[b.net_of[p]] != NOWHERE_ON_BOARD;
+      fed = is_wired_input(s, p) && s.analysis.driver[b.net_of[p]] != NOWHERE_ON_BOARD;
     }
     if (!fed) {
       placed[c] = true;
@@ -87,7 +87,7 @@ void add_chip_pins(const search_state &s, std::uint32_t c, std::vector<std::uint
       pins.push_back(p);
     }
   }
-  if (s.free_run) {
+  if (s.analysis.free_run) {
     std::stable_sort(pins.begin() + static_cast<std::ptrdiff_t>(first), pins.end(),
                      [&](std::uint32_t p, std::uint32_t q) { return sweep_rank(b, p) < sweep_rank(b, q); });
   }
@@ -145,7 +145,7 @@ bool is_swept_pin(const board_record &b, std::uint32_t p) {
 
 std::vector<std::uint32_t> sweep_pins(const search_state &s) {
   std::vector<std::uint32_t> pins;
-  for (std::uint32_t c : s.free_run ? free_run_chips(s) : sweep_chips(s)) {
+  for (std::uint32_t c : s.analysis.free_run ? free_run_chips(s) : sweep_chips(s)) {
     add_chip_pins(s, c, pins);
   }
   return pins;
