@@ -32,35 +32,34 @@ bool is_input_mode(int mode) {
 
 // The driver of each net: its first pin of mode O in file order, else its first of mode B; and the
 // nets that are buses of more than one.
-void find_drivers(search_state &s) {
-  const board_record &b = *s.b;
+void find_drivers(const board_record &b, board_analysis &analysis) {
   std::size_t nets = net_count(b);
-  s.analysis.driver.assign(nets, NOWHERE_ON_BOARD);
-  s.analysis.has_input.assign(nets, false);
-  s.analysis.bus.assign(nets, false);
-  s.analysis.supply.assign(nets, false);
+  analysis.driver.assign(nets, NOWHERE_ON_BOARD);
+  analysis.has_input.assign(nets, false);
+  analysis.bus.assign(nets, false);
+  analysis.supply.assign(nets, false);
   for (std::size_t n = 0; n < nets; ++n) {
     std::uint32_t bus = NOWHERE_ON_BOARD;
     std::uint32_t bus_pins = 0;
     for (std::uint32_t k = b.net_start[n]; k < b.net_start[n + 1]; ++k) {
       std::uint32_t p = b.net_pins[k];
       int mode = b.pin_modes[p];
-      if (mode == 'O' && s.analysis.driver[n] == NOWHERE_ON_BOARD) {
-        s.analysis.driver[n] = p;
+      if (mode == 'O' && analysis.driver[n] == NOWHERE_ON_BOARD) {
+        analysis.driver[n] = p;
       } else if (mode == 'B') {
         bus = bus == NOWHERE_ON_BOARD ? p : bus;
         ++bus_pins;
       }
       if (is_input_mode(mode)) {
-        s.analysis.has_input[n] = true;
+        analysis.has_input[n] = true;
       }
       if (mode == 'P') {
-        s.analysis.supply[n] = true;
+        analysis.supply[n] = true;
       }
     }
-    if (s.analysis.driver[n] == NOWHERE_ON_BOARD) {
-      s.analysis.driver[n] = bus;
-      s.analysis.bus[n] = bus_pins > 1;
+    if (analysis.driver[n] == NOWHERE_ON_BOARD) {
+      analysis.driver[n] = bus;
+      analysis.bus[n] = bus_pins > 1;
     }
   }
 }
@@ -415,7 +414,7 @@ search_state start_search(const board_record &b, std::uint32_t start) {
   s.progress.net_readings.assign(net_count(b), 0);
   s.progress.examined.assign(b.chips.size(), false);
   s.progress.bus_examined.assign(net_count(b), false);
-  find_drivers(s);
+  find_drivers(b, s.analysis);
   for (std::uint32_t p = 0; p < b.pins.size() && !s.analysis.free_run; ++p) {
     s.analysis.free_run = is_cut_pin(b, p);
   }
@@ -498,7 +497,7 @@ net_state take_reading_at(search_state &s, std::uint32_t index, const char *text
                  : exactly || reads_right(b, *b.pins[index], text, len) ? NET_RIGHT
                                                                         : NET_WRONG;
   if (!exactly) {
-    keep_reading(s, index, text, len);
+    keep_reading(s.progress, index, text, len);
   }
   s.progress.pin_state[index] = st;
   // Its signature is its own, and tells nothing of its net.

@@ -13,10 +13,10 @@ namespace sigtable::find {
 
 // Keeps the reading LEN bytes at TEXT of pin INDEX: its length seven bits a byte, the last byte's top
 // bit clear, then its bytes.
-void keep_reading(search_state &s, std::uint32_t index, const char *text, std::size_t len);
+void keep_reading(search_progress &progress, std::uint32_t index, const char *text, std::size_t len);
 
 // The reading kept of pin INDEX, which must have one: LEN bytes at the place given back.
-const char *kept_reading(const search_state &s, std::uint32_t index, std::size_t *len);
+const char *kept_reading(const search_progress &progress, std::uint32_t index, std::size_t *len);
 
 // True when the LEN bytes at TEXT, without blanks around them, are Q's signature, capitals and small
 // letters alike. A pin without a signature reads right whatever it reads.

@@ -217,7 +217,7 @@ std::uint32_t supply_read_as(const search_state &s, std::uint32_t at) {
     return NOWHERE_ON_BOARD;
   }
   std::size_t len = 0;
-  const char *text = kept_reading(s, at, &len);
+  const char *text = kept_reading(s.progress, at, &len);
   for (std::uint32_t q = 0; q < b.pins.size(); ++q) {
     if (b.pin_modes[q] == 'P' && has_signature(b, q)) {
       std::string signature = pin_signature(b, q);
@@ -272,7 +272,7 @@ bool reads_wrong_as(const search_state &s, std::uint32_t p, const char *text, st
     return false;
   }
   std::size_t n = 0;
-  const char *kept = kept_reading(s, p, &n);
+  const char *kept = kept_reading(s.progress, p, &n);
   return same_signature(kept, n, text, len);
 }
 
@@ -295,7 +295,7 @@ void explain_look(const search_state &s, std::uint32_t at, std::vector<std::stri
     return;
   }
   std::size_t len = 0;
-  const char *text = kept_reading(s, at, &len);
+  const char *text = kept_reading(s.progress, at, &len);
   const std::string reading(text, len);
   const std::uint32_t supply = supply_read_as(s, at);
   if (supply != NOWHERE_ON_BOARD) {
