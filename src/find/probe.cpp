@@ -1,6 +1,5 @@
-// Leads the search pin by pin; which chips form a loop is left to probeloop, the sweep inside the board
-// to probesweep, a bus to probebus, the nets next to a wrong one to probeneighbours, the readings kept
-// to probereading, the verdict's words to probeverdict.
+// The search led pin by pin: what it asks next, and each reading it is given. The loop, the sweep, a
+// bus, the pins beside a wrong net, the kept readings and the verdict's words have files of their own.
 #include "find/probe.h"
 
 #include "board/netkeys.h"
@@ -30,8 +29,8 @@ bool is_input_mode(int mode) {
   return mode == 'I' || mode == 'B';
 }
 
-// The driver of each net: its first pin of mode O in file order, else its first of mode B; and the
-// nets that are buses of more than one.
+// The driver of each net is its first output pin in file order, else its first bus pin; a net with no
+// output and more than one bus pin is a bus. Also marks the nets with an input and those with a supply.
 void find_drivers(const board_record &b, board_analysis &analysis) {
   std::size_t nets = net_count(b);
   analysis.driver.assign(nets, NOWHERE_ON_BOARD);
@@ -70,8 +69,8 @@ bool has_output(const search_state &s, std::uint32_t net) {
   return d != NOWHERE_ON_BOARD && s.b->pin_modes[d] == 'O';
 }
 
-// On a net that no chip drives, a pin other than WRONG to read it at: one read right, else the first
-// not read yet; a pin the set-up cuts or one without a signature is none.
+// On a net that no chip drives, another pin than WRONG to read it at: one that already reads right,
+// else the first not read yet. Pins the set-up cuts and pins without a signature do not count.
 std::uint32_t other_pin(const search_state &s, std::uint32_t net, std::uint32_t wrong) {
   const board_record &b = *s.b;
   std::uint32_t unread = NOWHERE_ON_BOARD;
@@ -105,11 +104,11 @@ void set_verdict(search_state &s, verdict_kind kind, std::uint32_t chip, std::ui
 }
 
 void propose_verdict(search_state &s, verdict_kind kind, std::uint32_t chip, std::uint32_t pin,
-                     std::uint32_t out) {
+                     std::uint32_t output) {
   s.progress.pending = kind;
   s.progress.pending_chip = chip;
   s.progress.pending_pin = pin;
-  s.progress.pending_output = out;
+  s.progress.pending_output = output;
   s.progress.stack.clear();
 }
 
@@ -117,7 +116,7 @@ void examine_chip(search_state &s, std::uint32_t w, std::uint32_t d) {
   std::uint32_t c = s.b->chip_of[d];
   s.progress.examined[c] = true;
   s.progress.order.push_back(c);
-  s.progress.outs.push_back(d);
+  s.progress.outputs.push_back(d);
   look_up_part(s, c);
   mark_gate(s, c, d);
   search_frame f{c, w, d, s.b->first_pin[c], false, 0, NOWHERE_ON_BOARD, {}, {}};
@@ -135,28 +134,29 @@ void pop_frame(search_state &s) {
   if (!s.verdict.loop.empty()) {
     return;
   }
-  // Every loop leads out to a bus's driver whose inputs read right: that one drives it wrong.
+  // No loop holds the fault, so the wrong inputs led out through a bus: the first chip examined whose
+  // inputs all read right is the one driving it wrong.
   for (std::size_t i = 0; i < s.progress.order.size(); ++i) {
-    if (inputs_right(s, s.progress.outs[i])) {
+    if (inputs_right(s, s.progress.outputs[i])) {
       s.verdict.kind = VERDICT_NONE;
-      propose_verdict(s, VERDICT_CHIP, s.progress.order[i], s.progress.outs[i], s.progress.outs[i]);
+      propose_verdict(s, VERDICT_CHIP, s.progress.order[i], s.progress.outputs[i], s.progress.outputs[i]);
       return;
     }
   }
 }
 
-// Asks the driver's own reading first, and finds an open when it reads right, else examines its chip;
-// a bus is examined by its drivers' selects.
+// The driver's own pin is read first: if it reads right, the fault is an open between it and W; if
+// not, its chip is examined. A bus is examined through its drivers' selects instead.
 bool follow_pin(search_state &s, std::uint32_t w) {
   const std::uint32_t net = s.b->net_of[w];
   std::uint32_t d = s.analysis.driver[net];
-  // Only the set-up drives it.
+  // A pin the set-up cuts is driven by the set-up alone.
   if (is_cut_pin(*s.b, w)) {
     set_verdict(s, VERDICT_OUTSIDE, NOWHERE_ON_BOARD, w);
     return false;
   }
   if (d == NOWHERE_ON_BOARD) {
-    // Another pin of the net that reads right tells of an open at this one, not of the outside.
+    // Another pin of the net that reads right points to an open at this one, not to the outside.
     const std::uint32_t wrong = reading_pin(s, w);
     const std::uint32_t other = other_pin(s, net, wrong);
     if (other != NOWHERE_ON_BOARD && s.progress.pin_state[other] == NET_UNREAD) {
@@ -192,8 +192,8 @@ bool follow_pin(search_state &s, std::uint32_t w) {
   return false;
 }
 
-// To no driver, to a driver whose gate was not examined, or to one that reads right, which tells of an
-// open though its gate was examined; to a bus not examined yet.
+// Worth following: a net without a driver; a driver whose gate was not examined yet, or one that reads
+// right, which points to an open even when its gate was examined; a bus not examined yet.
 bool is_worth_following(const search_state &s, std::uint32_t p) {
   const board_record &b = *s.b;
   const std::uint32_t net = b.net_of[p];
@@ -217,12 +217,13 @@ bool examine_top(search_state &s) {
     return examine_bus(s);
   }
   if (!f.following) {
-    // Each input at the chip's own pin: a net read right elsewhere says nothing of an open before it.
-    // Those that enable, select or clock it first, a wrong one followed at once.
+    // Each input is read at the chip's own pin: a net that reads right elsewhere may still be open on
+    // the way here. The inputs that enable, select or clock the chip come first, and a wrong one of
+    // them is followed at once.
     for (; f.pass < 2; ++f.pass, f.next = b.first_pin[f.chip]) {
       for (; is_pin_of_chip(b, f.next, f.chip); ++f.next) {
         const std::uint32_t p = f.next;
-        if (!is_input_for(s, p, f.out) || is_enable_pin(s, p) != (f.pass == 0)) {
+        if (!is_input_for(s, p, f.output) || is_enable_pin(s, p) != (f.pass == 0)) {
           continue;
         }
         if (s.progress.pin_state[p] == NET_UNREAD) {
@@ -231,23 +232,23 @@ bool examine_top(search_state &s) {
         }
         if (f.pass == 0 && state_at(s, p) == NET_WRONG && is_worth_following(s, p)) {
           ++f.next;
-          // F may go with a push.
+          // follow_pin may push a frame, which leaves F dangling: nothing may use it after this.
           return follow_pin(s, p);
         }
       }
     }
     f.following = true;
     f.next = b.first_pin[f.chip];
-    if (inputs_right(s, f.out)) {
-      propose_verdict(s, VERDICT_CHIP, f.chip, f.entry, f.out);
+    if (inputs_right(s, f.output)) {
+      propose_verdict(s, VERDICT_CHIP, f.chip, f.entry, f.output);
       return false;
     }
   }
   for (; is_pin_of_chip(b, f.next, f.chip); ++f.next) {
     std::uint32_t p = f.next;
-    if (is_input_for(s, p, f.out) && state_at(s, p) == NET_WRONG && is_worth_following(s, p)) {
+    if (is_input_for(s, p, f.output) && state_at(s, p) == NET_WRONG && is_worth_following(s, p)) {
       ++f.next;
-      // F may go with a push.
+      // As above: F must not be used after follow_pin.
       return follow_pin(s, p);
     }
   }
@@ -255,8 +256,8 @@ bool examine_top(search_state &s) {
   return false;
 }
 
-// The outputs and bus pins inside the board, each net read once, the first wrong one followed back.
-// True when it asked for a pin.
+// The sweep inside the board: its outputs and bus pins, each net read once, and the first wrong one
+// followed back. True when it asked for a pin.
 bool sweep_board(search_state &s) {
   if (!s.progress.sweep_made) {
     s.progress.sweep = sweep_pins(s);
@@ -264,12 +265,12 @@ bool sweep_board(search_state &s) {
   }
   for (; s.progress.next_sweep < s.progress.sweep.size(); ++s.progress.next_sweep) {
     std::uint32_t p = s.progress.sweep[s.progress.next_sweep];
-    unsigned char st = state_at(s, p);
-    if (st == NET_UNREAD) {
+    unsigned char state = state_at(s, p);
+    if (state == NET_UNREAD) {
       ask(s, p);
       return true;
     }
-    if (st == NET_WRONG) {
+    if (state == NET_WRONG) {
       ++s.progress.next_sweep;
       return follow_pin(s, p);
     }
@@ -279,20 +280,20 @@ bool sweep_board(search_state &s) {
 }
 
 // The board's outputs in file order, the first wrong one followed back; then the sweep inside the
-// board. A board in free-run is swept at once from the chip that the set-up cuts. True when it asked
-// for a pin.
+// board. A board in free-run has no outputs to start from: it is swept at once, from the chip that the
+// set-up cuts. True when it asked for a pin.
 bool read_outputs(search_state &s) {
   for (; !s.analysis.free_run && s.progress.next_output < s.b->pins.size(); ++s.progress.next_output) {
     std::uint32_t p = s.progress.next_output;
     if (!is_board_output(s, p)) {
       continue;
     }
-    unsigned char st = state_at(s, p);
-    if (st == NET_UNREAD) {
+    unsigned char state = state_at(s, p);
+    if (state == NET_UNREAD) {
       ask(s, p);
       return true;
     }
-    if (st == NET_WRONG) {
+    if (state == NET_WRONG) {
       ++s.progress.next_output;
       return follow_pin(s, p);
     }
@@ -326,8 +327,8 @@ std::uint32_t wrong_setup_pin(const search_state &s) {
   return NOWHERE_ON_BOARD;
 }
 
-// The set-up checked before any other reading, at whichever pin of its net it was read: true when it
-// asked for its pin.
+// Checks the set-up before any other reading, at whichever pin of its net was read. True when it
+// asked for the set-up's pin.
 bool check_setup(search_state &s) {
   if (s.verdict.kind != VERDICT_NONE || s.progress.setup_checked ||
       s.analysis.setup_pin == NOWHERE_ON_BOARD) {
@@ -350,18 +351,18 @@ bool check_setup(search_state &s) {
 
 } // namespace
 
-bool is_input_for(const search_state &s, std::uint32_t index, std::uint32_t out) {
+bool is_input_for(const search_state &s, std::uint32_t index, std::uint32_t output) {
   const board_record &b = *s.b;
   const int mode = b.pin_modes[index];
   return has_signature(b, index) && (mode == 'I' || (mode == 'B' && has_output(s, b.net_of[index]))) &&
-         is_in_gate_of(s, index, out);
+         is_in_gate_of(s, index, output);
 }
 
-bool inputs_right(const search_state &s, std::uint32_t out) {
+bool inputs_right(const search_state &s, std::uint32_t output) {
   const board_record &b = *s.b;
-  const std::uint32_t c = b.chip_of[out];
+  const std::uint32_t c = b.chip_of[output];
   for (std::uint32_t p = b.first_pin[c]; is_pin_of_chip(b, p, c); ++p) {
-    if (is_input_for(s, p, out) && state_at(s, p) == NET_WRONG) {
+    if (is_input_for(s, p, output) && state_at(s, p) == NET_WRONG) {
       return false;
     }
   }
@@ -374,7 +375,8 @@ bool is_bus_driver(const search_state &s, std::uint32_t index) {
 
 unsigned char state_at(const search_state &s, std::uint32_t index) {
   std::uint32_t at = reading_pin(s, index);
-  // A net read right at one pin and wrong at another says nothing of a pin between: it is read itself.
+  // A net that reads right at one pin and wrong at another is broken somewhere: its other pins tell
+  // nothing until they are read themselves.
   constexpr unsigned RIGHT_AND_WRONG = (1U << NET_RIGHT) | (1U << NET_WRONG);
   if (at == NOWHERE_ON_BOARD ||
       (at != index && (s.progress.net_readings[s.b->net_of[index]] & RIGHT_AND_WRONG) == RIGHT_AND_WRONG)) {
@@ -472,14 +474,15 @@ std::uint32_t next_pin(search_state &s) {
 
 net_state take_reading_at(search_state &s, std::uint32_t index, const char *text, std::size_t len) {
   reading_kind kind = reading_kind_of(text, len);
-  // No signature anywhere says nothing of the board, but that the set-up is wrong: the search stops.
+  // A reading with no signature at all says nothing of the board, only that the set-up is wrong: the
+  // search stops.
   if (kind == READING_NOGATE) {
     if (s.verdict.kind == VERDICT_NONE) {
       set_verdict(s, VERDICT_NOGATE, NOWHERE_ON_BOARD, index);
     }
     return NET_UNREAD;
   }
-  // What no analyser shows was no reading: the pin is still to be read.
+  // Text that no analyser shows is no reading: the pin is still to be read.
   if (kind != READING_SIGNATURE) {
     return NET_UNREAD;
   }
@@ -487,29 +490,29 @@ net_state take_reading_at(search_state &s, std::uint32_t index, const char *text
     return static_cast<net_state>(s.progress.pin_state[index]);
   }
   const board_record &b = *s.b;
-  // Judged by nothing, it tells nothing of the pin or of its net.
+  // With no signature to judge it by, the reading tells nothing of the pin or of its net.
   if (!has_signature(b, index)) {
     return NET_RIGHT;
   }
   trim_blanks(text, len);
   bool exactly = len > 0 && reads_exactly(b, index, text, len);
-  net_state st = len == 0                                               ? NET_SKIPPED
-                 : exactly || reads_right(b, *b.pins[index], text, len) ? NET_RIGHT
-                                                                        : NET_WRONG;
+  net_state state = len == 0                                               ? NET_SKIPPED
+                    : exactly || reads_right(b, *b.pins[index], text, len) ? NET_RIGHT
+                                                                           : NET_WRONG;
   if (!exactly) {
     keep_reading(s.progress, index, text, len);
   }
-  s.progress.pin_state[index] = st;
-  // Its signature is its own, and tells nothing of its net.
+  s.progress.pin_state[index] = state;
+  // A pin the set-up cuts has a signature of its own, which tells nothing of its net.
   if (is_cut_pin(b, index)) {
-    return st;
+    return state;
   }
   std::uint32_t net = b.net_of[index];
-  s.progress.net_readings[net] = static_cast<unsigned char>(s.progress.net_readings[net] | 1U << st);
+  s.progress.net_readings[net] = static_cast<unsigned char>(s.progress.net_readings[net] | 1U << state);
   if (s.progress.first_reading_pin[net] == NOWHERE_ON_BOARD) {
     s.progress.first_reading_pin[net] = index;
   }
-  return st;
+  return state;
 }
 
 net_state take_reading(search_state &s, const char *text, std::size_t len) {

@@ -1,4 +1,4 @@
-// The gates of a chip as its part draws them, for the search and its verdict.
+// A chip's gates as its part from KiCad's libraries draws them, for the search and its verdict.
 #include "find/probegates.h"
 
 namespace sigtable::find {

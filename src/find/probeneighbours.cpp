@@ -1,6 +1,6 @@
-// The nets next to a wrong net on its packages, read before a verdict is given: one that reads the
-// same wrong signature, or reads right what the wrong net reads, is bridged to it where the two pins
-// stand side by side.
+// The nets beside a wrong net on its packages, read before a verdict is given. A neighbour that reads
+// the same wrong signature, or whose right signature is what the wrong net reads, points to a bridge
+// where the two pins stand side by side.
 #include "find/probeneighbours.h"
 
 #include "board/nets.h"
@@ -61,8 +61,8 @@ std::array<std::uint32_t, 2> dip_neighbours(const board_record &b, std::uint32_t
 
 namespace {
 
-// True when pin R is worth reading for a bridge to the net WRONG: a signal of its own net, not a
-// supply's, on a net that goes somewhere.
+// True when pin R is worth reading for a bridge to the net WRONG: a pin with a signature, not cut from
+// its net by the set-up, on another net than WRONG that is no supply and goes somewhere.
 bool is_worth_reading_for_bridge(const search_state &s, std::uint32_t r, std::uint32_t wrong) {
   const board_record &b = *s.b;
   if (r == NOWHERE_ON_BOARD || !has_signature(b, r) || is_cut_pin(b, r)) {
@@ -88,8 +88,8 @@ bool reads_right_as(const board_record &b, std::uint32_t r, const std::string &t
   return same_signature(signature.data(), signature.size(), text.data(), text.size());
 }
 
-// True when TEXT is the signature of a power pin of B: a net stuck at a supply, or shorted to it, which
-// tells of no bridge between two signals.
+// True when TEXT is the signature of a power pin of B. A net that reads so is stuck at a supply or
+// shorted to it, not bridged to another signal.
 bool reads_as_supply(const board_record &b, const std::string &text) {
   for (std::uint32_t q = 0; q < b.pins.size(); ++q) {
     if (b.pin_modes[q] == 'P' && has_signature(b, q)) {
@@ -109,9 +109,9 @@ bool is_on_named_package(const search_state &s, std::uint32_t q) {
 }
 
 void give_pending_verdict(search_state &s) {
-  const std::uint32_t out = s.progress.pending_output;
+  const std::uint32_t output = s.progress.pending_output;
   set_verdict(s, s.progress.pending, s.progress.pending_chip, s.progress.pending_pin);
-  s.verdict.output_pin = out;
+  s.verdict.output_pin = output;
   s.progress.pending = VERDICT_NONE;
 }
 
@@ -139,19 +139,20 @@ bool read_neighbours(search_state &s) {
         continue;
       }
       for (std::uint32_t r : dip_neighbours(b, q)) {
-        // Two nets of one signal, bridged, would read right.
+        // A neighbour expected to read as the wrong net does carries the same signal: bridged, both
+        // would still read right.
         if (!is_worth_reading_for_bridge(s, r, net) || b.pin_signatures[r] == expected ||
             !nets.insert(b.net_of[r]).second) {
           continue;
         }
-        const unsigned char st = state_at(s, r);
-        if (st == NET_UNREAD) {
+        const unsigned char state = state_at(s, r);
+        if (state == NET_UNREAD) {
           ask(s, r);
           return true;
         }
-        // A wrong net that reads as its neighbour does right: the neighbour's driver wins the bridge.
-        if ((st == NET_WRONG && reads_wrong_as(s, reading_pin(s, r), wrong)) ||
-            (st == NET_RIGHT && reads_right_as(b, r, wrong))) {
+        // The wrong net reads what its neighbour should: the neighbour's driver wins the bridge.
+        if ((state == NET_WRONG && reads_wrong_as(s, reading_pin(s, r), wrong)) ||
+            (state == NET_RIGHT && reads_right_as(b, r, wrong))) {
           s.progress.pending = VERDICT_NONE;
           set_verdict(s, VERDICT_BRIDGE, b.chip_of[q], q);
           s.verdict.bridge_pin = r;

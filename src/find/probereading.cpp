@@ -27,7 +27,8 @@ const char *kept_reading(const search_progress &progress, std::uint32_t index, s
 }
 
 void keep_reading(search_progress &progress, std::uint32_t index, const char *text, std::size_t len) {
-  // Their places are kept in 32 bits, like every index of the board.
+  // The places are 32 bits, like every index of the board: a text that would pass that counts as
+  // memory running out.
   constexpr std::size_t MOST = 16;
   if (len >= NOWHERE_ON_BOARD - MOST - progress.readings.size()) {
     throw std::bad_alloc();

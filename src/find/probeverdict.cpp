@@ -28,7 +28,7 @@ std::string pin_number(const board_record &b, const pin &q) {
   return std::string(field_view(b, q.number));
 }
 
-// A handful of items is enough to look at; the rest are only counted.
+// A handful of items is as many as a technician reads in a line; the rest are only counted.
 constexpr std::size_t HANDFUL = 8;
 
 struct handful {
@@ -36,7 +36,8 @@ struct handful {
   std::size_t more = 0;
 };
 
-// True when H would take one more item; else counts it, so that an item is made only when it is kept.
+// True when H has room for one more item; otherwise counts it. Asked before an item's text is made, so
+// that no text is made for an item that is only counted.
 bool takes_one(handful &h) {
   if (h.items.size() < HANDFUL) {
     return true;
@@ -58,13 +59,13 @@ std::string list_handful(const handful &h) {
   return h.more > 0 ? text + " and " + std::to_string(h.more) + " more" : text;
 }
 
-// "U3.9 (/Y6) reads 0000, expected 5F8C" for the pin AT that a reading was taken at.
+// "U3.9 (/Y6) reads 0000, expected 5F8C", for the pin AT where a reading was taken.
 std::string wrong_text(const search_state &s, std::uint32_t at) {
   return pin_with_name(*s.b, at) + " reads " + reading_text(s, at) + ", expected " + pin_signature(*s.b, at);
 }
 
-// The line of the chip's inputs in H, as "Its inputs 1, 2 read right.", with where its gate came from
-// on the first such line.
+// The line for the chip's inputs in H, as "Its inputs 1, 2 read right."; the first such line also says
+// where its gate came from (SOURCE, then emptied).
 void list_inputs(std::vector<std::string> &lines, const handful &h, const char *one, const char *many,
                  std::string &source) {
   if (!h.items.empty()) {
@@ -74,8 +75,8 @@ void list_inputs(std::vector<std::string> &lines, const handful &h, const char *
   }
 }
 
-// The pins of NET but EXCEPT and the pins that the set-up cuts, then the points outside the board that
-// its pins name, each once, into H: what a short on it may be with.
+// What a short on NET may be with, into H: its pins but EXCEPT, those the set-up cuts and, with
+// DRIVERS, its bus drivers; then the points outside the board that its pins name, each once.
 void list_shorts(const board_record &b, std::uint32_t net, std::uint32_t except, handful &h, bool drivers,
                  const search_state &s) {
   for (std::uint32_t k = b.net_start[net]; k < b.net_start[net + 1]; ++k) {
@@ -130,7 +131,7 @@ void explain_chip(const search_state &s, std::vector<std::string> &lines) {
   }
   list_inputs(lines, right, " reads right", " read right", source);
   list_inputs(lines, unread, " was not read", " were not read", source);
-  // An output not read may well be right, and the fault lie between it and the wrong reading.
+  // An output that was not read may well be right, and the fault lie between it and the wrong reading.
   if (!output_reads_wrong) {
     lines.push_back("Or an open between " + pin_label(b, d) + " and " +
                     pin_label(b, reading_pin(s, s.verdict.wrong_pin)) + ".");
@@ -142,18 +143,18 @@ void explain_chip(const search_state &s, std::vector<std::string> &lines) {
   }
 }
 
-// The wrong inputs of the loop's chips with the pins that drive them, a handful of them; and where a
-// driver was not read, the open that its wrong input may as well come from.
+// A handful of the wrong inputs of the loop's chips, with the pins that drive them; and where a driver
+// does not read wrong, the open that its wrong input may come from instead.
 void explain_loop(const search_state &s, std::vector<std::string> &lines) {
   const board_record &b = *s.b;
   handful inputs;
   handful opens;
-  // A chip met through two of its gates lists an input of both once.
+  // A chip examined for two of its gates would list an input that both share twice.
   std::vector<bool> listed(b.pins.size(), false);
   for (std::uint32_t i : s.verdict.loop_gates) {
     const std::uint32_t c = s.progress.order[i];
     for (std::uint32_t p = b.first_pin[c]; is_pin_of_chip(b, p, c); ++p) {
-      if (listed[p] || !is_input_for(s, p, s.progress.outs[i]) || state_at(s, p) != NET_WRONG) {
+      if (listed[p] || !is_input_for(s, p, s.progress.outputs[i]) || state_at(s, p) != NET_WRONG) {
         continue;
       }
       listed[p] = true;
@@ -203,14 +204,14 @@ std::string list_choice(const handful &h) {
   return h.more > 0 ? text + " or " + std::to_string(h.more) + " more" : text;
 }
 
-// The power pin Q as a stuck line names it: its net by its label, else Q by its name.
+// The power pin Q as the line on a stuck pin names it: its net's label, else Q's name, else Q itself.
 std::string supply_name(const board_record &b, std::uint32_t q) {
   std::string name = net_label_of(b, q);
   name = name.empty() ? std::string(field_view(b, b.pins[q]->name)) : name;
   return name.empty() ? pin_label(b, q) : name;
 }
 
-// The first power pin whose signature the wrong reading of pin AT is, or none.
+// The first power pin whose signature is what pin AT reads wrong; none when there is none.
 std::uint32_t supply_read_as(const search_state &s, std::uint32_t at) {
   const board_record &b = *s.b;
   if (s.progress.pin_state[at] != NET_WRONG || s.progress.reading_place[at] == NOWHERE_ON_BOARD) {
@@ -229,8 +230,8 @@ std::uint32_t supply_read_as(const search_state &s, std::uint32_t at) {
   return NOWHERE_ON_BOARD;
 }
 
-// The chips that drive the wrong bus and whose selects read right, each once, the step that tells them
-// apart, and the other pins of the bus but its drivers.
+// The chips that drive the wrong bus and whose selects read right, each once; how to tell them apart;
+// and the other pins of the bus, its drivers left out.
 void explain_bus(const search_state &s, std::vector<std::string> &lines) {
   const board_record &b = *s.b;
   const std::uint32_t net = b.net_of[s.verdict.wrong_pin];
@@ -249,7 +250,7 @@ void explain_bus(const search_state &s, std::vector<std::string> &lines) {
   std::string label = net_label_of(b, s.verdict.wrong_pin);
   label = label.empty() ? "the net of " + pin_label(b, s.verdict.wrong_pin) : label;
   lines.push_back("Suspect: " + list_choice(chips) + ", which drive " + label);
-  // Stuck at a supply, it is read until it lets go.
+  // A bus stuck at a supply is read again after each chip is pulled, until it lets go.
   const std::uint32_t wrong_reading_pin = reading_pin(s, s.verdict.wrong_pin);
   const std::uint32_t supply =
       wrong_reading_pin == NOWHERE_ON_BOARD ? NOWHERE_ON_BOARD : supply_read_as(s, wrong_reading_pin);
@@ -276,8 +277,8 @@ bool reads_wrong_as(const search_state &s, std::uint32_t p, const char *text, st
   return same_signature(kept, n, text, len);
 }
 
-// "U6.35 reads 0000, as GND does: stuck low, or shorted to it." for the READING of pin AT, which is the
-// signature of the power pin Q.
+// "U6.35 reads 0000, as GND does: stuck low, or shorted to it.", for the READING of pin AT, which is
+// the signature of the power pin Q.
 std::string stuck_line(const board_record &b, std::uint32_t at, const std::string &reading, std::uint32_t q) {
   const std::string name = supply_name(b, q);
   const bool low = pin_signature(b, q).find_first_not_of('0') == std::string::npos;
@@ -285,9 +286,9 @@ std::string stuck_line(const board_record &b, std::uint32_t at, const std::strin
          " does: " + (low ? "stuck low" : "stuck high") + ", or shorted to it.";
 }
 
-// What the wrong reading of pin AT looks like: the signature of a power pin's net, as a pin stuck at
-// it or shorted to it would read; else the same wrong reading as another net's, as two bridged nets
-// would. Nothing when it looks like neither.
+// What the wrong reading of pin AT looks like: a power pin's signature, as a pin stuck at that supply
+// or shorted to it reads; else another net's same wrong reading, as two bridged nets read. No line
+// when it looks like neither.
 void explain_look(const search_state &s, std::uint32_t at, std::vector<std::string> &lines) {
   const board_record &b = *s.b;
   if (at == NOWHERE_ON_BOARD || s.progress.pin_state[at] != NET_WRONG ||
@@ -328,7 +329,7 @@ void explain_loop_verdict(const search_state &s, std::vector<std::string> &lines
   explain_loop(s, lines);
 }
 
-// The two neighbouring pins that read alike, the lower first.
+// The bridge between two neighbouring pins that read alike, the lower first.
 void explain_bridge(const search_state &s, std::vector<std::string> &lines) {
   const board_record &b = *s.b;
   std::uint32_t one = std::min(s.verdict.wrong_pin, s.verdict.bridge_pin);
@@ -344,7 +345,7 @@ void explain_bridge(const search_state &s, std::vector<std::string> &lines) {
                     ", and " + pin_label(b, one) + " stands next to " + pin_label(b, two) +
                     ": solder, or a splash of it, between them.");
   }
-  // The two nets may stand side by side on other packages too; the signatures cannot tell where.
+  // The two nets may stand side by side on other packages too, and the signatures cannot tell where.
   const std::uint32_t net = b.net_of[s.verdict.wrong_pin];
   const std::uint32_t other = b.net_of[s.verdict.bridge_pin];
   handful places;

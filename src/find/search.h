@@ -1,5 +1,5 @@
-// The record of one search for a faulty chip, shared by the search, its sweep, its readings and its
-// verdict. How the search goes is left to probe, the loop to probeloop.
+// The records of one search for a faulty chip: what it derives from the board, the parts it finds,
+// where it stands, and its verdict. How the search goes is in probe.
 #ifndef SIGTABLE_SEARCH_H
 #define SIGTABLE_SEARCH_H
 
@@ -35,18 +35,18 @@ enum verdict_kind {
   VERDICT_BRIDGE,   // a wrong net and its neighbour on a package read the same wrong signature
 };
 
-// A chip under examination: its inputs that enable, select or clock it are read first, a wrong one
-// followed at once, then the others, then its wrong inputs followed. Or a bus under examination: its
-// drivers' selects are read, memories first, a wrong one followed at once.
+// A chip under examination: the inputs that enable, select or clock it are read first and a wrong one
+// followed at once, then the other inputs, then the wrong ones followed. Or a bus under examination:
+// its drivers' selects are read, memories first, and a wrong one followed at once.
 struct search_frame {
   std::uint32_t chip;     // NOWHERE_ON_BOARD for a bus
   std::uint32_t entry;    // the wrong pin whose net this chip drives
-  std::uint32_t out;      // the chip's pin that drives that net
+  std::uint32_t output;   // the chip's pin that drives that net
   std::uint32_t next;     // the pin of the chip to look at next; of a bus, the place in DRIVERS
-  bool following = false; // its inputs are all read; of a bus, its drivers' selects are
+  bool following = false; // its inputs are all read; of a bus, its drivers' selects are all read
   unsigned char pass = 0; // of a chip, 0 while its enables are read, 1 while the others are
   std::uint32_t at = board::NOWHERE_ON_BOARD; // of a bus, the pin of the driver's chip to look at next
-  std::vector<std::uint32_t> drivers;         // of a bus, its driving pins, one a chip, memories first
+  std::vector<std::uint32_t> drivers;         // of a bus, its driving pins, one per chip, memories first
   std::unordered_set<std::uint32_t> selects;  // of a bus, the nets of its drivers' selects read so far
 };
 
@@ -78,15 +78,15 @@ struct search_progress {
   reader::huge_vector<unsigned char> pin_state;         // of each pin, what its own reading says: a net_state
   reader::huge_vector<std::uint32_t> first_reading_pin; // of each net, the pin of its first reading, or none
   reader::huge_vector<unsigned char>
-      net_readings; // of each net, a bit 1 << net_state for each its readings gave
+      net_readings; // of each net, a bit 1 << net_state for each state its readings gave
   // Of each pin, where its own reading stands in READINGS; none when it is the pin's signature as the
   // file has it, as most are.
   reader::huge_vector<std::uint32_t> reading_place;
-  std::string readings;             // the other readings taken, each its length's bytes and then its own
+  std::string readings;             // the other readings taken, each as its length's bytes and then its text
   std::vector<bool> examined;       // of each chip
   std::vector<bool> bus_examined;   // of each net: examined as a bus once already
   std::vector<std::uint32_t> order; // the chips examined, in that order
-  std::vector<std::uint32_t> outs;  // of each chip in ORDER, the output it was examined for
+  std::vector<std::uint32_t> outputs;      // of each chip in ORDER, the output it was examined for
   std::unordered_set<std::uint64_t> gates; // the gates examined of chips with a part, as chip and unit
   std::vector<search_frame> stack;         // the chips being examined, the latest on top
   bool setup_checked = false;
