@@ -14,7 +14,8 @@ namespace sigtable::find {
 std::string chip_label(const board::board_record &b, std::uint32_t chip);
 std::string pin_signature(const board::board_record &b, std::uint32_t index);
 
-// A pin as SYSTEMNUMBER.PINNUMBER, and with its name in parentheses when it has one.
+// A pin as its chip's system number, a dot and its number (U3.9), and that with its name in
+// parentheses when it has one (U3.9 (/Y6)).
 std::string pin_label(const board::board_record &b, std::uint32_t index);
 std::string pin_with_name(const board::board_record &b, std::uint32_t index);
 

@@ -89,10 +89,10 @@ struct search_progress {
   std::vector<std::uint32_t> outputs;      // of each chip in ORDER, the output it was examined for
   std::unordered_set<std::uint64_t> gates; // the gates examined of chips with a part, as chip and unit
   std::vector<search_frame> stack;         // the chips being examined, the latest on top
-  bool setup_checked = false;
-  bool readings_given = false; // the readings were all taken beforehand
-  bool started = false;
-  std::uint32_t next_output = 0; // the pin to look at next among the board's outputs
+  bool setup_checked = false;              // the set-up's power pin read right, or there is none to read
+  bool readings_given = false;             // the readings were all taken beforehand
+  bool started = false;                    // the pin to start at, if any, has been read
+  std::uint32_t next_output = 0;           // the pin to look at next among the board's outputs
   // The outputs and bus pins of every chip, nearest the board's inputs first: made when the board's
   // outputs read right, and read on from NEXT_SWEEP.
   std::vector<std::uint32_t> sweep;
@@ -123,7 +123,7 @@ struct search_verdict {
 
 // One search over a board, which must outlive it.
 struct search_state {
-  const board::board_record *b = nullptr;
+  const board::board_record *b = nullptr; // the board searched
   board_analysis analysis;
   part_cache parts;
   search_progress progress;
