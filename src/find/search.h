@@ -89,7 +89,7 @@ struct search_progress {
   std::vector<std::uint32_t> outputs;      // of each chip in ORDER, the output it was examined for
   std::unordered_set<std::uint64_t> gates; // the gates examined of chips with a part, as chip and unit
   std::vector<search_frame> stack;         // the chips being examined, the latest on top
-  bool setup_checked = false;              // the set-up's power pin read right, or there is none to read
+  bool setup_checked = false;              // the set-up's power pin, or another pin of its net, has been read
   bool readings_given = false;             // the readings were all taken beforehand
   bool started = false;                    // the pin to start at, if any, has been read
   std::uint32_t next_output = 0;           // the pin to look at next among the board's outputs
