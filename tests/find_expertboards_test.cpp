@@ -5,6 +5,7 @@
 #include "chiplists.h"
 #include "expertboards.h"
 #include "find/probe.h"
+#include "find/probeverdict.h"
 
 #include <gtest/gtest.h>
 

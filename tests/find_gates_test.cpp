@@ -4,7 +4,6 @@
 #include "chiplists.h"
 #include "find/probe.h"
 #include "find/probegates.h"
-#include "find/probeloop.h"
 #include "runbinary.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +58,7 @@ protected:
   // A search whose chips have had their parts looked up, as an examination does.
   search_state with_parts() {
     search_state s = start_search(b, NOWHERE_ON_BOARD);
-    s.parts = &book;
+    s.parts.book = &book;
     for (std::uint32_t c = 0; c < b.chips.size(); ++c) {
       look_up_part(s, c);
     }

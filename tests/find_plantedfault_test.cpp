@@ -4,6 +4,7 @@
 #include "board/nets.h"
 #include "chiplists.h"
 #include "find/probe.h"
+#include "find/probeverdict.h"
 #include "structure/chipfile.h"
 
 #include <gtest/gtest.h>
@@ -185,12 +186,13 @@ TEST(PlantedFault, NamedOrInTheLoopNamedOnEveryBoard) {
     // One that shows at no output of the board is found by the sweep inside it.
     hidden += reaches_output(chips, wrong) ? 0 : 1;
     ++named;
-    if (s.verdict == VERDICT_CHIP) {
-      EXPECT_EQ(s.suspect, static_cast<std::uint32_t>(faulty));
+    if (s.verdict.kind == VERDICT_CHIP) {
+      EXPECT_EQ(s.verdict.suspect, static_cast<std::uint32_t>(faulty));
     } else {
-      ASSERT_EQ(s.verdict, VERDICT_LOOP);
+      ASSERT_EQ(s.verdict.kind, VERDICT_LOOP);
       ++loops;
-      EXPECT_NE(std::find(s.loop.begin(), s.loop.end(), static_cast<std::uint32_t>(faulty)), s.loop.end());
+      EXPECT_NE(std::find(s.verdict.loop.begin(), s.verdict.loop.end(), static_cast<std::uint32_t>(faulty)),
+                s.verdict.loop.end());
     }
   }
   // The boards must be such that the fault mostly shows at the connector, and often only inside.
@@ -234,16 +236,17 @@ TEST(PlantedFault, OpenNamedOnEveryBoard) {
     SCOPED_TRACE("round " + std::to_string(round) + ", open at " + pin_label(b, open));
     // A net is read once but at its driver: an open pin whose net was read at another of its pins
     // reads right with it, and its chip is the suspect, or a loop that holds it.
-    if (s.pin_state[open] == NET_UNREAD) {
+    if (s.progress.pin_state[open] == NET_UNREAD) {
       auto v = static_cast<std::uint32_t>(victim);
-      EXPECT_TRUE(s.verdict == VERDICT_CHIP ? s.suspect == v
-                                            : std::find(s.loop.begin(), s.loop.end(), v) != s.loop.end());
+      EXPECT_TRUE(s.verdict.kind == VERDICT_CHIP
+                      ? s.verdict.suspect == v
+                      : std::find(s.verdict.loop.begin(), s.verdict.loop.end(), v) != s.verdict.loop.end());
       continue;
     }
     ++named;
-    ASSERT_EQ(s.verdict, VERDICT_OPEN);
-    EXPECT_EQ(s.wrong_pin, open);
-    EXPECT_EQ(s.right_pin, s.driver[b.net_of[open]]);
+    ASSERT_EQ(s.verdict.kind, VERDICT_OPEN);
+    EXPECT_EQ(s.verdict.wrong_pin, open);
+    EXPECT_EQ(s.verdict.right_pin, s.analysis.driver[b.net_of[open]]);
   }
   EXPECT_GT(named, 50);
 }
@@ -263,9 +266,9 @@ TEST(PlantedFault, LongChainBackToItsStart) {
   chip_list root = read_text(board_text(chips));
   board_record b = make_board(root);
   search_state s = run_planted(b, chips, wrong);
-  ASSERT_EQ(s.verdict, VERDICT_CHIP);
-  EXPECT_EQ(s.suspect, 0U);
-  EXPECT_EQ(s.order.size(), static_cast<std::size_t>(LENGTH));
+  ASSERT_EQ(s.verdict.kind, VERDICT_CHIP);
+  EXPECT_EQ(s.verdict.suspect, 0U);
+  EXPECT_EQ(s.progress.order.size(), static_cast<std::size_t>(LENGTH));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "board/nets.h"
 #include "chiplists.h"
 #include "find/probe.h"
+#include "find/probereading.h"
+#include "find/probeverdict.h"
 #include "fixtures.h"
 #include "runbinary.h"
 #include "structure/chipfile.h"

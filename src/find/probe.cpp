@@ -1,17 +1,18 @@
-// Leads the search pin by pin; which chips form a loop is left to probeloop, the sweep inside the board
-// to probesweep, a bus to probebus, the nets next to a wrong one to probeneighbours, the readings kept
-// to probereading, the verdict's words to probeverdict.
+// The search led pin by pin: what it asks next, and each reading it is given. The loop, the sweep, a
+// bus, the pins beside a wrong net, the kept readings and the verdict's words have files of their own.
 #include "find/probe.h"
 
 #include "board/netkeys.h"
 #include "board/nets.h"
 #include "board/readings.h"
+#include "find/probebus.h"
 #include "find/probegates.h"
 #include "find/probeloop.h"
 #include "find/probenames.h"
+#include "find/probeneighbours.h"
 #include "find/probereading.h"
-#include "find/probesteps.h"
 #include "find/probesweep.h"
+#include "find/probeverdict.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,49 +29,48 @@ bool is_input_mode(int mode) {
   return mode == 'I' || mode == 'B';
 }
 
-// The driver of each net: its first pin of mode O in file order, else its first of mode B; and the
-// nets that are buses of more than one.
-void find_drivers(search_state &s) {
-  const board_record &b = *s.b;
+// The driver of each net is its first output pin in file order, else its first bus pin; a net with no
+// output and more than one bus pin is a bus. Also marks the nets with an input and those with a supply.
+void find_drivers(const board_record &b, board_analysis &analysis) {
   std::size_t nets = net_count(b);
-  s.driver.assign(nets, NOWHERE_ON_BOARD);
-  s.has_input.assign(nets, false);
-  s.bus.assign(nets, false);
-  s.supply.assign(nets, false);
+  analysis.driver.assign(nets, NOWHERE_ON_BOARD);
+  analysis.has_input.assign(nets, false);
+  analysis.bus.assign(nets, false);
+  analysis.supply.assign(nets, false);
   for (std::size_t n = 0; n < nets; ++n) {
     std::uint32_t bus = NOWHERE_ON_BOARD;
     std::uint32_t bus_pins = 0;
     for (std::uint32_t k = b.net_start[n]; k < b.net_start[n + 1]; ++k) {
       std::uint32_t p = b.net_pins[k];
       int mode = b.pin_modes[p];
-      if (mode == 'O' && s.driver[n] == NOWHERE_ON_BOARD) {
-        s.driver[n] = p;
+      if (mode == 'O' && analysis.driver[n] == NOWHERE_ON_BOARD) {
+        analysis.driver[n] = p;
       } else if (mode == 'B') {
         bus = bus == NOWHERE_ON_BOARD ? p : bus;
         ++bus_pins;
       }
       if (is_input_mode(mode)) {
-        s.has_input[n] = true;
+        analysis.has_input[n] = true;
       }
       if (mode == 'P') {
-        s.supply[n] = true;
+        analysis.supply[n] = true;
       }
     }
-    if (s.driver[n] == NOWHERE_ON_BOARD) {
-      s.driver[n] = bus;
-      s.bus[n] = bus_pins > 1;
+    if (analysis.driver[n] == NOWHERE_ON_BOARD) {
+      analysis.driver[n] = bus;
+      analysis.bus[n] = bus_pins > 1;
     }
   }
 }
 
 // True when an output drives NET.
 bool has_output(const search_state &s, std::uint32_t net) {
-  std::uint32_t d = s.driver[net];
+  std::uint32_t d = s.analysis.driver[net];
   return d != NOWHERE_ON_BOARD && s.b->pin_modes[d] == 'O';
 }
 
-// On a net that no chip drives, a pin other than WRONG to read it at: one read right, else the first
-// not read yet; a pin the set-up cuts or one without a signature is none.
+// On a net that no chip drives, another pin than WRONG to read it at: one that already reads right,
+// else the first not read yet. Pins the set-up cuts and pins without a signature do not count.
 std::uint32_t other_pin(const search_state &s, std::uint32_t net, std::uint32_t wrong) {
   const board_record &b = *s.b;
   std::uint32_t unread = NOWHERE_ON_BOARD;
@@ -79,10 +79,10 @@ std::uint32_t other_pin(const search_state &s, std::uint32_t net, std::uint32_t 
     if (q == wrong || is_cut_pin(b, q) || !has_signature(b, q)) {
       continue;
     }
-    if (s.pin_state[q] == NET_RIGHT) {
+    if (s.progress.pin_state[q] == NET_RIGHT) {
       return q;
     }
-    if (s.pin_state[q] == NET_UNREAD && unread == NOWHERE_ON_BOARD) {
+    if (s.progress.pin_state[q] == NET_UNREAD && unread == NOWHERE_ON_BOARD) {
       unread = q;
     }
   }
@@ -92,118 +92,119 @@ std::uint32_t other_pin(const search_state &s, std::uint32_t net, std::uint32_t 
 } // namespace
 
 std::uint32_t ask(search_state &s, std::uint32_t index) {
-  s.asking = index;
+  s.progress.asking = index;
   return index;
 }
 
 void set_verdict(search_state &s, verdict_kind kind, std::uint32_t chip, std::uint32_t pin) {
-  s.verdict = kind;
-  s.suspect = chip;
-  s.wrong_pin = pin;
-  s.stack.clear();
+  s.verdict.kind = kind;
+  s.verdict.suspect = chip;
+  s.verdict.wrong_pin = pin;
+  s.progress.stack.clear();
 }
 
 void propose_verdict(search_state &s, verdict_kind kind, std::uint32_t chip, std::uint32_t pin,
-                     std::uint32_t out) {
-  s.pending = kind;
-  s.pending_chip = chip;
-  s.pending_pin = pin;
-  s.pending_output = out;
-  s.stack.clear();
+                     std::uint32_t output) {
+  s.progress.pending = kind;
+  s.progress.pending_chip = chip;
+  s.progress.pending_pin = pin;
+  s.progress.pending_output = output;
+  s.progress.stack.clear();
 }
 
 void examine_chip(search_state &s, std::uint32_t w, std::uint32_t d) {
   std::uint32_t c = s.b->chip_of[d];
-  s.examined[c] = true;
-  s.order.push_back(c);
-  s.outs.push_back(d);
+  s.progress.examined[c] = true;
+  s.progress.order.push_back(c);
+  s.progress.outputs.push_back(d);
   look_up_part(s, c);
   mark_gate(s, c, d);
   search_frame f{c, w, d, s.b->first_pin[c], false, 0, NOWHERE_ON_BOARD, {}, {}};
-  s.stack.push_back(f);
+  s.progress.stack.push_back(f);
 }
 
 void pop_frame(search_state &s) {
-  s.stack.pop_back();
-  if (!s.stack.empty()) {
+  s.progress.stack.pop_back();
+  if (!s.progress.stack.empty()) {
     return;
   }
-  s.verdict = VERDICT_LOOP;
-  s.loop_gates = find_loop(s);
-  s.loop = loop_chips(s);
-  if (!s.loop.empty()) {
+  s.verdict.kind = VERDICT_LOOP;
+  s.verdict.loop_gates = find_loop(s);
+  s.verdict.loop = loop_chips(s);
+  if (!s.verdict.loop.empty()) {
     return;
   }
-  // Every loop leads out to a bus's driver whose inputs read right: that one drives it wrong.
-  for (std::size_t i = 0; i < s.order.size(); ++i) {
-    if (inputs_right(s, s.outs[i])) {
-      s.verdict = VERDICT_NONE;
-      propose_verdict(s, VERDICT_CHIP, s.order[i], s.outs[i], s.outs[i]);
+  // No loop holds the fault, so the wrong inputs led out through a bus: the first chip examined whose
+  // inputs all read right is the one driving it wrong.
+  for (std::size_t i = 0; i < s.progress.order.size(); ++i) {
+    if (inputs_right(s, s.progress.outputs[i])) {
+      s.verdict.kind = VERDICT_NONE;
+      propose_verdict(s, VERDICT_CHIP, s.progress.order[i], s.progress.outputs[i], s.progress.outputs[i]);
       return;
     }
   }
 }
 
-// Asks the driver's own reading first, and finds an open when it reads right, else examines its chip;
-// a bus is examined by its drivers' selects.
+// The driver's own pin is read first: if it reads right, the fault is an open between it and W; if
+// not, its chip is examined. A bus is examined through its drivers' selects instead.
 bool follow_pin(search_state &s, std::uint32_t w) {
   const std::uint32_t net = s.b->net_of[w];
-  std::uint32_t d = s.driver[net];
-  // Only the set-up drives it.
+  std::uint32_t d = s.analysis.driver[net];
+  // A pin the set-up cuts is driven by the set-up alone.
   if (is_cut_pin(*s.b, w)) {
     set_verdict(s, VERDICT_OUTSIDE, NOWHERE_ON_BOARD, w);
     return false;
   }
   if (d == NOWHERE_ON_BOARD) {
-    // Another pin of the net that reads right tells of an open at this one, not of the outside.
+    // Another pin of the net that reads right points to an open at this one, not to the outside.
     const std::uint32_t wrong = reading_pin(s, w);
     const std::uint32_t other = other_pin(s, net, wrong);
-    if (other != NOWHERE_ON_BOARD && s.pin_state[other] == NET_UNREAD) {
-      s.tracing = w;
+    if (other != NOWHERE_ON_BOARD && s.progress.pin_state[other] == NET_UNREAD) {
+      s.progress.tracing = w;
       ask(s, other);
       return true;
     }
-    if (other != NOWHERE_ON_BOARD && s.pin_state[other] == NET_RIGHT && wrong != NOWHERE_ON_BOARD &&
-        s.pin_state[wrong] == NET_WRONG) {
+    if (other != NOWHERE_ON_BOARD && s.progress.pin_state[other] == NET_RIGHT && wrong != NOWHERE_ON_BOARD &&
+        s.progress.pin_state[wrong] == NET_WRONG) {
       set_verdict(s, VERDICT_OPEN, NOWHERE_ON_BOARD, wrong);
-      s.right_pin = other;
+      s.verdict.right_pin = other;
       return false;
     }
     propose_verdict(s, VERDICT_OUTSIDE, NOWHERE_ON_BOARD, w, NOWHERE_ON_BOARD);
     return false;
   }
-  if (s.bus[net]) {
+  if (s.analysis.bus[net]) {
     start_bus(s, w);
     return false;
   }
-  unsigned char own = s.pin_state[d];
+  unsigned char own = s.progress.pin_state[d];
   if (own == NET_UNREAD && has_signature(*s.b, d)) {
-    s.tracing = w;
+    s.progress.tracing = w;
     ask(s, d);
     return true;
   }
   if (own == NET_RIGHT) {
     set_verdict(s, VERDICT_OPEN, NOWHERE_ON_BOARD, reading_pin(s, w));
-    s.right_pin = d;
+    s.verdict.right_pin = d;
     return false;
   }
   examine_chip(s, w, d);
   return false;
 }
 
-// To no driver, to a driver whose gate was not examined, or to one that reads right, which tells of an
-// open though its gate was examined; to a bus not examined yet.
+// Worth following: a net without a driver; a driver whose gate was not examined yet, or one that reads
+// right, which points to an open even when its gate was examined; a bus not examined yet.
 bool is_worth_following(const search_state &s, std::uint32_t p) {
   const board_record &b = *s.b;
   const std::uint32_t net = b.net_of[p];
-  std::uint32_t d = s.driver[net];
+  std::uint32_t d = s.analysis.driver[net];
   if (d == NOWHERE_ON_BOARD) {
     return true;
   }
-  if (!s.bus[net]) {
-    return !is_gate_examined(s, d) || s.pin_state[d] == NET_RIGHT;
+  if (!s.analysis.bus[net]) {
+    return !is_gate_examined(s, d) || s.progress.pin_state[d] == NET_RIGHT;
   }
-  return !s.bus_examined[net];
+  return !s.progress.bus_examined[net];
 }
 
 namespace {
@@ -211,42 +212,43 @@ namespace {
 // One step of the examination on top of the stack: true when it asked for a pin.
 bool examine_top(search_state &s) {
   const board_record &b = *s.b;
-  search_frame &f = s.stack.back();
+  search_frame &f = s.progress.stack.back();
   if (f.chip == NOWHERE_ON_BOARD) {
     return examine_bus(s);
   }
   if (!f.following) {
-    // Each input at the chip's own pin: a net read right elsewhere says nothing of an open before it.
-    // Those that enable, select or clock it first, a wrong one followed at once.
+    // Each input is read at the chip's own pin: a net that reads right elsewhere may still be open on
+    // the way here. The inputs that enable, select or clock the chip come first, and a wrong one of
+    // them is followed at once.
     for (; f.pass < 2; ++f.pass, f.next = b.first_pin[f.chip]) {
       for (; is_pin_of_chip(b, f.next, f.chip); ++f.next) {
         const std::uint32_t p = f.next;
-        if (!is_input_for(s, p, f.out) || is_enable_pin(s, p) != (f.pass == 0)) {
+        if (!is_input_for(s, p, f.output) || is_enable_pin(s, p) != (f.pass == 0)) {
           continue;
         }
-        if (s.pin_state[p] == NET_UNREAD) {
+        if (s.progress.pin_state[p] == NET_UNREAD) {
           ask(s, p);
           return true;
         }
         if (f.pass == 0 && state_at(s, p) == NET_WRONG && is_worth_following(s, p)) {
           ++f.next;
-          // F may go with a push.
+          // follow_pin may push a frame, which leaves F dangling: nothing may use it after this.
           return follow_pin(s, p);
         }
       }
     }
     f.following = true;
     f.next = b.first_pin[f.chip];
-    if (inputs_right(s, f.out)) {
-      propose_verdict(s, VERDICT_CHIP, f.chip, f.entry, f.out);
+    if (inputs_right(s, f.output)) {
+      propose_verdict(s, VERDICT_CHIP, f.chip, f.entry, f.output);
       return false;
     }
   }
   for (; is_pin_of_chip(b, f.next, f.chip); ++f.next) {
     std::uint32_t p = f.next;
-    if (is_input_for(s, p, f.out) && state_at(s, p) == NET_WRONG && is_worth_following(s, p)) {
+    if (is_input_for(s, p, f.output) && state_at(s, p) == NET_WRONG && is_worth_following(s, p)) {
       ++f.next;
-      // F may go with a push.
+      // As above: F must not be used after follow_pin.
       return follow_pin(s, p);
     }
   }
@@ -254,45 +256,45 @@ bool examine_top(search_state &s) {
   return false;
 }
 
-// The outputs and bus pins inside the board, each net read once, the first wrong one followed back.
-// True when it asked for a pin.
+// The sweep inside the board: its outputs and bus pins, each net read once, and the first wrong one
+// followed back. True when it asked for a pin.
 bool sweep_board(search_state &s) {
-  if (!s.sweep_made) {
-    s.sweep = sweep_pins(s);
-    s.sweep_made = true;
+  if (!s.progress.sweep_made) {
+    s.progress.sweep = sweep_pins(s);
+    s.progress.sweep_made = true;
   }
-  for (; s.next_sweep < s.sweep.size(); ++s.next_sweep) {
-    std::uint32_t p = s.sweep[s.next_sweep];
-    unsigned char st = state_at(s, p);
-    if (st == NET_UNREAD) {
+  for (; s.progress.next_sweep < s.progress.sweep.size(); ++s.progress.next_sweep) {
+    std::uint32_t p = s.progress.sweep[s.progress.next_sweep];
+    unsigned char state = state_at(s, p);
+    if (state == NET_UNREAD) {
       ask(s, p);
       return true;
     }
-    if (st == NET_WRONG) {
-      ++s.next_sweep;
+    if (state == NET_WRONG) {
+      ++s.progress.next_sweep;
       return follow_pin(s, p);
     }
   }
-  s.verdict = s.sweep.empty() ? VERDICT_NOOUTPUT : VERDICT_ALLRIGHT;
+  s.verdict.kind = s.progress.sweep.empty() ? VERDICT_NOOUTPUT : VERDICT_ALLRIGHT;
   return false;
 }
 
 // The board's outputs in file order, the first wrong one followed back; then the sweep inside the
-// board. A board in free-run is swept at once from the chip that the set-up cuts. True when it asked
-// for a pin.
+// board. A board in free-run has no outputs to start from: it is swept at once, from the chip that the
+// set-up cuts. True when it asked for a pin.
 bool read_outputs(search_state &s) {
-  for (; !s.free_run && s.next_output < s.b->pins.size(); ++s.next_output) {
-    std::uint32_t p = s.next_output;
+  for (; !s.analysis.free_run && s.progress.next_output < s.b->pins.size(); ++s.progress.next_output) {
+    std::uint32_t p = s.progress.next_output;
     if (!is_board_output(s, p)) {
       continue;
     }
-    unsigned char st = state_at(s, p);
-    if (st == NET_UNREAD) {
+    unsigned char state = state_at(s, p);
+    if (state == NET_UNREAD) {
       ask(s, p);
       return true;
     }
-    if (st == NET_WRONG) {
-      ++s.next_output;
+    if (state == NET_WRONG) {
+      ++s.progress.next_output;
       return follow_pin(s, p);
     }
   }
@@ -313,53 +315,54 @@ std::uint32_t find_setup_pin(const board_record &b) {
 // The first pin of the set-up's net that reads wrong, its own power pin first; none when none does.
 std::uint32_t wrong_setup_pin(const search_state &s) {
   const board_record &b = *s.b;
-  if (s.pin_state[s.setup_pin] == NET_WRONG) {
-    return s.setup_pin;
+  if (s.progress.pin_state[s.analysis.setup_pin] == NET_WRONG) {
+    return s.analysis.setup_pin;
   }
-  const std::uint32_t net = b.net_of[s.setup_pin];
+  const std::uint32_t net = b.net_of[s.analysis.setup_pin];
   for (std::uint32_t k = b.net_start[net]; k < b.net_start[net + 1]; ++k) {
-    if (s.pin_state[b.net_pins[k]] == NET_WRONG) {
+    if (s.progress.pin_state[b.net_pins[k]] == NET_WRONG) {
       return b.net_pins[k];
     }
   }
   return NOWHERE_ON_BOARD;
 }
 
-// The set-up checked before any other reading, at whichever pin of its net it was read: true when it
-// asked for its pin.
+// Checks the set-up before any other reading, at whichever pin of its net was read. True when it
+// asked for the set-up's pin.
 bool check_setup(search_state &s) {
-  if (s.verdict != VERDICT_NONE || s.setup_checked || s.setup_pin == NOWHERE_ON_BOARD) {
+  if (s.verdict.kind != VERDICT_NONE || s.progress.setup_checked ||
+      s.analysis.setup_pin == NOWHERE_ON_BOARD) {
     return false;
   }
   std::uint32_t wrong = wrong_setup_pin(s);
   if (wrong != NOWHERE_ON_BOARD) {
-    s.setup_checked = true;
+    s.progress.setup_checked = true;
     set_verdict(s, VERDICT_SETUP, NOWHERE_ON_BOARD, wrong);
     return false;
   }
-  if (s.pin_state[s.setup_pin] == NET_UNREAD &&
-      s.first_reading_pin[s.b->net_of[s.setup_pin]] == NOWHERE_ON_BOARD) {
-    ask(s, s.setup_pin);
+  if (s.progress.pin_state[s.analysis.setup_pin] == NET_UNREAD &&
+      s.progress.first_reading_pin[s.b->net_of[s.analysis.setup_pin]] == NOWHERE_ON_BOARD) {
+    ask(s, s.analysis.setup_pin);
     return true;
   }
-  s.setup_checked = true;
+  s.progress.setup_checked = true;
   return false;
 }
 
 } // namespace
 
-bool is_input_for(const search_state &s, std::uint32_t index, std::uint32_t out) {
+bool is_input_for(const search_state &s, std::uint32_t index, std::uint32_t output) {
   const board_record &b = *s.b;
   const int mode = b.pin_modes[index];
   return has_signature(b, index) && (mode == 'I' || (mode == 'B' && has_output(s, b.net_of[index]))) &&
-         is_in_gate_of(s, index, out);
+         is_in_gate_of(s, index, output);
 }
 
-bool inputs_right(const search_state &s, std::uint32_t out) {
+bool inputs_right(const search_state &s, std::uint32_t output) {
   const board_record &b = *s.b;
-  const std::uint32_t c = b.chip_of[out];
+  const std::uint32_t c = b.chip_of[output];
   for (std::uint32_t p = b.first_pin[c]; is_pin_of_chip(b, p, c); ++p) {
-    if (is_input_for(s, p, out) && state_at(s, p) == NET_WRONG) {
+    if (is_input_for(s, p, output) && state_at(s, p) == NET_WRONG) {
       return false;
     }
   }
@@ -372,13 +375,14 @@ bool is_bus_driver(const search_state &s, std::uint32_t index) {
 
 unsigned char state_at(const search_state &s, std::uint32_t index) {
   std::uint32_t at = reading_pin(s, index);
-  // A net read right at one pin and wrong at another says nothing of a pin between: it is read itself.
+  // A net that reads right at one pin and wrong at another is broken somewhere: its other pins tell
+  // nothing until they are read themselves.
   constexpr unsigned RIGHT_AND_WRONG = (1U << NET_RIGHT) | (1U << NET_WRONG);
   if (at == NOWHERE_ON_BOARD ||
-      (at != index && (s.net_readings[s.b->net_of[index]] & RIGHT_AND_WRONG) == RIGHT_AND_WRONG)) {
+      (at != index && (s.progress.net_readings[s.b->net_of[index]] & RIGHT_AND_WRONG) == RIGHT_AND_WRONG)) {
     return NET_UNREAD;
   }
-  return s.pin_state[at];
+  return s.progress.pin_state[at];
 }
 
 bool is_pin_of_chip(const board_record &b, std::uint32_t index, std::uint32_t c) {
@@ -388,7 +392,7 @@ bool is_pin_of_chip(const board_record &b, std::uint32_t index, std::uint32_t c)
 std::vector<std::uint32_t> unread_outputs(const search_state &s) {
   std::vector<std::uint32_t> unread;
   for (std::uint32_t p = 0; p < s.b->pins.size(); ++p) {
-    if (is_swept_pin(*s.b, p) && s.pin_state[p] == NET_SKIPPED) {
+    if (is_swept_pin(*s.b, p) && s.progress.pin_state[p] == NET_SKIPPED) {
       unread.push_back(p);
     }
   }
@@ -398,70 +402,71 @@ std::vector<std::uint32_t> unread_outputs(const search_state &s) {
 bool is_board_output(const search_state &s, std::uint32_t index) {
   const board_record &b = *s.b;
   std::uint32_t net = b.net_of[index];
-  return b.pin_modes[index] == 'O' && has_signature(b, index) && !s.has_input[net] && b.net_names_leaf[net];
+  return b.pin_modes[index] == 'O' && has_signature(b, index) && !s.analysis.has_input[net] &&
+         b.net_names_leaf[net];
 }
 
 search_state start_search(const board_record &b, std::uint32_t start) {
   search_state s;
   s.b = &b;
-  s.start = start;
-  s.pin_state.assign(b.pins.size(), NET_UNREAD);
-  s.reading_place.assign(b.pins.size(), NOWHERE_ON_BOARD);
-  s.first_reading_pin.assign(net_count(b), NOWHERE_ON_BOARD);
-  s.net_readings.assign(net_count(b), 0);
-  s.examined.assign(b.chips.size(), false);
-  s.bus_examined.assign(net_count(b), false);
-  find_drivers(s);
-  for (std::uint32_t p = 0; p < b.pins.size() && !s.free_run; ++p) {
-    s.free_run = is_cut_pin(b, p);
+  s.progress.start = start;
+  s.progress.pin_state.assign(b.pins.size(), NET_UNREAD);
+  s.progress.reading_place.assign(b.pins.size(), NOWHERE_ON_BOARD);
+  s.progress.first_reading_pin.assign(net_count(b), NOWHERE_ON_BOARD);
+  s.progress.net_readings.assign(net_count(b), 0);
+  s.progress.examined.assign(b.chips.size(), false);
+  s.progress.bus_examined.assign(net_count(b), false);
+  find_drivers(b, s.analysis);
+  for (std::uint32_t p = 0; p < b.pins.size() && !s.analysis.free_run; ++p) {
+    s.analysis.free_run = is_cut_pin(b, p);
   }
-  s.setup_pin = find_setup_pin(b);
+  s.analysis.setup_pin = find_setup_pin(b);
   return s;
 }
 
 std::uint32_t next_pin(search_state &s) {
-  if (s.asking != NOWHERE_ON_BOARD) {
-    return s.asking;
+  if (s.progress.asking != NOWHERE_ON_BOARD) {
+    return s.progress.asking;
   }
   if (check_setup(s)) {
-    return s.asking;
+    return s.progress.asking;
   }
-  while (s.verdict == VERDICT_NONE) {
-    if (s.pending != VERDICT_NONE) {
+  while (s.verdict.kind == VERDICT_NONE) {
+    if (s.progress.pending != VERDICT_NONE) {
       if (read_neighbours(s)) {
-        return s.asking;
+        return s.progress.asking;
       }
       continue;
     }
-    if (s.tracing != NOWHERE_ON_BOARD) {
-      std::uint32_t w = s.tracing;
-      s.tracing = NOWHERE_ON_BOARD;
+    if (s.progress.tracing != NOWHERE_ON_BOARD) {
+      std::uint32_t w = s.progress.tracing;
+      s.progress.tracing = NOWHERE_ON_BOARD;
       if (follow_pin(s, w)) {
-        return s.asking;
+        return s.progress.asking;
       }
       continue;
     }
-    if (!s.stack.empty()) {
+    if (!s.progress.stack.empty()) {
       if (examine_top(s)) {
-        return s.asking;
+        return s.progress.asking;
       }
       continue;
     }
-    if (!s.started && s.start != NOWHERE_ON_BOARD) {
-      if (state_at(s, s.start) == NET_UNREAD) {
-        return ask(s, s.start);
+    if (!s.progress.started && s.progress.start != NOWHERE_ON_BOARD) {
+      if (state_at(s, s.progress.start) == NET_UNREAD) {
+        return ask(s, s.progress.start);
       }
-      s.started = true;
-      if (state_at(s, s.start) == NET_WRONG) {
-        if (follow_pin(s, s.start)) {
-          return s.asking;
+      s.progress.started = true;
+      if (state_at(s, s.progress.start) == NET_WRONG) {
+        if (follow_pin(s, s.progress.start)) {
+          return s.progress.asking;
         }
         continue;
       }
     }
-    s.started = true;
+    s.progress.started = true;
     if (read_outputs(s)) {
-      return s.asking;
+      return s.progress.asking;
     }
   }
   return NOWHERE_ON_BOARD;
@@ -469,60 +474,61 @@ std::uint32_t next_pin(search_state &s) {
 
 net_state take_reading_at(search_state &s, std::uint32_t index, const char *text, std::size_t len) {
   reading_kind kind = reading_kind_of(text, len);
-  // No signature anywhere says nothing of the board, but that the set-up is wrong: the search stops.
+  // A reading with no signature at all says nothing of the board, only that the set-up is wrong: the
+  // search stops.
   if (kind == READING_NOGATE) {
-    if (s.verdict == VERDICT_NONE) {
+    if (s.verdict.kind == VERDICT_NONE) {
       set_verdict(s, VERDICT_NOGATE, NOWHERE_ON_BOARD, index);
     }
     return NET_UNREAD;
   }
-  // What no analyser shows was no reading: the pin is still to be read.
+  // Text that no analyser shows is no reading: the pin is still to be read.
   if (kind != READING_SIGNATURE) {
     return NET_UNREAD;
   }
-  if (s.pin_state[index] != NET_UNREAD) {
-    return static_cast<net_state>(s.pin_state[index]);
+  if (s.progress.pin_state[index] != NET_UNREAD) {
+    return static_cast<net_state>(s.progress.pin_state[index]);
   }
   const board_record &b = *s.b;
-  // Judged by nothing, it tells nothing of the pin or of its net.
+  // With no signature to judge it by, the reading tells nothing of the pin or of its net.
   if (!has_signature(b, index)) {
     return NET_RIGHT;
   }
   trim_blanks(text, len);
   bool exactly = len > 0 && reads_exactly(b, index, text, len);
-  net_state st = len == 0                                               ? NET_SKIPPED
-                 : exactly || reads_right(b, *b.pins[index], text, len) ? NET_RIGHT
-                                                                        : NET_WRONG;
+  net_state state = len == 0                                               ? NET_SKIPPED
+                    : exactly || reads_right(b, *b.pins[index], text, len) ? NET_RIGHT
+                                                                           : NET_WRONG;
   if (!exactly) {
-    keep_reading(s, index, text, len);
+    keep_reading(s.progress, index, text, len);
   }
-  s.pin_state[index] = st;
-  // Its signature is its own, and tells nothing of its net.
+  s.progress.pin_state[index] = state;
+  // A pin the set-up cuts has a signature of its own, which tells nothing of its net.
   if (is_cut_pin(b, index)) {
-    return st;
+    return state;
   }
   std::uint32_t net = b.net_of[index];
-  s.net_readings[net] = static_cast<unsigned char>(s.net_readings[net] | 1U << st);
-  if (s.first_reading_pin[net] == NOWHERE_ON_BOARD) {
-    s.first_reading_pin[net] = index;
+  s.progress.net_readings[net] = static_cast<unsigned char>(s.progress.net_readings[net] | 1U << state);
+  if (s.progress.first_reading_pin[net] == NOWHERE_ON_BOARD) {
+    s.progress.first_reading_pin[net] = index;
   }
-  return st;
+  return state;
 }
 
 net_state take_reading(search_state &s, const char *text, std::size_t len) {
-  std::uint32_t p = s.asking;
+  std::uint32_t p = s.progress.asking;
   if (p == NOWHERE_ON_BOARD) {
     return NET_UNREAD;
   }
-  s.asking = NOWHERE_ON_BOARD;
+  s.progress.asking = NOWHERE_ON_BOARD;
   return take_reading_at(s, p, text, len);
 }
 
 std::uint32_t reading_pin(const search_state &s, std::uint32_t index) {
-  if (s.pin_state[index] != NET_UNREAD) {
+  if (s.progress.pin_state[index] != NET_UNREAD) {
     return index;
   }
-  return is_cut_pin(*s.b, index) ? NOWHERE_ON_BOARD : s.first_reading_pin[s.b->net_of[index]];
+  return is_cut_pin(*s.b, index) ? NOWHERE_ON_BOARD : s.progress.first_reading_pin[s.b->net_of[index]];
 }
 
 } // namespace sigtable::find

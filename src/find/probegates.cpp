@@ -1,7 +1,5 @@
-// The gates of a chip as its part draws them, for the search and its verdict.
+// A chip's gates as its part from KiCad's libraries draws them, for the search and its verdict.
 #include "find/probegates.h"
-
-#include "find/probeloop.h"
 
 namespace sigtable::find {
 
@@ -17,7 +15,7 @@ std::string_view pin_number(const board_record &b, std::uint32_t p) {
 
 const symbol_part *part_of_pin(const search_state &s, std::uint32_t p) {
   std::uint32_t c = s.b->chip_of[p];
-  return c < s.chip_parts.size() ? s.chip_parts[c] : nullptr;
+  return c < s.parts.chip_parts.size() ? s.parts.chip_parts[c] : nullptr;
 }
 
 } // namespace
@@ -29,16 +27,16 @@ std::uint64_t gate_key(const search_state &s, std::uint32_t d) {
 }
 
 void look_up_part(search_state &s, std::uint32_t c) {
-  if (s.parts == nullptr || !has_parts(*s.parts)) {
+  if (s.parts.book == nullptr || !has_parts(*s.parts.book)) {
     return;
   }
-  if (s.chip_parts.empty()) {
-    s.chip_parts.assign(s.b->chips.size(), nullptr);
-    s.part_looked_up.assign(s.b->chips.size(), false);
+  if (s.parts.chip_parts.empty()) {
+    s.parts.chip_parts.assign(s.b->chips.size(), nullptr);
+    s.parts.looked_up.assign(s.b->chips.size(), false);
   }
-  if (!s.part_looked_up[c]) {
-    s.part_looked_up[c] = true;
-    s.chip_parts[c] = part_of_chip(*s.parts, *s.b->file, *s.b->chips[c]);
+  if (!s.parts.looked_up[c]) {
+    s.parts.looked_up[c] = true;
+    s.parts.chip_parts[c] = part_of_chip(*s.parts.book, *s.b->file, *s.b->chips[c]);
   }
 }
 
@@ -49,15 +47,16 @@ bool is_in_gate_of(const search_state &s, std::uint32_t p, std::uint32_t w) {
 }
 
 void mark_gate(search_state &s, std::uint32_t c, std::uint32_t w) {
-  s.gates.insert(w != NOWHERE_ON_BOARD && s.b->chip_of[w] == c ? gate_key(s, w) : std::uint64_t{c} << 32U);
+  s.progress.gates.insert(w != NOWHERE_ON_BOARD && s.b->chip_of[w] == c ? gate_key(s, w)
+                                                                        : std::uint64_t{c} << 32U);
 }
 
 bool is_gate_examined(const search_state &s, std::uint32_t d) {
   std::uint32_t c = s.b->chip_of[d];
-  if (!s.examined[c] || part_of_pin(s, d) == nullptr) {
-    return s.examined[c];
+  if (!s.progress.examined[c] || part_of_pin(s, d) == nullptr) {
+    return s.progress.examined[c];
   }
-  return s.gates.count(std::uint64_t{c} << 32U) != 0 || s.gates.count(gate_key(s, d)) != 0;
+  return s.progress.gates.count(std::uint64_t{c} << 32U) != 0 || s.progress.gates.count(gate_key(s, d)) != 0;
 }
 
 std::string gate_source(const search_state &s, std::uint32_t w) {
@@ -79,8 +78,8 @@ std::string gate_source(const search_state &s, std::uint32_t w) {
 std::vector<std::uint32_t> loop_chips(const search_state &s) {
   std::vector<std::uint32_t> chips;
   std::vector<bool> seen(s.b->chips.size(), false);
-  for (std::uint32_t i : s.loop_gates) {
-    std::uint32_t c = s.order[i];
+  for (std::uint32_t i : s.verdict.loop_gates) {
+    std::uint32_t c = s.progress.order[i];
     if (!seen[c]) {
       seen[c] = true;
       chips.push_back(c);

@@ -1,7 +1,7 @@
-// Finds the loop of chips that a search without a way out ended in, by their wrong inputs. The search
-// itself is left to probe.
+// The loop of chips that a search without a way out ended in, found by following their wrong inputs.
 #include "find/probeloop.h"
 
+#include "find/probe.h"
 #include "find/probegates.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@ namespace {
 
 using gate_places = std::unordered_map<std::uint64_t, std::uint32_t>;
 
-// The place in S.order of the gate that drives with pin D: its own gate's, else its chip's examined
+// The place in S.progress.order of the gate that pin D drives from: its own gate, else its chip examined
 // whole; none when neither was examined.
 gate_places::const_iterator gate_place_of(const gate_places &place, const search_state &s, std::uint32_t d) {
   if (d == NOWHERE_ON_BOARD) {
@@ -26,9 +26,9 @@ gate_places::const_iterator gate_place_of(const gate_places &place, const search
   return at != place.end() ? at : place.find(std::uint64_t{s.b->chip_of[d]} << 32U);
 }
 
-// The step to the wrong bus NET from a gate: a place of its own after S.order's, made the first time,
-// which steps to each examined gate that drives the bus; so that each gate that reads a bus keeps one
-// step to it, not one to each of its drivers.
+// The step from a gate to the wrong bus NET. The bus gets a place of its own after those of
+// S.progress.order, made the first time, with a step to each examined gate that drives it: so a gate
+// that reads the bus keeps one step to it, not one to each of its drivers.
 std::uint32_t bus_step(const search_state &s, const gate_places &place, std::uint32_t net,
                        std::unordered_map<std::uint32_t, std::uint32_t> &bus_steps,
                        std::vector<std::vector<std::uint32_t>> &steps) {
@@ -42,7 +42,8 @@ std::uint32_t bus_step(const search_state &s, const gate_places &place, std::uin
   std::vector<std::uint32_t> drivers;
   for (std::uint32_t k = b.net_start[net]; k < b.net_start[net + 1]; ++k) {
     std::uint32_t q = b.net_pins[k];
-    auto from = q == s.driver[net] || !is_bus_driver(s, q) ? place.end() : gate_place_of(place, s, q);
+    auto from =
+        q == s.analysis.driver[net] || !is_bus_driver(s, q) ? place.end() : gate_place_of(place, s, q);
     if (from != place.end()) {
       drivers.push_back(from->second);
     }
@@ -53,30 +54,30 @@ std::uint32_t bus_step(const search_state &s, const gate_places &place, std::uin
   return at;
 }
 
-// Each examined gate (a whole chip, without a part) with the gates that drive its wrong inputs, as
-// indexes into S.order; a wrong bus by a place of its own after them.
+// For each examined gate (a whole chip, for a chip without a part), the gates that drive its wrong
+// inputs, as places in S.progress.order; a wrong bus is a place of its own after them.
 std::vector<std::vector<std::uint32_t>> wrong_steps(const search_state &s) {
   const board_record &b = *s.b;
   gate_places place;
-  for (std::uint32_t i = 0; i < s.order.size(); ++i) {
-    place.emplace(gate_key(s, s.outs[i]), i);
+  for (std::uint32_t i = 0; i < s.progress.order.size(); ++i) {
+    place.emplace(gate_key(s, s.progress.outputs[i]), i);
   }
   std::unordered_map<std::uint32_t, std::uint32_t> bus_steps;
-  std::vector<std::vector<std::uint32_t>> steps(s.order.size());
-  for (std::uint32_t i = 0; i < s.order.size(); ++i) {
-    std::uint32_t c = s.order[i];
+  std::vector<std::vector<std::uint32_t>> steps(s.progress.order.size());
+  for (std::uint32_t i = 0; i < s.progress.order.size(); ++i) {
+    std::uint32_t c = s.progress.order[i];
     for (std::uint32_t p = b.first_pin[c]; is_pin_of_chip(b, p, c); ++p) {
-      if (!is_input_for(s, p, s.outs[i]) || state_at(s, p) != NET_WRONG) {
+      if (!is_input_for(s, p, s.progress.outputs[i]) || state_at(s, p) != NET_WRONG) {
         continue;
       }
       const std::uint32_t net = b.net_of[p];
-      std::uint32_t d = s.driver[net];
+      std::uint32_t d = s.analysis.driver[net];
       auto to = gate_place_of(place, s, d);
       if (to != place.end()) {
         steps[i].push_back(to->second);
       }
       // A wrong bus may come from any of its drivers.
-      if (s.bus[net]) {
+      if (s.analysis.bus[net]) {
         std::uint32_t bus = bus_step(s, place, net, bus_steps, steps);
         steps[i].push_back(bus);
       }
@@ -87,8 +88,8 @@ std::vector<std::vector<std::uint32_t>> wrong_steps(const search_state &s) {
 
 } // namespace
 
-// The places in S.order of the gates that lie on a loop no step leads out of: the strongly connected parts of
-// the steps that step nowhere else and hold a step. Tarjan's walk, on a stack of its own.
+// The loop is each strongly connected part of the steps that has a step inside it and none out of it.
+// Tarjan's walk, on a stack of its own, so that a long chain of gates cannot overflow the call stack.
 std::vector<std::uint32_t> find_loop(const search_state &s) {
   std::vector<std::vector<std::uint32_t>> steps = wrong_steps(s);
   std::size_t n = steps.size();
@@ -98,7 +99,7 @@ std::vector<std::uint32_t> find_loop(const search_state &s) {
   std::vector<std::uint32_t> part(n, unseen);
   std::vector<bool> on_stack(n, false);
   std::vector<std::uint32_t> held;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> walk; // a chip and its next step
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> walk; // a gate, and the next of its steps to take
   std::vector<bool> part_leaves;
   std::vector<bool> part_loops;
   std::uint32_t counter = 0;
@@ -156,7 +157,7 @@ std::vector<std::uint32_t> find_loop(const search_state &s) {
     }
   }
   std::vector<std::uint32_t> loop;
-  for (std::uint32_t v = 0; v < s.order.size(); ++v) {
+  for (std::uint32_t v = 0; v < s.progress.order.size(); ++v) {
     if (part_loops[part[v]] && !part_leaves[part[v]]) {
       loop.push_back(v);
     }

@@ -1,4 +1,4 @@
-// Tells enables, address lines and memories by their names, as a technician reads a schematic.
+// Enables, address lines and memories told by their names, as a technician reads a schematic.
 #include "find/probenames.h"
 
 #include "board/netkeys.h"
@@ -52,15 +52,15 @@ std::string_view trimmed(std::string_view name) {
   return name;
 }
 
-// The name that a part gives pin P of chip C; empty when the search has no part for it.
+// The name that its chip's part gives pin P; empty when the search has no part for the chip.
 std::string_view part_pin_name(const search_state &s, std::uint32_t p) {
   std::uint32_t c = s.b->chip_of[p];
-  const symbol_part *gates = c < s.chip_parts.size() ? s.chip_parts[c] : nullptr;
+  const symbol_part *gates = c < s.parts.chip_parts.size() ? s.parts.chip_parts[c] : nullptr;
   if (gates == nullptr) {
     return {};
   }
   auto pins = pins_numbered(*gates, field_view(*s.b, s.b->pins[p]->number));
-  // KiCad names a pin without a name ~.
+  // KiCad writes ~ for a pin without a name.
   return pins.first == pins.second || pins.first->name == "~" ? std::string_view{}
                                                               : std::string_view(pins.first->name);
 }
@@ -103,7 +103,7 @@ bool is_select_word(std::string_view name) {
   return false;
 }
 
-// The name of pin P as the search tells it: its part's where it has one, else the structure file's.
+// The name of pin P that the search goes by: its part's where it has one, else the structure file's.
 std::string_view pin_name_for_search(const search_state &s, std::uint32_t p) {
   std::string_view name = part_pin_name(s, p);
   return name.empty() ? field_view(*s.b, s.b->pins[p]->name) : name;

@@ -27,7 +27,8 @@ bool is_address_name(std::string_view name);
 // has one, else by its name in the structure file.
 bool is_enable_pin(const search_state &s, std::uint32_t p);
 
-// True when pin P selects or enables its chip, as is_select_name tells, by the name is_enable_pin takes.
+// True when pin P selects or enables its chip, as is_select_name tells, by the same name that
+// is_enable_pin goes by.
 bool is_select_pin(const search_state &s, std::uint32_t p);
 
 // True when chip C is a memory: its name or function says RAM, ROM or flash, or it has eight address

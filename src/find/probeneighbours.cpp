@@ -1,11 +1,12 @@
-// The nets next to a wrong net on its packages, read before a verdict is given: one that reads the
-// same wrong signature, or reads right what the wrong net reads, is bridged to it where the two pins
-// stand side by side.
-#include "find/probesteps.h"
+// The nets beside a wrong net on its packages, read before a verdict is given. A neighbour that reads
+// the same wrong signature, or whose right signature is what the wrong net reads, points to a bridge
+// where the two pins stand side by side.
+#include "find/probeneighbours.h"
 
 #include "board/nets.h"
 #include "find/probe.h"
-#include "find/probeloop.h"
+#include "find/probereading.h"
+#include "find/probeverdict.h"
 
 #include <array>
 #include <string>
@@ -60,21 +61,21 @@ std::array<std::uint32_t, 2> dip_neighbours(const board_record &b, std::uint32_t
 
 namespace {
 
-// True when pin R is worth reading for a bridge to the net WRONG: a signal of its own net, not a
-// supply's, on a net that goes somewhere.
+// True when pin R is worth reading for a bridge to the net WRONG: a pin with a signature, not cut from
+// its net by the set-up, on another net than WRONG that is no supply and goes somewhere.
 bool is_worth_reading_for_bridge(const search_state &s, std::uint32_t r, std::uint32_t wrong) {
   const board_record &b = *s.b;
   if (r == NOWHERE_ON_BOARD || !has_signature(b, r) || is_cut_pin(b, r)) {
     return false;
   }
   const std::uint32_t net = b.net_of[r];
-  return net != wrong && !s.supply[net] &&
+  return net != wrong && !s.analysis.supply[net] &&
          (b.net_start[net + 1] - b.net_start[net] > 1 || b.net_names_leaf[net]);
 }
 
 // True when pin AT's reading is wrong and is TEXT, capitals and small letters alike.
 bool reads_wrong_as(const search_state &s, std::uint32_t at, const std::string &text) {
-  if (at == NOWHERE_ON_BOARD || s.pin_state[at] != NET_WRONG) {
+  if (at == NOWHERE_ON_BOARD || s.progress.pin_state[at] != NET_WRONG) {
     return false;
   }
   std::string reading = reading_text(s, at);
@@ -87,8 +88,8 @@ bool reads_right_as(const board_record &b, std::uint32_t r, const std::string &t
   return same_signature(signature.data(), signature.size(), text.data(), text.size());
 }
 
-// True when TEXT is the signature of a power pin of B: a net stuck at a supply, or shorted to it, which
-// tells of no bridge between two signals.
+// True when TEXT is the signature of a power pin of B. A net that reads so is stuck at a supply or
+// shorted to it, not bridged to another signal.
 bool reads_as_supply(const board_record &b, const std::string &text) {
   for (std::uint32_t q = 0; q < b.pins.size(); ++q) {
     if (b.pin_modes[q] == 'P' && has_signature(b, q)) {
@@ -103,23 +104,24 @@ bool reads_as_supply(const board_record &b, const std::string &text) {
 
 // True when pin Q of the wrong net is on a package that the held verdict names.
 bool is_on_named_package(const search_state &s, std::uint32_t q) {
-  return s.b->chip_of[q] == s.pending_chip || (s.pending == VERDICT_BUS && is_bus_driver(s, q));
+  return s.b->chip_of[q] == s.progress.pending_chip ||
+         (s.progress.pending == VERDICT_BUS && is_bus_driver(s, q));
 }
 
 void give_pending_verdict(search_state &s) {
-  const std::uint32_t out = s.pending_output;
-  set_verdict(s, s.pending, s.pending_chip, s.pending_pin);
-  s.output_pin = out;
-  s.pending = VERDICT_NONE;
+  const std::uint32_t output = s.progress.pending_output;
+  set_verdict(s, s.progress.pending, s.progress.pending_chip, s.progress.pending_pin);
+  s.verdict.output_pin = output;
+  s.progress.pending = VERDICT_NONE;
 }
 
 } // namespace
 
 bool read_neighbours(search_state &s) {
   const board_record &b = *s.b;
-  const std::uint32_t net = b.net_of[s.pending_pin];
-  const std::uint32_t at = reading_pin(s, s.pending_pin);
-  if (at == NOWHERE_ON_BOARD || s.pin_state[at] != NET_WRONG) {
+  const std::uint32_t net = b.net_of[s.progress.pending_pin];
+  const std::uint32_t at = reading_pin(s, s.progress.pending_pin);
+  if (at == NOWHERE_ON_BOARD || s.progress.pin_state[at] != NET_WRONG) {
     give_pending_verdict(s);
     return false;
   }
@@ -137,22 +139,23 @@ bool read_neighbours(search_state &s) {
         continue;
       }
       for (std::uint32_t r : dip_neighbours(b, q)) {
-        // Two nets of one signal, bridged, would read right.
+        // A neighbour expected to read as the wrong net does carries the same signal: bridged, both
+        // would still read right.
         if (!is_worth_reading_for_bridge(s, r, net) || b.pin_signatures[r] == expected ||
             !nets.insert(b.net_of[r]).second) {
           continue;
         }
-        const unsigned char st = state_at(s, r);
-        if (st == NET_UNREAD) {
+        const unsigned char state = state_at(s, r);
+        if (state == NET_UNREAD) {
           ask(s, r);
           return true;
         }
-        // A wrong net that reads as its neighbour does right: the neighbour's driver wins the bridge.
-        if ((st == NET_WRONG && reads_wrong_as(s, reading_pin(s, r), wrong)) ||
-            (st == NET_RIGHT && reads_right_as(b, r, wrong))) {
-          s.pending = VERDICT_NONE;
+        // The wrong net reads what its neighbour should: the neighbour's driver wins the bridge.
+        if ((state == NET_WRONG && reads_wrong_as(s, reading_pin(s, r), wrong)) ||
+            (state == NET_RIGHT && reads_right_as(b, r, wrong))) {
+          s.progress.pending = VERDICT_NONE;
           set_verdict(s, VERDICT_BRIDGE, b.chip_of[q], q);
-          s.bridge_pin = r;
+          s.verdict.bridge_pin = r;
           return false;
         }
       }

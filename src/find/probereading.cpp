@@ -3,7 +3,7 @@
 
 #include "board/netkeys.h"
 #include "board/readings.h"
-#include "find/probe.h"
+#include "find/probeverdict.h"
 
 #include <cstring>
 #include <new>
@@ -15,31 +15,32 @@ using namespace sigtable::board;
 using namespace sigtable::reader;
 using namespace sigtable::structure;
 
-const char *kept_reading(const search_state &s, std::uint32_t index, std::size_t *len) {
-  std::uint32_t at = s.reading_place[index];
+const char *kept_reading(const search_progress &progress, std::uint32_t index, std::size_t *len) {
+  std::uint32_t at = progress.reading_place[index];
   *len = 0;
   unsigned shift = 0;
   for (unsigned char byte = 0x80; (byte & 0x80U) != 0; shift += 7) {
-    byte = static_cast<unsigned char>(s.readings[at++]);
+    byte = static_cast<unsigned char>(progress.readings[at++]);
     *len |= std::size_t{byte & 0x7FU} << shift;
   }
-  return s.readings.data() + at;
+  return progress.readings.data() + at;
 }
 
-void keep_reading(search_state &s, std::uint32_t index, const char *text, std::size_t len) {
-  // Their places are kept in 32 bits, like every index of the board.
+void keep_reading(search_progress &progress, std::uint32_t index, const char *text, std::size_t len) {
+  // The places are 32 bits, like every index of the board: a text that would pass that counts as
+  // memory running out.
   constexpr std::size_t MOST = 16;
-  if (len >= NOWHERE_ON_BOARD - MOST - s.readings.size()) {
+  if (len >= NOWHERE_ON_BOARD - MOST - progress.readings.size()) {
     throw std::bad_alloc();
   }
-  s.reading_place[index] = static_cast<std::uint32_t>(s.readings.size());
+  progress.reading_place[index] = static_cast<std::uint32_t>(progress.readings.size());
   std::size_t rest = len;
   do {
     auto low = static_cast<unsigned char>(rest & 0x7FU);
     rest >>= 7U;
-    s.readings.push_back(static_cast<char>(rest != 0 ? low | 0x80U : low));
+    progress.readings.push_back(static_cast<char>(rest != 0 ? low | 0x80U : low));
   } while (rest != 0);
-  s.readings.append(text, len);
+  progress.readings.append(text, len);
 }
 
 bool reads_exactly(const board_record &b, std::uint32_t p, const char *text, std::size_t len) {
@@ -56,11 +57,11 @@ bool reads_right(const board_record &b, const pin &q, const char *text, std::siz
 }
 
 std::string reading_text(const search_state &s, std::uint32_t index) {
-  if (s.reading_place[index] == NOWHERE_ON_BOARD) {
+  if (s.progress.reading_place[index] == NOWHERE_ON_BOARD) {
     return pin_signature(*s.b, index);
   }
   std::size_t len = 0;
-  const char *text = kept_reading(s, index, &len);
+  const char *text = kept_reading(s.progress, index, &len);
   return {text, len};
 }
 

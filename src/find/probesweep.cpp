@@ -1,8 +1,9 @@
-// The sweep inside the board: its outputs and bus pins, chip by chip, nearest the board's inputs first;
-// on a board in free-run, from the chip that the set-up cuts, address and control lines first.
+// The sweep inside the board: its outputs and bus pins, chip by chip, nearest the board's inputs
+// first. On a board in free-run it starts from the chip that the set-up cuts, address and control
+// lines first.
 #include "find/probesweep.h"
 
-#include "find/probeloop.h"
+#include "find/probe.h"
 #include "find/probenames.h"
 
 #include <algorithm>
@@ -25,9 +26,9 @@ bool drives_net(const search_state &s, std::uint32_t p) {
   return s.b->pin_modes[p] == 'O' || is_bus_driver(s, p);
 }
 
-// The chips nearest the board's inputs first: those none of whose inputs a chip drives, then those
-// they feed, and so on, in file order among equals; the chips that no such path reaches last. Each net
-// is gone through once.
+// The chips nearest the board's inputs first: those with no input driven by a chip, then those they
+// feed, and so on, in file order within each step; the chips that no such path reaches come last.
+// Each net is gone through once.
 std::vector<std::uint32_t> sweep_chips(const search_state &s) {
   const board_record &b = *s.b;
   const auto chips = static_cast<std::uint32_t>(b.chips.size());
@@ -37,7 +38,7 @@ std::vector<std::uint32_t> sweep_chips(const search_state &s) {
   for (std::uint32_t c = 0; c < chips; ++c) {
     bool fed = false;
     for (std::uint32_t p = b.first_pin[c]; is_pin_of_chip(b, p, c) && !fed; ++p) {
-      fed = is_wired_input(s, p) && s.driver[b.net_of[p]] != NOWHERE_ON_BOARD;
+      fed = is_wired_input(s, p) && s.analysis.driver[b.net_of[p]] != NOWHERE_ON_BOARD;
     }
     if (!fed) {
       placed[c] = true;
@@ -77,8 +78,8 @@ std::vector<std::uint32_t> sweep_chips(const search_state &s) {
   return order;
 }
 
-// The pins of chip C that the sweep reads: in file order, or on a board in free-run address lines,
-// then control lines, then the rest.
+// The pins of chip C that the sweep reads: in file order, or on a board in free-run the address lines
+// first, then the control lines, then the rest.
 void add_chip_pins(const search_state &s, std::uint32_t c, std::vector<std::uint32_t> &pins) {
   const board_record &b = *s.b;
   const std::size_t first = pins.size();
@@ -87,15 +88,15 @@ void add_chip_pins(const search_state &s, std::uint32_t c, std::vector<std::uint
       pins.push_back(p);
     }
   }
-  if (s.free_run) {
+  if (s.analysis.free_run) {
     std::stable_sort(pins.begin() + static_cast<std::ptrdiff_t>(first), pins.end(),
                      [&](std::uint32_t p, std::uint32_t q) { return sweep_rank(b, p) < sweep_rank(b, q); });
   }
 }
 
-// The chips as a free-run drives them: those whose pins the set-up cuts, then the chips their pins
-// feed in the order of those pins, and so on; then the others in the sweep's order from the board's
-// inputs.
+// The chips in the order a free-run drives them: those whose pins the set-up cuts, then the chips
+// their pins feed, in the order of those pins, and so on; then the others in the order of the sweep
+// from the board's inputs.
 std::vector<std::uint32_t> free_run_chips(const search_state &s) {
   const board_record &b = *s.b;
   std::vector<bool> placed(b.chips.size(), false);
@@ -145,7 +146,7 @@ bool is_swept_pin(const board_record &b, std::uint32_t p) {
 
 std::vector<std::uint32_t> sweep_pins(const search_state &s) {
   std::vector<std::uint32_t> pins;
-  for (std::uint32_t c : s.free_run ? free_run_chips(s) : sweep_chips(s)) {
+  for (std::uint32_t c : s.analysis.free_run ? free_run_chips(s) : sweep_chips(s)) {
     add_chip_pins(s, c, pins);
   }
   return pins;

@@ -1,4 +1,4 @@
-// The sweep that reads the board's chips from the inside once its outputs read right.
+// The sweep that reads the board's chips from the inside, once its outputs read right.
 #ifndef SIGTABLE_PROBESWEEP_H
 #define SIGTABLE_PROBESWEEP_H
 

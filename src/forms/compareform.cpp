@@ -3,6 +3,8 @@
 #include "board/nets.h"
 #include "board/readings.h"
 #include "find/probe.h"
+#include "find/probereading.h"
+#include "find/probeverdict.h"
 #include "forms/forms.h"
 #include "forms/partsio.h"
 #include "forms/searchio.h"
@@ -45,7 +47,7 @@ bool same_reading(const std::string &a, const reading_word &b) {
 // True when TEXT is the first reading of pin AT byte for byte, told without making its text: a reading
 // that was its pin's signature exactly is not kept, and the board has that signature packed.
 bool is_first_exactly(const search_state &s, std::uint32_t at, reading_word text) {
-  return s.reading_place[at] == NOWHERE_ON_BOARD && reads_exactly(*s.b, at, text.text, text.len);
+  return s.progress.reading_place[at] == NOWHERE_ON_BOARD && reads_exactly(*s.b, at, text.text, text.len);
 }
 
 // Warns when the reading TEXT of pin P, on line NUMBER, differs from the first reading of its net. A
@@ -56,7 +58,7 @@ void check_net(const search_state &s, comparison &r, long number, std::uint32_t 
     return;
   }
   std::uint32_t net = b.net_of[p];
-  std::uint32_t at = s.first_reading_pin[net];
+  std::uint32_t at = s.progress.first_reading_pin[net];
   if (at == NOWHERE_ON_BOARD || is_first_exactly(s, at, text) || same_reading(reading_text(s, at), text)) {
     return;
   }
@@ -83,10 +85,10 @@ void take_line(search_state &s, comparison &r, long number, std::uint32_t p, rea
   }
   check_net(s, r, number, p, text);
   std::uint32_t net = b.net_of[p];
-  if (s.first_reading_pin[net] == NOWHERE_ON_BOARD && !is_cut_pin(b, p)) {
+  if (s.progress.first_reading_pin[net] == NOWHERE_ON_BOARD && !is_cut_pin(b, p)) {
     r.first_reading_line[net] = number;
   }
-  bool fresh = s.pin_state[p] == NET_UNREAD;
+  bool fresh = s.progress.pin_state[p] == NET_UNREAD;
   net_state st = take_reading_at(s, p, text.text, text.len);
   bool right = fresh ? st == NET_RIGHT : reads_right(b, *b.pins[p], text.text, text.len);
   if (right) {
@@ -148,14 +150,14 @@ int compare_structure(const char *name, const char *readings_name, const char *p
   part_book book;
   open_parts(book, parts_folder(parts), false);
   search_state s = start_search(b, NOWHERE_ON_BOARD);
-  s.readings_given = true;
-  s.parts = &book;
+  s.progress.readings_given = true;
+  s.parts.book = &book;
   comparison r{readings_name, name, {}};
   r.first_reading_line.assign(net_count(b), 0);
   if (!load_readings(s, r)) {
     return check_written(1);
   }
-  s.start = r.first;
+  s.progress.start = r.first;
   std::uint32_t p = next_pin(s);
   if (p != NOWHERE_ON_BOARD) {
     write_line("Read next: " + pin_in_prompt(b, p) + ", expected " + pin_signature(b, p));

@@ -3,7 +3,7 @@
 #include "forms/learnio.h"
 
 #include "board/nets.h"
-#include "find/probe.h"
+#include "find/probeverdict.h"
 #include "forms/forms.h"
 #include "forms/searchio.h"
 #include "reader/shown.h"

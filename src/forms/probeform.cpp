@@ -4,6 +4,7 @@
 #include "board/readings.h"
 #include "dialogue/console.h"
 #include "find/probe.h"
+#include "find/probeverdict.h"
 #include "forms/forms.h"
 #include "forms/partsio.h"
 #include "forms/searchio.h"
@@ -113,20 +114,20 @@ int probe_structure(const char *name, const char *start, const char *parts) {
   open_parts(book, folder, true);
   tell_parts(b, book, folder);
   search_state s = start_search(b, first);
-  s.parts = &book;
+  s.parts.book = &book;
   std::array<char, TYPED_READING_SIZE> reading{};
   std::size_t examined = 0;
   bool neighbours_told = false;
   for (std::uint32_t p = next_pin(s); p != NOWHERE_ON_BOARD; p = next_pin(s)) {
     // The technician's eyes are on the board: say when the probe moves on to another chip, or to the
     // pins beside a wrong net.
-    if (s.order.size() != examined) {
-      examined = s.order.size();
-      write_line("Now the inputs of " + chip_label(b, s.order.back()) + ".");
+    if (s.progress.order.size() != examined) {
+      examined = s.progress.order.size();
+      write_line("Now the inputs of " + chip_label(b, s.progress.order.back()) + ".");
     }
-    if (s.pending != VERDICT_NONE && !neighbours_told) {
+    if (s.progress.pending != VERDICT_NONE && !neighbours_told) {
       neighbours_told = true;
-      write_line("Now the pins next to the net of " + pin_label(b, reading_pin(s, s.pending_pin)) +
+      write_line("Now the pins next to the net of " + pin_label(b, reading_pin(s, s.progress.pending_pin)) +
                  ", for a bridge.");
     }
     if (!ask_reading(b, p, reading)) {
