@@ -1,5 +1,6 @@
 // The board's nets: what each item of a connections field names, how the pins join into nets, and
 // the lines of the fields, derived from the counts, against files read by the reader.
+#include "board/netitems.h"
 #include "board/netkeys.h"
 #include "board/nets.h"
 #include "chiplists.h"

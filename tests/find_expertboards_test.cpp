@@ -1,6 +1,7 @@
 // The search on public retro designs modelled by hand, with the faults a technician meets on them: each
 // verdict names the fault planted, and the search takes about the readings a technician takes by hand,
 // from the pin a technician would start at and from none. The totals are printed for the benchmark.
+#include "board/netkeys.h"
 #include "board/nets.h"
 #include "chiplists.h"
 #include "expertboards.h"

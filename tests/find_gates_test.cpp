@@ -1,5 +1,6 @@
 // Which inputs the search counts for a chip's wrong output: the one predicate that the examination, its
 // verdict and the loop rule share, on the example with the fixtures' parts and without them.
+#include "board/netkeys.h"
 #include "board/nets.h"
 #include "chiplists.h"
 #include "find/probe.h"

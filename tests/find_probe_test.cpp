@@ -1,5 +1,6 @@
 // The search for the faulty chip on small boards: which pins it asks for, in which order, and what it
 // names, with the readings of a board that has one fault.
+#include "board/netkeys.h"
 #include "board/nets.h"
 #include "chiplists.h"
 #include "find/probe.h"

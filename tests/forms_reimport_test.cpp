@@ -1,5 +1,6 @@
 // sigtable --import over an older structure file: the signatures learned and the pins marked X for the
 // jig kept where a pin stands on the same net as before, one line telling it, and another board refused.
+#include "board/netkeys.h"
 #include "board/nets.h"
 #include "chiplists.h"
 #include "fixtures.h"

@@ -2,8 +2,8 @@
 // them into nets is left to nets.
 #include "board/netitems.h"
 
+#include "board/board.h"
 #include "board/netkeys.h"
-#include "board/nets.h"
 
 #include <array>
 #include <cstring>

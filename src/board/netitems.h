@@ -1,4 +1,11 @@
 // The items of a connections field: where each stands, and what it names as far as the chips tell.
+//
+// A connections field is a list of items separated by blanks, tabs, commas or semicolons; text in
+// parentheses is a remark, skipped, and separates items too. An item NAME.PIN whose NAME is the system
+// number of a chip in the file names that chip's pin PIN; any other NAME.PIN is a point outside the
+// file's chips (a connector, a part the file does not describe). An item of capitals, digits and
+// / _ - + ~ # with at least one capital, other than NC and N/C, is a net label. Pins that name the same
+// point or label are wired to it; anything else joins nothing.
 #ifndef SIGTABLE_NETITEMS_H
 #define SIGTABLE_NETITEMS_H
 
@@ -7,6 +14,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace sigtable::board {
 
@@ -49,6 +58,13 @@ struct recent_chips {
 // place: a value of three words went back through memory, half by half, and was read back whole.
 void classify_name(const board_record &b, const char *field, const item_span &span, recent_chips &last,
                    item_name *name);
+
+// The items of pin Q's connections (Q is pin index INDEX of B), in the order they stand.
+void read_items(const board_record &b, std::uint32_t index, std::vector<connection_item> &items);
+
+// The label of the net of pin INDEX: the first among its own items, else among those of its net's pins
+// in file order; empty when none names one. An imported file gives the label to every pin of its net.
+std::string net_label_of(const board_record &b, std::uint32_t index);
 
 } // namespace sigtable::board
 

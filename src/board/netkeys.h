@@ -36,6 +36,26 @@ std::uint32_t find_chip_by_key(const board_record &b, std::uint64_t key);
 std::uint32_t find_chip_near(const board_record &b, std::uint64_t key, std::uint32_t near);
 std::uint32_t find_pin_by_number(const board_record &b, std::uint32_t c, std::uint32_t pin_number_key);
 
+// The pin that the LEN bytes at TEXT name as NAME.PIN; NOWHERE_ON_BOARD when they name none. NAME is the
+// bytes before the first dot, PIN those after it, compared byte for byte with the first chip of that
+// system number and its first pin of that number. An item names a pin only when it is also written as
+// netitems.h says; this finds a chip of any system number, such as one typed by a user.
+std::uint32_t find_pin(const board_record &b, const char *text, std::size_t len);
+
+// The first chip of system number NAME (LEN bytes), or the first pin of chip C numbered NUMBER;
+// NOWHERE_ON_BOARD when there is none.
+std::uint32_t find_chip(const board_record &b, const char *name, std::size_t len);
+std::uint32_t find_pin_of(const board_record &b, std::uint32_t c, const char *number, std::size_t len);
+
+// The first chip with the system number of chip C, and the first pin of its chip with the number of
+// pin INDEX: C or INDEX itself unless its number repeats an earlier one (an empty number never does).
+std::uint32_t find_first_chip(const board_record &b, std::uint32_t c);
+std::uint32_t find_first_pin(const board_record &b, std::uint32_t index);
+
+// The lines of pin INDEX: its number; its connections are 3 lines on, its mode and signature 4. Every
+// field of the file is read from exactly one line.
+long pin_line(const board_record &b, std::uint32_t index);
+
 } // namespace sigtable::board
 
 #endif

@@ -1,8 +1,8 @@
 // Splits a line of readings into its words, and finds the pin that the first one names.
 #include "board/readings.h"
 
+#include "board/board.h"
 #include "board/netkeys.h"
-#include "board/nets.h"
 #include "reader/shown.h"
 
 #include <algorithm>

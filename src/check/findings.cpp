@@ -2,6 +2,7 @@
 // for a terminal; which file is read, and where the lines go, is left to the form.
 #include "check/findings.h"
 
+#include "board/netitems.h"
 #include "board/netkeys.h"
 #include "check/partfindings.h"
 #include "reader/shown.h"

@@ -3,7 +3,7 @@
 #ifndef SIGTABLE_FINDINGS_H
 #define SIGTABLE_FINDINGS_H
 
-#include "board/nets.h"
+#include "board/board.h"
 #include "parts/parts.h"
 
 #include <cstdio>

@@ -2,8 +2,8 @@
 // bus, the pins beside a wrong net, the kept readings and the verdict's words have files of their own.
 #include "find/probe.h"
 
+#include "board/board.h"
 #include "board/netkeys.h"
-#include "board/nets.h"
 #include "board/readings.h"
 #include "find/probebus.h"
 #include "find/probegates.h"

@@ -3,7 +3,8 @@
 // where the two pins stand side by side.
 #include "find/probeneighbours.h"
 
-#include "board/nets.h"
+#include "board/board.h"
+#include "board/netkeys.h"
 #include "find/probe.h"
 #include "find/probereading.h"
 #include "find/probeverdict.h"

@@ -1,7 +1,8 @@
 // The verdict of a search in words: the suspect, and a few lines that say why.
 #include "find/probeverdict.h"
 
-#include "board/nets.h"
+#include "board/board.h"
+#include "board/netitems.h"
 #include "board/readings.h"
 #include "find/probe.h"
 #include "find/probebus.h"

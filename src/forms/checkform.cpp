@@ -1,5 +1,6 @@
 // sigtable --check STRUCTURE: the findings of a structure file on standard output, for editors and CI
 // jobs. What is a finding is left to the board's findings.
+#include "board/nets.h"
 #include "check/findings.h"
 #include "forms/formio.h"
 #include "forms/forms.h"

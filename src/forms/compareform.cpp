@@ -1,6 +1,6 @@
 // sigtable --compare STRUCTURE READINGS: the search for a faulty chip over a file of readings. The
 // search is left to find/, the lines and their words to the readings.
-#include "board/nets.h"
+#include "board/board.h"
 #include "board/readings.h"
 #include "find/probe.h"
 #include "find/probereading.h"

@@ -2,7 +2,7 @@
 // file of readings or typed at the console, and written into the structure file. What is written where
 // is left to learn/, the files to learnio, the readings' words to the readings, the typed line to the
 // console.
-#include "board/nets.h"
+#include "board/board.h"
 #include "board/readings.h"
 #include "dialogue/console.h"
 #include "find/probe.h"

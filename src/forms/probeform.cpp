@@ -1,6 +1,6 @@
 // sigtable --probe STRUCTURE [PIN]: the search for a faulty chip, each reading typed at the console. The
 // search is left to find/, the typed line to the console.
-#include "board/nets.h"
+#include "board/board.h"
 #include "board/readings.h"
 #include "dialogue/console.h"
 #include "find/probe.h"

@@ -1,6 +1,7 @@
 // Loads the board for the fault-finding forms and writes their lines and verdict.
 #include "forms/searchio.h"
 
+#include "board/netitems.h"
 #include "board/nets.h"
 #include "find/probe.h"
 #include "find/probeverdict.h"

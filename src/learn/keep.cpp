@@ -2,7 +2,9 @@
 // by pin where the pin stands on the same net as before.
 #include "learn/keep.h"
 
-#include "board/nets.h"
+#include "board/board.h"
+#include "board/netitems.h"
+#include "board/netkeys.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // and writes the nets' readings there. The readings' source and the bytes' destination are the forms'.
 #include "learn/learn.h"
 
+#include "board/board.h"
 #include "board/netkeys.h"
-#include "board/nets.h"
 #include "board/readings.h"
 #include "structure/chipfile.h"
 

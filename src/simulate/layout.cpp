@@ -1,7 +1,9 @@
 // The simulation's wiring: the board's nets, each cut pin a net of its own, bridged nets joined, and
 // the names that a set-up may give a net.
 #include "simulate/layout.h"
-#include "board/nets.h"
+#include "board/board.h"
+#include "board/netitems.h"
+#include "board/netkeys.h"
 
 #include <numeric>
 

@@ -1,5 +1,6 @@
 // The set-up file's directives read one a line, each net found on the board.
-#include "board/nets.h"
+#include "board/board.h"
+#include "board/netkeys.h"
 #include "simulate/modelexpr.h"
 #include "simulate/setup.h"
 

@@ -1,6 +1,8 @@
 // The run: nets and parts event by event, the stimuli step by step, the gate and the register.
 #include "simulate/simulation.h"
-#include "board/nets.h"
+#include "board/board.h"
+#include "board/netitems.h"
+#include "board/netkeys.h"
 #include "simulate/modelrun.h"
 
 #include <algorithm>
