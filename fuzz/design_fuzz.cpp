@@ -5,6 +5,9 @@
 #include "board/nets.h"
 #include "check/findings.h"
 #include "design/design.h"
+#include "design/designplan.h"
+#include "design/designtext.h"
+#include "design/kicadread.h"
 #include "reader/sexpr.h"
 #include "structure/chipfile.h"
 

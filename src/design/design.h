@@ -98,41 +98,6 @@ struct design_fault {
   std::string text;
 };
 
-// True when the SIZE bytes at TEXT are a schematic of KiCad 5 or earlier, which is no s-expression: the
-// netlist exported from it is what is read.
-bool is_old_schematic(const char *text, std::size_t size);
-
-// Reads the SIZE bytes at TEXT as a netlist or a board into *D, which keeps pointing into TEXT. False,
-// with *FAULT, when they are neither. Throws std::bad_alloc when memory runs out.
-bool read_design(const char *text, std::size_t size, kicad_design *d, design_fault *fault);
-
-// Plans the structure file of D: its chips, pins, connections and labels. False, with *FAULT, when it
-// would hold no chip.
-bool plan_design(kicad_design &d, design_notes &notes, design_fault *fault);
-
-// The members of each net of D and its label, once its pins are planned.
-void plan_labels(kicad_design &d);
-
-// TEXT as a field holds it, kept in D's store where it changes: on one line, each run of blanks and
-// controls (C0, DEL, C1, and the controls of bidirectional text and of line breaks) one blank, none at
-// either end; no further than FIELD_KEPT characters, more than any field holds, so that a text shared
-// by many parts costs no more for each of them than a field's worth.
-constexpr std::size_t FIELD_KEPT = 101;
-std::string_view kept_as_field(kicad_design &d, std::string_view text);
-
-// The length of the blank or control that a field makes one blank at I in TEXT, 0 for none.
-std::size_t control_length(std::string_view text, std::size_t i);
-
-// How many chips the structure file holds, and the text of the K-th, appended to OUT.
-std::size_t chip_count(const kicad_design &d);
-void write_chip_text(const kicad_design &d, std::size_t k, std::string &out, design_notes &notes);
-
-// True when A comes before B in natural order: letters, then the number, then the rest.
-bool natural_less(std::string_view a, std::string_view b);
-
-void add_warning(std::vector<design_warning> &list, long &count, std::size_t limit, long line,
-                 std::string text);
-
 } // namespace sigtable::design
 
 #endif

@@ -1,5 +1,7 @@
 // The nets of the structure file: each net's members in natural order, and the label that a net carries
 // where its name is its own, where a part on it cannot be named, or where its items do not fit a field.
+#include "design/designlabels.h"
+
 #include "design/design.h"
 #include "reader/seededhash.h"
 #include "structure/chipfile.h"

@@ -1,6 +1,9 @@
 // The plan of the structure file: which parts are chips, their pins one of each number in natural
 // order, and of each net its members and label. The text itself is left to the writer.
+#include "design/designplan.h"
+
 #include "design/design.h"
+#include "design/designlabels.h"
 #include "reader/seededhash.h"
 #include "structure/chipfile.h"
 

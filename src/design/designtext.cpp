@@ -1,6 +1,9 @@
 // The text of the structure file, chip by chip, from the plan: each field made one line that fits its
 // capacity, and told where it had to be cut. Where the text goes is left to the form.
+#include "design/designtext.h"
+
 #include "design/design.h"
+#include "design/designplan.h"
 
 #include "reader/shown.h"
 #include "structure/chipfile.h"

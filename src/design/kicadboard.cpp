@@ -1,4 +1,6 @@
 // The reading of a KiCad board: its footprints, their pads and the nets these are on.
+#include "design/kicadboard.h"
+
 #include "design/kicadstate.h"
 
 namespace sigtable::design {

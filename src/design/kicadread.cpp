@@ -1,5 +1,9 @@
 // The reading of a KiCad netlist or board into the design's parts, pins and nets; what becomes of them
 // is left to the planner, a board's footprints to kicadboard.
+#include "design/kicadread.h"
+
+#include "design/designtext.h"
+#include "design/kicadboard.h"
 #include "design/kicadstate.h"
 
 namespace sigtable::design {

@@ -1,6 +1,8 @@
 // The parts of a KiCad design by reference, and the atoms kept for as long as the design.
 #include "design/kicadstate.h"
 
+#include "design/designtext.h"
+
 namespace sigtable::design {
 
 using namespace sigtable::reader;

@@ -78,10 +78,6 @@ std::string_view kept_first_atom_as_field(reading_state &s);
 // parts. A board's footprint without a reference is a part of its own.
 std::uint32_t part_of_reference(reading_state &s, std::string_view ref, long line);
 
-// Reads the netlist (export ...) and the board (kicad_pcb ...) after their heads.
-void read_export(reading_state &s);
-void read_kicad_board(reading_state &s);
-
 } // namespace sigtable::design
 
 #endif

@@ -3,6 +3,9 @@
 // What is read from the design, and what is written and kept, is left to the engines.
 #include "board/nets.h"
 #include "design/design.h"
+#include "design/designplan.h"
+#include "design/designtext.h"
+#include "design/kicadread.h"
 #include "forms/formio.h"
 #include "forms/forms.h"
 #include "forms/searchio.h"
