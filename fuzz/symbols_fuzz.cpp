@@ -2,6 +2,8 @@
 // and units read, and a chip drawn with a symbol's pins given that symbol as its part. Every place the
 // index keeps must stand in the text; every warning's line must be one of the text's; a part's pins are
 // sorted, each once a unit, and its units and pin lookups agree with its pins.
+#include "parts/chippart.h"
+#include "parts/partbook.h"
 #include "parts/partindex.h"
 #include "parts/parts.h"
 #include "reader/pintype.h"

@@ -1,6 +1,8 @@
 // The parts of symbol libraries: a chip's part by the name rules, its units and unit 0, extends, the
 // pin rule, the warnings, and that no library is read before a part is looked up.
 #include "fixtures.h"
+#include "parts/chippart.h"
+#include "parts/partbook.h"
 #include "parts/parts.h"
 #include "runbinary.h"
 

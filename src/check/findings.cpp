@@ -5,6 +5,7 @@
 #include "board/netitems.h"
 #include "board/netkeys.h"
 #include "check/partfindings.h"
+#include "parts/chippart.h"
 #include "reader/shown.h"
 #include "structure/chipfile.h"
 

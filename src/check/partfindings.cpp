@@ -1,6 +1,7 @@
 // The findings of a pin against its chip's part, in the words of the other findings.
 #include "check/partfindings.h"
 
+#include "parts/partbook.h"
 #include "reader/pintype.h"
 
 namespace sigtable::check {

@@ -1,6 +1,8 @@
 // A chip's gates as its part from KiCad's libraries draws them, for the search and its verdict.
 #include "find/probegates.h"
 
+#include "parts/chippart.h"
+
 namespace sigtable::find {
 
 using namespace sigtable::structure;

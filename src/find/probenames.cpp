@@ -3,6 +3,7 @@
 
 #include "board/netkeys.h"
 #include "find/probegates.h"
+#include "parts/partbook.h"
 
 #include <array>
 #include <string>

@@ -9,6 +9,7 @@
 #include "forms/partsio.h"
 #include "forms/searchio.h"
 #include "forms/simulateio.h"
+#include "parts/chippart.h"
 #include "reader/shown.h"
 
 #include <array>

@@ -1,4 +1,7 @@
 // A chip's part kept only when its pins agree with it, and which of its pins share a gate.
+#include "parts/chippart.h"
+
+#include "parts/partbook.h"
 #include "parts/parts.h"
 #include "reader/pintype.h"
 

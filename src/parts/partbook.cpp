@@ -1,10 +1,13 @@
 // Finds a chip's symbol in the libraries by the name rules, and reads its pins and units with the
 // s-expression reader; the index is left to partindex, which chip's pins agree with a symbol to
 // part_of_chip.
+#include "parts/partbook.h"
+
 #include "parts/partindex.h"
 #include "parts/parts.h"
 #include "reader/pintype.h"
 #include "reader/sexpr.h"
+#include "structure/chipfile.h"
 
 #include <algorithm>
 #include <cstring>

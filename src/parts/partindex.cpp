@@ -3,6 +3,9 @@
 // Nothing in it is trusted: a place is checked against the text that is read before a symbol is.
 #include "parts/partindex.h"
 
+#include "parts/partbook.h"
+#include "structure/chipfile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>

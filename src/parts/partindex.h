@@ -6,8 +6,17 @@
 #include "parts/parts.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace sigtable::parts {
+
+// TEXT in capitals.
+std::string capitals(std::string_view text);
+
+// The text NAME without its package suffix: the letters after its last digit, and a '-' or '/' before
+// them; NAME itself when it ends in a digit.
+std::string_view without_suffix(std::string_view name);
 
 // The index of every library, recalled where it can be and read where not, and the tables of names
 // over it; done once. Throws std::bad_alloc.

@@ -6,14 +6,12 @@
 #define SIGTABLE_PARTS_H
 
 #include "reader/seededhash.h"
-#include "structure/chipfile.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -83,49 +81,10 @@ struct part_book {
   std::deque<symbol_part> parts;
 };
 
-// TEXT in capitals.
-std::string capitals(std::string_view text);
-
-// The text NAME without its package suffix: the letters after its last digit, and a '-' or '/' before
-// them; NAME itself when it ends in a digit.
-std::string_view without_suffix(std::string_view name);
-
 // A book is empty when it has no library: no chip has a part.
 inline bool has_parts(const part_book &book) {
   return !book.names.empty();
 }
-
-// A 74- or 54-series number in capitals without its maker's prefix and package suffix (SN74LS00N:
-// 74LS00), and its type number (00); false for text that is none.
-bool series_number(std::string_view text, std::string *number, std::string *type);
-
-// The part of a chip by its name, then its maker's number, each only when it holds a digit: a symbol
-// of that name (capitals and small letters alike), then the series number of either, then that name
-// with one package suffix more or less when every symbol so found has the same pins, then the same
-// type number in another family; null for none. The pin rule is left to part_of_chip.
-const symbol_part *find_part(part_book &book, std::string_view name, std::string_view maker);
-
-// The pins of P numbered NUMBER, one for each unit that draws it; none when P has no such pin.
-std::pair<const part_pin *, const part_pin *> pins_numbered(const symbol_part &p, std::string_view number);
-
-// True when the mode MODE (in capitals) is one whose pin must be a pin of the chip's part.
-inline bool is_gate_mode(int mode) {
-  return mode == 'I' || mode == 'O' || mode == 'B' || mode == 'X';
-}
-
-// The part of chip C of S when the two have the same pins: every pin of C with mode I, O, B or X is a
-// pin of the part that its name finds, and every pin of the part that is not a no-connect is a pin of
-// C; null otherwise.
-const symbol_part *part_of_chip(part_book &book, const structure::structure_file &s,
-                                const structure::chip &c);
-
-// True when the pins numbered A and B of P share a unit: one of them is drawn in unit 0, or both in
-// one unit.
-bool same_unit(const symbol_part &p, std::string_view a, std::string_view b);
-
-// The smallest unit above 0 that draws pin NUMBER of P; 0 when it is drawn in unit 0 or not at all, as
-// a chip without gates is one whole.
-std::uint32_t unit_of(const symbol_part &p, std::string_view number);
 
 } // namespace sigtable::parts
 
