@@ -86,7 +86,7 @@ connection_item plain_name(const board_record &b, std::string_view item) {
     if (field_text(b, b.chips[c]->system_number) != name) {
       continue;
     }
-    named.kind = ITEM_NOPIN;
+    named.kind = ITEM_NO_PIN;
     for (std::uint32_t p = b.first_pin[c]; p < b.first_pin[c + 1]; ++p) {
       if (field_text(b, b.pins[p]->number) == number) {
         named.kind = ITEM_PIN;
@@ -162,7 +162,7 @@ void check_nets(const board_record &b) {
         nets.join(p, found->second);
         leaf_pin[p] = true;
       }
-      nopin = nopin || want.kind == ITEM_NOPIN;
+      nopin = nopin || want.kind == ITEM_NO_PIN;
     }
     check(b.link_start[p + 1] - b.link_start[p] == links.size() &&
               std::equal(links.begin(), links.end(), b.links.begin() + b.link_start[p]),

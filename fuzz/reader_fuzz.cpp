@@ -51,7 +51,7 @@ template <std::size_t N> bool full(field<N> f) {
 std::string contents(const std::vector<char> &bytes) {
   std::string s;
   for (char c : bytes) {
-    if (c == CTRL_Z) {
+    if (c == CONTROL_Z) {
       break;
     }
     if (c != '\r') {
@@ -220,7 +220,7 @@ void check_consumed(const structure_file &root, const std::vector<char> &bytes) 
 
 // The line of the first Ctrl-Z is noted exactly when something other than filler follows it.
 void check_mark(long mark_line, const std::vector<char> &bytes) {
-  const auto z = std::find(bytes.begin(), bytes.end(), static_cast<char>(CTRL_Z));
+  const auto z = std::find(bytes.begin(), bytes.end(), static_cast<char>(CONTROL_Z));
   const bool text = z != bytes.end() && std::any_of(z + 1, bytes.end(), [](char c) {
                       return c != '\0' && std::strchr("\x1A \t\r\n", c) == nullptr;
                     });
@@ -245,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         "a cut line was counted but not listed");
 
   // Read at least to the end of the contents, and to the end of the stream when no Ctrl-Z ends them.
-  const void *z = std::memchr(bytes.data(), CTRL_Z, bytes.size());
+  const void *z = std::memchr(bytes.data(), CONTROL_Z, bytes.size());
   long stop = z != nullptr ? static_cast<const char *>(z) - bytes.data() : static_cast<long>(size);
   check(std::ftell(fp) >= stop, "the reader stopped before the end of the file");
   check(z != nullptr || std::fgetc(fp) == EOF, "the reader left the end of the file unread");

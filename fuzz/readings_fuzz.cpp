@@ -232,7 +232,7 @@ reading_kind plain_kind(std::string_view text) {
     return READING_CONTROL;
   }
   if (!text.empty() && text.find_first_not_of('-') == std::string_view::npos) {
-    return READING_NOGATE;
+    return READING_NO_GATE;
   }
   return text.find_first_not_of("0123456789ACFHPUacfhpu") == std::string_view::npos ? READING_SIGNATURE
                                                                                     : READING_FOREIGN;

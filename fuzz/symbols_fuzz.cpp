@@ -133,14 +133,15 @@ bool same_part(const symbol_part &a, const symbol_part &b) {
 void check_chip(part_book &book, const symbol_part &p, const std::string &name) {
   std::vector<std::string> numbers;
   for (const part_pin &q : p.pins) {
-    if ((q.type & ~TYPE_NOCONNECTED) != TYPE_NOCONNECT && (numbers.empty() || numbers.back() != q.number)) {
-      if (!fits_line(q.number, PNUM_ROOM)) {
+    if ((q.type & ~TYPE_NO_CONNECT_FLAG) != TYPE_NO_CONNECT &&
+        (numbers.empty() || numbers.back() != q.number)) {
+      if (!fits_line(q.number, PIN_NUMBER_ROOM)) {
         return;
       }
       numbers.push_back(q.number);
     }
   }
-  if (!fits_line(name, CNAME_ROOM) || numbers.empty()) {
+  if (!fits_line(name, CHIP_NAME_ROOM) || numbers.empty()) {
     return;
   }
   std::string text = "U1\nMAKER\n" + name + "\nFunction\n";

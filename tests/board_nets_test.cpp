@@ -48,7 +48,7 @@ const char *kind_name(item_kind kind) {
     return "nothing";
   case ITEM_PIN:
     return "pin";
-  case ITEM_NOPIN:
+  case ITEM_NO_PIN:
     return "nopin";
   case ITEM_POINT:
     return "point";

@@ -84,7 +84,7 @@ std::string notice_text(const read_notes &notes) {
 
 readout read_stream(FILE *fp) {
   readout r;
-  r.fault = READ_NOMEMORY;
+  r.fault = READ_NO_MEMORY;
   read_notes notes;
   notes.cut_limit = NOTICES_SHOWN;
   testing::internal::CaptureStdout();
@@ -113,7 +113,7 @@ readout readbytes(const std::string &bytes) {
 // must give the same.
 readout read_both(const std::string &bytes) {
   readout r = readbytes(bytes);
-  read_fault fault = READ_NOMEMORY;
+  read_fault fault = READ_NO_MEMORY;
   read_notes notes;
   notes.cut_limit = NOTICES_SHOWN;
   chip_list kept;
@@ -463,7 +463,7 @@ TEST(Reader, ReadErrorAfterPartOfTheFileGivesNoList) {
 }
 
 // Each mapping of the reader's room refused in turn, from the first on, until the read comes through:
-// every refusal gives READ_NOMEMORY, no list and all room given back, and the read that is not refused
+// every refusal gives READ_NO_MEMORY, no list and all room given back, and the read that is not refused
 // gives the whole list.
 TEST(Reader, EveryRefusedBlockGivesNoListAndKeepsNothing) {
   std::string input = U1;
@@ -488,7 +488,7 @@ TEST(Reader, EveryRefusedBlockGivesNoListAndKeepsNothing) {
       break;
     }
     ++refused;
-    EXPECT_EQ(r.fault, READ_NOMEMORY);
+    EXPECT_EQ(r.fault, READ_NO_MEMORY);
     EXPECT_TRUE(r.list.chips.empty() && r.list.bytes.empty());
     EXPECT_EQ(mapped_bytes(), before) << "blocks of a refused read were kept";
     ASSERT_LT(n, 100) << "the read never came through";
@@ -506,7 +506,7 @@ TEST(Reader, RecordsPastTheMemoryCapGiveNoList) {
   set_map_limit(before + (std::size_t{4} << 20));
   readout r = readbytes(input + "$");
   set_map_limit(0);
-  EXPECT_EQ(r.fault, READ_NOMEMORY);
+  EXPECT_EQ(r.fault, READ_NO_MEMORY);
   EXPECT_TRUE(r.list.chips.empty() && r.list.bytes.empty());
   EXPECT_EQ(mapped_bytes(), before);
 }
@@ -519,7 +519,7 @@ struct long_job {
   std::string structure;
   std::string table;
   std::string (*check)(const structure_file &); // empty when the records are right, else the first fault
-  read_fault fault = READ_NOMEMORY;
+  read_fault fault = READ_NO_MEMORY;
   bool notices = true;
   bool is_list_empty = true;
   std::string checked;

@@ -24,7 +24,7 @@ constexpr std::uint32_t NOWHERE_ON_BOARD = ~std::uint32_t{0};
 enum item_kind {
   ITEM_NOTHING, // prose, a bare number, NC: joins nothing
   ITEM_PIN,     // a pin of the file
-  ITEM_NOPIN,   // a chip of the file, but a pin that it does not have
+  ITEM_NO_PIN,  // a chip of the file, but a pin that it does not have
   ITEM_POINT,   // NAME.PIN outside the file's chips
   ITEM_LABEL,   // a net label
 };

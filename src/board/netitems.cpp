@@ -57,9 +57,9 @@ connection_item classify_item(const board_record &b, const char *field, const it
   item_name name{};
   classify_name(b, field, span, last, &name);
   connection_item item{field + span.start, span.len, name.kind, NOWHERE_ON_BOARD};
-  if (name.kind == ITEM_NOPIN) {
+  if (name.kind == ITEM_NO_PIN) {
     item.target = find_pin_by_number(b, name.chip, name.number);
-    item.kind = item.target != NOWHERE_ON_BOARD ? ITEM_PIN : ITEM_NOPIN;
+    item.kind = item.target != NOWHERE_ON_BOARD ? ITEM_PIN : ITEM_NO_PIN;
   }
   return item;
 }
@@ -126,15 +126,16 @@ void classify_name(const board_record &b, const char *field, const item_span &sp
   bool has_name_bytes = dots == 1 && (span.every & CHAR_NAME) != 0;
   bool has_label_bytes = (span.every & CHAR_LABEL) != 0;
   if (dots == 0) {
-    bool nc = (len == 2 && std::memcmp(text, "NC", 2) == 0) || (len == 3 && std::memcmp(text, "N/C", 3) == 0);
-    name->kind = has_label_bytes && (seen & CHAR_CAPITAL) != 0 && !nc ? ITEM_LABEL : ITEM_NOTHING;
+    bool is_no_connect =
+        (len == 2 && std::memcmp(text, "NC", 2) == 0) || (len == 3 && std::memcmp(text, "N/C", 3) == 0);
+    name->kind = has_label_bytes && (seen & CHAR_CAPITAL) != 0 && !is_no_connect ? ITEM_LABEL : ITEM_NOTHING;
     return;
   }
   if (!has_name_bytes || dot == 0 || dot + 1 == len || (class_of(text[0]) & CHAR_LETTER) == 0) {
     return;
   }
   name->chip = recent_chip(b, number_key(text, dot), last);
-  name->kind = name->chip != NOWHERE_ON_BOARD ? ITEM_NOPIN : ITEM_POINT;
+  name->kind = name->chip != NOWHERE_ON_BOARD ? ITEM_NO_PIN : ITEM_POINT;
   name->number = static_cast<std::uint32_t>(number_key(text + dot + 1, len - dot - 1));
 }
 

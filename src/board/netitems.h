@@ -37,7 +37,7 @@ bool next_connection_item(const char *field, std::size_t n, std::size_t *positio
 // pin is looked up once every pin is known.
 struct item_name {
   item_kind kind;
-  std::uint32_t chip;   // for ITEM_NOPIN, the chip named
+  std::uint32_t chip;   // for ITEM_NO_PIN, the chip named
   std::uint32_t number; // and the key of the pin number, 0 for one that no pin can have
 };
 

@@ -114,7 +114,7 @@ std::uint32_t name_items(const board_record &b, std::uint32_t i, item_namings &n
   while (next_connection_item(field.data(), field.size(), &position, &span)) {
     item_name name{};
     classify_name(b, field.data(), span, n.last, &name);
-    if (name.kind == ITEM_NOPIN) {
+    if (name.kind == ITEM_NO_PIN) {
       ++chips;
       n.named_chip.push_back(name.chip);
       n.named_pin_number.push_back(name.number);
@@ -182,8 +182,8 @@ void list_pins(board_record &b, item_namings &n) {
     b.first_pin.push_back(count);
     const std::uint32_t before = count;
     n.last.own = static_cast<std::uint32_t>(c);
-    const chip &ch = *b.chips[c];
-    for (const pin *q = pins_begin(*b.file, ch); q != pins_end(*b.file, ch); ++q) {
+    const chip &this_chip = *b.chips[c];
+    for (const pin *q = pins_begin(*b.file, this_chip); q != pins_end(*b.file, this_chip); ++q) {
       note_pin(b, q, static_cast<std::uint32_t>(c), count, n);
       ++count;
     }

@@ -139,7 +139,7 @@ reading_kind reading_kind_of(const char *text, std::size_t len) {
     return READING_CONTROL;
   }
   if (seen == 1U << BYTE_DASH) {
-    return READING_NOGATE;
+    return READING_NO_GATE;
   }
   return (seen & ~(1U << BYTE_SHOWN)) == 0 ? READING_SIGNATURE : READING_FOREIGN;
 }

@@ -25,7 +25,7 @@ int split_words(const char *text, std::size_t len, std::array<reading_word, 2> &
 // What the text of a reading is, before it is judged against any pin.
 enum reading_kind {
   READING_SIGNATURE, // only what an analyser shows: 0-9 A C F H P U, small letters alike; or nothing
-  READING_NOGATE,    // all -: the analyser showed no signature, its gate never opened
+  READING_NO_GATE,   // all -: the analyser showed no signature, its gate never opened
   READING_CONTROL,   // it holds a control character
   READING_FOREIGN,   // a character that no analyser shows
 };

@@ -208,7 +208,7 @@ long write_connections_findings(finding_sink &sink, const board_record &b, std::
   long line = pin_line(b, p) + 3;
   for (const connection_item &item : items) {
     auto len = static_cast<int>(item.len);
-    if (item.kind == ITEM_NOPIN) {
+    if (item.kind == ITEM_NO_PIN) {
       const auto *dot = static_cast<const char *>(std::memchr(item.text, '.', item.len));
       auto name_length = static_cast<int>(dot - item.text);
       write_finding(sink, line, "%s.%s names %.*s, but %.*s has no pin %.*s", chip_name(b, p).c_str(),
@@ -386,9 +386,9 @@ long write_findings(const char *name, const board_record &b, FILE *out, part_boo
   std::vector<std::string> texts;
   for (std::uint32_t c = 0; c < b.chips.size(); ++c) {
     found += write_chip_findings(sink, b, c);
-    const chip &ch = *b.chips[c];
+    const chip &this_chip = *b.chips[c];
     // Only the right part, or none: a symbol whose pins are not the chip's would find fault with every pin.
-    const symbol_part *chip_part = parts == nullptr ? nullptr : part_of_chip(*parts, *b.file, ch);
+    const symbol_part *chip_part = parts == nullptr ? nullptr : part_of_chip(*parts, *b.file, this_chip);
     for (std::uint32_t p = b.first_pin[c]; p < b.first_pin[c + 1]; ++p) {
       found += write_pin_findings(sink, b, p, net_carriers, undriven_inputs, items);
       if (chip_part != nullptr) {

@@ -21,20 +21,20 @@ bool is_compared_mode(char mode) {
 
 // TYPE in words with its article: "an output", "a power input".
 std::string type_phrase(std::uint8_t type) {
-  switch (type & ~TYPE_NOCONNECTED) {
+  switch (type & ~TYPE_NO_CONNECT_FLAG) {
   case TYPE_INPUT:
     return "an input";
   case TYPE_OUTPUT:
     return "an output";
   case TYPE_BIDIRECTIONAL:
     return "a bidirectional pin";
-  case TYPE_TRISTATE:
+  case TYPE_TRI_STATE:
     return "a tri-state output";
-  case TYPE_OPENCOLLECTOR:
+  case TYPE_OPEN_COLLECTOR:
     return "an open-collector output";
-  case TYPE_OPENEMITTER:
+  case TYPE_OPEN_EMITTER:
     return "an open-emitter output";
-  case TYPE_POWEROUT:
+  case TYPE_POWER_OUT:
     return "a power output";
   default:
     return "a power input";
@@ -59,7 +59,7 @@ void part_findings(const board_record &b, std::uint32_t index, const symbol_part
   // A pin left unconnected, or cut from its net by the set-up, is of any type on the board; a tri-state
   // output that shares a bus with others drives it as one of them.
   const char expected = type_mode(first->type);
-  const bool on_bus = mode == 'B' && (first->type & ~TYPE_NOCONNECTED) == TYPE_TRISTATE;
+  const bool on_bus = mode == 'B' && (first->type & ~TYPE_NO_CONNECT_FLAG) == TYPE_TRI_STATE;
   if (mode == 'N' || !is_compared_mode(static_cast<char>(mode)) || !is_compared_mode(expected) ||
       expected == mode || on_bus) {
     return;
@@ -68,7 +68,7 @@ void part_findings(const board_record &b, std::uint32_t index, const symbol_part
   // A library's name is shown as the import writes it, its overbar as /.
   name = name.empty() && first->name != "~" ? pin_name_for(first->name, false) : name;
   std::string named = name.empty() ? "" : " (" + name + ")";
-  std::string is = (first->type & ~TYPE_NOCONNECTED) == TYPE_NOCONNECT
+  std::string is = (first->type & ~TYPE_NO_CONNECT_FLAG) == TYPE_NO_CONNECT
                        ? "is not connected" + named + " in "
                        : "is " + type_phrase(first->type) + named + " of ";
   out.push_back(label + " " + is + where + ", but its mode is " + static_cast<char>(mode));

@@ -45,19 +45,19 @@ struct design_net {
 };
 
 // A library part of a KiCad 5 netlist, whose pins every component of it has.
-struct libpart {
-  std::string_view lib, part, function;
+struct library_part {
+  std::string_view library, part, function;
   std::vector<std::string_view> aliases;
   reader::huge_vector<design_pin> pins;
 };
 
 struct kicad_design {
   bool board = false;
-  bool has_library_pins = false; // the components' pins come from their libparts too (KiCad 5)
+  bool has_library_pins = false; // the components' pins come from their library parts too (KiCad 5)
   std::vector<design_part> parts;
   reader::huge_vector<design_pin> pins;
   std::vector<design_net> nets;
-  std::vector<libpart> libparts;
+  std::vector<library_part> library_parts;
   std::vector<std::string_view> source_libraries, source_parts; // of each part, its libsource
   std::vector<std::string_view> sheets;                         // the sheets' paths of a netlist, /NAME/
   std::deque<std::string> store;                                // texts whose escapes were undone

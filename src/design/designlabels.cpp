@@ -18,7 +18,7 @@ using namespace sigtable::structure;
 namespace {
 
 // The capacity of a connections field: the model's.
-constexpr std::size_t CONNECTIONS_MAX = PCONN_ROOM;
+constexpr std::size_t CONNECTIONS_MAX = PIN_CONNECTIONS_ROOM;
 
 // A net name is cut to this many bytes as a label, which leaves room for its code.
 constexpr std::size_t LABEL_NAME_MAX = 160;

@@ -107,14 +107,14 @@ bool is_number(std::string_view s) {
 
 // A chip has a pin that drives or is driven as logic.
 bool is_chip_type(std::uint8_t type) {
-  switch (type & ~TYPE_NOCONNECTED) {
+  switch (type & ~TYPE_NO_CONNECT_FLAG) {
   case TYPE_INPUT:
   case TYPE_OUTPUT:
   case TYPE_BIDIRECTIONAL:
-  case TYPE_TRISTATE:
-  case TYPE_OPENCOLLECTOR:
-  case TYPE_OPENEMITTER:
-  case TYPE_POWEROUT:
+  case TYPE_TRI_STATE:
+  case TYPE_OPEN_COLLECTOR:
+  case TYPE_OPEN_EMITTER:
+  case TYPE_POWER_OUT:
     return true;
   default:
     return false;
@@ -148,21 +148,22 @@ bool is_connector(const design_part &p) {
   if (colon == std::string_view::npos) {
     return false;
   }
-  std::string_view lib = p.footprint.substr(0, colon);
-  return has_prefix_ignoring_case(lib, "connector") || has_prefix_ignoring_case(lib, "pin_header") ||
-         has_prefix_ignoring_case(lib, "socket_strip") || has_prefix_ignoring_case(lib, "terminalblock");
+  std::string_view library = p.footprint.substr(0, colon);
+  return has_prefix_ignoring_case(library, "connector") || has_prefix_ignoring_case(library, "pin_header") ||
+         has_prefix_ignoring_case(library, "socket_strip") ||
+         has_prefix_ignoring_case(library, "terminalblock");
 }
 
-// Of each component its libpart's description where it has none of its own, and in a KiCad 5 netlist
-// the libpart's pins, after those that its nets give.
+// Of each component its library part's description where it has none of its own, and in a KiCad 5 netlist
+// the library part's pins, after those that its nets give.
 void add_library_parts(kicad_design &d) {
   std::unordered_map<std::string, std::uint32_t, seeded_hash> found;
-  for (std::uint32_t l = 0; l < d.libparts.size(); ++l) {
-    const libpart &lp = d.libparts[l];
-    std::string lib(lp.lib);
-    found.emplace(lib + '\n' + std::string(lp.part), l);
-    for (std::string_view alias : lp.aliases) {
-      found.emplace(lib + '\n' + std::string(alias), l);
+  for (std::uint32_t l = 0; l < d.library_parts.size(); ++l) {
+    const library_part &from_library = d.library_parts[l];
+    std::string library(from_library.library);
+    found.emplace(library + '\n' + std::string(from_library.part), l);
+    for (std::string_view alias : from_library.aliases) {
+      found.emplace(library + '\n' + std::string(alias), l);
     }
   }
   for (std::uint32_t k = 0; k < d.parts.size(); ++k) {
@@ -170,11 +171,11 @@ void add_library_parts(kicad_design &d) {
     if (at == found.end()) {
       continue;
     }
-    const libpart &lp = d.libparts[at->second];
+    const library_part &from_library = d.library_parts[at->second];
     design_part &p = d.parts[k];
-    p.function = p.function.empty() ? lp.function : p.function;
-    for (std::size_t j = 0; d.has_library_pins && j < lp.pins.size(); ++j) {
-      design_pin q = lp.pins[j];
+    p.function = p.function.empty() ? from_library.function : p.function;
+    for (std::size_t j = 0; d.has_library_pins && j < from_library.pins.size(); ++j) {
+      design_pin q = from_library.pins[j];
       q.part = k;
       d.pins.push_back(q);
     }

@@ -16,10 +16,10 @@ using namespace sigtable::structure;
 namespace {
 
 // The capacities of the fields the import fills: the model's.
-constexpr std::size_t MAKER_MAX = CNUMMFG_ROOM;
-constexpr std::size_t NAME_MAX = CNAME_ROOM;
-constexpr std::size_t FUNCTION_MAX = CFUNC_ROOM;
-constexpr std::size_t PIN_NAME_MAX = PNAME_ROOM;
+constexpr std::size_t MAKER_MAX = CHIP_MAKER_NUMBER_ROOM;
+constexpr std::size_t NAME_MAX = CHIP_NAME_ROOM;
+constexpr std::size_t FUNCTION_MAX = CHIP_FUNCTION_ROOM;
+constexpr std::size_t PIN_NAME_MAX = PIN_NAME_ROOM;
 
 bool is_continuation_byte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0U) == 0x80;
@@ -111,7 +111,7 @@ namespace {
 void append_function(std::string &out, std::uint8_t type) {
   std::string_view words = type_words(type);
   out += words;
-  if ((type & TYPE_NOCONNECTED) != 0) {
+  if ((type & TYPE_NO_CONNECT_FLAG) != 0) {
     out += words.empty() || words == "not connected" ? "" : ", ";
     out += words == "not connected" ? "" : "not connected";
   }

@@ -163,7 +163,7 @@ design_pin read_library_pin(reading_state &s, long line) {
 
 // (libpart (lib L) (part P) (aliases (alias A) ...) (description D) (pins (pin ...) ...))
 void read_library_part(reading_state &s) {
-  libpart l;
+  library_part l;
   sexpr_token t;
   bool is_list = false;
   while (next_list_item(s.r, &t, &is_list)) {
@@ -171,7 +171,7 @@ void read_library_part(reading_state &s) {
       continue;
     }
     if (is_named(t, "lib")) {
-      l.lib = kept_first_atom(s);
+      l.library = kept_first_atom(s);
     } else if (is_named(t, "part")) {
       l.part = kept_first_atom(s);
     } else if (is_named(t, "description")) {
@@ -184,7 +184,7 @@ void read_library_part(reading_state &s) {
       skip_list(s.r);
     }
   }
-  s.d->libparts.push_back(std::move(l));
+  s.d->library_parts.push_back(std::move(l));
 }
 
 } // namespace

@@ -90,7 +90,7 @@ int run_dialogue() {
       tell_cut_lines(notes, stdout);
       std::printf("Error: cannot read file - %s\n", filename.data());
       status = 1;
-    } else if (fault == READ_NOMEMORY) {
+    } else if (fault == READ_NO_MEMORY) {
       tell_cut_lines(notes, stdout);
       std::puts("Error: not enough memory to read the structure file.");
       status = 1;

@@ -476,7 +476,7 @@ net_state take_reading_at(search_state &s, std::uint32_t index, const char *text
   reading_kind kind = reading_kind_of(text, len);
   // A reading with no signature at all says nothing of the board, only that the set-up is wrong: the
   // search stops.
-  if (kind == READING_NOGATE) {
+  if (kind == READING_NO_GATE) {
     if (s.verdict.kind == VERDICT_NONE) {
       set_verdict(s, VERDICT_NOGATE, NOWHERE_ON_BOARD, index);
     }

@@ -79,7 +79,7 @@ void take_line(search_state &s, comparison &r, long number, std::uint32_t p, rea
     return;
   }
   // The search stops at it, with nothing judged.
-  if (kind == READING_NOGATE) {
+  if (kind == READING_NO_GATE) {
     take_reading_at(s, p, text.text, text.len);
     return;
   }

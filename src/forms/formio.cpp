@@ -254,7 +254,7 @@ bool tell_read(const char *name, read_fault fault, const read_notes &notes, bool
   *warned = notes.lines_cut > 0 || notes.ends_inside;
   if (fault == READ_ERROR) {
     complain("cannot read %s: %s", quoted_for_message(name).c_str(), std::strerror(errno));
-  } else if (fault == READ_NOMEMORY) {
+  } else if (fault == READ_NO_MEMORY) {
     complain("not enough memory to read %s", name);
   }
   return fault == READ_OK;

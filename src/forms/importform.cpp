@@ -111,7 +111,7 @@ bool read_older(const char *output, structure_file &older) {
     complain("cannot read %s: %s", quoted_for_message(output).c_str(), std::strerror(error));
     return false;
   }
-  if (held.fault == READ_NOMEMORY) {
+  if (held.fault == READ_NO_MEMORY) {
     complain("not enough memory to read %s", quoted_for_message(output).c_str());
     return false;
   }
@@ -158,7 +158,7 @@ bool keep_older(const char *name, const char *output, const std::string &draft, 
   held_read held;
   structure_file root;
   read_bytes_held(draft.data(), draft.size(), &held, root);
-  if (held.fault == READ_NOMEMORY) {
+  if (held.fault == READ_NO_MEMORY) {
     throw std::bad_alloc();
   }
   board_record older_board = make_board(older);

@@ -207,7 +207,7 @@ void tell_learned(learning &l, const learn_file &f, const char *readings, std::s
       say(console, "%s%s reads %s%s", where.c_str(), pin_label(b, n.pin).c_str(),
           printable_text(n.now).c_str(),
           why_no_signature(n.kind == LEARN_CONTROL  ? READING_CONTROL
-                           : n.kind == LEARN_NOGATE ? READING_NOGATE
+                           : n.kind == LEARN_NOGATE ? READING_NO_GATE
                                                     : READING_FOREIGN));
       break;
     case LEARN_CONFLICT:

@@ -180,9 +180,9 @@ std::string pin_in_prompt(const board_record &b, std::uint32_t p) {
 }
 
 const char *why_no_signature(reading_kind kind) {
-  return kind == READING_CONTROL  ? ", which holds a control character and is no signature"
-         : kind == READING_NOGATE ? ": the analyser showed no signature, as its gate never opened"
-                                  : ", which is no signature: an analyser shows 0-9 A C F H P U";
+  return kind == READING_CONTROL   ? ", which holds a control character and is no signature"
+         : kind == READING_NO_GATE ? ": the analyser showed no signature, as its gate never opened"
+                                   : ", which is no signature: an analyser shows 0-9 A C F H P U";
 }
 
 void write_line(const std::string &line) {

@@ -24,7 +24,7 @@ std::size_t contents_end(byte_view bytes) {
   if (bytes.size == 0) {
     return 0;
   }
-  const void *mark = std::memchr(bytes.data, CTRL_Z, bytes.size);
+  const void *mark = std::memchr(bytes.data, CONTROL_Z, bytes.size);
   return mark != nullptr ? static_cast<std::size_t>(static_cast<const char *>(mark) - bytes.data)
                          : bytes.size;
 }
@@ -97,7 +97,7 @@ std::size_t signature_end(viewer &v, std::size_t from) {
       if (data[i] == '\n') {
         return at + i - (cr ? 1 : 0);
       }
-      if (data[i] == CTRL_Z) {
+      if (data[i] == CONTROL_Z) {
         return at + i;
       }
       cr = data[i] == '\r';
@@ -260,9 +260,9 @@ bool take_learned(learning &l, std::uint32_t p, const char *text, std::size_t le
   }
   reading_kind kind = reading_kind_of(text, len);
   if (kind != READING_SIGNATURE) {
-    learn_note_kind note = kind == READING_CONTROL  ? LEARN_CONTROL
-                           : kind == READING_NOGATE ? LEARN_NOGATE
-                                                    : LEARN_FOREIGN;
+    learn_note_kind note = kind == READING_CONTROL   ? LEARN_CONTROL
+                           : kind == READING_NO_GATE ? LEARN_NOGATE
+                                                     : LEARN_FOREIGN;
     l.notes.push_back({note, line, p, {}, std::string(text, len)});
     return false;
   }

@@ -41,7 +41,7 @@ bool part_draws_chip(const symbol_part &p, const structure_file &s, const chip &
 bool chip_has_part(const symbol_part &p, const structure_file &s, const chip &c) {
   std::vector<std::string_view> numbers = chip_pin_numbers(s, c);
   for (const part_pin &q : p.pins) {
-    if ((q.type & ~TYPE_NOCONNECTED) != TYPE_NOCONNECT &&
+    if ((q.type & ~TYPE_NO_CONNECT_FLAG) != TYPE_NO_CONNECT &&
         !std::binary_search(numbers.begin(), numbers.end(), std::string_view(q.number))) {
       return false;
     }

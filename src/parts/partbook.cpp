@@ -263,7 +263,8 @@ bool has_digit(std::string_view text) {
 std::vector<std::string_view> connected_pins(const symbol_part &p) {
   std::vector<std::string_view> numbers;
   for (const part_pin &q : p.pins) {
-    if ((q.type & ~TYPE_NOCONNECTED) != TYPE_NOCONNECT && (numbers.empty() || numbers.back() != q.number)) {
+    if ((q.type & ~TYPE_NO_CONNECT_FLAG) != TYPE_NO_CONNECT &&
+        (numbers.empty() || numbers.back() != q.number)) {
       numbers.push_back(q.number);
     }
   }

@@ -21,9 +21,9 @@ bool has_bytes(line_reader &r) {
 void skip_line(line_reader &r) {
   while (has_bytes(r)) {
     const char *from = r.chunk.data() + r.position;
-    const auto *lf = static_cast<const char *>(std::memchr(from, '\n', r.end - r.position));
-    if (lf != nullptr) {
-      r.position = static_cast<std::size_t>(lf - r.chunk.data()) + 1;
+    const auto *line_feed = static_cast<const char *>(std::memchr(from, '\n', r.end - r.position));
+    if (line_feed != nullptr) {
+      r.position = static_cast<std::size_t>(line_feed - r.chunk.data()) + 1;
       return;
     }
     r.position = r.end;
@@ -48,8 +48,8 @@ bool next_line(line_reader &r, const char **text, std::size_t *len) {
   while (has_bytes(r)) {
     any = true;
     const char *from = r.chunk.data() + r.position;
-    const auto *lf = static_cast<const char *>(std::memchr(from, '\n', r.end - r.position));
-    std::size_t take = lf != nullptr ? static_cast<std::size_t>(lf - from) : r.end - r.position;
+    const auto *line_feed = static_cast<const char *>(std::memchr(from, '\n', r.end - r.position));
+    std::size_t take = line_feed != nullptr ? static_cast<std::size_t>(line_feed - from) : r.end - r.position;
     if (r.line.size() + take > LINE_LIMIT) {
       std::size_t room = LINE_LIMIT - r.line.size();
       r.line.append(from, room);
@@ -59,7 +59,7 @@ bool next_line(line_reader &r, const char **text, std::size_t *len) {
       *len = r.line.size();
       return true;
     }
-    if (lf == nullptr) {
+    if (line_feed == nullptr) {
       r.line.append(from, take);
       r.position = r.end;
       continue;

@@ -9,7 +9,7 @@ std::uint8_t find_type(std::string_view t) {
   constexpr std::string_view SUFFIX = "+no_connect";
   std::uint8_t flag = 0;
   if (t.size() > SUFFIX.size() && t.substr(t.size() - SUFFIX.size()) == SUFFIX) {
-    flag = TYPE_NOCONNECTED;
+    flag = TYPE_NO_CONNECT_FLAG;
     t.remove_suffix(SUFFIX.size());
   }
   struct type_word {
@@ -21,20 +21,20 @@ std::uint8_t find_type(std::string_view t) {
       {"output", TYPE_OUTPUT},
       {"bidirectional", TYPE_BIDIRECTIONAL},
       {"BiDi", TYPE_BIDIRECTIONAL},
-      {"tri_state", TYPE_TRISTATE},
-      {"3state", TYPE_TRISTATE},
+      {"tri_state", TYPE_TRI_STATE},
+      {"3state", TYPE_TRI_STATE},
       {"passive", TYPE_PASSIVE},
       {"free", TYPE_FREE},
       {"unspecified", TYPE_UNSPECIFIED},
       {"unspc", TYPE_UNSPECIFIED},
-      {"power_in", TYPE_POWERIN},
-      {"power_out", TYPE_POWEROUT},
-      {"open_collector", TYPE_OPENCOLLECTOR},
-      {"openCol", TYPE_OPENCOLLECTOR},
-      {"open_emitter", TYPE_OPENEMITTER},
-      {"openEm", TYPE_OPENEMITTER},
-      {"no_connect", TYPE_NOCONNECT},
-      {"NotConnected", TYPE_NOCONNECT},
+      {"power_in", TYPE_POWER_IN},
+      {"power_out", TYPE_POWER_OUT},
+      {"open_collector", TYPE_OPEN_COLLECTOR},
+      {"openCol", TYPE_OPEN_COLLECTOR},
+      {"open_emitter", TYPE_OPEN_EMITTER},
+      {"openEm", TYPE_OPEN_EMITTER},
+      {"no_connect", TYPE_NO_CONNECT},
+      {"NotConnected", TYPE_NO_CONNECT},
   };
   if (t.empty()) {
     return TYPE_NONE;
@@ -48,14 +48,14 @@ std::uint8_t find_type(std::string_view t) {
 }
 
 const char *type_words(std::uint8_t type) {
-  switch (type & ~TYPE_NOCONNECTED) {
+  switch (type & ~TYPE_NO_CONNECT_FLAG) {
   case TYPE_INPUT:
     return "input";
   case TYPE_OUTPUT:
     return "output";
   case TYPE_BIDIRECTIONAL:
     return "bidirectional";
-  case TYPE_TRISTATE:
+  case TYPE_TRI_STATE:
     return "tri-state";
   case TYPE_PASSIVE:
     return "passive";
@@ -63,15 +63,15 @@ const char *type_words(std::uint8_t type) {
     return "free";
   case TYPE_UNSPECIFIED:
     return "unspecified";
-  case TYPE_POWERIN:
+  case TYPE_POWER_IN:
     return "power input";
-  case TYPE_POWEROUT:
+  case TYPE_POWER_OUT:
     return "power output";
-  case TYPE_OPENCOLLECTOR:
+  case TYPE_OPEN_COLLECTOR:
     return "open collector";
-  case TYPE_OPENEMITTER:
+  case TYPE_OPEN_EMITTER:
     return "open emitter";
-  case TYPE_NOCONNECT:
+  case TYPE_NO_CONNECT:
     return "not connected";
   default:
     return "";
@@ -79,23 +79,23 @@ const char *type_words(std::uint8_t type) {
 }
 
 char type_mode(std::uint8_t type) {
-  if ((type & TYPE_NOCONNECTED) != 0) {
+  if ((type & TYPE_NO_CONNECT_FLAG) != 0) {
     return 'N';
   }
   switch (type) {
   case TYPE_INPUT:
     return 'I';
   case TYPE_OUTPUT:
-  case TYPE_TRISTATE:
-  case TYPE_OPENCOLLECTOR:
-  case TYPE_OPENEMITTER:
+  case TYPE_TRI_STATE:
+  case TYPE_OPEN_COLLECTOR:
+  case TYPE_OPEN_EMITTER:
     return 'O';
   case TYPE_BIDIRECTIONAL:
     return 'B';
-  case TYPE_POWERIN:
-  case TYPE_POWEROUT:
+  case TYPE_POWER_IN:
+  case TYPE_POWER_OUT:
     return 'P';
-  case TYPE_NOCONNECT:
+  case TYPE_NO_CONNECT:
     return 'N';
   default:
     return '-';

@@ -10,24 +10,24 @@
 
 namespace sigtable::reader {
 
-// A pin's electrical type; TYPE_NOCONNECTED is or'ed in for KiCad's +no_connect.
+// A pin's electrical type; TYPE_NO_CONNECT_FLAG is or'ed in for KiCad's +no_connect.
 enum pin_type : std::uint8_t {
   TYPE_NONE,
   TYPE_INPUT,
   TYPE_OUTPUT,
   TYPE_BIDIRECTIONAL,
-  TYPE_TRISTATE,
+  TYPE_TRI_STATE,
   TYPE_PASSIVE,
   TYPE_FREE,
   TYPE_UNSPECIFIED,
-  TYPE_POWERIN,
-  TYPE_POWEROUT,
-  TYPE_OPENCOLLECTOR,
-  TYPE_OPENEMITTER,
-  TYPE_NOCONNECT,
+  TYPE_POWER_IN,
+  TYPE_POWER_OUT,
+  TYPE_OPEN_COLLECTOR,
+  TYPE_OPEN_EMITTER,
+  TYPE_NO_CONNECT,
   TYPE_UNKNOWN, // a type of a newer KiCad: a type, but no words for it
 };
-constexpr std::uint8_t TYPE_NOCONNECTED = 0x80;
+constexpr std::uint8_t TYPE_NO_CONNECT_FLAG = 0x80;
 
 // The type that KiCad's word T names (input, power_in, ...), +no_connect and all; TYPE_UNKNOWN for a
 // word of a newer KiCad.

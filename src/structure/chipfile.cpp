@@ -31,7 +31,7 @@ constexpr std::size_t FIRST_READ = std::size_t{1} << 16;
 constexpr std::size_t MOST_BYTES = UINT32_MAX;
 
 // How the reading of an entry ended.
-enum entry_end { ENTRY_DONE, ENTRY_CUT, ENTRY_NOMEMORY };
+enum entry_end { ENTRY_DONE, ENTRY_CUT, ENTRY_NO_MEMORY };
 
 // The reading of the held bytes: [position, end) not yet taken, buffer[end] a line break that is not the
 // file's, so that a scan for a line's end needs no bound.
@@ -66,14 +66,14 @@ inline int few_bits(unsigned x) {
 inline line_span scan_line(const char *p) {
 #ifdef __SSE2__
   const __m128i line_feeds = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i carriage_return = _mm_set1_epi8('\r');
   const __m128i nul = _mm_setzero_si128();
   int odd = 0;
   for (std::size_t k = 0;; k += SLACK) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
     auto line_feed_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, line_feeds)));
-    auto others =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul))));
+    auto others = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, carriage_return), _mm_cmpeq_epi8(v, nul))));
     if (line_feed_bits != 0) {
       odd += few_bits(others & (line_feed_bits - 1) & ~line_feed_bits);
       const std::size_t size = k + static_cast<std::size_t>(__builtin_ctz(line_feed_bits));
@@ -247,7 +247,7 @@ int read_mode_and_signature(pin *q, chip_source &source) {
   }
   // The signature's line also holds the mode character, so a cut one kept a character more than the field
   // holds: its notice counts 8 where every other field's counts its capacity less the terminator.
-  return read_field(&q->signature, PSIG_ROOM, source, static_cast<int>(PSIG_ROOM) + 1);
+  return read_field(&q->signature, PIN_SIGNATURE_ROOM, source, static_cast<int>(PIN_SIGNATURE_ROOM) + 1);
 }
 
 // Empty fields at the place reading has come to.
@@ -349,7 +349,7 @@ bool starts_as_kicad(const chip_source &source) {
 // True for what may follow the end-of-file mark without being lost text: more marks, NUL bytes, blanks
 // and line ends, which DOS programs left as padding.
 bool is_filler(unsigned char c) {
-  return c == CTRL_Z || c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+  return c == CONTROL_Z || c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 bool holds_text(const char *p, std::size_t n) {
@@ -390,7 +390,7 @@ bool read_bytes(structure_file &s, FILE *fp) {
   if (std::ferror(fp) == 0) {
     return true;
   }
-  if (std::memchr(s.bytes.data(), CTRL_Z, s.size) != nullptr) {
+  if (std::memchr(s.bytes.data(), CONTROL_Z, s.size) != nullptr) {
     std::clearerr(fp);
     return true;
   }
@@ -400,10 +400,10 @@ bool read_bytes(structure_file &s, FILE *fp) {
 // The bytes held in S read into its records.
 read_fault read_held(structure_file &s, read_notes *notes) {
   if (s.size > MOST_BYTES - 2 * SLACK) {
-    return READ_NOMEMORY;
+    return READ_NO_MEMORY;
   }
   make_room_for(s, 0);
-  const auto *mark = static_cast<const char *>(std::memchr(s.bytes.data(), CTRL_Z, s.size));
+  const auto *mark = static_cast<const char *>(std::memchr(s.bytes.data(), CONTROL_Z, s.size));
   s.end = mark != nullptr ? static_cast<std::size_t>(mark - s.bytes.data()) : s.size;
   const bool has_text_after_mark = mark != nullptr && holds_text(mark + 1, s.size - s.end - 1);
   chip_source source;
@@ -420,9 +420,9 @@ read_fault read_held(structure_file &s, read_notes *notes) {
   s.bytes[s.end] = '\n';
   notes->list = notes->refuse_lists && starts_as_kicad(source);
   const entry_end end = notes->list ? ENTRY_DONE : read_entries(source);
-  s.bytes[s.end] = mark != nullptr ? static_cast<char>(CTRL_Z) : '\0';
-  if (end == ENTRY_NOMEMORY || source.full) {
-    return READ_NOMEMORY;
+  s.bytes[s.end] = mark != nullptr ? static_cast<char>(CONTROL_Z) : '\0';
+  if (end == ENTRY_NO_MEMORY || source.full) {
+    return READ_NO_MEMORY;
   }
   if (!source.mended.empty()) {
     s.bytes.resize(source.mended_at + source.mended.size() + SLACK);
@@ -452,7 +452,7 @@ bool read_structure(structure_file &s, FILE *fp, read_fault *fault, read_notes *
   try {
     got = read_bytes(s, fp) ? read_held(s, notes) : READ_ERROR;
   } catch (const std::bad_alloc &) {
-    got = READ_NOMEMORY;
+    got = READ_NO_MEMORY;
   }
   return finish_read(s, got, fault);
 }
@@ -467,7 +467,7 @@ bool read_structure_bytes(structure_file &s, const char *bytes, std::size_t size
     s.size = size;
     got = read_held(s, notes);
   } catch (const std::bad_alloc &) {
-    got = READ_NOMEMORY;
+    got = READ_NO_MEMORY;
   }
   return finish_read(s, got, fault);
 }

@@ -15,18 +15,18 @@
 namespace sigtable::structure {
 
 // The characters that each field keeps of its line; the rest of a longer line is dropped and told.
-constexpr std::size_t PNUM_ROOM = 4;
-constexpr std::size_t PNAME_ROOM = 34;
-constexpr std::size_t PFUNC_ROOM = 29;
-constexpr std::size_t PCONN_ROOM = 199;
-constexpr std::size_t PSIG_ROOM = 7;
-constexpr std::size_t CNUMSYS_ROOM = 4;
-constexpr std::size_t CNUMMFG_ROOM = 14;
-constexpr std::size_t CNAME_ROOM = 34;
-constexpr std::size_t CFUNC_ROOM = 99;
+constexpr std::size_t PIN_NUMBER_ROOM = 4;
+constexpr std::size_t PIN_NAME_ROOM = 34;
+constexpr std::size_t PIN_FUNCTION_ROOM = 29;
+constexpr std::size_t PIN_CONNECTIONS_ROOM = 199;
+constexpr std::size_t PIN_SIGNATURE_ROOM = 7;
+constexpr std::size_t CHIP_SYSTEM_NUMBER_ROOM = 4;
+constexpr std::size_t CHIP_MAKER_NUMBER_ROOM = 14;
+constexpr std::size_t CHIP_NAME_ROOM = 34;
+constexpr std::size_t CHIP_FUNCTION_ROOM = 99;
 
 // The most characters that a signature, and so a reading judged by it, has.
-constexpr std::size_t SIGNATURE_LENGTH = PSIG_ROOM;
+constexpr std::size_t SIGNATURE_LENGTH = PIN_SIGNATURE_ROOM;
 
 // A field that keeps N characters of its line: where its text stands in the model's bytes, and how
 // long it is, up to the first NUL byte. Packed, so that a pin of five takes 26 bytes, not 48.
@@ -35,14 +35,14 @@ template <std::size_t N> struct __attribute__((packed)) field {
   std::uint32_t at;
   std::uint8_t len;
 };
-static_assert(PCONN_ROOM <= UINT8_MAX, "a field's length fits its byte");
+static_assert(PIN_CONNECTIONS_ROOM <= UINT8_MAX, "a field's length fits its byte");
 
 struct pin {
-  field<PNUM_ROOM> number;
-  field<PNAME_ROOM> name;
-  field<PFUNC_ROOM> function;
-  field<PCONN_ROOM> connections;
-  field<PSIG_ROOM> signature;
+  field<PIN_NUMBER_ROOM> number;
+  field<PIN_NAME_ROOM> name;
+  field<PIN_FUNCTION_ROOM> function;
+  field<PIN_CONNECTIONS_ROOM> connections;
+  field<PIN_SIGNATURE_ROOM> signature;
   // The mode character as read, 0..255: '\n' when its line is empty, 0 when the file ends first (or
   // when it is a NUL byte).
   std::uint8_t mode;
@@ -50,10 +50,10 @@ struct pin {
 static_assert(sizeof(pin) == 26, "a pin is its views and its mode");
 
 struct chip {
-  field<CNUMSYS_ROOM> system_number;
-  field<CNUMMFG_ROOM> maker_number;
-  field<CNAME_ROOM> name;
-  field<CFUNC_ROOM> function;
+  field<CHIP_SYSTEM_NUMBER_ROOM> system_number;
+  field<CHIP_MAKER_NUMBER_ROOM> maker_number;
+  field<CHIP_NAME_ROOM> name;
+  field<CHIP_FUNCTION_ROOM> function;
   std::uint32_t first_pin; // the index of its first pin in the model's pins
   std::uint32_t pin_count;
 };
@@ -122,13 +122,13 @@ template <std::size_t N> std::string_view field_view(const structure_file &s, fi
 }
 
 // DOS's end-of-file mark: the structure file's contents end at it.
-constexpr int CTRL_Z = 0x1A;
+constexpr int CONTROL_Z = 0x1A;
 
 // Ends a chip's pin list in the structure file.
 constexpr int END_OF_PINS = '$';
 
 // Why reading stopped short of a usable list.
-enum read_fault { READ_OK, READ_ERROR, READ_NOMEMORY };
+enum read_fault { READ_OK, READ_ERROR, READ_NO_MEMORY };
 
 // A line of the structure file that was longer than its field.
 struct cut_line {
