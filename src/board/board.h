@@ -120,7 +120,7 @@ inline bool is_cut_pin(const board_record &b, std::uint32_t p) {
   return b.pin_modes[p] == 'X';
 }
 
-// True when the ALEN bytes at A and the LEN at B are one signature: capitals and small letters alike.
+// True when the A_LENGTH bytes at A and the LEN at B are one signature: capitals and small letters alike.
 inline bool same_signature(const char *a, std::size_t a_length, const char *b, std::size_t len) {
   if (a_length != len) {
     return false;

@@ -29,7 +29,7 @@ struct item_span {
   std::size_t dot;  // and where in the field the last of them stands
 };
 
-// The next item of the N bytes of FIELD from *POS on, into *ITEM; false after the last. The field ends
+// The next item of the N bytes of FIELD from *POSITION on, into *ITEM; false after the last. The field ends
 // at its terminator, when it has one before N.
 bool next_connection_item(const char *field, std::size_t n, std::size_t *position, item_span *item);
 

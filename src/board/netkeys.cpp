@@ -26,8 +26,8 @@ constexpr std::uint32_t order_key(std::uint32_t n) {
 }
 static_assert(SCAN_PINS < 100, "pin numbers in order are keyed by one or two digits");
 
-// The number N that the key NUM writes in decimal, one or two digits without a leading zero; 0 when it
-// writes none.
+// The number N that the key PIN_NUMBER_KEY writes in decimal, one or two digits without a leading zero; 0
+// when it writes none.
 std::uint32_t ordinal_of(std::uint32_t pin_number_key) {
   const std::uint32_t first = pin_number_key & 0xFFU;
   const std::uint32_t second = pin_number_key >> 8U;
@@ -151,7 +151,7 @@ void fill_pins(board_record &b) {
   }
 }
 
-// The first pin of chip C with the number key NUM; NOWHERE_ON_BOARD when it has none.
+// The first pin of chip C with the number key PIN_NUMBER_KEY; NOWHERE_ON_BOARD when it has none.
 std::uint32_t find_pin_by_number(const board_record &b, std::uint32_t c, std::uint32_t pin_number_key) {
   if (pin_number_key == 0) {
     return NOWHERE_ON_BOARD;
@@ -159,7 +159,7 @@ std::uint32_t find_pin_by_number(const board_record &b, std::uint32_t c, std::ui
   const std::uint32_t first = b.first_pin[c];
   const std::uint32_t last = b.first_pin[c + 1];
   if (b.chip_numbered_in_order[c]) {
-    // The chip's numbers are 1 up to its count written plainly, each once: NUM is pin N's or none's.
+    // The chip's numbers are 1 up to its count written plainly, each once: the key is pin N's or none's.
     const std::uint32_t n = ordinal_of(pin_number_key);
     return n >= 1 && n <= last - first ? first + n - 1 : NOWHERE_ON_BOARD;
   }

@@ -27,13 +27,14 @@ std::uint64_t number_key(const char *text, std::size_t len);
 void fill_chips(board_record &b);
 void fill_pins(board_record &b);
 
-// The first chip of the system number KEY, or the first pin of chip C with the number key NUM;
-// NOWHERE_ON_BOARD when there is none.
+// The first chip of the system number KEY; NOWHERE_ON_BOARD when there is none.
 std::uint32_t find_chip_by_key(const board_record &b, std::uint64_t key);
 
 // The same for KEY, 0 for none, with the chip after NEAR looked at first: a walk in file order, down
 // the pins or down readings, most often comes to it next, and the table's slots are out of the cache.
 std::uint32_t find_chip_near(const board_record &b, std::uint64_t key, std::uint32_t near);
+
+// The first pin of chip C with the number key PIN_NUMBER_KEY; NOWHERE_ON_BOARD when it has none.
 std::uint32_t find_pin_by_number(const board_record &b, std::uint32_t c, std::uint32_t pin_number_key);
 
 // The pin that the LEN bytes at TEXT name as NAME.PIN; NOWHERE_ON_BOARD when they name none. NAME is the

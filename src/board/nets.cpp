@@ -231,7 +231,7 @@ huge_vector<std::uint32_t> wire_pins(board_record &b, item_namings &n, wiring &w
 
 // Numbers the nets in the order of their first pins and lists each net's pins in file order. A pin's
 // parent stands before it and is numbered already, in the same room: one look each, and no root sought.
-// The nets of LEAFPINS, the pins that name a point or a label, are marked so.
+// The nets of LEAF_PINS, the pins that name a point or a label, are marked so.
 void list_nets(board_record &b, wiring &w, const huge_vector<std::uint32_t> &leaf_pins) {
   const std::size_t pins = b.pins.size();
   b.net_of = std::move(w.parent);

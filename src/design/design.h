@@ -65,8 +65,8 @@ struct kicad_design {
   // each net, its members among them and its label.
   std::vector<std::uint32_t> part_order;
   reader::huge_vector<std::uint32_t> pin_order;
-  std::vector<std::uint32_t> pin_start; // of each part in PARTORDER, its first entry in PINORDER
-  std::vector<std::uint32_t> chips;     // the places in PARTORDER of the chips written
+  std::vector<std::uint32_t> pin_start; // of each part in part_order, its first entry in pin_order
+  std::vector<std::uint32_t> chips;     // the places in part_order of the chips written
   std::vector<std::uint32_t> net_start;
   reader::huge_vector<std::uint32_t> net_members;
   std::vector<std::uint32_t> label_at; // of each net, its label in LABELS; NO_DESIGN for none

@@ -60,7 +60,7 @@ std::string_view name_without_sheet(std::string_view name,
 }
 
 // NAME as a label: in capitals, an overbar as / before the barred text, every other character outside
-// the labels' alphabet as _. The bar is ~{X} from KiCad 6 on; in KiCad 5 (OLDBARS) a ~ switches it on
+// the labels' alphabet as _. The bar is ~{X} from KiCad 6 on; in KiCad 5 (OLD_BARS) a ~ switches it on
 // and off. Empty for a name that KiCad made up, or one without a capital.
 std::string name_as_label(std::string_view name, bool old_bars) {
   if (name.empty() || has_prefix(name, "Net-(") || has_prefix(name, "unconnected-(")) {

@@ -214,7 +214,7 @@ void merge_pin(kicad_design &d, design_pin &kept, const design_pin &q, design_no
   kept.type = kept.type == TYPE_NONE ? q.type : kept.type;
 }
 
-// The pins by part in PARTORDER, each part's in natural order, one of each number.
+// The pins by part in part_order, each part's in natural order, one of each number.
 void sort_pins(kicad_design &d, design_notes &notes) {
   std::vector<std::uint32_t> place(d.parts.size());
   for (std::uint32_t i = 0; i < d.part_order.size(); ++i) {

@@ -38,7 +38,7 @@ const char *type_words(std::uint8_t type);
 char type_mode(std::uint8_t type);
 
 // A pin's NAME as the board's drawing shows it: an overbar as / before the barred text, as a label has
-// it, the rest as it stands. The bar is ~{X} from KiCad 6 on; in KiCad 5 (OLDBARS) a ~ switches it on
+// it, the rest as it stands. The bar is ~{X} from KiCad 6 on; in KiCad 5 (OLD_BARS) a ~ switches it on
 // and off, so that ~CLK~ is /CLK.
 std::string pin_name_for(std::string_view name, bool old_bars);
 

@@ -39,7 +39,7 @@ std::size_t utf8_length(const unsigned char *p, std::size_t n) {
   return overlong || beyond ? 0 : len;
 }
 
-// Past the byte at POS that is not plain ASCII: false, after the fault, where it begins no character.
+// Past the byte at *POSITION that is not plain ASCII: false, after the fault, where it begins no character.
 bool skip_high(sexpr_reader &r, std::size_t *position) {
   std::size_t len =
       utf8_length(reinterpret_cast<const unsigned char *>(r.text) + *position, r.size - *position);

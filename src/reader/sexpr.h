@@ -159,7 +159,7 @@ void put_back(sexpr_reader &r, const sexpr_token &t);
 void skip_list(sexpr_reader &r);
 
 // The next item of the list being read: its head atom for a list (empty where it has none), or the atom
-// itself, in *T; false at the list's ')' (read) or at the end. ISLIST tells which.
+// itself, in *T; false at the list's ')' (read) or at the end. *IS_LIST tells which.
 inline bool next_list_item(sexpr_reader &r, sexpr_token *t, bool *is_list) {
   *t = next_token(r);
   *is_list = t->kind == TOKEN_OPEN;

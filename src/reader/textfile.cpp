@@ -61,8 +61,8 @@ open_fault refusal_of(const struct stat &st, FILE *guard) {
 }
 
 // Opened without O_TRUNC, so that the file can be told apart from those in use before anything in it
-// is lost. With ONSTDOUT, a file that standard output writes is written through standard output's own
-// descriptor and offset.
+// is lost. With ON_STANDARD_OUTPUT, a file that standard output writes is written through standard output's
+// own descriptor and offset.
 FILE *open_for_writing(const char *name, FILE *guard, bool on_standard_output, open_fault *fault) {
   int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {

@@ -79,7 +79,7 @@ using output_writer = std::function<bool(FILE *)>;
 
 // Writes WRITE's output into FP through one large buffer and closes FP. 0 when it all went out, else
 // the errno of the first failure. SIGPIPE is ignored meanwhile, so that a pipe that nobody reads is a
-// failure to report, unless PIPEKILLS.
+// failure to report, unless PIPE_KILLS.
 int write_whole(FILE *fp, const output_writer &write, bool pipe_kills);
 
 // Writes WRITE's output into OUT as write_whole does and, when it is a temporary file, gives it the

@@ -316,13 +316,13 @@ entry_end read_entries(chip_source &source) {
   }
 }
 
-// The byte K places after the next of SRC; EOF past the contents' end.
+// The byte K places after the next of SOURCE; EOF past the contents' end.
 int byte_ahead(const chip_source &source, std::size_t k) {
   return source.position + k < source.end ? static_cast<unsigned char>(source.buffer[source.position + k])
                                           : EOF;
 }
 
-// True when SRC begins, past blanks and a byte order mark, as a KiCad file does: '(' and one of KiCad's
+// True when SOURCE begins, past blanks and a byte order mark, as a KiCad file does: '(' and one of KiCad's
 // first words, then a blank, a parenthesis or the line's end. A structure file's first system number
 // may begin with '(' too, as (U1) does, but is too short to hold such a word. Nothing is taken.
 bool starts_as_kicad(const chip_source &source) {

@@ -139,7 +139,7 @@ struct cut_line {
 // What the reader mended while reading, for the caller to tell in its own words.
 struct read_notes {
   std::size_t cut_limit = ~std::size_t{0}; // how many cut lines are listed; the rest are only counted
-  std::vector<cut_line> cut;               // the cut lines in file order, up to CUTLIMIT of them
+  std::vector<cut_line> cut;               // the cut lines in file order, up to cut_limit of them
   long lines_cut = 0;                      // every cut line
   bool ends_inside = false;                // the file ended inside an entry, which was kept as far as read
   // The line that holds the first Ctrl-Z when anything but Ctrl-Z, NUL, blanks, tabs and line ends
