@@ -1,5 +1,4 @@
-// Gives large vectors their room in huge pages, and small ones the heap. What is kept there is left to
-// those who keep it.
+// Large vectors' memory from huge pages, small ones' from the heap, and the cap on all that is mapped.
 #include "reader/hugepages.h"
 
 #include <algorithm>
@@ -12,19 +11,20 @@ namespace sigtable::reader {
 
 namespace {
 
-// Huge pages of 2 MiB, as on x86-64 and on 64-bit ARM with 4 KiB pages; elsewhere the room is only
-// aligned to them, and serves as well in small pages.
-constexpr std::size_t HUGE_ROOM = std::size_t{2} << 20;
+// Huge pages of 2 MiB, as on x86-64 and on 64-bit ARM with 4 KiB pages; elsewhere the memory is only
+// aligned to them, and works as well in small pages.
+constexpr std::size_t HUGE_PAGE_SIZE = std::size_t{2} << 20;
 
 // Less than this comes from the heap: a huge page for it would be mostly empty. Under AddressSanitizer
-// the rest does too, so that a step past a vector's end is caught, and is held to the cap all the same.
-constexpr std::size_t LARGE_ROOM = HUGE_ROOM / 2;
+// larger requests do too, so that a read past a vector's end is caught, and they still count against
+// the cap.
+constexpr std::size_t SMALLEST_MAPPING = HUGE_PAGE_SIZE / 2;
 
 constexpr std::size_t round_up(std::size_t n, std::size_t to) {
   return (n + to - 1) / to * to;
 }
 
-// What is mapped, and what may be.
+// What is mapped now, and the test hooks that limit or fail a mapping.
 std::size_t mapped = 0;
 std::size_t test_limit = 0;
 long failure_countdown = 0;
@@ -63,14 +63,14 @@ bool refused() {
 } // namespace
 
 void *take_memory(std::size_t bytes) {
-  if (bytes < LARGE_ROOM) {
+  if (bytes < SMALLEST_MAPPING) {
     return ::operator new(bytes);
   }
-  if (bytes > ~std::size_t{0} - 2 * HUGE_ROOM) {
+  if (bytes > ~std::size_t{0} - 2 * HUGE_PAGE_SIZE) {
     throw std::bad_alloc();
   }
   // A huge page more is mapped and trimmed at both ends to a huge-page boundary.
-  const std::size_t size = round_up(bytes, HUGE_ROOM);
+  const std::size_t size = round_up(bytes, HUGE_PAGE_SIZE);
   if (!within_limit(size) || refused()) {
     throw std::bad_alloc();
   }
@@ -79,19 +79,20 @@ void *take_memory(std::size_t bytes) {
   mapped += size;
   return held;
 #else
-  void *room = mmap(nullptr, size + HUGE_ROOM, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void *room =
+      mmap(nullptr, size + HUGE_PAGE_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (room == MAP_FAILED) {
     throw std::bad_alloc();
   }
   mapped += size;
   auto *raw = static_cast<char *>(room);
   const auto at = reinterpret_cast<std::uintptr_t>(raw);
-  const std::size_t head = round_up(at, HUGE_ROOM) - at;
+  const std::size_t head = round_up(at, HUGE_PAGE_SIZE) - at;
   if (head > 0) {
     munmap(raw, head);
   }
-  if (HUGE_ROOM - head > 0) {
-    munmap(raw + head + size, HUGE_ROOM - head);
+  if (HUGE_PAGE_SIZE - head > 0) {
+    munmap(raw + head + size, HUGE_PAGE_SIZE - head);
   }
 #ifdef MADV_HUGEPAGE
   madvise(raw + head, size, MADV_HUGEPAGE);
@@ -101,16 +102,16 @@ void *take_memory(std::size_t bytes) {
 }
 
 void give_back_memory(void *room, std::size_t bytes) noexcept {
-  if (bytes < LARGE_ROOM) {
+  if (bytes < SMALLEST_MAPPING) {
     ::operator delete(room);
     return;
   }
 #ifdef SIGTABLE_HEAP_ONLY
   ::operator delete(room);
 #else
-  munmap(room, round_up(bytes, HUGE_ROOM));
+  munmap(room, round_up(bytes, HUGE_PAGE_SIZE));
 #endif
-  mapped -= round_up(bytes, HUGE_ROOM);
+  mapped -= round_up(bytes, HUGE_PAGE_SIZE);
 }
 
 std::size_t mapped_bytes() {

@@ -1,7 +1,7 @@
-// Room for large vectors, the model's and the board's: mapped from the kernel on a huge-page boundary
-// and advised for huge pages before its first touch, so that a vector of a million entries costs a few
-// page faults instead of a thousand. Small requests go to the heap as ever. What is mapped together is
-// held to the machine's memory.
+// Memory for large vectors, the model's and the board's: mapped from the kernel on a huge-page boundary
+// and advised for huge pages before it is first touched, so that a vector of a million entries costs a
+// few page faults instead of thousands. Small requests go to the heap as usual. All that is mapped is
+// capped at the machine's memory.
 #ifndef SIGTABLE_HUGEPAGES_H
 #define SIGTABLE_HUGEPAGES_H
 
@@ -12,7 +12,7 @@
 
 namespace sigtable::reader {
 
-// Under AddressSanitizer all room comes from the heap, where a step past a vector's end is caught.
+// Under AddressSanitizer all room comes from the heap, where a read or write past a vector's end is caught.
 #if defined(__SANITIZE_ADDRESS__)
 #define SIGTABLE_HEAP_ONLY 1
 #elif defined(__has_feature)
@@ -21,26 +21,26 @@ namespace sigtable::reader {
 #endif
 #endif
 
-// BYTES of room, aligned for any type; throws std::bad_alloc when it cannot be had. Give it back with
+// BYTES of memory, aligned for any type; throws std::bad_alloc when there is none. Give it back with
 // give_back_memory and the same BYTES.
 void *take_memory(std::size_t bytes);
 void give_back_memory(void *room, std::size_t bytes) noexcept;
 
-// The room mapped together never takes more than the machine's physical memory, nor more than the
-// address-space limit: room past that is refused, and the reader ends out of memory rather than waking
-// the kernel's out-of-memory killer. The bytes mapped now.
+// All that is mapped together never exceeds the machine's physical memory, nor the address-space limit:
+// a request past that is refused, so that the program stops with "out of memory" rather than waking
+// the kernel's out-of-memory killer. mapped_bytes gives the bytes mapped now.
 std::size_t mapped_bytes();
 
-// For tests: a lower cap for the room mapped together; 0 gives back the machine's.
+// For tests: a lower cap on all that is mapped; 0 restores the machine's.
 void set_map_limit(std::size_t bytes);
 
-// For tests: the Nth mapping from now on is refused as the kernel refuses one (N from 1; 0 refuses
-// none), and with PERSIST every one after it too, so that every failure can be run in turn. True,
-// afterwards, when a mapping was refused.
+// For tests: the Nth mapping from now on fails as if the kernel refused it (N from 1; 0 fails none), and
+// with PERSIST every one after it too, so that each way of running out of memory can be tried in turn.
+// mapping_failed tells afterwards whether a mapping was refused.
 void fail_mapping(long n, bool persist);
 bool mapping_failed();
 
-// The allocator that std::vector asks for room: take_memory and give_back_memory.
+// The allocator through which a std::vector gets its memory from take_memory and give_back_memory.
 template <typename T> struct huge_page_allocator {
   using value_type = T;
   huge_page_allocator() = default;
@@ -65,11 +65,11 @@ bool operator!=(const huge_page_allocator<T> & /*a*/, const huge_page_allocator<
   return false;
 }
 
-// A vector whose room, when large, is had in huge pages.
+// A vector whose memory, when large, comes in huge pages.
 template <typename T> using huge_vector = std::vector<T, huge_page_allocator<T>>;
 
-// The same room for what is read into it at once: an element it grows by is left as it comes, not
-// written as zero first, which would touch every byte twice.
+// The same for a buffer that is filled as soon as it grows: new elements are left uninitialised, not
+// zeroed first, which would touch every byte twice.
 template <typename T> struct unset_huge_page_allocator : huge_page_allocator<T> {
   using value_type = T;
   template <typename U> struct rebind { using other = unset_huge_page_allocator<U>; };

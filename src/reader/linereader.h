@@ -29,8 +29,8 @@ constexpr std::size_t LINE_LIMIT = std::size_t{64} << 10;
 
 // The next line of R without its LF or CR LF, as *LEN bytes at *TEXT, valid until the next call; false
 // at the end. A line longer than LINE_LIMIT is handed out as its first LINE_LIMIT bytes with R.cut set,
-// its rest read past unkept by the next call, so that a file without a line break (/dev/zero) is one
-// line whose start comes at once.
+// the rest of it skipped by the next call, so that a file without a line break (/dev/zero) is one line
+// whose start comes at once.
 bool next_line(line_reader &r, const char **text, std::size_t *len);
 
 } // namespace sigtable::reader

@@ -1,5 +1,5 @@
-// Text from a file as keys and hashes under a seed drawn for the run, for every table keyed by such
-// text: what crowds one stretch of a table in one run scatters in the next.
+// Keys and hashes of text from a file under a seed drawn anew for each run, for every table keyed by
+// such text: a file that makes one run's keys crowd together does not do so in the next.
 #ifndef SIGTABLE_SEEDEDHASH_H
 #define SIGTABLE_SEEDEDHASH_H
 
@@ -17,8 +17,8 @@ std::uint64_t pack_text(const char *text, std::size_t len);
 // that no choice of keys makes them cluster.
 std::uint64_t mix_key(std::uint64_t k);
 
-// The LEN bytes at TEXT as a hash under the run's seed, through every step, so that no choice of texts
-// gives them one hash, nor one slot of a table, but by chance.
+// The hash of the LEN bytes at TEXT, with the run's seed mixed in at every step, so that texts share a
+// hash, or a table's slot, only by chance and never by choice.
 std::uint64_t hash_text(const char *text, std::size_t len);
 
 // hash_text for the standard library's tables of texts from a file.

@@ -43,9 +43,10 @@ struct sexpr_reader {
   const char *kind = "a netlist or a board"; // what a text that is none is not, for the faults
 };
 
+// A reader over the SIZE bytes at TEXT, which must outlive it.
 sexpr_reader open_reader(const char *text, std::size_t size);
 
-// The next token, whatever stands next: the whole of what next_token does.
+// The next token of any kind: the slow path that next_token leaves the rarer tokens to.
 sexpr_token read_token(sexpr_reader &r);
 
 // What each byte may do between and within atoms, looked up once per byte.

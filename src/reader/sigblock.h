@@ -1,4 +1,4 @@
-// Signals held back for a while, and signals caught for a while.
+// Signals blocked for a while, and signals caught for a while.
 #ifndef SIGTABLE_SIGBLOCK_H
 #define SIGTABLE_SIGBLOCK_H
 
@@ -23,9 +23,9 @@ inline const std::vector<int> &ending_signals() {
   return SIGNALS;
 }
 
-// While one lives, SIGNALS wait, and come in when it ends.
+// While one exists, SIGNALS are blocked; any that came meanwhile are delivered when it is destroyed.
 struct signals_held {
-  sigset_t before{}; // the mask to go back to, and to wait in with the signals let in
+  sigset_t before{}; // the signal mask to restore, which also lets the blocked signals in for a wait
 
   template <typename LIST> explicit signals_held(const LIST &signals) {
     sigset_t set;
