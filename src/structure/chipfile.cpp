@@ -33,8 +33,8 @@ constexpr std::size_t MOST_BYTES = UINT32_MAX;
 // How the reading of an entry ended.
 enum entry_end { ENTRY_DONE, ENTRY_CUT, ENTRY_NO_MEMORY };
 
-// The reading of the held bytes: [position, end) not yet taken, buffer[end] a line break that is not the
-// file's, so that a scan for a line's end needs no bound.
+// The reader's place in the held bytes: [position, end) is still to be read, and buffer[end] is a line
+// break put there by the reader, so that a scan for a line's end needs no bounds check.
 struct chip_source {
   structure_file *s = nullptr;
   const char *buffer = nullptr;
@@ -42,12 +42,12 @@ struct chip_source {
   std::size_t end = 0;
   long line = 1;
   read_notes *notes = nullptr;
-  // The text of lines that do not stand together in the file, to follow the file's bytes; where it
-  // will begin there.
+  // The mended copies of lines that are not contiguous in the file, to be appended after the file's
+  // bytes, and the offset where they will begin.
   std::vector<char> mended;
   std::size_t mended_at = 0;
-  bool full = false; // a mended line would pass what a field can name
-  // Where a look ahead last found something other than a blank, so that blanks are looked at once.
+  bool full = false; // a mended line would lie past the offsets that a field can hold
+  // Where a look ahead last found something other than a blank, so that no run of blanks is scanned twice.
   std::size_t nonblank = ~std::size_t{0};
 };
 
@@ -98,8 +98,8 @@ void note_cut(chip_source &source, int kept) {
   ++notes.lines_cut;
 }
 
-// The text kept of a line whose bytes do not stand together: copied after the file's, as a field of
-// its own. False when it would pass what a field can name.
+// Keeps the text of a line whose bytes are not contiguous in the file, copied after the file's bytes,
+// as the view F. False when it would lie past the offsets that a field can hold.
 template <std::size_t N>
 bool keep_mended(chip_source &source, const char *text, std::size_t len, field<N> *f) {
   const std::size_t at = source.mended_at + source.mended.size();
@@ -112,9 +112,9 @@ bool keep_mended(chip_source &source, const char *text, std::size_t len, field<N
   return true;
 }
 
-// The DOS text of a line, byte by byte: CR bytes are left out wherever they stand and count toward
-// nothing; the characters past ROOM are dropped, and the field ends at its first NUL byte. Gives back
-// '\n', or EOF when the file ended first, and whether the line was cut.
+// Reads a line byte by byte as a DOS text stream gives it: CR bytes are left out wherever they stand
+// and count for nothing; the characters past ROOM are dropped, and the field ends at its first NUL
+// byte. Gives back '\n', or EOF when the file ended first, and in *CUT whether the line was cut.
 template <std::size_t N> int take_dos_line(field<N> *f, std::size_t room, chip_source &source, bool *cut) {
   char text[256];
   std::size_t kept = 0; // the characters kept, NUL bytes among them
@@ -214,8 +214,8 @@ bool is_blank_char(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// True when something other than blanks follows, which then stays to be read with the blanks before it.
-// Otherwise the blanks are taken, and their line breaks counted.
+// True when something other than blanks follows; it is left unread, with the blanks before it.
+// Otherwise the blanks are read past, and their line breaks counted.
 bool more_than_blanks(chip_source &source) {
   if (source.position <= source.nonblank && source.nonblank < source.end) {
     return true;
@@ -245,12 +245,12 @@ int read_mode_and_signature(pin *q, chip_source &source) {
     ++source.line;
     return m;
   }
-  // The signature's line also holds the mode character, so a cut one kept a character more than the field
-  // holds: its notice counts 8 where every other field's counts its capacity less the terminator.
+  // The signature's line also holds the mode character, so a cut line kept one character more than the
+  // field: its notice says 8 where every other field's says its capacity less the terminator.
   return read_field(&q->signature, PIN_SIGNATURE_ROOM, source, static_cast<int>(PIN_SIGNATURE_ROOM) + 1);
 }
 
-// Empty fields at the place reading has come to.
+// An empty field at the place reading has come to.
 template <std::size_t N> void empty_field(const chip_source &source, field<N> *f) {
   *f = {static_cast<std::uint32_t>(source.position), 0};
 }
@@ -361,7 +361,7 @@ bool holds_text(const char *p, std::size_t n) {
   return false;
 }
 
-// Makes room in S for at least N bytes more after its SIZE, and the slack after them.
+// Grows S's bytes to hold at least N more after its SIZE, and the slack after them.
 void make_room_for(structure_file &s, std::size_t n) {
   if (s.bytes.size() - s.size < n + 1 + SLACK) {
     s.bytes.resize(s.size + n + 1 + SLACK);
@@ -412,11 +412,11 @@ read_fault read_held(structure_file &s, read_notes *notes) {
   source.end = s.end;
   source.notes = notes;
   source.mended_at = s.size + 1 + SLACK;
-  // Room for the records, had in full at once: a pin takes some 16 bytes of the file at least in any
-  // file worth the name; the pages beyond those filled are never touched.
+  // The records' memory reserved at once, enough for any real file (a pin takes at least some 16 bytes
+  // of it); the pages beyond those filled are never touched.
   s.pins.reserve(s.end / 16 + 1);
   s.chips.reserve(s.end / 256 + 1);
-  // The line break after the contents is the reader's, put over the mark while the lines are read.
+  // The reader's own line break after the contents, over the mark while the lines are read.
   s.bytes[s.end] = '\n';
   notes->list = notes->refuse_lists && starts_as_kicad(source);
   const entry_end end = notes->list ? ENTRY_DONE : read_entries(source);

@@ -14,7 +14,7 @@
 
 namespace sigtable::structure {
 
-// The characters that each field keeps of its line; the rest of a longer line is dropped and told.
+// The characters that each field keeps of its line; the rest of a longer line is dropped, and noted.
 constexpr std::size_t PIN_NUMBER_ROOM = 4;
 constexpr std::size_t PIN_NAME_ROOM = 34;
 constexpr std::size_t PIN_FUNCTION_ROOM = 29;
@@ -25,7 +25,7 @@ constexpr std::size_t CHIP_MAKER_NUMBER_ROOM = 14;
 constexpr std::size_t CHIP_NAME_ROOM = 34;
 constexpr std::size_t CHIP_FUNCTION_ROOM = 99;
 
-// The most characters that a signature, and so a reading judged by it, has.
+// The longest a signature can be, and so the longest reading compared with one.
 constexpr std::size_t SIGNATURE_LENGTH = PIN_SIGNATURE_ROOM;
 
 // A field that keeps N characters of its line: where its text stands in the model's bytes, and how
@@ -58,10 +58,11 @@ struct chip {
   std::uint32_t pin_count;
 };
 
-// The structure file read: BYTES hold the file's bytes from where reading began, SIZE of them, then the
-// text of the few lines whose kept characters do not stand together there (a CR byte among them); every
-// field views them, and 16 readable bytes follow every field, so that a short one may be copied as a
-// block. The contents end at END: the first end-of-file mark, or SIZE.
+// The structure file as read. BYTES hold the file's bytes from where reading began (SIZE of them),
+// followed by a mended copy of each of the few lines whose kept characters are not contiguous in the
+// file (a stray CR inside them). Every field is a view into BYTES, and at least 16 readable bytes follow
+// each field, so that a short one can be copied as one block. The contents end at END: the first
+// end-of-file mark, or SIZE.
 struct structure_file {
   reader::huge_buffer<char> bytes;
   std::size_t size = 0;
@@ -145,9 +146,9 @@ struct read_notes {
   // The line that holds the first Ctrl-Z when anything but Ctrl-Z, NUL, blanks, tabs and line ends
   // follows it, so that what follows was not read (a second file joined on, most often); 0 otherwise.
   long mark_line = 0;
-  // Asked: a file that begins, past blanks and a byte order mark, with ( and one of KiCad's first words
-  // (export, kicad_pcb, kicad_sch, ...) is no structure file but a KiCad design, and is not read; LIST
-  // tells that it was one.
+  // Set by the caller to refuse KiCad files: a file that begins, past blanks and a byte order mark, with
+  // ( and one of KiCad's first words (export, kicad_pcb, kicad_sch, ...) is a KiCad design, not a
+  // structure file, and is not read; LIST tells that it was one.
   bool refuse_lists = false;
   bool list = false;
 };
@@ -157,8 +158,8 @@ struct read_notes {
 // it), with S emptied, *FAULT saying why and errno telling the read error.
 bool read_structure(structure_file &s, FILE *fp, read_fault *fault, read_notes *notes);
 
-// The same for the SIZE bytes at BYTES, copied into S; they are taken as the stream would give them,
-// and never a read error.
+// The same for the SIZE bytes at BYTES, copied into S; they are read exactly as from a stream, except
+// that there is no read error.
 bool read_structure_bytes(structure_file &s, const char *bytes, std::size_t size, read_fault *fault,
                           read_notes *notes);
 
