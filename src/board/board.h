@@ -1,5 +1,5 @@
 // The board as the checking and fault-finding engines see it: its chips, pins and nets by index, and
-// the few tests of bytes they share. How it is made from the chip list is left to nets.
+// the few byte tests they share. nets.cpp makes it from the structure file.
 #ifndef SIGTABLE_BOARD_H
 #define SIGTABLE_BOARD_H
 
@@ -69,20 +69,21 @@ struct board_record {
   // signatures, 0 for none (a blank-only signature is none).
   reader::huge_buffer<std::uint64_t> pin_signatures;
   reader::huge_buffer<unsigned char> pin_modes; // of each pin its mode character in capitals
-  // How system numbers and pin numbers are looked up; filled by make_board, used by find_pin. Of each
-  // pin its number's bytes as one key (0 when it is empty); hash tables: a chip's slot holds its
-  // number's bytes and its index, a pin's its chip and its number's bytes, with the pin's index at the
-  // same place in pin_table_index. Only the pins of chips with many pins are in the table.
+  // The lookups of system and pin numbers, filled by make_board and used by find_pin. pin_number_keys
+  // holds each pin's number as one key (0 when it is empty). chip_table and pin_table are hash tables:
+  // a chip's slot holds its number's bytes and its index; a pin's slot holds its chip and its number's
+  // bytes, with the pin's index at the same place in pin_table_index. Only chips with many pins have
+  // their pins in pin_table.
   reader::huge_buffer<std::uint32_t> pin_number_keys;
-  // Of each chip of up to a table's worth of pins: they are numbered 1, 2, 3 … in file order, so that
-  // pin N is its Nth pin, found without a look through the others.
+  // Of each chip too small for pin_table: its pins are numbered 1, 2, 3 … in file order, so that pin N
+  // is its Nth pin and is found without looking through the others.
   std::vector<bool> chip_numbered_in_order;
   std::vector<std::uint64_t> chip_table;
-  // Of each chip, the first chip of its system number, itself when none is looked up by it; none when it
-  // has no system number.
+  // Of each chip, the first chip with its system number (itself unless the number repeats an earlier
+  // one); NOWHERE_ON_BOARD when it has no system number.
   reader::huge_vector<std::uint32_t> first_chip;
-  // Of each chip its system number's key, 0 when it has none that a key holds: the chip after one just
-  // found is told by a look here, without the table.
+  // Of each chip its system number's key, 0 when the number does not fit a key: whether the chip after
+  // one just found is the one wanted is told by a look here, without the table.
   reader::huge_vector<std::uint32_t> chip_number_keys;
   std::vector<std::uint64_t> pin_table;
   std::vector<std::uint32_t> pin_table_index;

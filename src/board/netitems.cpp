@@ -1,5 +1,5 @@
-// Scans a connections field into its items and tells what each names as far as the chips tell. Joining
-// them into nets is left to nets.
+// Scans a connections field into its items and finds what each names among the chips. Joining them
+// into nets is left to nets.cpp.
 #include "board/netitems.h"
 
 #include "board/board.h"
@@ -96,8 +96,9 @@ bool next_connection_item(const char *field, std::size_t n, std::size_t *positio
     *position = i;
     return false;
   }
-  // In one look at each byte: where the item ends, where its dots stand, and what all its bytes fit.
-  // Tallied in locals: through ITEM, every byte read could be the item itself, and each would be stored.
+  // One look at each byte finds where the item ends, where its dots stand, and what classes its bytes
+  // have. Counted in locals, not in *ITEM: the compiler must assume that a byte of the field may be
+  // *ITEM itself, and would store every count at once.
   const std::size_t start = i;
   unsigned seen = 0;
   unsigned every = ~0U;

@@ -41,10 +41,10 @@ struct item_name {
   std::uint32_t number; // and the key of the pin number, 0 for one that no pin can have
 };
 
-// The chips found last, by their numbers' keys: the items of neighbouring pins mostly name a few chips
-// again and again (a chip's inputs the chip before, its outputs the one after, which the next chip's
-// inputs name in turn), and those are not looked up again; the chip after OWN is the first looked at
-// of the others. Key 0 names no chip.
+// The chips found last, by their numbers' keys. The items of neighbouring pins mostly name the same few
+// chips again and again (a chip's inputs name the chip before, its outputs the one after, whose inputs
+// name them in turn), so those are not looked up again; after them, the chip after OWN is tried first.
+// Key 0 names no chip.
 constexpr std::size_t RECENT_CHIPS = 4;
 struct recent_chips {
   std::array<std::uint64_t, RECENT_CHIPS> key{};
@@ -54,8 +54,9 @@ struct recent_chips {
   std::uint32_t own = NOWHERE_ON_BOARD; // the chip whose pins' items are read, if any
 };
 
-// What the item SPAN of FIELD names, into *NAME, LAST remembering the chip found last. Given back in
-// place: a value of three words went back through memory, half by half, and was read back whole.
+// What the item SPAN of FIELD names, into *NAME, with LAST remembering the chips found last. Written
+// through NAME rather than returned: the compiler returned the three-word record through memory in two
+// halves and read it back whole, which stalled.
 void classify_name(const board_record &b, const char *field, const item_span &span, recent_chips &last,
                    item_name *name);
 

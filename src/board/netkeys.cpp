@@ -1,5 +1,5 @@
-// Packs numbers into keys and keeps the seeded tables that find chips and pins by them; what the
-// numbers name is left to the nets.
+// Packs numbers into keys and keeps the seeded tables that find chips and pins by them, and finds the
+// chip or pin that a text names.
 #include "board/netkeys.h"
 
 #include <cstdint>
@@ -60,7 +60,7 @@ std::size_t table_size(std::size_t n) {
   return size;
 }
 
-// Packed byte by byte in place, not by pack_text's loop: it is asked for at every item and reading.
+// Packed byte by byte here, not by pack_text's loop: it is called for every item and every reading.
 std::uint64_t number_key(const char *text, std::size_t len) {
   const auto *u = reinterpret_cast<const unsigned char *>(text);
   std::uint32_t k = 0;
@@ -84,8 +84,8 @@ std::uint64_t number_key(const char *text, std::size_t len) {
   default:
     return 0;
   }
-  // A NUL byte would pack as no byte at all: "U1" and "U1\0" would be one number. With the bytes past
-  // LEN filled, a zero byte left is a NUL of the text.
+  // A NUL byte would pack as no byte at all, and "U1" and "U1\0" would give one number. With the bytes
+  // past LEN filled, any zero byte left is a NUL in the text.
   const std::uint32_t filled = k | filler;
   return ((filled - 0x01010101U) & ~filled & 0x80808080U) != 0 ? 0 : k;
 }

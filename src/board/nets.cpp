@@ -1,5 +1,5 @@
-// Builds the board from the chip list in one walk: chips and pins by index, each pin's items, the nets
-// they join. The items' scan is left to netitems, the lookups of numbers to netkeys.
+// Builds the board from the structure file in one walk: chips and pins by index, each pin's items, and
+// the nets they join. Scanning the items is left to netitems.cpp, looking numbers up to netkeys.cpp.
 #include "board/nets.h"
 
 #include "board/netitems.h"
@@ -126,7 +126,7 @@ std::uint32_t name_items(const board_record &b, std::uint32_t i, item_namings &n
   return chips;
 }
 
-// A field's first MOST bytes, as one number.
+// The first MOST bytes of field F, as one number.
 std::uint64_t pack_field(std::string_view text, std::size_t most) {
   std::uint64_t k = 0;
   for (std::size_t i = 0; i < most && i < text.size(); ++i) {
@@ -152,7 +152,7 @@ void note_pin(board_record &b, const pin *q, std::uint32_t c, std::uint32_t i, i
   b.link_start[i + 1] = name_items(b, i, n);
 }
 
-// Sizes the vectors of each pin to MOST pins, keeping those noted.
+// Resizes the per-pin vectors to MOST pins, keeping the pins noted so far.
 void size_pins(board_record &b, std::size_t most) {
   b.chip_of.resize(most);
   b.pin_number_keys.resize(most);
@@ -223,14 +223,14 @@ huge_vector<std::uint32_t> wire_pins(board_record &b, item_namings &n, wiring &w
     b.link_start[i + 1] = kept;
   }
   b.links.resize(kept);
-  // The pins' numbers named are read; their room, as large as the pins and touched already, takes the
-  // nets' pins, so that no fresh pages are made for them.
+  // The pin numbers named are no longer needed; their memory, as large as the pins and touched
+  // already, is reused for the nets' pins, so that no fresh pages are faulted in for them.
   b.net_pins = std::move(n.named_pin_number);
   return std::move(n.leaf_pin);
 }
 
 // Numbers the nets in the order of their first pins and lists each net's pins in file order. A pin's
-// parent stands before it and is numbered already, in the same room: one look each, and no root sought.
+// parent stands before it and is numbered already, in the same array: one look each, and no root sought.
 // The nets of LEAF_PINS, the pins that name a point or a label, are marked so.
 void list_nets(board_record &b, wiring &w, const huge_vector<std::uint32_t> &leaf_pins) {
   const std::size_t pins = b.pins.size();
@@ -241,8 +241,8 @@ void list_nets(board_record &b, wiring &w, const huge_vector<std::uint32_t> &lea
     b.net_of[i] = up == i ? nets++ : b.net_of[up];
   }
   b.net_of.resize(pins);
-  // Net K's pins counted at K + 2, so that after the sums net K's next place stands at K + 1, and once
-  // its pins are placed, its end there.
+  // Net K's pins are counted at K + 2, so that after the running sums net K's next free place is at
+  // K + 1, and once its pins are placed, its end is there.
   b.net_start.assign(static_cast<std::size_t>(nets) + 2, 0U);
   b.net_names_leaf.assign(nets, false);
   for (std::size_t i = 0; i < pins; ++i) {

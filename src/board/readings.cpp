@@ -35,9 +35,9 @@ std::uint64_t pack_numbers(const char *name, std::size_t name_length, const char
   return key;
 }
 
-// Every pin of B by its numbers in capitals, once for each such numbers: the first pin of them when
-// every pin of those capitals has the same numbers as written, else none. However many pins share
-// numbers, a name is then found by one binary search.
+// Every pin of B by its numbers in capitals, one entry for each: the first pin with them when every
+// such pin has the same numbers as written, else none. However many pins share numbers in capitals, a
+// name is then found by one binary search.
 std::vector<folded_pin> fold_pins(const board_record &b) {
   std::vector<folded_pin> folded;
   folded.reserve(b.pins.size());
@@ -101,7 +101,7 @@ constexpr std::array<unsigned char, 256> make_byte_kinds() {
 
 constexpr std::array<unsigned char, 256> BYTE_KINDS = make_byte_kinds();
 
-// Each byte's kind as its bit, so that a reading's kinds are gathered without a shift a byte.
+// Each byte's kind as its bit, so that a reading's kinds are gathered without a shift for each byte.
 constexpr std::array<unsigned char, 256> make_byte_bits() {
   std::array<unsigned char, 256> bits{};
   for (std::size_t c = 0; c < 0x100; ++c) {

@@ -40,10 +40,10 @@ struct folded_pin {
   std::uint32_t pin;
 };
 
-// The chip of the reading before, by its name's key: readings mostly go pin by pin through a chip,
-// whose name is then not looked up again, and then to the chip after it. And every pin by its numbers in
-// capitals, sorted, made at the first name that find_pin does not find: a name in other capitals is found by
-// a binary search, never by a scan.
+// What earlier readings found. The chip of the reading before, by its name's key: readings mostly go
+// pin by pin through a chip and then on to the next, so its name is not looked up again. And every pin
+// by its numbers in capitals, sorted, made at the first name that find_pin does not find, so that a
+// name written in other capitals is found by a binary search, not by a scan.
 struct chip_seen {
   std::uint64_t key = 0;
   bool known = false;
