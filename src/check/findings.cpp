@@ -1,5 +1,5 @@
-// Finds where a board contradicts itself and writes each finding as its line, every field shown safe
-// for a terminal; which file is read, and where the lines go, is left to the form.
+// Finds where a board contradicts itself and writes each finding as a line, every field made safe for
+// a terminal; which file is read, and where the lines go, is left to the form.
 #include "check/findings.h"
 
 #include "board/netitems.h"
@@ -68,7 +68,7 @@ huge_vector<std::uint32_t> find_net_carriers(const board_record &b) {
   for (std::size_t k = 0; k < nets; ++k) {
     largest = std::max(largest, b.net_start[k + 1] - b.net_start[k]);
   }
-  // Made when a net first needs counting, with room for the largest.
+  // Made when a net first needs counting, large enough for the largest net.
   signature_counts t;
   huge_vector<std::uint32_t> carriers(nets, NOWHERE_ON_BOARD);
   for (std::size_t k = 0; k < nets; ++k) {
@@ -114,8 +114,9 @@ huge_vector<std::uint32_t> find_net_carriers(const board_record &b) {
   return carriers;
 }
 
-// Of each net whose pins, two or more but those of mode X, are all inputs or not connected and none of which
-// leaves the board, its first input; NOWHERE_ON_BOARD for every other net. Nothing drives such a net.
+// Of each net that nothing drives, its first input: a net of two or more pins, not counting those of
+// mode X, all of them inputs or unconnected and none leaving the board. NOWHERE_ON_BOARD for every
+// other net.
 huge_vector<std::uint32_t> find_undriven(const board_record &b) {
   const std::size_t nets = net_count(b);
   huge_vector<std::uint32_t> undriven_inputs(nets, NOWHERE_ON_BOARD);
@@ -141,12 +142,12 @@ huge_vector<std::uint32_t> find_undriven(const board_record &b) {
 struct finding_sink {
   FILE *out;
   std::string name;
-  std::string line; // room for the line being written
+  std::string line; // the line being written, kept to reuse its memory
 };
 
-// One finding, where an editor jumps to it, with each control byte of a field shown as ?, so that no
-// field can move the cursor or start a line of its own. A C variadic, so that the compiler checks each
-// format.
+// One finding, in the FILE:LINE: form that editors jump to, with each control byte of a field shown as
+// ?, so that no field can move the cursor or start a line of its own. A C variadic function, so that
+// the compiler checks each format against its arguments.
 // NOLINTNEXTLINE(cert-dcl50-cpp)
 __attribute__((format(printf, 3, 4))) void write_finding(finding_sink &sink, long line, const char *format,
                                                          ...) {
@@ -226,8 +227,8 @@ long write_connections_findings(finding_sink &sink, const board_record &b, std::
 // A chip of up to this many pins has the numbers before a pin looked through for its own.
 constexpr std::uint32_t SHORT_CHIP = 64;
 
-// True when an earlier pin of pin P's chip has P's number. Most pins have none, and are told so by a
-// look at every number before them, without a branch for each.
+// True when an earlier pin of pin P's chip has P's number. Most pins have none, which a look at every
+// number before them tells without a branch for each.
 bool repeats_number(const board_record &b, std::uint32_t p) {
   const std::uint32_t number = b.pin_number_keys[p];
   const std::uint32_t first = b.first_pin[b.chip_of[p]];
@@ -251,8 +252,8 @@ const char *signature_of(const board_record &b, const pin *q, int *len) {
   return signature.data();
 }
 
-// The bytes that a signature analyser shows, a small letter as its capital; and the zero of a short
-// signature's unused bytes.
+// The bytes that a signature analyser shows, a small letter as its capital, and the zero bytes that
+// fill a short signature's key.
 constexpr std::array<bool, 256> make_shown() {
   std::array<bool, 256> shown{};
   for (const char *c = "0123456789ACFHPUacfhpu"; *c != '\0'; ++c) {
@@ -264,8 +265,8 @@ constexpr std::array<bool, 256> make_shown() {
 
 constexpr std::array<bool, 256> ANALYSER_SHOWS = make_shown();
 
-// True when a signature analyser shows every byte of the packed signature KEY; the pin's record, most
-// often out of the cache, is not read, and no byte is a branch.
+// True when a signature analyser shows every byte of the packed signature KEY. Works on the key, so that
+// the pin's record, most often out of the cache, is not read, and no byte costs a branch.
 bool is_analyser_signature(std::uint64_t key) {
   bool shown = true;
   for (std::size_t i = 0; i < SIGNATURE_LENGTH; ++i) {

@@ -1,6 +1,6 @@
-// What a chip's pins say against the part of KiCad's libraries that its name finds: a pin of a mode
-// the part must draw that it does not, and a mode that the pin's type does not give. The findings'
-// lines and their order are left to findings.
+// Where a chip's pins disagree with the part that its name finds in KiCad's libraries: a pin whose mode
+// the part must draw but does not, and a mode that the pin's type does not allow. The findings' lines
+// and their order are left to findings.cpp.
 #ifndef SIGTABLE_PARTFINDINGS_H
 #define SIGTABLE_PARTFINDINGS_H
 
