@@ -25,8 +25,8 @@ struct design_part {
   std::string_view ref, value, name, function;
   std::string_view footprint; // LIBRARY:NAME as the design gives it
   long line = 0;
-  bool chip = false;  // planned: one of its pins has a chip's type, and it is no connector
-  bool named = false; // planned: its reference is a name that connections can hold
+  bool chip = false;  // set by the plan: one of its pins has a chip's type, and it is no connector
+  bool named = false; // set by the plan: its reference is a name that connections can hold
 };
 
 // One pin as the design gives it: a node of a net, a pad, or a library's pin.
@@ -36,7 +36,7 @@ struct design_pin {
   std::string_view number, function;
   std::uint32_t line = 0; // up to 2^32 - 1, for a warning
   std::uint8_t type = reader::TYPE_NONE;
-  bool named = false; // planned: REF.PIN can name it
+  bool named = false; // set by the plan: REF.PIN can name it
 };
 
 struct design_net {
@@ -61,15 +61,15 @@ struct kicad_design {
   std::vector<std::string_view> source_libraries, source_parts; // of each part, its libsource
   std::vector<std::string_view> sheets;                         // the sheets' paths of a netlist, /NAME/
   std::deque<std::string> store;                                // texts whose escapes were undone
-  // Planned: the pins that are written, one of each number, in natural order of part and number; of
-  // each net, its members among them and its label.
+  // Set by the plan: the pins that are written, one of each number, in natural order of part and
+  // number; and of each net, its members among them and its label.
   std::vector<std::uint32_t> part_order;
   reader::huge_vector<std::uint32_t> pin_order;
   std::vector<std::uint32_t> pin_start; // of each part in part_order, its first entry in pin_order
   std::vector<std::uint32_t> chips;     // the places in part_order of the chips written
   std::vector<std::uint32_t> net_start;
   reader::huge_vector<std::uint32_t> net_members;
-  std::vector<std::uint32_t> label_at; // of each net, its label in LABELS; NO_DESIGN for none
+  std::vector<std::uint32_t> label_at; // of each net, its label in labels; NO_DESIGN for none
   std::vector<std::string> labels;
   std::vector<bool> wide; // of each net: its pins carry its label alone
 };
@@ -85,7 +85,7 @@ struct design_warning {
   std::string text;
 };
 
-// The warnings, at most LIMIT listed of each kind, and how many there were of each.
+// The warnings, at most `limit` listed of each kind, and how many there were of each.
 struct design_notes {
   std::size_t limit = 100;
   std::vector<design_warning> left_out, cut, other;

@@ -23,7 +23,7 @@ constexpr std::size_t CONNECTIONS_MAX = PIN_CONNECTIONS_ROOM;
 // A net name is cut to this many bytes as a label, which leaves room for its code.
 constexpr std::size_t LABEL_NAME_MAX = 160;
 
-// A code longer than this (KiCad's are numbers) is told by the net's place instead.
+// A code longer than this (KiCad's are numbers) is replaced by the net's place in the design.
 constexpr std::size_t LABEL_CODE_MAX = 16;
 
 // The labels' alphabet but for ~, which a label the import writes never holds.
@@ -113,14 +113,14 @@ std::string code_label(const kicad_design &d, std::size_t k) {
   return code.empty() || code.size() > LABEL_CODE_MAX ? std::to_string(k + 1) : code;
 }
 
-// The labels given so far, and of each label told apart by a code the next count to try after it.
+// The labels given so far, and for each label made unique by a code, the next count to try after it.
 struct used_labels {
   std::unordered_set<std::string, seeded_hash> labels;
   std::unordered_map<std::string, std::size_t, seeded_hash> counts;
 };
 
-// LABEL made one that no other net has: told apart by the net's code, then by a count after it where
-// nets share a code too, so that it stays short.
+// LABEL made unique among the nets: the net's code added to it, and where nets share the code too, a
+// count after that, so that the label stays short.
 std::string unique_label(used_labels &used, const std::string &label, const std::string &code) {
   std::string own = label;
   if (own == "NC" || own == "N/C" || used.labels.count(own) != 0) {

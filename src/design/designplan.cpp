@@ -49,10 +49,10 @@ int compare_numbers(std::string_view a, std::string_view b) {
   return a.compare(b);
 }
 
-// A key whose order is natural order as far as it goes: the first four bytes before the digits, the
-// number (one more, so that none comes first) up to 2^24 - 2, and the first byte after it. Where the
-// letters run to four or more the key holds them alone, since letters past the fourth come before the
-// number.
+// A key that sorts in natural order as far as it can tell: the first four bytes before the digits, then
+// the number plus one (so that no number sorts before "no number") up to 2^24 - 2, then the first byte
+// after it. Where there are four or more letters the key holds only them, since any letters past the
+// fourth decide the order before the number does.
 std::uint64_t natural_key(std::string_view s) {
   natural_parts p = split_natural(s);
   constexpr std::size_t PREFIX_KEPT = 4;
@@ -105,7 +105,7 @@ bool is_number(std::string_view s) {
          std::all_of(s.begin(), s.end(), [](char c) { return is_letter_byte(c) || is_digit_byte(c); });
 }
 
-// A chip has a pin that drives or is driven as logic.
+// True for a type that makes a part a chip: a pin that drives logic or is driven by it.
 bool is_chip_type(std::uint8_t type) {
   switch (type & ~TYPE_NO_CONNECT_FLAG) {
   case TYPE_INPUT:
@@ -131,8 +131,9 @@ bool has_prefix_ignoring_case(std::string_view s, std::string_view prefix) {
          });
 }
 
-// A connector's pins are points outside the board whatever their types, which its symbol may give as
-// inputs: by its reference, J12 or CON3 in any case, or by the library of its footprint, old or new.
+// True for a connector, whose pins are points outside the board whatever types its symbol gives them
+// (often inputs): told by its reference, J12 or CON3 in any case, or by its footprint's library, old
+// or new.
 bool is_connector(const design_part &p) {
   natural_parts ref = split_natural(p.ref);
   bool numbered = !ref.digits.empty() && ref.rest.empty();

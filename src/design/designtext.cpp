@@ -1,5 +1,5 @@
 // The text of the structure file, chip by chip, from the plan: each field made one line that fits its
-// capacity, and told where it had to be cut. Where the text goes is left to the form.
+// capacity, with a warning where it had to be cut. Where the text goes is left to the form.
 #include "design/designtext.h"
 
 #include "design/design.h"
@@ -78,8 +78,8 @@ struct field_owner {
   std::string_view pin; // empty for the chip's own fields
 };
 
-// Appends TEXT as a line of a field of MAX bytes, cut at a character's start where it is longer and told
-// as OWNER: WHAT "TEXT" is cut to N characters.
+// Appends TEXT as the line of a field of MAX bytes; a longer text is cut at the start of a character,
+// with the warning OWNER: WHAT "TEXT" is cut to N characters.
 void append_field(std::string &out, std::string_view text, std::size_t max, const field_owner &owner,
                   const char *what, design_notes &notes) {
   const std::size_t start = out.size();
@@ -142,8 +142,8 @@ void append_connections(std::string &out, const kicad_design &d, std::uint32_t p
 
 } // namespace
 
-// 1 for a blank, else the length of a control as every form tells one. A terminal takes C1 for
-// escapes, and the others turn text around or break its line.
+// 1 for a blank, else the length of a control character as the shown text counts it: a terminal takes
+// C1 for escapes, and the others turn text around or break its line.
 std::size_t control_length(std::string_view text, std::size_t i) {
   return text[i] == ' ' ? 1 : control_at(text.data(), text.size(), i);
 }

@@ -1,5 +1,5 @@
 // The reading of a KiCad netlist or board into the design's parts, pins and nets; what becomes of them
-// is left to the planner, a board's footprints to kicadboard.
+// is left to the plan, and a board's footprints to kicadboard.cpp.
 #include "design/kicadread.h"
 
 #include "design/designtext.h"
@@ -228,8 +228,8 @@ bool is_old_schematic(const char *text, std::size_t size) {
 
 bool read_design(const char *text, std::size_t size, kicad_design *d, design_fault *fault) {
   reading_state s{d, open_reader(text, size), {}, {}, {}};
-  // No pin takes fewer bytes than this in a netlist or a board: the room is had once, and only what is
-  // filled is ever touched.
+  // No pin takes fewer bytes than this in a netlist or a board: the memory is reserved once, and only
+  // what is filled is ever touched.
   constexpr std::size_t PIN_BYTES_LEAST = 24;
   d->pins.reserve(size / PIN_BYTES_LEAST + 1);
   sexpr_token t;

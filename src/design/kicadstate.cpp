@@ -21,8 +21,8 @@ std::uint64_t reference_key(std::string_view s) {
   return hash_text(s.data(), s.size());
 }
 
-// Under the run's seed, as the board's tables: references chosen to crowd one stretch of the table in
-// one run scatter in the next.
+// Under the run's seed, as the board's tables are: references chosen to crowd one stretch of the table
+// in one run are scattered in the next.
 std::size_t slot_of(std::uint64_t key, std::size_t mask) {
   return static_cast<std::size_t>(mix_key(key)) & mask;
 }
@@ -55,8 +55,9 @@ void grow_reference_table(reading_state &s) {
   }
 }
 
-// The escaped atom T with its escapes undone as far as a field goes: up to its character past the
-// FIELD_KEPT-th that is no blank or control, which its blanks and controls, however many, cannot change.
+// The escaped atom T with its escapes undone only as far as a field can need: up to the character after
+// the FIELD_KEPT-th one that is not a blank or a control, since no blanks or controls past that, however
+// many, can change what the field keeps.
 std::string unescaped_field(const sexpr_token &t) {
   std::string text;
   std::size_t chars = 0;
@@ -72,7 +73,7 @@ std::string unescaped_field(const sexpr_token &t) {
     if (u < 0x80) {
       chars += u > 0x20 && u != 0x7F ? 1 : 0;
     } else if (u >= 0xC0) {
-      // A character of several bytes is told by its bytes as they stand in the text.
+      // A character of several bytes is judged by its bytes as they stand in the text, escapes and all.
       chars += control_length(t.text, i) == 0 ? 1 : 0;
     }
     text += c;

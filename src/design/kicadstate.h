@@ -39,7 +39,7 @@ struct reading_state {
   std::unordered_set<std::string_view, reader::seeded_hash> sheets;
 };
 
-// A comparison with a name of a known length, which the compiler makes a few loads.
+// True when T is NAME; with the length known at compile time, the comparison is a few loads.
 template <std::size_t N> inline bool is_named(const reader::sexpr_token &t, const char (&name)[N]) {
   return t.text.size() == N - 1 && std::memcmp(t.text.data(), name, N - 1) == 0;
 }
@@ -57,7 +57,7 @@ template <std::size_t N, typename F> inline void read_each(reading_state &s, con
   }
 }
 
-// The line of a pin as its record holds it: one past 2^32 - 1 is told as that.
+// LINE as a pin's record holds it: a line past 2^32 - 1 is given as 2^32 - 1.
 std::uint32_t line_of_pin(long line);
 
 // T's text, kept for as long as the design: in the design's text, or in its store once its escapes are
