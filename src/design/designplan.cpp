@@ -50,9 +50,9 @@ int compare_numbers(std::string_view a, std::string_view b) {
 }
 
 // A key that sorts in natural order as far as it can tell: the first four bytes before the digits, then
-// the number plus one (so that no number sorts before "no number") up to 2^24 - 2, then the first byte
-// after it. Where there are four or more letters the key holds only them, since any letters past the
-// fourth decide the order before the number does.
+// the number plus one (so that a text without digits comes before one numbered 0) up to 2^24 - 2, then
+// the first byte after it. Where there are four or more letters the key holds only them, since any letters
+// past the fourth decide the order before the number does.
 std::uint64_t natural_key(std::string_view s) {
   natural_parts p = split_natural(s);
   constexpr std::size_t PREFIX_KEPT = 4;
