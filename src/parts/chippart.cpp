@@ -59,7 +59,7 @@ const symbol_part *part_of_chip(part_book &book, const structure_file &s, const 
 bool same_unit(const symbol_part &p, std::string_view a, std::string_view b) {
   auto [afirst, alast] = pins_numbered(p, a);
   auto [bfirst, blast] = pins_numbered(p, b);
-  // A pin the part does not draw is told nothing of: it counts as a whole chip's would.
+  // A pin that the part does not draw has no unit: it counts as a pin of a chip without gates would.
   if (afirst == alast || bfirst == blast || afirst->unit == 0 || bfirst->unit == 0) {
     return true;
   }

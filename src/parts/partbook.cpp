@@ -1,6 +1,6 @@
 // Finds a chip's symbol in the libraries by the name rules, and reads its pins and units with the
-// s-expression reader; the index is left to partindex, which chip's pins agree with a symbol to
-// part_of_chip.
+// s-expression reader. The index is left to partindex.cpp, and whether a chip's pins agree with a
+// symbol to part_of_chip.
 #include "parts/partbook.h"
 
 #include "parts/partindex.h"
@@ -38,8 +38,8 @@ std::string first_atom_text(sexpr_reader &r) {
   return found;
 }
 
-// A symbol as it is read: its part, and the number of each unit met so far, without leading zeros,
-// which its pins name by their place in UNITS from 1 until they are put in the numbers' order.
+// A symbol as it is read: its part, and the number of each unit met so far, without leading zeros.
+// Until they are put in the numbers' order, its pins give their unit as its place in `units`, from 1.
 struct symbol_reading {
   symbol_part p;
   std::vector<std::string> units;
@@ -141,8 +141,8 @@ long line_at_offset(const std::string &text, std::size_t offset, long line) {
 // The outcome of reading a symbol: read, a fault told, or a library that changed since it was indexed.
 enum symbol_read { SYMBOL_READ, SYMBOL_FAILED, SYMBOL_MOVED };
 
-// The symbol at PLACE into S, its text read first; SYMBOL_FAILED, after a warning, when its text is no
-// s-expression.
+// Reads the symbol at PLACE into S, its library's text first; SYMBOL_FAILED, after a warning, when its
+// text is no s-expression.
 symbol_read read_symbol(part_book &book, symbol_place place, symbol_reading &s) {
   std::size_t offset = 0;
   if (!hold_library_text(book, place.library)) {
@@ -188,8 +188,8 @@ long symbol_line(const part_book &book, symbol_place place) {
   return line_at_offset(text, std::min(at, text.size()), 1);
 }
 
-// The pins of the symbol at PLACE into S: its own, or, through each extends in turn, those of the one
-// that draws it, which stands in its own library.
+// Reads the pins of the symbol at PLACE into S: its own, or, following each extends in turn, those of
+// the symbol that draws them, which stands in the same library.
 symbol_read read_drawn_pins(part_book &book, symbol_place place, symbol_reading &s) {
   symbol_read got = read_symbol(book, place, s);
   std::vector<std::uint32_t> chain{place.top};
@@ -376,8 +376,8 @@ const symbol_part *find_part(part_book &book, std::string_view name, std::string
   index_book(book);
   bool moved = false;
   const symbol_part *found = find_by_rules(book, name, maker, &moved);
-  // Once more over the text that was read, indexed again; a library that changes all the time is read
-  // no more.
+  // Once more, over the text just read and indexed again; a library that keeps changing is not read a
+  // third time.
   if (moved) {
     moved = false;
     found = find_by_rules(book, name, maker, &moved);

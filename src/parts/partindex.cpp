@@ -82,8 +82,8 @@ library_index find_top_symbols(const std::string &text) {
   return found;
 }
 
-// Library K's index, recalled when an earlier run kept one that holds, else read from its text, which
-// is not held; true when it was read.
+// Library K's index, recalled when an earlier run kept one that still holds, else made from its text,
+// which LIBRARY_TEXT then holds; true when it was made anew.
 bool index_library(part_book &book, std::uint32_t k, std::string &library_text) {
   if (book.recall && book.recall(k, book.index[k])) {
     return false;

@@ -1,5 +1,5 @@
 // The parts of KiCad's symbol libraries (.kicad_sym): which pins each symbol has, their types, and
-// which unit (gate) draws each. The libraries are given by name and read through the book's LOAD only
+// which unit (gate) draws each. The libraries are given by name and read through the book's `load` only
 // when the first part is looked up; where they come from, and where the warnings go, is left to the
 // form.
 #ifndef SIGTABLE_PARTS_H
@@ -38,7 +38,7 @@ struct symbol_part {
 struct library_index {
   std::vector<std::pair<std::string, std::size_t>> tops;
   std::string fault;       // why it has no symbols; empty when it was read as a library
-  bool unreadable = false; // FAULT is the reading's, not the text's: the next run tries again
+  bool unreadable = false; // the fault is the reading's, not the text's: the next run tries again
 };
 
 // A symbol by its library and its place among the library's top-level symbols.
@@ -47,13 +47,13 @@ struct symbol_place {
   std::uint32_t top = 0;
 };
 
-// The symbols of the libraries NAMES, read as the lookups need them, in one thread. LOAD fills the
-// text of library K and gives false, with errno, when it cannot be read. RECALL, when set, gives
-// library K's index as an earlier run kept it, or false when it kept none that still holds; KEEP, when
-// set, is handed the whole index each time a library was indexed anew. Nothing recalled is trusted: a
-// symbol's place is checked against the text read before the symbol is, and a library whose text
-// says otherwise is indexed again from that text. WARN is given a library's name, a line (0 for none)
-// and what is wrong, once for each fault.
+// The symbols of the libraries `names`, read in one thread as the lookups need them. `load` fills the
+// text of library K and gives false, with errno, when it cannot be read. `recall`, when set, gives
+// library K's index as an earlier run kept it, or false when it kept none that still holds;
+// `keep_index`, when set, is handed the whole index each time a library was indexed anew. Nothing
+// recalled is trusted: a symbol's place is checked against the text before the symbol is read, and a
+// library whose text says otherwise is indexed again from that text. `warn` is given a library's name,
+// a line (0 for none) and what is wrong, once for each fault.
 struct part_book {
   std::vector<std::string> names;
   std::function<bool(std::uint32_t, std::string &)> load;
@@ -63,9 +63,9 @@ struct part_book {
   std::vector<library_index> index;
   std::vector<std::string> texts;
   bool indexed = false;
-  // Every symbol by the seeded hash of its name in capitals, in the hashes' order and, within one hash,
-  // the libraries': a table with no record of its own for each name, which a run that looks up a few
-  // names makes in little time.
+  // Every symbol by the seeded hash of its name in capitals, sorted by hash and, within one hash, by
+  // library: a sorted vector, not a table with a record for each name, so that a run that looks up
+  // only a few names makes it quickly.
   std::vector<std::pair<std::uint64_t, symbol_place>> by_name;
   // Of each 74- or 54-series type number ("00" of 74LS00), its symbols in library order.
   std::unordered_map<std::string, std::vector<symbol_place>, reader::seeded_hash> by_type;
