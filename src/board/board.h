@@ -102,9 +102,9 @@ template <std::size_t N> std::string_view field_view(const board_record &b, stru
   return field_view(*b.file, f);
 }
 
-// Gives back the room of what only the check reads of B (the pins that each pin's items name, and which
-// name a missing pin), so that the state a search or the learning makes next takes those pages, touched
-// already, rather than fresh ones.
+// Frees the memory of what only the check reads of B (the pins that each pin's items name, and which
+// pins name a missing pin), so that the state that a search or the learning makes next reuses those
+// pages, touched already, rather than fresh ones.
 inline void drop_links(board_record &b) {
   reader::huge_buffer<std::uint32_t>().swap(b.link_start);
   reader::huge_vector<std::uint32_t>().swap(b.links);
