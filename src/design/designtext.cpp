@@ -30,22 +30,22 @@ bool is_continuation_byte(char c) {
 void append_one_line(std::string &out, std::string_view text, std::size_t most) {
   bool blank = false;
   bool begun = false;
-  std::size_t chars = 0;
+  std::size_t characters = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (std::size_t n = control_length(text, i)) {
       blank = begun;
       i += n - 1;
       continue;
     }
-    if (!is_continuation_byte(text[i]) && chars + (blank ? 1 : 0) >= most) {
+    if (!is_continuation_byte(text[i]) && characters + (blank ? 1 : 0) >= most) {
       break;
     }
     if (blank) {
       out += ' ';
       blank = false;
-      ++chars;
+      ++characters;
     }
-    chars += is_continuation_byte(text[i]) ? 0 : 1;
+    characters += is_continuation_byte(text[i]) ? 0 : 1;
     out += text[i];
     begun = true;
   }
@@ -63,9 +63,9 @@ std::size_t character_count(std::string_view s) {
 constexpr std::size_t CUT_SHOWN = 60;
 
 std::string shown_beginning(std::string_view text) {
-  std::size_t chars = 0;
+  std::size_t characters = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!is_continuation_byte(text[i]) && chars++ == CUT_SHOWN) {
+    if (!is_continuation_byte(text[i]) && characters++ == CUT_SHOWN) {
       return std::string(text.substr(0, i)) + "\xE2\x80\xA6";
     }
   }

@@ -29,10 +29,10 @@ std::size_t slot_of(std::uint64_t key, std::size_t mask) {
 
 // The slot of REF (of key KEY): the one that holds it, or the empty one where it would go.
 std::size_t find_slot(const reading_state &s, std::string_view ref, std::uint64_t key) {
-  const std::size_t mask = s.refs.slots.size() - 1;
+  const std::size_t mask = s.references.slots.size() - 1;
   std::size_t h = slot_of(key, mask);
   for (;; h = (h + 1) & mask) {
-    const reference_slot &slot = s.refs.slots[h];
+    const reference_slot &slot = s.references.slots[h];
     if (slot.part == NO_DESIGN || (slot.key == key && slot.len == ref.size() &&
                                    (ref.size() <= 8 || s.d->parts[slot.part].ref == ref))) {
       return h;
@@ -41,16 +41,16 @@ std::size_t find_slot(const reading_state &s, std::string_view ref, std::uint64_
 }
 
 void grow_reference_table(reading_state &s) {
-  std::vector<reference_slot> old = std::move(s.refs.slots);
-  s.refs.slots.assign(old.empty() ? 1024 : 2 * old.size(), reference_slot{});
-  const std::size_t mask = s.refs.slots.size() - 1;
+  std::vector<reference_slot> old = std::move(s.references.slots);
+  s.references.slots.assign(old.empty() ? 1024 : 2 * old.size(), reference_slot{});
+  const std::size_t mask = s.references.slots.size() - 1;
   for (const reference_slot &slot : old) {
     if (slot.part != NO_DESIGN) {
       std::size_t h = slot_of(slot.key, mask);
-      while (s.refs.slots[h].part != NO_DESIGN) {
+      while (s.references.slots[h].part != NO_DESIGN) {
         h = (h + 1) & mask;
       }
-      s.refs.slots[h] = slot;
+      s.references.slots[h] = slot;
     }
   }
 }
@@ -60,8 +60,8 @@ void grow_reference_table(reading_state &s) {
 // many, can change what the field keeps.
 std::string unescaped_field(const sexpr_token &t) {
   std::string text;
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < t.text.size() && chars <= FIELD_KEPT; ++i) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < t.text.size() && characters <= FIELD_KEPT; ++i) {
     char c = t.text[i];
     bool escape = c == '\\' && i + 1 < t.text.size();
     if (escape) {
@@ -71,10 +71,10 @@ std::string unescaped_field(const sexpr_token &t) {
     }
     auto u = static_cast<unsigned char>(c);
     if (u < 0x80) {
-      chars += u > 0x20 && u != 0x7F ? 1 : 0;
+      characters += u > 0x20 && u != 0x7F ? 1 : 0;
     } else if (u >= 0xC0) {
       // A character of several bytes is judged by its bytes as they stand in the text, escapes and all.
-      chars += control_length(t.text, i) == 0 ? 1 : 0;
+      characters += control_length(t.text, i) == 0 ? 1 : 0;
     }
     text += c;
   }
@@ -134,13 +134,13 @@ std::uint32_t part_of_reference(reading_state &s, std::string_view ref, long lin
   if (!ref.empty() && ref[0] == '#') {
     return NO_DESIGN;
   }
-  if (2 * (s.refs.used + 1) > s.refs.slots.size()) {
+  if (2 * (s.references.used + 1) > s.references.slots.size()) {
     grow_reference_table(s);
   }
   const std::uint64_t key = reference_key(ref);
   std::size_t slot = ref.empty() ? 0 : find_slot(s, ref, key);
-  if (!ref.empty() && s.refs.slots[slot].part != NO_DESIGN) {
-    return s.refs.slots[slot].part;
+  if (!ref.empty() && s.references.slots[slot].part != NO_DESIGN) {
+    return s.references.slots[slot].part;
   }
   auto k = static_cast<std::uint32_t>(s.d->parts.size());
   design_part p;
@@ -150,8 +150,8 @@ std::uint32_t part_of_reference(reading_state &s, std::string_view ref, long lin
   s.d->source_libraries.emplace_back();
   s.d->source_parts.emplace_back();
   if (!ref.empty()) {
-    s.refs.slots[slot] = reference_slot{key, k, static_cast<std::uint32_t>(ref.size())};
-    ++s.refs.used;
+    s.references.slots[slot] = reference_slot{key, k, static_cast<std::uint32_t>(ref.size())};
+    ++s.references.used;
   }
   return k;
 }

@@ -34,7 +34,7 @@ struct reference_table {
 struct reading_state {
   kicad_design *d;
   reader::sexpr_reader r;
-  reference_table refs;
+  reference_table references;
   std::unordered_map<std::string_view, std::uint32_t, reader::seeded_hash> nets; // a board's nets by name
   std::unordered_set<std::string_view, reader::seeded_hash> sheets;
 };

@@ -48,7 +48,7 @@ struct chip_source {
   std::size_t mended_at = 0;
   bool full = false; // a mended line would lie past the offsets that a field can hold
   // Where a look ahead last found something other than a blank, so that no run of blanks is scanned twice.
-  std::size_t nonblank = ~std::size_t{0};
+  std::size_t last_non_blank = ~std::size_t{0};
 };
 
 // The bytes of a line, as the file holds them up to its line break.
@@ -217,12 +217,12 @@ bool is_blank_char(int c) {
 // True when something other than blanks follows; it is left unread, with the blanks before it.
 // Otherwise the blanks are read past, and their line breaks counted.
 bool more_than_blanks(chip_source &source) {
-  if (source.position <= source.nonblank && source.nonblank < source.end) {
+  if (source.position <= source.last_non_blank && source.last_non_blank < source.end) {
     return true;
   }
   for (std::size_t at = source.position; at < source.end; ++at) {
     if (!is_blank_char(static_cast<unsigned char>(source.buffer[at]))) {
-      source.nonblank = at;
+      source.last_non_blank = at;
       return true;
     }
   }
