@@ -25,8 +25,8 @@ const symbol_part *part_of_chip(part_book &book, const structure::structure_file
 // one unit.
 bool same_unit(const symbol_part &p, std::string_view a, std::string_view b);
 
-// The smallest unit above 0 that draws pin NUMBER of P; 0 when it is drawn in unit 0 or not at all, as
-// a chip without gates is one whole.
+// The smallest unit above 0 that draws pin NUMBER of P; 0 when it is drawn in unit 0 or not at all,
+// since a chip without gates counts as one whole.
 std::uint32_t unit_of(const symbol_part &p, std::string_view number);
 
 } // namespace sigtable::parts

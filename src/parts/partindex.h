@@ -30,8 +30,8 @@ bool hold_library_text(part_book &book, std::uint32_t k);
 // that the index names; false when the library changed since it was indexed.
 bool place_holds(const part_book &book, symbol_place place, std::size_t *offset);
 
-// Library K indexed again from the text held of it, the tables made anew and every symbol read so far
-// forgotten, and the index handed to KEEP.
+// Indexes library K again from the text held of it, makes the tables anew, forgets every symbol read so
+// far, and hands the index to the book's `keep_index`.
 void index_library_again(part_book &book, std::uint32_t k);
 
 // The first library's symbol whose name in capitals is NAME (in capitals); false when none is.
