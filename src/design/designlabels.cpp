@@ -41,7 +41,7 @@ constexpr std::size_t SHEETS_DEEP = 32;
 
 // NAME without the sheet path before the net's own name: the longest of the design's sheets that it
 // begins with, or all up to its last /. KiCad 6 and later write a / of the net's own name as {slash};
-// KiCad 5 leaves it, so that its sheets tell where the path ends.
+// KiCad 5 leaves it as it is, so that only its sheets tell where the path ends.
 std::string_view name_without_sheet(std::string_view name,
                                     const std::unordered_set<std::string_view, seeded_hash> &sheets) {
   if (name.empty() || name[0] != '/') {
@@ -194,7 +194,8 @@ void plan_labels(kicad_design &d) {
       shortest = std::min(shortest, len);
       ++named;
     }
-    // The longest field of the net leaves out its shortest item.
+    // A pin's field lists the net's other pins, so the longest field is the one that leaves out the
+    // shortest item.
     std::size_t items = named > 1 ? total - shortest - 1 : 0;
     std::size_t label = label_of(d, static_cast<std::uint32_t>(k)).size();
     std::size_t length_with_label = label + (label == 0 || items == 0 ? 0 : 1) + items;
