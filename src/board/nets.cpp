@@ -89,7 +89,7 @@ struct item_namings {
   huge_vector<std::uint32_t> leaf_pin; // a pin that names a point or label, and the leaf it names
   huge_vector<std::uint32_t> leaf_of;
   // Of each item that names a chip, in the order of the items, the chip and the key of the pin number;
-  // how many of them each pin has stands in the board's link_start until they are joined.
+  // until they are joined, the board's link_start holds how many of them each pin has.
   huge_vector<std::uint32_t> named_chip;
   huge_vector<std::uint32_t> named_pin_number;
 };
@@ -206,7 +206,8 @@ huge_vector<std::uint32_t> wire_pins(board_record &b, item_namings &n, wiring &w
     join_nodes(w, n.leaf_pin[k], static_cast<std::uint32_t>(pins + n.leaf_of[k]));
   }
   b.names_missing_pin.assign(pins, false);
-  // The pins named take the place of the chips of the items that name them, which are read first.
+  // The links are written over the chips that the items named, in the same vector: each chip is read
+  // before its place is written.
   b.links = std::move(n.named_chip);
   std::size_t k = 0;
   std::uint32_t kept = 0;

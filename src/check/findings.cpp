@@ -77,7 +77,7 @@ huge_vector<std::uint32_t> find_net_carriers(const board_record &b) {
     if (last - first < 2) {
       continue;
     }
-    // Most nets carry one signature only, and need no counting: it is the first pin's that has one.
+    // Most nets carry one signature only, and need no counting: the first pin with a signature has it.
     const std::uint32_t *carrier = first;
     while (carrier != last && net_signature(b, *carrier) == 0) {
       ++carrier;

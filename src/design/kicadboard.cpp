@@ -79,7 +79,7 @@ void read_field_text(reading_state &s, std::string_view *kind, std::string_view 
     } else if (n++ == 0) {
       *kind = kept_token_text(*s.d, t);
     } else if (n == 2) {
-      // The reference is a key, whole; the rest are fields.
+      // The reference is kept whole, as a key; the other texts are cut as fields.
       *text = *kind == "reference" || *kind == "Reference" ? kept_token_text(*s.d, t)
                                                            : kept_token_as_field(*s.d, t);
     }

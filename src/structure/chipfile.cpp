@@ -167,7 +167,7 @@ template <std::size_t N> int read_field(field<N> *f, std::size_t room, chip_sour
   const line_span line = scan_line(p);
   bool cut = false;
   int c = '\n';
-  // A plain line that the contents hold to its line break: a view of its bytes.
+  // A plain line that lies whole within the contents: the field views its bytes, with no copy.
   if (line.plain && source.position + line.size < source.end) {
     const std::size_t size = line.size > 0 && p[line.size - 1] == '\r' ? line.size - 1 : line.size;
     cut = size > room;
