@@ -7,6 +7,7 @@
 #include "forms/forms.h"
 #include "forms/searchio.h"
 #include "learn/keep.h"
+#include "reader/fileowner.h"
 #include "reader/hugepages.h"
 #include "reader/shown.h"
 #include "reader/textfile.h"
@@ -96,14 +97,12 @@ bool read_older(const char *output, structure_file &older) {
   if (is_standard_name(output) || stat(output, &st) != 0 || !S_ISREG(st.st_mode)) {
     return true;
   }
-  FILE *fp = open_input(output);
-  if (fp == nullptr) {
+  held_read held;
+  if (!read_named_held(output, &held, older)) {
     return false;
   }
-  held_read held;
-  readheld(fp, &held, older);
+  // Closing the file keeps errno.
   int error = errno;
-  std::fclose(fp);
   if (held.fault == READ_ERROR) {
     complain("cannot read %s: %s", quoted_for_message(output).c_str(), std::strerror(error));
     return false;
@@ -236,15 +235,11 @@ int run_import(int count, char **names) {
     return 2;
   }
   const char *name = names[0];
-  FILE *in = open_input(name);
-  if (in == nullptr) {
+  file_owner in = open_input(name);
+  if (in.fp == nullptr) {
     return 1;
   }
-  int status = import_to(name, count == 2 ? names[1] : "-", in);
-  if (in != stdin) {
-    std::fclose(in);
-  }
-  return status;
+  return import_to(name, count == 2 ? names[1] : "-", in.fp);
 }
 
 } // namespace sigtable::forms

@@ -6,6 +6,7 @@
 #include "find/probe.h"
 #include "forms/forms.h"
 #include "forms/searchio.h"
+#include "reader/fileowner.h"
 #include "reader/shown.h"
 #include "reader/textfile.h"
 
@@ -49,7 +50,7 @@ bool is_unchanged(FILE *in, const struct stat &st) {
 // new file over the old one, which the open file does not show.
 bool stands_as_read(const learn_file &f, bool writes_in_place) {
   struct stat now {};
-  return is_unchanged(f.in, f.st) &&
+  return is_unchanged(f.structure.in.fp, f.st) &&
          (!writes_in_place || (stat(f.name, &now) == 0 && is_as_before(now, f.named)));
 }
 
@@ -68,22 +69,22 @@ bool changed(const learn_file &f) {
 // why.
 bool tell_held(learn_file &f, const held_read &held) {
   const char *synopsis = "sigtable --learn STRUCTURE [READINGS [OUTPUT]]";
-  f.swapped = f.readings != nullptr && said_swapped(f.name, f.readings, f.root, held, synopsis);
+  f.swapped = f.readings != nullptr && said_swapped(f.name, f.readings, f.structure.root, held, synopsis);
   return !f.swapped && tell_read(f.name, held);
 }
 
 // Reads the structure file as the reader reads it, its bytes held: a regular file refused when it
 // changed while it was read.
 bool read_held_structure(learn_file &f) {
-  const long start = std::ftell(f.in);
-  f.reread = fstat(fileno(f.in), &f.st) == 0 && S_ISREG(f.st.st_mode) && start >= 0;
+  const long start = std::ftell(f.structure.in.fp);
+  f.reread = fstat(fileno(f.structure.in.fp), &f.st) == 0 && S_ISREG(f.st.st_mode) && start >= 0;
   f.named = f.st;
   held_read held;
-  readheld(f.in, &held, f.root);
+  read_held(f.structure.in.fp, &held, f.structure.root);
   if (!tell_held(f, held)) {
     return false;
   }
-  return !f.reread || is_unchanged(f.in, f.st) || changed(f);
+  return !f.reread || is_unchanged(f.structure.in.fp, f.st) || changed(f);
 }
 
 // The model and board of the structure file.
@@ -92,7 +93,7 @@ bool read_model_and_board(learn_file &f) {
     return false;
   }
   try {
-    f.b = make_board(f.root);
+    f.b = make_board(f.structure.root);
   } catch (const std::bad_alloc &) {
     complain("not enough memory for the nets of %s", f.name);
     return false;
@@ -170,11 +171,11 @@ void say(bool console, const char *format, ...) { // NOLINT(cert-dcl50-cpp)
 
 bool load_learn_file(learn_file &f) {
   if (is_standard_name(f.name)) {
-    f.in = stdin;
+    f.structure.in = file_owner(stdin);
   } else {
     open_fault fault = OPEN_OK;
-    f.in = open_text_file(f.name, "r", nullptr, &fault);
-    if (f.in == nullptr) {
+    f.structure.in = open_text_file(f.name, "r", nullptr, &fault);
+    if (f.structure.in.fp == nullptr) {
       complain("cannot open %s: %s", quoted_for_message(f.name).c_str(), std::strerror(errno));
       return false;
     }
@@ -245,7 +246,7 @@ bool write_learned(const learning &l, learn_file &f, const char *output, bool du
     return put && (!durable || (std::fflush(fp) == 0 && fsync(fileno(fp)) == 0));
   };
   if (output != nullptr) {
-    return write_output(output, f.in, "output", write);
+    return write_output(output, f.structure.in.fp, "output", write);
   }
   // On purpose over the file that was read, which is read no more.
   if (!write_output(f.name, nullptr, "structure file", write)) {
@@ -263,31 +264,28 @@ bool write_learned(const learning &l, learn_file &f, const char *output, bool du
 }
 
 int learn_readings(const char *name, const char *output, learning &l, const learn_file &f) {
-  FILE *fp = is_standard_name(name) ? stdin : std::fopen(name, "r");
-  if (fp == nullptr) {
+  file_owner in(is_standard_name(name) ? stdin : std::fopen(name, "r"));
+  if (in.fp == nullptr) {
     complain("cannot open %s: %s", quoted_for_message(name).c_str(), std::strerror(errno));
     return -1;
   }
   bool failed = false;
   bool taken = false;
-  if (reads_structure(fp, f.in)) {
+  if (reads_structure(in.fp, f.structure.in.fp)) {
     complain("%s is the structure file; its readings are not read from it", quoted_for_message(name).c_str());
     failed = true;
-  } else if (output != nullptr && is_input_file(output, fp)) {
+  } else if (output != nullptr && is_input_file(output, in.fp)) {
     refuse(output, "output", "is the readings file");
     failed = true;
   } else {
-    taken = read_learned(fp, name, l, f, &failed);
-  }
-  if (fp != stdin) {
-    std::fclose(fp);
+    taken = read_learned(in.fp, name, l, f, &failed);
   }
   return failed ? -1 : taken ? 0 : 1;
 }
 
 bool is_replaceable(const learn_file &f) {
   struct stat st {};
-  if (fstat(fileno(f.in), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (fstat(fileno(f.structure.in.fp), &st) == 0 && S_ISREG(st.st_mode)) {
     return true;
   }
   complain("%s is not a regular file, which the signatures learned are written into",

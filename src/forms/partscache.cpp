@@ -3,6 +3,7 @@
 // whole and renamed in place; what is in it is checked by parts/ against the text read.
 #include "forms/partscache.h"
 
+#include "reader/fileowner.h"
 #include "reader/textfile.h"
 
 #include <cerrno>
@@ -128,13 +129,12 @@ std::unordered_map<std::string, cached_library> parse_cache(const std::string &t
 
 void read_cache(cache_state &state) {
   state.read = true;
-  FILE *fp = state.file.empty() ? nullptr : std::fopen(state.file.c_str(), "rb");
-  if (fp == nullptr) {
+  file_owner in(state.file.empty() ? nullptr : std::fopen(state.file.c_str(), "rb"));
+  if (in.fp == nullptr) {
     return;
   }
-  std::unique_ptr<FILE, int (*)(FILE *)> closer(fp, std::fclose);
   std::string text;
-  if (read_whole(fp, text)) {
+  if (read_whole(in.fp, text)) {
     state.libraries = parse_cache(text);
   }
 }
@@ -187,14 +187,13 @@ void write_cache(const cache_state &state, const std::vector<library_index> &ind
 // The whole of library K into TEXT, and what it was when read into its stamp; false, with errno, when
 // it cannot be read.
 bool load_library(cache_state &state, std::uint32_t k, std::string &text) {
-  FILE *fp = std::fopen(state.paths[k].c_str(), "rb");
-  if (fp == nullptr) {
+  file_owner in(std::fopen(state.paths[k].c_str(), "rb"));
+  if (in.fp == nullptr) {
     return false;
   }
-  std::unique_ptr<FILE, int (*)(FILE *)> closer(fp, std::fclose);
   struct stat st {};
-  state.stamps[k] = fstat(fileno(fp), &st) == 0 ? stamp_of(st) : library_stamp{};
-  return read_whole(fp, text);
+  state.stamps[k] = fstat(fileno(in.fp), &st) == 0 ? stamp_of(st) : library_stamp{};
+  return read_whole(in.fp, text);
 }
 
 bool recall_library(cache_state &state, std::uint32_t k, library_index &index) {
