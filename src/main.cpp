@@ -1,10 +1,17 @@
 // sigtable: reads a structure file of chips and pins and writes its signature table. This file only
 // picks the form that the options name; each form lives in a file of its own.
 #include "dialogue/dialogue.h"
+#include "forms/checkform.h"
+#include "forms/compareform.h"
 #include "forms/formio.h"
-#include "forms/forms.h"
+#include "forms/importform.h"
+#include "forms/learnform.h"
 #include "forms/partsio.h"
+#include "forms/probeform.h"
+#include "forms/sheetform.h"
+#include "forms/simulateform.h"
 #include "forms/simulateio.h"
+#include "forms/tableform.h"
 #include "forms/usage.h"
 #include "reader/stdstreams.h"
 

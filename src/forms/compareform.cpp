@@ -1,9 +1,10 @@
 // sigtable --compare STRUCTURE READINGS: the search for a faulty chip over a file of readings. The
 // search is left to find/, the lines and their words to the readings.
+#include "forms/compareform.h"
+
 #include "board/nets.h"
 #include "board/readings.h"
 #include "find/probe.h"
-#include "forms/forms.h"
 #include "forms/partsio.h"
 #include "forms/searchio.h"
 #include "forms/simulateio.h"

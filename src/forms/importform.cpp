@@ -1,10 +1,11 @@
 // sigtable --import DESIGN [STRUCTURE]: a structure file drafted from a KiCad netlist or board, with the
 // warnings on standard error; over an older structure file of the same board, what it learned is kept.
 // What is read from the design, and what is written and kept, is left to the engines.
+#include "forms/importform.h"
+
 #include "board/nets.h"
 #include "design/design.h"
 #include "forms/formio.h"
-#include "forms/forms.h"
 #include "forms/searchio.h"
 #include "learn/keep.h"
 #include "reader/fileowner.h"

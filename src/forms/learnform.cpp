@@ -2,11 +2,12 @@
 // file of readings or typed at the console, and written into the structure file. What is written where
 // is left to learn/, the files to learnio, the readings' words to the readings, the typed line to the
 // console.
+#include "forms/learnform.h"
+
 #include "board/nets.h"
 #include "board/readings.h"
 #include "dialogue/console.h"
 #include "find/probe.h"
-#include "forms/forms.h"
 #include "forms/learnio.h"
 #include "forms/searchio.h"
 #include "learn/learn.h"

@@ -4,7 +4,6 @@
 
 #include "board/nets.h"
 #include "find/probe.h"
-#include "forms/forms.h"
 #include "forms/searchio.h"
 #include "reader/fileowner.h"
 #include "reader/shown.h"

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iconv.h>
 #include <type_traits>
+#include <utility>
 
 namespace sigtable::sheet {
 
@@ -227,6 +228,10 @@ void put_text_as(const char *s, std::size_t len, code_page_converter &cp, text_f
   }
 }
 } // namespace
+
+code_page_converter::code_page_converter(code_page_converter &&other) noexcept
+    : cd(std::exchange(other.cd, nullptr)), tried(other.tried), open(std::exchange(other.open, false)),
+      open_errno(other.open_errno) {}
 
 code_page_converter::~code_page_converter() {
   if (open) {

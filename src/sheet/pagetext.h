@@ -22,6 +22,8 @@ struct code_page_converter {
   bool open = false;
   int open_errno = 0; // of the open that failed
   code_page_converter() = default;
+  // The converter goes with a move, so that it is closed once.
+  code_page_converter(code_page_converter &&other) noexcept;
   ~code_page_converter();
   code_page_converter(const code_page_converter &) = delete;
   code_page_converter &operator=(const code_page_converter &) = delete;

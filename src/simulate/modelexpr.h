@@ -1,5 +1,5 @@
 // The models' text as the compiler reads it: a line's tokens, the compiler's record and the
-// expression compiler, which the statements' reader builds on. The statements are left to modelread.
+// expression compiler, which the statements' reader builds on. The statements are left to models.
 #ifndef SIGTABLE_MODELEXPR_H
 #define SIGTABLE_MODELEXPR_H
 

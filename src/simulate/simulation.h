@@ -1,6 +1,6 @@
 // The simulated run of a board in its set-up: its nets settled clock by clock, zero delay in rounds,
 // and the analyser's register fed each net's level inside the gate, over two windows. The wiring is
-// left to layout, the set-up's text to setupread, what is written of the result to the forms.
+// left to layout, the set-up's text to setup, what is written of the result to the forms.
 #ifndef SIGTABLE_SIMULATION_H
 #define SIGTABLE_SIMULATION_H
 

@@ -1,7 +1,8 @@
 // The set-up file's directives read one a line, each net found on the board.
+#include "simulate/setup.h"
+
 #include "board/nets.h"
 #include "simulate/modelexpr.h"
-#include "simulate/setup.h"
 
 namespace sigtable::simulate {
 

@@ -1,8 +1,9 @@
 // The models' text read line by line into models, and the keys that parts are found by. The
 // expressions are compiled by modelexpr; what the program does when it runs is left to modelrun.
+#include "simulate/models.h"
+
 #include "parts/parts.h"
 #include "simulate/modelexpr.h"
-#include "simulate/models.h"
 
 #include <algorithm>
 #include <cctype>
