@@ -264,7 +264,7 @@ bool tell_read(const char *name, read_fault fault, const read_notes &notes, bool
 
 } // namespace
 
-void read_held(FILE *in, held_read *held, structure_file &root) {
+void read_structure_held(FILE *in, held_read *held, structure_file &root) {
   held->notes.cut_limit = CUTS_LISTED;
   held->notes.refuse_lists = true;
   read_structure(root, in, &held->fault, &held->notes);
@@ -276,12 +276,12 @@ void read_bytes_held(const char *bytes, std::size_t size, held_read *held, struc
   read_structure_bytes(root, bytes, size, &held->fault, &held->notes);
 }
 
-bool read_named_held(const char *name, held_read *held, structure_file &root) {
+bool load_structure_held(const char *name, held_read *held, structure_file &root) {
   file_owner in = open_input(name);
   if (in.fp == nullptr) {
     return false;
   }
-  read_held(in.fp, held, root);
+  read_structure_held(in.fp, held, root);
   return true;
 }
 
@@ -294,7 +294,7 @@ namespace {
 
 bool read_warned(const char *name, FILE *in, structure_file &root, bool *warned) {
   held_read held;
-  read_held(in, &held, root);
+  read_structure_held(in, &held, root);
   return tell_read(name, held.fault, held.notes, warned);
 }
 

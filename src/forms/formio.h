@@ -65,12 +65,12 @@ struct held_read {
 
 // Reads IN as read_structure_for_form does, or the SIZE bytes at BYTES as read_structure_bytes does, telling
 // nothing yet: *HELD for tell_read.
-void read_held(FILE *in, held_read *held, structure::structure_file &root);
+void read_structure_held(FILE *in, held_read *held, structure::structure_file &root);
 void read_bytes_held(const char *bytes, std::size_t size, held_read *held, structure::structure_file &root);
 
-// Opens the structure file NAME ("-": standard input) and reads it as read_held does, closing it again
-// at once; false, after saying why, when it cannot be opened.
-bool read_named_held(const char *name, held_read *held, structure::structure_file &root);
+// Opens the structure file NAME ("-": standard input) and reads it as read_structure_held does, closing it
+// again at once; false, after saying why, when it cannot be opened.
+bool load_structure_held(const char *name, held_read *held, structure::structure_file &root);
 
 // Tells what the reader of NAME found and held, as read_structure_for_form tells it; false after a failure.
 bool tell_read(const char *name, const held_read &held);

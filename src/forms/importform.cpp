@@ -99,7 +99,7 @@ bool read_older(const char *output, structure_file &older) {
     return true;
   }
   held_read held;
-  if (!read_named_held(output, &held, older)) {
+  if (!load_structure_held(output, &held, older)) {
     return false;
   }
   // Closing the file keeps errno.

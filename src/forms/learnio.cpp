@@ -79,7 +79,7 @@ bool read_held_structure(learn_file &f) {
   f.reread = fstat(fileno(f.structure.in.fp), &f.st) == 0 && S_ISREG(f.st.st_mode) && start >= 0;
   f.named = f.st;
   held_read held;
-  read_held(f.structure.in.fp, &held, f.structure.root);
+  read_structure_held(f.structure.in.fp, &held, f.structure.root);
   if (!tell_held(f, held)) {
     return false;
   }

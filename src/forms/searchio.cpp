@@ -142,7 +142,7 @@ bool read_board_for_readings(const char *name, const char *readings, const char 
                              structure_file &root, board_record &b, int *status) {
   *status = 1;
   held_read held;
-  if (!read_named_held(name, &held, root)) {
+  if (!load_structure_held(name, &held, root)) {
     return false;
   }
   if (said_swapped(name, readings, root, held, synopsis)) {
