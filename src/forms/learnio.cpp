@@ -197,18 +197,18 @@ void tell_learned(learning &l, const learn_file &f, const char *readings, std::s
         readings != nullptr && n.line > 0 ? std::string(readings) + ":" + std::to_string(n.line) + ": " : "";
     std::string at = std::string(f.name) + ":" + std::to_string(n.line) + ": ";
     switch (n.kind) {
-    case LEARN_TOOLONG:
+    case LEARN_TOO_LONG:
       say(console, "%s%s reads %s, longer than a signature's %zu characters", where.c_str(),
           pin_label(b, n.pin).c_str(), printable_text(n.now).c_str(), SIGNATURE_LENGTH);
       break;
     case LEARN_CONTROL:
-    case LEARN_NOGATE:
+    case LEARN_NO_GATE:
     case LEARN_FOREIGN:
       say(console, "%s%s reads %s%s", where.c_str(), pin_label(b, n.pin).c_str(),
           printable_text(n.now).c_str(),
-          why_no_signature(n.kind == LEARN_CONTROL  ? READING_CONTROL
-                           : n.kind == LEARN_NOGATE ? READING_NOGATE
-                                                    : READING_FOREIGN));
+          why_no_signature(n.kind == LEARN_CONTROL   ? READING_CONTROL
+                           : n.kind == LEARN_NO_GATE ? READING_NOGATE
+                                                     : READING_FOREIGN));
       break;
     case LEARN_CONFLICT:
       // A pin of mode X has a reading of its own, not its net's.
@@ -221,7 +221,7 @@ void tell_learned(learning &l, const learn_file &f, const char *readings, std::s
           pin_label(b, n.pin).c_str(), printable_text(n.now).c_str(), printable_text(n.was).c_str(),
           n.first_line, pin_label(b, n.first_pin).c_str());
       break;
-    case LEARN_NOMODE:
+    case LEARN_NO_MODE:
       say(console, "%s%s has no mode character; its signature is not learned", at.c_str(),
           pin_label(b, n.pin).c_str());
       break;

@@ -79,7 +79,7 @@ long long read_number(cache_reader &r, char end) {
 }
 
 // LENGTH bytes and a line break.
-std::string readbytes(cache_reader &r, long long length) {
+std::string read_counted_text(cache_reader &r, long long length) {
   if (r.failed || length < 0 || static_cast<unsigned long long>(length) >= r.text.size() - r.at ||
       r.text[r.at + static_cast<std::size_t>(length)] != '\n') {
     r.failed = true;
@@ -99,11 +99,11 @@ bool read_entry(cache_reader &r, std::unordered_map<std::string, cached_library>
   entry.stamp.nanoseconds = read_number(r, ' ');
   long long fault_length = read_number(r, ' ');
   long long tops = read_number(r, '\n');
-  std::string path = readbytes(r, path_length);
-  entry.index.fault = readbytes(r, fault_length);
+  std::string path = read_counted_text(r, path_length);
+  entry.index.fault = read_counted_text(r, fault_length);
   for (long long t = 0; t < tops && !r.failed; ++t) {
     long long offset = read_number(r, ' ');
-    std::string name = readbytes(r, read_number(r, '\n'));
+    std::string name = read_counted_text(r, read_number(r, '\n'));
     entry.index.tops.emplace_back(std::move(name), static_cast<std::size_t>(offset));
   }
   if (!r.failed) {

@@ -133,7 +133,7 @@ std::string reading_of(const learning &l, std::uint32_t net) {
 void learn_pin(learning &l, std::uint32_t q, const char *text, std::size_t len, std::uint64_t packed) {
   const board_record &b = *l.b;
   if (l.places.from[q] == NO_MODE) {
-    l.notes.push_back({LEARN_NOMODE, signature_line(b, q), q, {}, {}});
+    l.notes.push_back({LEARN_NO_MODE, signature_line(b, q), q, {}, {}});
     return;
   }
   // A pin without a signature is told by the board, without a look at its record.
@@ -255,13 +255,13 @@ learning start_learning(const board_record &b, byte_view bytes, signature_places
 
 bool take_learned(learning &l, std::uint32_t p, const char *text, std::size_t len, long line) {
   if (len > SIGNATURE_LENGTH) {
-    l.notes.push_back({LEARN_TOOLONG, line, p, {}, std::string(text, len)});
+    l.notes.push_back({LEARN_TOO_LONG, line, p, {}, std::string(text, len)});
     return false;
   }
   reading_kind kind = reading_kind_of(text, len);
   if (kind != READING_SIGNATURE) {
     learn_note_kind note = kind == READING_CONTROL  ? LEARN_CONTROL
-                           : kind == READING_NOGATE ? LEARN_NOGATE
+                           : kind == READING_NOGATE ? LEARN_NO_GATE
                                                     : LEARN_FOREIGN;
     l.notes.push_back({note, line, p, {}, std::string(text, len)});
     return false;

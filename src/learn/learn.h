@@ -34,12 +34,12 @@ struct signature_places {
 };
 
 enum learn_note_kind {
-  LEARN_TOOLONG,  // a reading longer than a signature: not taken
+  LEARN_TOO_LONG, // a reading longer than a signature: not taken
   LEARN_CONTROL,  // a reading that holds a control character, which would change the line: not taken
-  LEARN_NOGATE,   // a reading of -'s alone: the analyser showed no signature, not taken
+  LEARN_NO_GATE,  // a reading of -'s alone: the analyser showed no signature, not taken
   LEARN_FOREIGN,  // a reading with a character that no analyser shows: not taken
   LEARN_CONFLICT, // a second reading of a net that differs from its first: not taken
-  LEARN_NOMODE,   // a pin of a net read whose line has no mode character: left as it is
+  LEARN_NO_MODE,  // a pin of a net read whose line has no mode character: left as it is
   LEARN_CHANGED,  // a pin whose signature the reading changes
 };
 

@@ -255,7 +255,7 @@ void put_chip(const structure_file &s, const chip *c, const drawing &d, const di
   case DRAW_LIST:
     draw_list(s, c, d, converter, fp);
     break;
-  case DRAW_NOPINS:
+  case DRAW_NO_PINS:
     draw_no_pins(d, fp);
     break;
   }
