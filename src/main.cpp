@@ -71,7 +71,7 @@ struct extras {
   std::vector<const char *> faults;
 };
 
-// The form that ARG names, or null when it names none.
+// The form that ARGUMENT names, or null when it names none.
 const option *find_option(const char *argument) {
   for (const option &o : OPTIONS) {
     if (std::strcmp(o.name, argument) == 0) {
@@ -193,7 +193,7 @@ int run(int argc, char **argv) {
     return run_form(shown, names, extras{});
   }
   if (two_forms) {
-    // Whose names the words after the second would be cannot be told.
+    // Which of the two forms the later words belong to cannot be told.
     complain("only one form can be run at a time");
     return usage_error();
   }

@@ -70,7 +70,7 @@ name_state read_name(char *filename, const char *prompt) {
   }
 }
 
-// A name within MAXLENGTH characters, or NAME_ABANDONED. *FAILED is set when a name is refused.
+// A name within LENGTH_LIMIT characters, or NAME_ABANDONED. *FAILED is set when a name is refused.
 name_state ask_name(char *filename, int length_limit, bool *failed) {
   for (;;) {
     name_state name = read_name(filename, ENTER_NAME);

@@ -41,7 +41,7 @@ reader::file_owner open_file(char *filename, int length_limit, const char *mode,
 // output writes is written after what it holds, as open_file writes it. False when the user abandons.
 bool open_output(char *filename, int length_limit, FILE *guard, reader::text_output *out, bool *failed);
 
-// 1, after saying so, when FILENAME is longer than MAXLENGTH characters; else 0.
+// 1, after saying so, when FILENAME is longer than LENGTH_LIMIT characters; else 0.
 int check_length(const char *filename, int length_limit);
 
 // The decimal text of N into S, which holds at least 12 characters.

@@ -190,7 +190,7 @@ std::size_t measure_uncut(const unsigned char *s, std::size_t len) {
     if ((c & 0xC0) == 0x80) {
       continue;
     }
-    // The lead byte of a sequence longer than the TAIL bytes that are left of it.
+    // A lead byte: the sequence it starts is cut when it needs more than the TAIL bytes left.
     std::size_t need = c >= 0xC2 && c <= 0xDF   ? 2
                        : c >= 0xE0 && c <= 0xEF ? 3
                        : c >= 0xF0 && c <= 0xF4 ? 4
@@ -198,8 +198,8 @@ std::size_t measure_uncut(const unsigned char *s, std::size_t len) {
     if (need <= tail) {
       return len;
     }
-    // The second byte of those that have fewer choices of it: no overlong form, surrogate or code
-    // point past U+10FFFF.
+    // After these lead bytes only part of the second byte's range is valid: the rest would make an
+    // overlong form, a surrogate or a code point past U+10FFFF.
     if (tail >= 2) {
       unsigned d = s[len - tail + 1];
       if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F) || (c == 0xF0 && d < 0x90) ||
@@ -212,7 +212,7 @@ std::size_t measure_uncut(const unsigned char *s, std::size_t len) {
   return len;
 }
 
-// The part of the field at S, LEN bytes of at most ROOM, that is read as UTF-8 when a character was
+// The part of the field at S, LEN bytes of at most CAPACITY, that is read as UTF-8 when a character was
 // cut at its end: the bytes before that character; LEN when nothing was cut.
 std::size_t find_cut(const char *s, std::size_t len, std::size_t capacity) {
   if (len != capacity || is_utf8(s, len)) {

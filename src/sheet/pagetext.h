@@ -44,9 +44,9 @@ void put_text(const char *s, std::size_t len, code_page_converter &converter, FI
 // digits and a few marks escaped as CSS escapes them.
 void put_css_text(const char *s, std::size_t len, code_page_converter &converter, FILE *fp);
 
-// count_characters and put_text for a field of at most ROOM bytes, LEN of them at S. The reader keeps the
-// bytes that fit, so a field filled to ROOM may end in a character cut short: when the rest is UTF-8, it is
-// read so, with that last character shown as U+FFFD.
+// count_characters and put_text for a field of at most CAPACITY bytes, LEN of them at S. The reader keeps
+// the bytes that fit, so a field filled to CAPACITY may end in a character cut short: when the rest is UTF-8,
+// it is read so, with that last character shown as U+FFFD.
 std::size_t count_field_text(const char *s, std::size_t len, std::size_t capacity);
 void put_field_text(const char *s, std::size_t len, std::size_t capacity, code_page_converter &converter,
                     FILE *fp);

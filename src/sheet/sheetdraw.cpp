@@ -65,7 +65,7 @@ void put_title(const structure_file &s, const pin *q, code_page_converter &conve
   std::fputs("</title>", fp);
 }
 
-// The room that the widest signature of chip C takes, never less than four characters.
+// The width that the widest signature of chip C takes, never less than four characters.
 int measure_signatures(const structure_file &s, const chip &c) {
   int widest = SHORTEST_SIGNATURE;
   for (const pin *q = pins_begin(s, c); q != pins_end(s, c); ++q) {
@@ -181,7 +181,8 @@ void draw_pin(const structure_file &s, const pin *q, int number, const pin_colum
   close_group(fp);
 }
 
-// The body of D, BODYH high; an end that the body continues past, in the part before or after, is cut.
+// The body of D, BODY_HEIGHT high; an end that the body continues past, into the part before or after
+// (OPEN_TOP, OPEN_BOTTOM), is drawn as a cut line.
 void draw_body(const drawing &d, int body_height, bool open_top, bool open_bottom, FILE *fp) {
   int x = d.body_x;
   int right = d.body_x + d.body_width;
@@ -321,8 +322,8 @@ void put_part_line(const structure_file &s, const chip *c, const pin *first, con
   std::fputs("</span></span></p>\n", fp);
 }
 
-// One part of the list D of C: ROWS pins from FIRST, the part numbered PART from 0. The pin after it
-// comes back.
+// One part of the list D of C: ROWS pins from FIRST, the part numbered PART from 0. Gives back the pin
+// after it.
 const pin *draw_list_part(const structure_file &s, const chip *c, const pin *first, int rows, int part,
                           const drawing &d, code_page_converter &converter, FILE *fp) {
   const pin *end = pins_end(s, *c);
