@@ -247,7 +247,7 @@ learning start_learning(const board_record &b, byte_view bytes, signature_places
   l.reading_line.assign(nets, 0);
   l.reading_start.assign(nets, 0);
   l.reading_length.assign(nets, 0);
-  // Room for every net's reading at once, touched only as they come.
+  // Space for every net's reading is reserved at once; its pages are touched only as the readings come.
   l.texts.reserve(nets * SIGNATURE_LENGTH);
   l.writes.assign(b.pins.size(), false);
   return l;
@@ -294,7 +294,7 @@ bool put_learned(const learning &l, const learned_bytes_sink &put) {
 
 bool put_learned(const learning &l, const file_bytes_view &view, const learned_bytes_sink &put) {
   // Gathered into blocks of this size: a signature and the line ends around it are a few bytes each,
-  // and a call per piece cost more than the copy.
+  // and a call per piece costs more than the copy.
   constexpr std::size_t BLOCK = std::size_t{1} << 16;
   std::vector<char> block(BLOCK);
   std::size_t used = 0;

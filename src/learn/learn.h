@@ -46,12 +46,13 @@ enum learn_note_kind {
 // Something to tell of a reading.
 struct learn_note {
   learn_note_kind kind;
-  long line;           // the readings' line (TOOLONG to CONFLICT; 0 when typed), or the structure file's
+  // The line of the readings (LEARN_TOO_LONG to LEARN_CONFLICT; 0 when typed), or of the structure file.
+  long line;
   std::uint32_t pin;   // the pin read, or the pin of the structure file
-  std::string was;     // CONFLICT: the net's first reading; CHANGED: the pin's signature before
+  std::string was;     // LEARN_CONFLICT: the net's first reading; LEARN_CHANGED: the pin's signature before
   std::string now;     // the reading
-  long first_line = 0; // CONFLICT: the line of the net's first reading
-  std::uint32_t first_pin = board::NOWHERE_ON_BOARD; // CONFLICT: its pin
+  long first_line = 0; // LEARN_CONFLICT: the line of the net's first reading
+  std::uint32_t first_pin = board::NOWHERE_ON_BOARD; // LEARN_CONFLICT: its pin
 };
 
 // The bytes of a file, kept elsewhere; none when they are not held, but read again as they are written.
