@@ -201,7 +201,7 @@ int import_to(const char *name, const char *output, FILE *in) {
       }
     } else {
       std::string draft = draft_text(d, notes);
-      // The design is done with: its room goes to the two boards.
+      // The design is done with: its memory goes to the two boards.
       d = kicad_design();
       huge_buffer<char>().swap(text);
       std::string kept_text;

@@ -97,7 +97,7 @@ void put_barred_name(const structure_file &s, const pin *q, code_page_converter 
   const std::string_view text = field_text(s, q->name);
   const char *name = text.data();
   const std::size_t len = text.size();
-  const std::size_t room = decltype(q->name)::CAPACITY;
+  const std::size_t capacity = decltype(q->name)::CAPACITY;
   std::size_t plain = 0;
   for (std::size_t at = 0; at < len; ++at) {
     bool is_bar_start = name[at] == '/' && (at == 0 || name[at - 1] == '/') && at + 1 < len &&
@@ -109,12 +109,12 @@ void put_barred_name(const structure_file &s, const pin *q, code_page_converter 
     put_field_text(name + plain, at - plain, at - plain + 1, converter, fp);
     std::size_t end = bar_end(name, at + 1, len);
     open_span("bar", fp);
-    put_field_text(name + at + 1, end - at - 1, end == len ? room - at - 1 : end - at, converter, fp);
+    put_field_text(name + at + 1, end - at - 1, end == len ? capacity - at - 1 : end - at, converter, fp);
     close_span(fp);
     plain = end;
     at = end - 1;
   }
-  put_field_text(name + plain, len - plain, room - plain, converter, fp);
+  put_field_text(name + plain, len - plain, capacity - plain, converter, fp);
 }
 
 // Q's name inside the body, squeezed into its column's room when it is wider.
@@ -211,20 +211,20 @@ void draw_body(const drawing &d, int body_height, bool open_top, bool open_botto
   }
 }
 
-// Shares ROOM between the widest names of the two sides, *LEFT and *RIGHT, when they need more: a side
+// Shares AVAILABLE between the widest names of the two sides, *LEFT and *RIGHT, when they need more: a side
 // that needs less than half keeps what it needs, and the other side gets the rest.
-void fit_names(int *left, int *right, int room) {
-  if (*left + *right <= room) {
+void fit_names(int *left, int *right, int available) {
+  if (*left + *right <= available) {
     return;
   }
-  int half = room / 2;
+  int half = available / 2;
   if (*left <= half) {
-    *right = room - *left;
+    *right = available - *left;
   } else if (*right <= half) {
-    *left = room - *right;
+    *left = available - *right;
   } else {
     *left = half;
-    *right = room - half;
+    *right = available - half;
   }
 }
 

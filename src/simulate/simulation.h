@@ -39,7 +39,7 @@ struct simulation_result {
   std::uint64_t clocks = 0;                     // the clocks run
 };
 
-// Runs the board of LAYOUT in set-up S, IMAGES holding the image of each of S's roms in order. Throws
+// Runs the board of LAYOUT in set-up S, IMAGES holding the image of each of S's ROMs in order. Throws
 // std::bad_alloc when memory runs out.
 simulation_result simulate_board(const simulation_layout &layout, const setup &s,
                                  const std::vector<std::vector<unsigned char>> &images);
