@@ -89,8 +89,8 @@ void warn_notes(const char *name, const read_notes &notes, bool whole) {
   }
 }
 
-// True when FP writes what standard output writes: a reader that leaves it ends the run as it ends a
-// filter, without a word.
+// True when FP writes what standard output writes: when whoever reads it goes away, the run ends as a
+// filter's does, without a word.
 bool is_standard_output(FILE *fp) {
   struct stat st {};
   struct stat out {};

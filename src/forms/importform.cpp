@@ -119,9 +119,9 @@ bool read_older(const char *output, structure_file &older) {
   return true;
 }
 
-// N things, as WORD names one and WORDS more.
-std::string counted(std::size_t n, const char *reading_word, const char *words) {
-  return std::to_string(n) + " " + (n == 1 ? reading_word : words);
+// N things, as SINGULAR names one and PLURAL more.
+std::string counted(std::size_t n, const char *singular, const char *plural) {
+  return std::to_string(n) + " " + (n == 1 ? singular : plural);
 }
 
 // Tells what the draft kept of the older file OUTPUT.

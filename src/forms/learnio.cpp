@@ -45,8 +45,8 @@ bool is_unchanged(FILE *in, const struct stat &st) {
 }
 
 // True when the structure file of F stands as it was read, and, for a file to be written over it
-// (INPLACE), its name still names it, or what this run last wrote there: an editor saves by renaming a
-// new file over the old one, which the open file does not show.
+// (WRITES_IN_PLACE), its name still names it, or what this run last wrote there: an editor saves by renaming
+// a new file over the old one, which the open file does not show.
 bool stands_as_read(const learn_file &f, bool writes_in_place) {
   struct stat now {};
   return is_unchanged(f.structure.in.fp, f.st) &&
@@ -108,7 +108,8 @@ std::string printable_text(std::string text) {
   return text;
 }
 
-// Makes the new name in the folder of NAME's file last: a power cut then leaves the file as written.
+// Makes the new name in the folder of NAME's file last on the disk, so that a power cut then leaves the
+// file as written.
 // Where a folder cannot be synced there is nothing more to do.
 void sync_folder(const char *name) {
   std::unique_ptr<char, decltype(&std::free)> path(realpath(name, nullptr), &std::free);
@@ -125,7 +126,7 @@ void sync_folder(const char *name) {
 }
 
 // Gives OUT the learned bytes of L: false, after saying why and with errno ECANCELED, when the regular
-// file that they were read from no longer stands as it was read (INPLACE: to be written over it), for
+// file that they were read from no longer stands as it was read (WRITES_IN_PLACE: to be written over it), for
 // then they need not be the bytes that were read.
 bool put_held(const learning &l, const learn_file &f, bool writes_in_place, const learned_bytes_sink &out) {
   bool put = put_learned(l, out);
@@ -231,7 +232,7 @@ void tell_learned(learning &l, const learn_file &f, const char *readings, std::s
       break;
     }
   }
-  // Kept no longer once told: readings warned of line after line are read in flat memory.
+  // Dropped once told, so that readings warned of line after line take no more memory as they go.
   l.notes.clear();
   told = 0;
 }

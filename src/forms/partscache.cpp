@@ -207,7 +207,7 @@ bool recall_library(cache_state &state, std::uint32_t k, library_index &index) {
     return false;
   }
   state.stamps[k] = found->second.stamp;
-  // Each library is recalled once a run.
+  // Each library is recalled once per run.
   index = std::move(found->second.index);
   state.libraries.erase(found);
   return true;

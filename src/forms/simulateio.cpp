@@ -208,7 +208,7 @@ bool setup_of(const board_record &b, const char *name, setup *s) {
   if (file.empty()) {
     return false;
   }
-  // The models are needed for the set-up's roms, which must be memories.
+  // The models are needed for the set-up's ROMs, which must be memories.
   model_library library;
   if (!load_models(library, nullptr)) {
     return false;
