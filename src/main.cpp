@@ -1,10 +1,17 @@
 // sigtable: reads a structure file of chips and pins and writes its signature table. This file only
 // picks the form that the options name; each form lives in a file of its own.
 #include "dialogue/dialogue.h"
+#include "forms/checkform.h"
+#include "forms/compareform.h"
 #include "forms/formio.h"
-#include "forms/forms.h"
+#include "forms/importform.h"
+#include "forms/learnform.h"
 #include "forms/partsio.h"
+#include "forms/probeform.h"
+#include "forms/sheetform.h"
+#include "forms/simulateform.h"
 #include "forms/simulateio.h"
+#include "forms/tableform.h"
 #include "forms/usage.h"
 #include "reader/stdstreams.h"
 
@@ -64,7 +71,7 @@ struct extras {
   std::vector<const char *> faults;
 };
 
-// The form that ARG names, or null when it names none.
+// The form that ARGUMENT names, or null when it names none.
 const option *find_option(const char *argument) {
   for (const option &o : OPTIONS) {
     if (std::strcmp(o.name, argument) == 0) {
@@ -186,7 +193,7 @@ int run(int argc, char **argv) {
     return run_form(shown, names, extras{});
   }
   if (two_forms) {
-    // Whose names the words after the second would be cannot be told.
+    // Which of the two forms the later words belong to cannot be told.
     complain("only one form can be run at a time");
     return usage_error();
   }

@@ -221,7 +221,7 @@ const form_case FORM_CASES[] = {
     {"EmptyNumber", {"1", ""}, DRAW_LIST, 0},
     {"NumberWithBlank", {"1 ", "2"}, DRAW_LIST, 0},
     {"NegativeNumber", {"-1", "2"}, DRAW_LIST, 0},
-    {"NoPins", {}, DRAW_NOPINS, 0},
+    {"NoPins", {}, DRAW_NO_PINS, 0},
 };
 
 void PrintTo(const form_case &c, std::ostream *os) {
@@ -264,10 +264,10 @@ TEST_P(Parts, AreAsEvenAsCanBe) {
   const part_case &c = GetParam();
   int rows = rows_per_part(c.count);
   EXPECT_EQ(rows, c.rows);
-  EXPECT_LE(rows, LIST_MAXROWS);
+  EXPECT_LE(rows, LIST_MOST_ROWS);
   if (c.count > 0) {
     int parts = (c.count + rows - 1) / rows;
-    EXPECT_EQ(parts, (c.count + LIST_MAXROWS - 1) / LIST_MAXROWS);
+    EXPECT_EQ(parts, (c.count + LIST_MOST_ROWS - 1) / LIST_MOST_ROWS);
     EXPECT_GT(c.count - (parts - 1) * rows, 0);
   }
 }
@@ -278,7 +278,7 @@ TEST(Layout, PinsAreFiledUnderTheirNumbers) {
   handlist list = build_list({numbered({"14", "1", "7"})});
   dip_pins by_number{};
   sort_dip_pins(list, list.chips[0], by_number);
-  for (int number = 0; number <= DIP_MAXPINS; ++number) {
+  for (int number = 0; number <= DIP_MOST_PINS; ++number) {
     const pin *q = by_number[number];
     if (number == 1 || number == 7 || number == 14) {
       ASSERT_NE(q, nullptr) << number;
@@ -588,7 +588,7 @@ TEST(Sheet, RunningHeadNamesTheFileAndThePage) {
 }
 
 TEST(Sheet, ListThatFitsIsOneDrawing) {
-  handlist list = build_list({list_of(LIST_MAXROWS)});
+  handlist list = build_list({list_of(LIST_MOST_ROWS)});
   std::string page = sheet_bytes(list);
   EXPECT_EQ(count_nodes(page, "//svg"), 1);
   EXPECT_EQ(count_nodes(page, "//svg/rect[@class='body']"), 1);

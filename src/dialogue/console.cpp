@@ -42,7 +42,8 @@ line_read read_plain_line(char *s, std::size_t n) {
   std::size_t i = 0;
   bool any = false;
   bool partial = false;
-  // A CR is held until the next byte shows whether it ends a DOS line, whose CR text mode drops.
+  // A CR is held back until the next byte shows whether it ends a DOS line (CR LF), whose CR is
+  // dropped as a text-mode read drops it.
   bool held_return = false;
   int c = 0;
   while ((c = getc(stdin)) != EOF) {
@@ -88,7 +89,7 @@ char **complete_name(const char *, int, int) {
 // Readline gives the terminal back around a stop, but after fg it shows neither the prompt line nor the
 // name typed so far, though the shell has written on the screen meanwhile. Readline prepares the
 // terminal once when a line starts and once more after each stop, so every preparation but a line's
-// first follows a stop, and redraws the prompt and the name. LINEPROMPT is null when
+// first follows a stop, and redraws the prompt and the name. LINE_PROMPT is null when
 // Readline shows the prompt.
 bool is_line_prepared = false;
 const char *line_prompt = "";

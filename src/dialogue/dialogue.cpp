@@ -7,6 +7,7 @@
 #include "dialogue/sigtable.h"
 #include "reader/stdstreams.h"
 #include "reader/textfile.h"
+#include "structure/structureowner.h"
 
 #include <array>
 
@@ -31,13 +32,12 @@ int create_signature_table(const structure_file &s, FILE *source) {
   for (;;) {
     bool failed = false;
     text_output output;
-    FILE *fp = open_output(filename.data(), NAME_LIMIT, source, &output, &failed);
-    if (fp == nullptr) {
+    if (!open_output(filename.data(), NAME_LIMIT, source, &output, &failed)) {
       return failed ? 1 : status;
     }
     // Replaced whole where it can be, so that a failure leaves the older table as it was.
     auto write = [&s](FILE *out) { return write_signature_table(s, out); };
-    if ((output.fp == fp ? write_text_output(&output, write, false) : write_whole(fp, write, false)) == 0) {
+    if (write_text_output(&output, write, false) == 0) {
       return 0;
     }
     status = 1;
@@ -76,29 +76,31 @@ void tell_notes(const read_notes &notes, FILE *fp) {
 }
 
 int run_dialogue() {
-  structure_file root;
   std::array<char, FILENAME_SIZE> filename{};
   bool failed = false;
-  FILE *fp = open_file(filename.data(), NAME_LIMIT, "r", nullptr, &failed);
-  int status = failed ? 1 : 0;
-  if (fp != nullptr) {
-    read_fault fault = READ_OK;
-    read_notes notes;
-    notes.cut_limit = NOTICES_SHOWN;
-    read_structure(root, fp, &fault, &notes);
-    if (fault == READ_ERROR) {
-      tell_cut_lines(notes, stdout);
-      std::printf("Error: cannot read file - %s\n", filename.data());
-      status = 1;
-    } else if (fault == READ_NO_MEMORY) {
-      tell_cut_lines(notes, stdout);
-      std::puts("Error: not enough memory to read the structure file.");
-      status = 1;
-    } else {
-      tell_notes(notes, stdout);
-      status = create_signature_table(root, fp);
+  int status = 0;
+  {
+    structure_owner structure;
+    structure.in = open_file(filename.data(), NAME_LIMIT, "r", nullptr, &failed);
+    status = failed ? 1 : 0;
+    if (structure.in.fp != nullptr) {
+      read_fault fault = READ_OK;
+      read_notes notes;
+      notes.cut_limit = NOTICES_SHOWN;
+      read_structure(structure.root, structure.in.fp, &fault, &notes);
+      if (fault == READ_ERROR) {
+        tell_cut_lines(notes, stdout);
+        std::printf("Error: cannot read file - %s\n", filename.data());
+        status = 1;
+      } else if (fault == READ_NO_MEMORY) {
+        tell_cut_lines(notes, stdout);
+        std::puts("Error: not enough memory to read the structure file.");
+        status = 1;
+      } else {
+        tell_notes(notes, stdout);
+        status = create_signature_table(structure.root, structure.in.fp);
+      }
     }
-    std::fclose(fp);
   }
   // A console that could not be written lost the dialogue; nothing is left to tell it on.
   return output_was_lost() ? 1 : status;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace sigtable::dialogue {
 
@@ -69,7 +70,7 @@ name_state read_name(char *filename, const char *prompt) {
   }
 }
 
-// A name within MAXLENGTH characters, or NAME_ABANDONED. *FAILED is set when a name is refused.
+// A name within LENGTH_LIMIT characters, or NAME_ABANDONED. *FAILED is set when a name is refused.
 name_state ask_name(char *filename, int length_limit, bool *failed) {
   for (;;) {
     name_state name = read_name(filename, ENTER_NAME);
@@ -118,48 +119,53 @@ bool is_stdout_file(const char *name) {
   return stat(name, &st) == 0 && S_ISREG(st.st_mode) && fstat(STDOUT_FILENO, &out) == 0 && same_file(st, out);
 }
 
-// NAME opened with MODE, or for OUT when OUT is not null; FAULT tells why not. A folder that takes no new
-// file fails as a file that cannot be opened does.
-FILE *open_named_file(const char *name, const char *mode, FILE *guard, text_output *out, open_fault *fault) {
-  if (out == nullptr || is_stdout_file(name)) {
-    return open_text_file(name, mode, guard, fault);
+// NAME opened with MODE into OUT, as an output written whole when WHOLE; FAULT tells why not. A folder
+// that takes no new file fails as a file that cannot be opened does.
+bool open_named_file(const char *name, const char *mode, FILE *guard, bool whole, text_output *out,
+                     open_fault *fault) {
+  if (!whole || is_stdout_file(name)) {
+    *out = text_output{};
+    out->file = open_text_file(name, mode, guard, fault);
+    return out->file.fp != nullptr;
   }
   if (!create_text_output(name, guard, out, fault)) {
     *fault = *fault == OPEN_NO_TEMP ? OPEN_FAILED : *fault;
-    return nullptr;
+    return false;
   }
-  return out->fp;
+  return true;
 }
 
-FILE *open_asked_file(char *filename, int length_limit, const char *mode, FILE *guard, text_output *out,
-                      bool *failed) {
+bool open_asked_file(char *filename, int length_limit, const char *mode, FILE *guard, bool whole,
+                     text_output *out, bool *failed) {
   bool failure = false;
-  FILE *fp = nullptr;
+  bool opened = false;
   name_state name = ask_name(filename, length_limit, &failure);
   while (name != NAME_ABANDONED) {
     open_fault fault = OPEN_FAILED;
-    fp = name == NAME_WHOLE ? open_named_file(filename, mode, guard, out, &fault) : nullptr;
-    if (fp != nullptr) {
+    opened = name == NAME_WHOLE && open_named_file(filename, mode, guard, whole, out, &fault);
+    if (opened) {
       break;
     }
     failure = true;
     name = ask_again(filename, length_limit, fault, &failure);
   }
   if (failed != nullptr) {
-    *failed = fp == nullptr && failure;
+    *failed = !opened && failure;
   }
-  return fp;
+  return opened;
 }
 
 } // namespace
 
-FILE *open_file(char *filename, int length_limit, const char *mode, FILE *guard, bool *failed) {
-  return open_asked_file(filename, length_limit, mode, guard, nullptr, failed);
+file_owner open_file(char *filename, int length_limit, const char *mode, FILE *guard, bool *failed) {
+  text_output opened;
+  open_asked_file(filename, length_limit, mode, guard, false, &opened, failed);
+  return std::move(opened.file);
 }
 
-FILE *open_output(char *filename, int length_limit, FILE *guard, text_output *out, bool *failed) {
+bool open_output(char *filename, int length_limit, FILE *guard, text_output *out, bool *failed) {
   *out = text_output{};
-  return open_asked_file(filename, length_limit, "w", guard, out, failed);
+  return open_asked_file(filename, length_limit, "w", guard, true, out, failed);
 }
 
 int check_length(const char *filename, int length_limit) {

@@ -60,8 +60,8 @@ inline void put_row(row_buffer &b, const char *bytes, const pin *p) {
   const std::size_t lead = number_length < 2 ? 2 - number_length : 0;
   char *r = b.at;
   std::memcpy(r, "  ", 2);
-  // Each field goes as a block of a word, which the bytes after every field make readable; the bytes
-  // after its length are written over next.
+  // Each field is copied as one block of 8 bytes, which is safe because the model keeps readable bytes
+  // after every field; what the block brings past the field's length is written over next.
   std::memcpy(r + lead, bytes + p->number.at, 8);
   r += lead + number_length;
   std::memcpy(r, BLANKS, sizeof BLANKS - 1);
@@ -83,7 +83,7 @@ void put_rows(row_buffer &b, const char *bytes, const pin *p, const pin *end) {
 } // namespace
 
 bool write_signature_table(const structure_file &s, FILE *fp) {
-  // Static: it cannot fail to be had, and a small thread's stack keeps its room.
+  // Static, so that it cannot fail to be allocated and takes no room on a small thread's stack.
   static row_buffer b;
   b.at = b.bytes.data();
   b.fp = fp;

@@ -1,9 +1,10 @@
 // sigtable --check STRUCTURE: the findings of a structure file on standard output, for editors and CI
 // jobs. What is a finding is left to the board's findings.
+#include "forms/checkform.h"
+
 #include "board/nets.h"
 #include "check/findings.h"
 #include "forms/formio.h"
-#include "forms/forms.h"
 #include "forms/partsio.h"
 
 #include <cstdio>

@@ -1,14 +1,16 @@
 // sigtable --compare STRUCTURE READINGS: the search for a faulty chip over a file of readings. The
 // search is left to find/, the lines and their words to the readings.
+#include "forms/compareform.h"
+
 #include "board/board.h"
 #include "board/readings.h"
 #include "find/probe.h"
 #include "find/probereading.h"
 #include "find/probeverdict.h"
-#include "forms/forms.h"
 #include "forms/partsio.h"
 #include "forms/searchio.h"
 #include "forms/simulateio.h"
+#include "reader/fileowner.h"
 #include "reader/shown.h"
 
 #include <cerrno>
@@ -113,21 +115,17 @@ bool read_readings(FILE *fp, search_state &s, comparison &r) {
 
 // The readings file ("-": standard input) read into S; false after saying why.
 bool load_readings(search_state &s, comparison &r) {
-  FILE *fp = is_standard_name(r.name) ? stdin : std::fopen(r.name, "r");
-  if (fp == nullptr) {
+  file_owner in(is_standard_name(r.name) ? stdin : std::fopen(r.name, "r"));
+  if (in.fp == nullptr) {
     complain("cannot open %s: %s", quoted_for_message(r.name).c_str(), std::strerror(errno));
     return false;
   }
-  bool read = false;
   try {
-    read = read_readings(fp, s, r);
+    return read_readings(in.fp, s, r);
   } catch (const std::bad_alloc &) {
     complain("not enough memory for the readings of %s", quoted_for_message(r.name).c_str());
   }
-  if (fp != stdin) {
-    std::fclose(fp);
-  }
-  return read;
+  return false;
 }
 
 int compare_structure(const char *name, const char *readings_name, const char *parts) {

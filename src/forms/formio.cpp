@@ -2,9 +2,11 @@
 // what each form reads and writes is left to its own file.
 #include "forms/formio.h"
 
+#include "reader/fileowner.h"
 #include "reader/shown.h"
 #include "reader/textfile.h"
 #include "structure/chipfile.h"
+#include "structure/structureowner.h"
 
 #include <array>
 #include <cctype>
@@ -87,8 +89,8 @@ void warn_notes(const char *name, const read_notes &notes, bool whole) {
   }
 }
 
-// True when FP writes what standard output writes: a reader that leaves it ends the run as it ends a
-// filter, without a word.
+// True when FP writes what standard output writes: when whoever reads it goes away, the run ends as a
+// filter's does, without a word.
 bool is_standard_output(FILE *fp) {
   struct stat st {};
   struct stat out {};
@@ -112,7 +114,7 @@ bool write_named(const char *name, FILE *in, const char *noun, const output_writ
     }
     return false;
   }
-  int error = write_text_output(&out, write, out.temp.empty() && is_standard_output(out.fp));
+  int error = write_text_output(&out, write, out.temp.empty() && is_standard_output(out.file.fp));
   if (error != 0 && !out.kept.empty()) {
     // Written in place, the file may be cut: the one beside it is whole.
     complain("cannot write %s: %s; the whole new %s is in %s", quoted_for_message(name).c_str(),
@@ -129,16 +131,16 @@ bool is_standard_name(const char *name) {
   return std::strcmp(name, "-") == 0;
 }
 
-FILE *open_input(const char *name) {
+file_owner open_input(const char *name) {
   if (is_standard_name(name)) {
-    return stdin;
+    return file_owner(stdin);
   }
   open_fault fault = OPEN_OK;
-  FILE *fp = open_text_file(name, "r", nullptr, &fault);
-  if (fp == nullptr) {
+  file_owner in = open_text_file(name, "r", nullptr, &fault);
+  if (in.fp == nullptr) {
     complain("cannot open %s: %s", quoted_for_message(name).c_str(), std::strerror(errno));
   }
-  return fp;
+  return in;
 }
 
 std::string formatted(const char *format, va_list args) {
@@ -262,7 +264,7 @@ bool tell_read(const char *name, read_fault fault, const read_notes &notes, bool
 
 } // namespace
 
-void readheld(FILE *in, held_read *held, structure_file &root) {
+void read_structure_held(FILE *in, held_read *held, structure_file &root) {
   held->notes.cut_limit = CUTS_LISTED;
   held->notes.refuse_lists = true;
   read_structure(root, in, &held->fault, &held->notes);
@@ -274,6 +276,15 @@ void read_bytes_held(const char *bytes, std::size_t size, held_read *held, struc
   read_structure_bytes(root, bytes, size, &held->fault, &held->notes);
 }
 
+bool load_structure_held(const char *name, held_read *held, structure_file &root) {
+  file_owner in = open_input(name);
+  if (in.fp == nullptr) {
+    return false;
+  }
+  read_structure_held(in.fp, held, root);
+  return true;
+}
+
 bool tell_read(const char *name, const held_read &held) {
   bool warned = false;
   return tell_read(name, held.fault, held.notes, &warned);
@@ -283,7 +294,7 @@ namespace {
 
 bool read_warned(const char *name, FILE *in, structure_file &root, bool *warned) {
   held_read held;
-  readheld(in, &held, root);
+  read_structure_held(in, &held, root);
   return tell_read(name, held.fault, held.notes, warned);
 }
 
@@ -296,20 +307,15 @@ bool read_structure_for_form(const char *name, FILE *in, structure_file &root) {
 
 bool load_structure_for_output(const char *name, const char *noun, structure_file &root, bool *warned) {
   *warned = false;
-  FILE *in = open_input(name);
-  if (in == nullptr) {
+  file_owner in = open_input(name);
+  if (in.fp == nullptr) {
     return false;
   }
-  bool read = false;
-  if (is_input_file("-", in)) {
+  if (is_input_file("-", in.fp)) {
     refuse("-", noun, "is the structure file");
-  } else {
-    read = read_warned(name, in, root, warned);
+    return false;
   }
-  if (in != stdin) {
-    std::fclose(in);
-  }
-  return read;
+  return read_warned(name, in.fp, root, warned);
 }
 
 bool write_output(const char *name, FILE *in, const char *noun, const output_writer &write,
@@ -317,7 +323,7 @@ bool write_output(const char *name, FILE *in, const char *noun, const output_wri
   if (!is_standard_name(name)) {
     return write_named(name, in, noun, write, input);
   }
-  int error = write_whole(stdout, write, true);
+  int error = write_whole(file_owner(stdout), write, true);
   if (error != 0 && error != ECANCELED) {
     complain("cannot write -: %s", std::strerror(error));
   }
@@ -332,8 +338,9 @@ int run_output_form(const char *option, const char *output, int count, char **na
   }
   const char *structure = names[0];
   const char *name = count == 2 ? names[1] : "-";
-  FILE *in = open_input(structure);
-  if (in == nullptr) {
+  structure_owner held;
+  held.in = open_input(structure);
+  if (held.in.fp == nullptr) {
     return 1;
   }
   // The noun of the output, for the refusal to write it over the structure file.
@@ -342,14 +349,11 @@ int run_output_form(const char *option, const char *output, int count, char **na
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
   bool written = false;
-  struct structure_file root;
-  if (is_input_file(name, in)) {
+  if (is_input_file(name, held.in.fp)) {
     refuse(name, noun.c_str(), "is the structure file");
-  } else if (read_structure_for_form(structure, in, root)) {
-    written = write_output(name, in, noun.c_str(), [&](FILE *fp) { return write(root, structure, fp); });
-  }
-  if (in != stdin) {
-    std::fclose(in);
+  } else if (read_structure_for_form(structure, held.in.fp, held.root)) {
+    written = write_output(name, held.in.fp, noun.c_str(),
+                           [&](FILE *fp) { return write(held.root, structure, fp); });
   }
   return written ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #ifndef SIGTABLE_FORMIO_H
 #define SIGTABLE_FORMIO_H
 
+#include "reader/fileowner.h"
 #include "reader/textfile.h"
 #include "structure/chipfile.h"
 
@@ -21,9 +22,9 @@ constexpr std::size_t CUTS_LISTED = 100;
 // True when NAME is "-", which names standard input or output.
 bool is_standard_name(const char *name);
 
-// Opens the input NAME of a form for reading ("-": standard input); null, after saying why, when it
+// Opens the input NAME of a form for reading ("-": standard input); none, after saying why, when it
 // cannot be opened.
-FILE *open_input(const char *name);
+reader::file_owner open_input(const char *name);
 
 // The text that FORMAT and ARGS give, as vprintf would write it.
 std::string formatted(const char *format, va_list args);
@@ -64,8 +65,12 @@ struct held_read {
 
 // Reads IN as read_structure_for_form does, or the SIZE bytes at BYTES as read_structure_bytes does, telling
 // nothing yet: *HELD for tell_read.
-void readheld(FILE *in, held_read *held, structure::structure_file &root);
+void read_structure_held(FILE *in, held_read *held, structure::structure_file &root);
 void read_bytes_held(const char *bytes, std::size_t size, held_read *held, structure::structure_file &root);
+
+// Opens the structure file NAME ("-": standard input) and reads it as read_structure_held does, closing it
+// again at once; false, after saying why, when it cannot be opened.
+bool load_structure_held(const char *name, held_read *held, structure::structure_file &root);
 
 // Tells what the reader of NAME found and held, as read_structure_for_form tells it; false after a failure.
 bool tell_read(const char *name, const held_read &held);

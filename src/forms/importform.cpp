@@ -1,15 +1,17 @@
 // sigtable --import DESIGN [STRUCTURE]: a structure file drafted from a KiCad netlist or board, with the
 // warnings on standard error; over an older structure file of the same board, what it learned is kept.
 // What is read from the design, and what is written and kept, is left to the engines.
+#include "forms/importform.h"
+
 #include "board/nets.h"
 #include "design/design.h"
 #include "design/designplan.h"
 #include "design/designtext.h"
 #include "design/kicadread.h"
 #include "forms/formio.h"
-#include "forms/forms.h"
 #include "forms/searchio.h"
 #include "learn/keep.h"
+#include "reader/fileowner.h"
 #include "reader/hugepages.h"
 #include "reader/shown.h"
 #include "reader/textfile.h"
@@ -99,14 +101,12 @@ bool read_older(const char *output, structure_file &older) {
   if (is_standard_name(output) || stat(output, &st) != 0 || !S_ISREG(st.st_mode)) {
     return true;
   }
-  FILE *fp = open_input(output);
-  if (fp == nullptr) {
+  held_read held;
+  if (!load_structure_held(output, &held, older)) {
     return false;
   }
-  held_read held;
-  readheld(fp, &held, older);
+  // Closing the file keeps errno.
   int error = errno;
-  std::fclose(fp);
   if (held.fault == READ_ERROR) {
     complain("cannot read %s: %s", quoted_for_message(output).c_str(), std::strerror(error));
     return false;
@@ -122,9 +122,9 @@ bool read_older(const char *output, structure_file &older) {
   return true;
 }
 
-// N things, as WORD names one and WORDS more.
-std::string counted(std::size_t n, const char *reading_word, const char *words) {
-  return std::to_string(n) + " " + (n == 1 ? reading_word : words);
+// N things, as SINGULAR names one and PLURAL more.
+std::string counted(std::size_t n, const char *singular, const char *plural) {
+  return std::to_string(n) + " " + (n == 1 ? singular : plural);
 }
 
 // Tells what the draft kept of the older file OUTPUT.
@@ -204,7 +204,7 @@ int import_to(const char *name, const char *output, FILE *in) {
       }
     } else {
       std::string draft = draft_text(d, notes);
-      // The design is done with: its room goes to the two boards.
+      // The design is done with: its memory goes to the two boards.
       d = kicad_design();
       huge_buffer<char>().swap(text);
       std::string kept_text;
@@ -239,15 +239,11 @@ int run_import(int count, char **names) {
     return 2;
   }
   const char *name = names[0];
-  FILE *in = open_input(name);
-  if (in == nullptr) {
+  file_owner in = open_input(name);
+  if (in.fp == nullptr) {
     return 1;
   }
-  int status = import_to(name, count == 2 ? names[1] : "-", in);
-  if (in != stdin) {
-    std::fclose(in);
-  }
-  return status;
+  return import_to(name, count == 2 ? names[1] : "-", in.fp);
 }
 
 } // namespace sigtable::forms

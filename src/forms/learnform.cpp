@@ -2,11 +2,12 @@
 // file of readings or typed at the console, and written into the structure file. What is written where
 // is left to learn/, the files to learnio, the readings' words to the readings, the typed line to the
 // console.
+#include "forms/learnform.h"
+
 #include "board/board.h"
 #include "board/readings.h"
 #include "dialogue/console.h"
 #include "find/probe.h"
-#include "forms/forms.h"
 #include "forms/learnio.h"
 #include "forms/searchio.h"
 #include "learn/learn.h"
@@ -48,7 +49,7 @@ int learn_from_file(const char *name, const char *readings, const char *output) 
   if (output == nullptr && is_standard_name(name)) {
     output = "-";
   }
-  if (output != nullptr && is_input_file(output, f.in)) {
+  if (output != nullptr && is_input_file(output, f.structure.in.fp)) {
     refuse(output, "output", "is the structure file");
     return 1;
   }
@@ -56,7 +57,7 @@ int learn_from_file(const char *name, const char *readings, const char *output) 
     return 1;
   }
   drop_links(f.b);
-  const byte_view bytes{f.root.bytes.data(), f.root.size};
+  const byte_view bytes{f.structure.root.bytes.data(), f.structure.root.size};
   learning l = start_learning(f.b, bytes, keep_places(f.b, bytes));
   int status = learn_readings(readings, output, l, f);
   if (status < 0) {
@@ -144,11 +145,11 @@ int learn_at_console(const char *name) {
   if (!load_learn_file(f)) {
     return 1;
   }
-  if (reads_structure(stdin, f.in)) {
+  if (reads_structure(stdin, f.structure.in.fp)) {
     complain("standard input is the structure file; its readings are not read from it");
     return 1;
   }
-  if (is_input_file("-", f.in)) {
+  if (is_input_file("-", f.structure.in.fp)) {
     refuse("-", "walk's output", "is the structure file");
     return 1;
   }
@@ -157,7 +158,7 @@ int learn_at_console(const char *name) {
     return 1;
   }
   drop_links(f.b);
-  const byte_view bytes{f.root.bytes.data(), f.root.size};
+  const byte_view bytes{f.structure.root.bytes.data(), f.structure.root.size};
   learning l = start_learning(f.b, bytes, keep_places(f.b, bytes));
   std::vector<std::uint32_t> order = walk_order(f.b);
   // Pins that connect to nothing come last, and only when asked for: a board has many.

@@ -4,8 +4,8 @@
 
 #include "board/nets.h"
 #include "find/probeverdict.h"
-#include "forms/forms.h"
 #include "forms/searchio.h"
+#include "reader/fileowner.h"
 #include "reader/shown.h"
 #include "reader/textfile.h"
 
@@ -45,11 +45,11 @@ bool is_unchanged(FILE *in, const struct stat &st) {
 }
 
 // True when the structure file of F stands as it was read, and, for a file to be written over it
-// (INPLACE), its name still names it, or what this run last wrote there: an editor saves by renaming a
-// new file over the old one, which the open file does not show.
+// (WRITES_IN_PLACE), its name still names it, or what this run last wrote there: an editor saves by renaming
+// a new file over the old one, which the open file does not show.
 bool stands_as_read(const learn_file &f, bool writes_in_place) {
   struct stat now {};
-  return is_unchanged(f.in, f.st) &&
+  return is_unchanged(f.structure.in.fp, f.st) &&
          (!writes_in_place || (stat(f.name, &now) == 0 && is_as_before(now, f.named)));
 }
 
@@ -68,22 +68,22 @@ bool changed(const learn_file &f) {
 // why.
 bool tell_held(learn_file &f, const held_read &held) {
   const char *synopsis = "sigtable --learn STRUCTURE [READINGS [OUTPUT]]";
-  f.swapped = f.readings != nullptr && said_swapped(f.name, f.readings, f.root, held, synopsis);
+  f.swapped = f.readings != nullptr && said_swapped(f.name, f.readings, f.structure.root, held, synopsis);
   return !f.swapped && tell_read(f.name, held);
 }
 
 // Reads the structure file as the reader reads it, its bytes held: a regular file refused when it
 // changed while it was read.
 bool read_held_structure(learn_file &f) {
-  const long start = std::ftell(f.in);
-  f.reread = fstat(fileno(f.in), &f.st) == 0 && S_ISREG(f.st.st_mode) && start >= 0;
+  const long start = std::ftell(f.structure.in.fp);
+  f.reread = fstat(fileno(f.structure.in.fp), &f.st) == 0 && S_ISREG(f.st.st_mode) && start >= 0;
   f.named = f.st;
   held_read held;
-  readheld(f.in, &held, f.root);
+  read_structure_held(f.structure.in.fp, &held, f.structure.root);
   if (!tell_held(f, held)) {
     return false;
   }
-  return !f.reread || is_unchanged(f.in, f.st) || changed(f);
+  return !f.reread || is_unchanged(f.structure.in.fp, f.st) || changed(f);
 }
 
 // The model and board of the structure file.
@@ -92,7 +92,7 @@ bool read_model_and_board(learn_file &f) {
     return false;
   }
   try {
-    f.b = make_board(f.root);
+    f.b = make_board(f.structure.root);
   } catch (const std::bad_alloc &) {
     complain("not enough memory for the nets of %s", f.name);
     return false;
@@ -108,7 +108,8 @@ std::string printable_text(std::string text) {
   return text;
 }
 
-// Makes the new name in the folder of NAME's file last: a power cut then leaves the file as written.
+// Makes the new name in the folder of NAME's file last on the disk, so that a power cut then leaves the
+// file as written.
 // Where a folder cannot be synced there is nothing more to do.
 void sync_folder(const char *name) {
   std::unique_ptr<char, decltype(&std::free)> path(realpath(name, nullptr), &std::free);
@@ -125,7 +126,7 @@ void sync_folder(const char *name) {
 }
 
 // Gives OUT the learned bytes of L: false, after saying why and with errno ECANCELED, when the regular
-// file that they were read from no longer stands as it was read (INPLACE: to be written over it), for
+// file that they were read from no longer stands as it was read (WRITES_IN_PLACE: to be written over it), for
 // then they need not be the bytes that were read.
 bool put_held(const learning &l, const learn_file &f, bool writes_in_place, const learned_bytes_sink &out) {
   bool put = put_learned(l, out);
@@ -170,11 +171,11 @@ void say(bool console, const char *format, ...) { // NOLINT(cert-dcl50-cpp)
 
 bool load_learn_file(learn_file &f) {
   if (is_standard_name(f.name)) {
-    f.in = stdin;
+    f.structure.in = file_owner(stdin);
   } else {
     open_fault fault = OPEN_OK;
-    f.in = open_text_file(f.name, "r", nullptr, &fault);
-    if (f.in == nullptr) {
+    f.structure.in = open_text_file(f.name, "r", nullptr, &fault);
+    if (f.structure.in.fp == nullptr) {
       complain("cannot open %s: %s", quoted_for_message(f.name).c_str(), std::strerror(errno));
       return false;
     }
@@ -197,18 +198,18 @@ void tell_learned(learning &l, const learn_file &f, const char *readings, std::s
         readings != nullptr && n.line > 0 ? std::string(readings) + ":" + std::to_string(n.line) + ": " : "";
     std::string at = std::string(f.name) + ":" + std::to_string(n.line) + ": ";
     switch (n.kind) {
-    case LEARN_TOOLONG:
+    case LEARN_TOO_LONG:
       say(console, "%s%s reads %s, longer than a signature's %zu characters", where.c_str(),
           pin_label(b, n.pin).c_str(), printable_text(n.now).c_str(), SIGNATURE_LENGTH);
       break;
     case LEARN_CONTROL:
-    case LEARN_NOGATE:
+    case LEARN_NO_GATE:
     case LEARN_FOREIGN:
       say(console, "%s%s reads %s%s", where.c_str(), pin_label(b, n.pin).c_str(),
           printable_text(n.now).c_str(),
-          why_no_signature(n.kind == LEARN_CONTROL  ? READING_CONTROL
-                           : n.kind == LEARN_NOGATE ? READING_NO_GATE
-                                                    : READING_FOREIGN));
+          why_no_signature(n.kind == LEARN_CONTROL   ? READING_CONTROL
+                           : n.kind == LEARN_NO_GATE ? READING_NO_GATE
+                                                     : READING_FOREIGN));
       break;
     case LEARN_CONFLICT:
       // A pin of mode X has a reading of its own, not its net's.
@@ -221,7 +222,7 @@ void tell_learned(learning &l, const learn_file &f, const char *readings, std::s
           pin_label(b, n.pin).c_str(), printable_text(n.now).c_str(), printable_text(n.was).c_str(),
           n.first_line, pin_label(b, n.first_pin).c_str());
       break;
-    case LEARN_NOMODE:
+    case LEARN_NO_MODE:
       say(console, "%s%s has no mode character; its signature is not learned", at.c_str(),
           pin_label(b, n.pin).c_str());
       break;
@@ -231,7 +232,7 @@ void tell_learned(learning &l, const learn_file &f, const char *readings, std::s
       break;
     }
   }
-  // Kept no longer once told: readings warned of line after line are read in flat memory.
+  // Dropped once told, so that readings warned of line after line take no more memory as they go.
   l.notes.clear();
   told = 0;
 }
@@ -245,7 +246,7 @@ bool write_learned(const learning &l, learn_file &f, const char *output, bool du
     return put && (!durable || (std::fflush(fp) == 0 && fsync(fileno(fp)) == 0));
   };
   if (output != nullptr) {
-    return write_output(output, f.in, "output", write);
+    return write_output(output, f.structure.in.fp, "output", write);
   }
   // On purpose over the file that was read, which is read no more.
   if (!write_output(f.name, nullptr, "structure file", write)) {
@@ -263,31 +264,28 @@ bool write_learned(const learning &l, learn_file &f, const char *output, bool du
 }
 
 int learn_readings(const char *name, const char *output, learning &l, const learn_file &f) {
-  FILE *fp = is_standard_name(name) ? stdin : std::fopen(name, "r");
-  if (fp == nullptr) {
+  file_owner in(is_standard_name(name) ? stdin : std::fopen(name, "r"));
+  if (in.fp == nullptr) {
     complain("cannot open %s: %s", quoted_for_message(name).c_str(), std::strerror(errno));
     return -1;
   }
   bool failed = false;
   bool taken = false;
-  if (reads_structure(fp, f.in)) {
+  if (reads_structure(in.fp, f.structure.in.fp)) {
     complain("%s is the structure file; its readings are not read from it", quoted_for_message(name).c_str());
     failed = true;
-  } else if (output != nullptr && is_input_file(output, fp)) {
+  } else if (output != nullptr && is_input_file(output, in.fp)) {
     refuse(output, "output", "is the readings file");
     failed = true;
   } else {
-    taken = read_learned(fp, name, l, f, &failed);
-  }
-  if (fp != stdin) {
-    std::fclose(fp);
+    taken = read_learned(in.fp, name, l, f, &failed);
   }
   return failed ? -1 : taken ? 0 : 1;
 }
 
 bool is_replaceable(const learn_file &f) {
   struct stat st {};
-  if (fstat(fileno(f.in), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (fstat(fileno(f.structure.in.fp), &st) == 0 && S_ISREG(st.st_mode)) {
     return true;
   }
   complain("%s is not a regular file, which the signatures learned are written into",

@@ -7,6 +7,7 @@
 #include "forms/searchio.h"
 #include "learn/learn.h"
 #include "structure/chipfile.h"
+#include "structure/structureowner.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -14,29 +15,21 @@
 
 namespace sigtable::forms {
 
-// The structure file as the learning needs it: its model and board, and the stream it came by, open to
-// the end so that no output is written over it by another name. A regular file's state is kept to tell
-// that it still stands as it was read when the learned file is written.
+// The structure file as the learning needs it: its model (its bytes held from where reading began) and
+// board, and the stream it came by, open to the end so that no output is written over it by another
+// name. A regular file's state is kept to tell that it still stands as it was read when the learned
+// file is written.
 struct learn_file {
   const char *name = nullptr;
   const char *readings = nullptr; // the readings file, when they are not typed
   bool swapped = false;           // it and the structure file look given the wrong way round
-  FILE *in = nullptr;
+  structure::structure_owner structure;
   bool reread = false; // a regular file, whose state ST tells
   struct stat st {};
   // What the structure file's name names: the file as read, then as this run last wrote it over it.
   struct stat named {};
   bool written = false;
-  structure::structure_file root; // its bytes held, from where reading began
   board::board_record b;
-  learn_file() = default;
-  learn_file(const learn_file &) = delete;
-  learn_file &operator=(const learn_file &) = delete;
-  ~learn_file() {
-    if (in != nullptr && in != stdin) {
-      std::fclose(in);
-    }
-  }
 };
 
 // Opens and reads the structure file F.NAME ("-": standard input); false after saying why.

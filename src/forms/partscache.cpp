@@ -3,6 +3,7 @@
 // whole and renamed in place; what is in it is checked by parts/ against the text read.
 #include "forms/partscache.h"
 
+#include "reader/fileowner.h"
 #include "reader/textfile.h"
 
 #include <cerrno>
@@ -78,7 +79,7 @@ long long read_number(cache_reader &r, char end) {
 }
 
 // LENGTH bytes and a line break.
-std::string readbytes(cache_reader &r, long long length) {
+std::string read_counted_text(cache_reader &r, long long length) {
   if (r.failed || length < 0 || static_cast<unsigned long long>(length) >= r.text.size() - r.at ||
       r.text[r.at + static_cast<std::size_t>(length)] != '\n') {
     r.failed = true;
@@ -98,11 +99,11 @@ bool read_entry(cache_reader &r, std::unordered_map<std::string, cached_library>
   entry.stamp.nanoseconds = read_number(r, ' ');
   long long fault_length = read_number(r, ' ');
   long long tops = read_number(r, '\n');
-  std::string path = readbytes(r, path_length);
-  entry.index.fault = readbytes(r, fault_length);
+  std::string path = read_counted_text(r, path_length);
+  entry.index.fault = read_counted_text(r, fault_length);
   for (long long t = 0; t < tops && !r.failed; ++t) {
     long long offset = read_number(r, ' ');
-    std::string name = readbytes(r, read_number(r, '\n'));
+    std::string name = read_counted_text(r, read_number(r, '\n'));
     entry.index.tops.emplace_back(std::move(name), static_cast<std::size_t>(offset));
   }
   if (!r.failed) {
@@ -128,13 +129,12 @@ std::unordered_map<std::string, cached_library> parse_cache(const std::string &t
 
 void read_cache(cache_state &state) {
   state.read = true;
-  FILE *fp = state.file.empty() ? nullptr : std::fopen(state.file.c_str(), "rb");
-  if (fp == nullptr) {
+  file_owner in(state.file.empty() ? nullptr : std::fopen(state.file.c_str(), "rb"));
+  if (in.fp == nullptr) {
     return;
   }
-  std::unique_ptr<FILE, int (*)(FILE *)> closer(fp, std::fclose);
   std::string text;
-  if (read_whole(fp, text)) {
+  if (read_whole(in.fp, text)) {
     state.libraries = parse_cache(text);
   }
 }
@@ -187,14 +187,13 @@ void write_cache(const cache_state &state, const std::vector<library_index> &ind
 // The whole of library K into TEXT, and what it was when read into its stamp; false, with errno, when
 // it cannot be read.
 bool load_library(cache_state &state, std::uint32_t k, std::string &text) {
-  FILE *fp = std::fopen(state.paths[k].c_str(), "rb");
-  if (fp == nullptr) {
+  file_owner in(std::fopen(state.paths[k].c_str(), "rb"));
+  if (in.fp == nullptr) {
     return false;
   }
-  std::unique_ptr<FILE, int (*)(FILE *)> closer(fp, std::fclose);
   struct stat st {};
-  state.stamps[k] = fstat(fileno(fp), &st) == 0 ? stamp_of(st) : library_stamp{};
-  return read_whole(fp, text);
+  state.stamps[k] = fstat(fileno(in.fp), &st) == 0 ? stamp_of(st) : library_stamp{};
+  return read_whole(in.fp, text);
 }
 
 bool recall_library(cache_state &state, std::uint32_t k, library_index &index) {
@@ -208,7 +207,7 @@ bool recall_library(cache_state &state, std::uint32_t k, library_index &index) {
     return false;
   }
   state.stamps[k] = found->second.stamp;
-  // Each library is recalled once a run.
+  // Each library is recalled once per run.
   index = std::move(found->second.index);
   state.libraries.erase(found);
   return true;

@@ -14,7 +14,7 @@ namespace sigtable::forms {
 // neither can be named.
 std::string cache_file(const std::string &folder);
 
-// BOOK's LOAD, RECALL and KEEP over its libraries and the cache file CACHE (none when empty). A
+// BOOK's load, recall and keep_index over its libraries and the cache file CACHE (none when empty). A
 // library is recalled when the cache holds its index under its path, size and modification time as
 // they are now; a cache that cannot be read, is cut short or is of another version is passed over and
 // written anew, and one that cannot be written leaves the run without it, and without a word.

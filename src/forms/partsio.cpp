@@ -93,7 +93,7 @@ void open_parts(part_book &book, const std::string &folder, bool console) {
   const std::string prefix = folder.back() == '/' ? folder : folder + "/";
   while (const dirent *e = readdir(d.get())) {
     std::string path = prefix + e->d_name;
-    // The folder's own word on a regular file saves a look at each.
+    // The folder's entry tells a regular file, which saves a look at each file itself.
     if (is_library_name(path) && (e->d_type == DT_REG || (e->d_type != DT_DIR && is_regular_path(path)))) {
       book.names.push_back(std::move(path));
     }

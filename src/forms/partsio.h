@@ -10,7 +10,7 @@
 
 namespace sigtable::forms {
 
-// True when DIR, given with --parts, is a folder that can be read; else false after saying why.
+// True when FOLDER, given with --parts, is a folder that can be read; else false after saying why.
 bool is_parts_folder(const char *folder);
 
 // The folder of the libraries: GIVEN when not null, else the first that exists of $KICAD9_SYMBOL_DIR,

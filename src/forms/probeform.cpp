@@ -1,11 +1,12 @@
 // sigtable --probe STRUCTURE [PIN]: the search for a faulty chip, each reading typed at the console. The
 // search is left to find/, the typed line to the console.
+#include "forms/probeform.h"
+
 #include "board/board.h"
 #include "board/readings.h"
 #include "dialogue/console.h"
 #include "find/probe.h"
 #include "find/probeverdict.h"
-#include "forms/forms.h"
 #include "forms/partsio.h"
 #include "forms/searchio.h"
 #include "forms/simulateio.h"

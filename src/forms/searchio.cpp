@@ -5,6 +5,7 @@
 #include "board/nets.h"
 #include "find/probe.h"
 #include "find/probeverdict.h"
+#include "reader/fileowner.h"
 #include "reader/shown.h"
 #include "reader/stdstreams.h"
 
@@ -48,13 +49,13 @@ bool reads_as_structure(const char *readings, const board_record &b) {
   if (is_standard_name(readings)) {
     return false;
   }
-  FILE *fp = std::fopen(readings, "r");
-  if (fp == nullptr) {
+  file_owner file(std::fopen(readings, "r"));
+  if (file.fp == nullptr) {
     return false;
   }
   struct stat st {};
-  bool regular = fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode);
-  line_reader in{fp, std::vector<char>(CHUNK_SIZE), 0, 0, {}};
+  bool regular = fstat(fileno(file.fp), &st) == 0 && S_ISREG(st.st_mode);
+  line_reader in{file.fp, std::vector<char>(CHUNK_SIZE), 0, 0, {}};
   const char *text = nullptr;
   std::size_t len = 0;
   std::array<reading_word, 2> words{};
@@ -68,9 +69,7 @@ bool reads_as_structure(const char *readings, const board_record &b) {
     ends = ends || (len > 0 && text[0] == END_OF_PINS);
     reading = split_words(text, len, words) == 2 && find_read_pin(b, words[0], seen) != NOWHERE_ON_BOARD;
   }
-  bool failed = std::ferror(fp) != 0;
-  std::fclose(fp);
-  return regular && ends && !reading && !failed;
+  return regular && ends && !reading && std::ferror(file.fp) == 0;
 }
 
 } // namespace
@@ -144,14 +143,9 @@ bool load_any_board(const char *name, structure_file &root, board_record &b) {
 bool read_board_for_readings(const char *name, const char *readings, const char *synopsis,
                              structure_file &root, board_record &b, int *status) {
   *status = 1;
-  FILE *in = open_input(name);
-  if (in == nullptr) {
-    return false;
-  }
   held_read held;
-  readheld(in, &held, root);
-  if (in != stdin) {
-    std::fclose(in);
+  if (!load_structure_held(name, &held, root)) {
+    return false;
   }
   if (said_swapped(name, readings, root, held, synopsis)) {
     *status = 2;

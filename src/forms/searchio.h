@@ -63,7 +63,7 @@ const char *why_no_signature(board::reading_kind kind);
 // Writes LINE and a line break on standard output, each control byte of it shown as ?.
 void write_line(const std::string &line);
 
-// Writes the verdict of S on standard output; STRUCTNAME is the structure file's name as given, which
+// Writes the verdict of S on standard output; STRUCTURE_NAME is the structure file's name as given, which
 // a command in it shows quoted for the shell when it must be.
 void write_verdict(const find::search_state &s, const char *structure_name);
 
@@ -101,7 +101,7 @@ std::uint32_t pin_of_reading_line(const board::board_record &b, const readings_l
                                   bool *warned);
 
 // Every line of the readings FP, the file NAME, taken as pin_of_reading_line takes it: TAKE(PIN, SIGNATURE,
-// NUMBER) for each reading of a pin of B, read from the structure file STRUCTNAME, and *WARNED set for
+// NUMBER) for each reading of a pin of B, read from the structure file STRUCTURE_NAME, and *WARNED set for
 // a line that is none. False, after saying why, when the file cannot be read.
 template <typename F>
 bool for_each_reading(FILE *fp, const board::board_record &b, const char *name, const char *structure_name,

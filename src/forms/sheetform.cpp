@@ -1,7 +1,8 @@
 // sigtable --sheet STRUCTURE [SHEET]: the bench sheet as one HTML page. The page itself is left to the
 // sheet, the files to formio.
+#include "forms/sheetform.h"
+
 #include "forms/formio.h"
-#include "forms/forms.h"
 #include "forms/simulateio.h"
 #include "sheet/sheet.h"
 

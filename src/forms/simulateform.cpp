@@ -1,10 +1,11 @@
 // --simulate STRUCTURE [SETUP] [READINGS]: every net's signature computed from the board's parts in the
 // set-up, written as the readings that --learn and --compare take. The run is simulate/'s; this file
 // opens the files and writes the lines.
+#include "forms/simulateform.h"
+
 #include "board/board.h"
 #include "board/netitems.h"
 #include "forms/formio.h"
-#include "forms/forms.h"
 #include "forms/searchio.h"
 #include "forms/simulateio.h"
 #include "forms/usage.h"

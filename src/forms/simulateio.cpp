@@ -3,6 +3,7 @@
 #include "board/nets.h"
 #include "forms/formio.h"
 #include "forms/searchio.h"
+#include "reader/fileowner.h"
 #include "reader/textfile.h"
 
 #include <algorithm>
@@ -44,15 +45,9 @@ std::string program_folder() {
 }
 
 bool read_file(const std::string &name, std::string *text) {
-  FILE *fp = std::fopen(name.c_str(), "rb");
-  if (fp == nullptr) {
-    return false;
-  }
-  bool read = read_whole(fp, *text);
-  int error = errno;
-  std::fclose(fp);
-  errno = error;
-  return read;
+  file_owner in(std::fopen(name.c_str(), "rb"));
+  // Its close keeps errno, which tells why a read failed.
+  return in.fp != nullptr && read_whole(in.fp, *text);
 }
 
 // The .models files of FOLDER in the order of their names; false after saying why it cannot be read.
@@ -213,7 +208,7 @@ bool setup_of(const board_record &b, const char *name, setup *s) {
   if (file.empty()) {
     return false;
   }
-  // The models are needed for the set-up's roms, which must be memories.
+  // The models are needed for the set-up's ROMs, which must be memories.
   model_library library;
   if (!load_models(library, nullptr)) {
     return false;

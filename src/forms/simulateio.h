@@ -22,7 +22,7 @@ std::string builtin_models_folder();
 // those before them, into LIBRARY; false after saying why.
 bool load_models(simulate::model_library &library, const char *extra);
 
-// True when DIR, given with --models, is a folder that can be read; false after saying why.
+// True when FOLDER, given with --models, is a folder that can be read; false after saying why.
 bool is_models_folder(const char *folder);
 
 // The set-up file that goes with the structure file NAME: its extension replaced by .setup.
@@ -34,7 +34,7 @@ bool read_setup_file(const std::string &name, std::string *text);
 // The set-up file NAME read over LAYOUT into *OUT; false after saying why, with the file and line.
 bool load_setup(const std::string &name, const simulate::simulation_layout &layout, simulate::setup *out);
 
-// The images of S's roms, each FILE relative to the folder of the set-up file SETUP_NAME, in order;
+// The images of S's ROMs, each file named relative to the folder of the set-up file SETUP_NAME, in order;
 // false after saying why.
 bool load_images(const std::string &setup_name, const simulate::setup &s,
                  std::vector<std::vector<unsigned char>> *images);
@@ -46,9 +46,9 @@ void give_setup_file(const char *name);
 // with --setup, else NAME's .setup when it exists; empty for none.
 std::string setup_file_for(const char *name);
 
-// The set-up line that --probe and --compare begin with, for the structure file NAME, or GIVEN (from
-// --setup): `Set-up: clock CLK falling, ...`; empty when there is no set-up file, and when it cannot
-// be read (after saying why on standard error). B's nets are those it names.
+// The set-up line that --probe and --compare begin with, for the structure file NAME, or for the set-up
+// file that --setup gave: `Set-up: clock CLK falling, ...`; empty when there is no set-up file, and when it
+// cannot be read (after saying why on standard error). B's nets are those it names.
 std::string setup_line(const board::board_record &b, const char *name);
 
 // Writes setup_line's line on standard output when there is one.

@@ -1,8 +1,9 @@
 // sigtable --table STRUCTURE [TABLE]: the signature table without a dialogue. The table itself is left to
 // the dialogue's writer, the files to formio.
+#include "forms/tableform.h"
+
 #include "dialogue/sigtable.h"
 #include "forms/formio.h"
-#include "forms/forms.h"
 
 namespace sigtable::forms {
 

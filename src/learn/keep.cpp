@@ -21,8 +21,9 @@ namespace {
 // The nets of a board as their members name them, each worked out once when first asked for.
 struct net_names {
   const board_record *b;
-  std::vector<std::string> keys;  // of each net its members' names in order, one a line; empty: not yet
-  std::vector<std::size_t> sizes; // of each net how many members it has
+  std::vector<std::string>
+      keys; // of each net, its members' names in order, one a line; empty until asked for
+  std::vector<std::size_t> sizes; // of each net, how many members it has
 };
 
 net_names start_names(const board_record &b) {

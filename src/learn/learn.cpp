@@ -133,7 +133,7 @@ std::string reading_of(const learning &l, std::uint32_t net) {
 void learn_pin(learning &l, std::uint32_t q, const char *text, std::size_t len, std::uint64_t packed) {
   const board_record &b = *l.b;
   if (l.places.from[q] == NO_MODE) {
-    l.notes.push_back({LEARN_NOMODE, signature_line(b, q), q, {}, {}});
+    l.notes.push_back({LEARN_NO_MODE, signature_line(b, q), q, {}, {}});
     return;
   }
   // A pin without a signature is told by the board, without a look at its record.
@@ -247,7 +247,7 @@ learning start_learning(const board_record &b, byte_view bytes, signature_places
   l.reading_line.assign(nets, 0);
   l.reading_start.assign(nets, 0);
   l.reading_length.assign(nets, 0);
-  // Room for every net's reading at once, touched only as they come.
+  // Space for every net's reading is reserved at once; its pages are touched only as the readings come.
   l.texts.reserve(nets * SIGNATURE_LENGTH);
   l.writes.assign(b.pins.size(), false);
   return l;
@@ -255,13 +255,13 @@ learning start_learning(const board_record &b, byte_view bytes, signature_places
 
 bool take_learned(learning &l, std::uint32_t p, const char *text, std::size_t len, long line) {
   if (len > SIGNATURE_LENGTH) {
-    l.notes.push_back({LEARN_TOOLONG, line, p, {}, std::string(text, len)});
+    l.notes.push_back({LEARN_TOO_LONG, line, p, {}, std::string(text, len)});
     return false;
   }
   reading_kind kind = reading_kind_of(text, len);
   if (kind != READING_SIGNATURE) {
     learn_note_kind note = kind == READING_CONTROL   ? LEARN_CONTROL
-                           : kind == READING_NO_GATE ? LEARN_NOGATE
+                           : kind == READING_NO_GATE ? LEARN_NO_GATE
                                                      : LEARN_FOREIGN;
     l.notes.push_back({note, line, p, {}, std::string(text, len)});
     return false;
@@ -294,7 +294,7 @@ bool put_learned(const learning &l, const learned_bytes_sink &put) {
 
 bool put_learned(const learning &l, const file_bytes_view &view, const learned_bytes_sink &put) {
   // Gathered into blocks of this size: a signature and the line ends around it are a few bytes each,
-  // and a call per piece cost more than the copy.
+  // and a call per piece costs more than the copy.
   constexpr std::size_t BLOCK = std::size_t{1} << 16;
   std::vector<char> block(BLOCK);
   std::size_t used = 0;

@@ -34,24 +34,25 @@ struct signature_places {
 };
 
 enum learn_note_kind {
-  LEARN_TOOLONG,  // a reading longer than a signature: not taken
+  LEARN_TOO_LONG, // a reading longer than a signature: not taken
   LEARN_CONTROL,  // a reading that holds a control character, which would change the line: not taken
-  LEARN_NOGATE,   // a reading of -'s alone: the analyser showed no signature, not taken
+  LEARN_NO_GATE,  // a reading of -'s alone: the analyser showed no signature, not taken
   LEARN_FOREIGN,  // a reading with a character that no analyser shows: not taken
   LEARN_CONFLICT, // a second reading of a net that differs from its first: not taken
-  LEARN_NOMODE,   // a pin of a net read whose line has no mode character: left as it is
+  LEARN_NO_MODE,  // a pin of a net read whose line has no mode character: left as it is
   LEARN_CHANGED,  // a pin whose signature the reading changes
 };
 
 // Something to tell of a reading.
 struct learn_note {
   learn_note_kind kind;
-  long line;           // the readings' line (TOOLONG to CONFLICT; 0 when typed), or the structure file's
+  // The line of the readings (LEARN_TOO_LONG to LEARN_CONFLICT; 0 when typed), or of the structure file.
+  long line;
   std::uint32_t pin;   // the pin read, or the pin of the structure file
-  std::string was;     // CONFLICT: the net's first reading; CHANGED: the pin's signature before
+  std::string was;     // LEARN_CONFLICT: the net's first reading; LEARN_CHANGED: the pin's signature before
   std::string now;     // the reading
-  long first_line = 0; // CONFLICT: the line of the net's first reading
-  std::uint32_t first_pin = board::NOWHERE_ON_BOARD; // CONFLICT: its pin
+  long first_line = 0; // LEARN_CONFLICT: the line of the net's first reading
+  std::uint32_t first_pin = board::NOWHERE_ON_BOARD; // LEARN_CONFLICT: its pin
 };
 
 // The bytes of a file, kept elsewhere; none when they are not held, but read again as they are written.

@@ -16,24 +16,25 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace sigtable::reader {
 
 namespace {
 
-FILE *open_for_reading(const char *name, open_fault *fault) {
-  FILE *fp = fopen(name, "r");
+file_owner open_for_reading(const char *name, open_fault *fault) {
+  file_owner in(fopen(name, "r"));
   struct stat st {};
-  if (fp != nullptr && fstat(fileno(fp), &st) == 0 && !S_ISDIR(st.st_mode)) {
-    return fp;
+  if (in.fp != nullptr && fstat(fileno(in.fp), &st) == 0 && !S_ISDIR(st.st_mode)) {
+    return in;
   }
-  if (fp != nullptr) {
-    fclose(fp);
+  if (in.fp != nullptr) {
+    in = file_owner();
     errno = EISDIR;
   }
   *fault = OPEN_FAILED;
-  return nullptr;
+  return {};
 }
 
 bool same_file_as_descriptor(const struct stat &st, int fd) {
@@ -41,10 +42,10 @@ bool same_file_as_descriptor(const struct stat &st, int fd) {
   return fd >= 0 && fstat(fd, &other) == 0 && same_file(st, other);
 }
 
-FILE *fail_open(int fd, open_fault *fault, open_fault why) {
+file_owner fail_open(int fd, open_fault *fault, open_fault why) {
   close(fd);
   *fault = why;
-  return nullptr;
+  return {};
 }
 
 // The refusals of a file about to be written, which ST describes.
@@ -63,11 +64,11 @@ open_fault refusal_of(const struct stat &st, FILE *guard) {
 // Opened without O_TRUNC, so that the file can be told apart from those in use before anything in it
 // is lost. With ON_STANDARD_OUTPUT, a file that standard output writes is written through standard output's
 // own descriptor and offset.
-FILE *open_for_writing(const char *name, FILE *guard, bool on_standard_output, open_fault *fault) {
+file_owner open_for_writing(const char *name, FILE *guard, bool on_standard_output, open_fault *fault) {
   int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     *fault = OPEN_FAILED;
-    return nullptr;
+    return {};
   }
   struct stat st {};
   if (fstat(fd, &st) != 0) {
@@ -84,17 +85,17 @@ FILE *open_for_writing(const char *name, FILE *guard, bool on_standard_output, o
     fd = dup(STDOUT_FILENO);
     if (fd < 0) {
       *fault = OPEN_FAILED;
-      return nullptr;
+      return {};
     }
   } else if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
     // Only a regular file is emptied; a device or a pipe is written as it is, as "w" would.
     return fail_open(fd, fault, OPEN_FAILED);
   }
-  FILE *fp = fdopen(fd, "w");
-  if (fp == nullptr) {
+  file_owner out(fdopen(fd, "w"));
+  if (out.fp == nullptr) {
     return fail_open(fd, fault, OPEN_FAILED);
   }
-  return fp;
+  return out;
 }
 
 // A process's descriptors: a name through them (/dev/stdout) is the open file itself, written in place.
@@ -240,8 +241,8 @@ bool open_temporary(const std::string &target, const struct stat *older, text_ou
   out->target = target;
   bool kept = older != nullptr ? keep_what_it_was(target, *older, fd) : fchmod(fd, new_file_mode()) == 0;
   if (kept) {
-    out->fp = fdopen(fd, "w");
-    if (out->fp != nullptr) {
+    out->file = file_owner(fdopen(fd, "w"));
+    if (out->file.fp != nullptr) {
       return true;
     }
   }
@@ -355,7 +356,7 @@ bool same_file(const struct stat &a, const struct stat &b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-FILE *open_text_file(const char *name, const char *mode, FILE *guard, open_fault *fault) {
+file_owner open_text_file(const char *name, const char *mode, FILE *guard, open_fault *fault) {
   *fault = OPEN_OK;
   if (std::strcmp(mode, "r") == 0) {
     return open_for_reading(name, fault);
@@ -396,8 +397,8 @@ bool create_text_output(const char *name, FILE *guard, text_output *out, open_fa
     return false;
   }
   int flags = fcntl(STDOUT_FILENO, F_GETFL);
-  out->fp = open_for_writing(name, guard, flags >= 0 && (flags & O_APPEND) != 0, fault);
-  return out->fp != nullptr;
+  out->file = open_for_writing(name, guard, flags >= 0 && (flags & O_APPEND) != 0, fault);
+  return out->file.fp != nullptr;
 }
 
 bool takes_new_file(const std::string &folder) {
@@ -417,24 +418,24 @@ bool takes_new_file(const std::string &folder) {
   return true;
 }
 
-int write_whole(FILE *fp, const output_writer &write, bool pipe_kills) {
+int write_whole(file_owner out, const output_writer &write, bool pipe_kills) {
   // A long output in few large writes; static, so that it cannot fail to be had, and it outlives the
   // stream, which is closed here.
   static std::array<char, std::size_t{1} << 16> buffer;
-  std::setvbuf(fp, buffer.data(), _IOFBF, buffer.size());
+  std::setvbuf(out.fp, buffer.data(), _IOFBF, buffer.size());
   std::optional<sigpipe_ignored> quiet;
   if (!pipe_kills) {
     quiet.emplace();
   }
   bool written = false;
   try {
-    written = write(fp);
+    written = write(out.fp);
   } catch (const std::bad_alloc &) {
     // A writer that needs memory of its own (the sheet's texts) fails as a write would.
     errno = ENOMEM;
   }
   int error = written ? 0 : errno;
-  if (std::fclose(fp) != 0 && written) {
+  if (close_output(out) != 0 && written) {
     error = errno;
   }
   // A write error that left errno unset still failed.
@@ -442,8 +443,7 @@ int write_whole(FILE *fp, const output_writer &write, bool pipe_kills) {
 }
 
 int write_text_output(text_output *out, const output_writer &write, bool pipe_kills) {
-  int error = write_whole(out->fp, write, pipe_kills);
-  out->fp = nullptr;
+  int error = write_whole(std::move(out->file), write, pipe_kills);
   return out->temp.empty() ? error : settle_temporary(*out, error);
 }
 

@@ -3,6 +3,8 @@
 #ifndef SIGTABLE_TEXTFILE_H
 #define SIGTABLE_TEXTFILE_H
 
+#include "reader/fileowner.h"
+
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
@@ -22,14 +24,14 @@ bool same_file(const struct stat &a, const struct stat &b);
 // (when not null) has open is refused before it is emptied (OPEN_IS_GUARDED), and so is a file or pipe
 // that standard input reads (OPEN_IS_INPUT); a file that standard output writes is written on after what it
 // holds, through standard output's own offset. On OPEN_FAILED errno tells why.
-FILE *open_text_file(const char *name, const char *mode, FILE *guard, open_fault *fault);
+file_owner open_text_file(const char *name, const char *mode, FILE *guard, open_fault *fault);
 
 // An output that is written whole or not at all where it can be: a regular file (or none yet) is written
 // as a temporary file beside it, which takes its name once it is whole. A file with other hard links, or
 // one that its folder does not let be renamed over, is written in place from the whole temporary file
 // instead; when that fails, the temporary file is left, and KEPT names it.
 struct text_output {
-  FILE *fp = nullptr;
+  file_owner file;
   std::string target; // the file that TEMP replaces, symbolic links followed; empty when written in place
   std::string temp;
   bool writes_in_place = false; // TARGET has other names, which must see the new contents
@@ -77,10 +79,10 @@ template <typename BYTES> bool read_whole(FILE *in, BYTES &bytes) {
 // Puts the whole output into its file. False when a write failed; ferror and errno tell.
 using output_writer = std::function<bool(FILE *)>;
 
-// Writes WRITE's output into FP through one large buffer and closes FP. 0 when it all went out, else
-// the errno of the first failure. SIGPIPE is ignored meanwhile, so that a pipe that nobody reads is a
-// failure to report, unless PIPE_KILLS.
-int write_whole(FILE *fp, const output_writer &write, bool pipe_kills);
+// Writes WRITE's output into the stream that OUT owns through one large buffer and closes it, standard
+// output too. 0 when it all went out, else the errno of the first failure. SIGPIPE is ignored meanwhile,
+// so that a pipe that nobody reads is a failure to report, unless PIPE_KILLS.
+int write_whole(file_owner out, const output_writer &write, bool pipe_kills);
 
 // Writes WRITE's output into OUT as write_whole does and, when it is a temporary file, gives it the
 // target's name, or its contents to the target in place; or removes it after a failure, the older file

@@ -17,11 +17,13 @@ inline constexpr char REPLACEMENT[] = "\xEF\xBF\xBD";
 
 // The system's converter from the DOS code page, opened when a page first needs it and closed with it.
 struct code_page_converter {
-  void *cd = nullptr; // the converter, when open
+  void *descriptor = nullptr; // the converter, when open
   bool tried = false;
   bool open = false;
   int open_errno = 0; // of the open that failed
   code_page_converter() = default;
+  // The converter goes with a move, so that it is closed once.
+  code_page_converter(code_page_converter &&other) noexcept;
   ~code_page_converter();
   code_page_converter(const code_page_converter &) = delete;
   code_page_converter &operator=(const code_page_converter &) = delete;
@@ -36,23 +38,25 @@ std::size_t count_characters(const char *s, std::size_t len);
 // Writes the LEN bytes at S as page text: kept when they are UTF-8, else read as code page 437; every
 // control character but tab, and every control of bidirectional text, made U+FFFD, and & < > " '
 // escaped.
-void put_text(const char *s, std::size_t len, code_page_converter &cp, FILE *fp);
+void put_text(const char *s, std::size_t len, code_page_converter &converter, FILE *fp);
 
 // The same text for a string of the style sheet, between double quotes: every character but letters,
 // digits and a few marks escaped as CSS escapes them.
-void put_css_text(const char *s, std::size_t len, code_page_converter &cp, FILE *fp);
+void put_css_text(const char *s, std::size_t len, code_page_converter &converter, FILE *fp);
 
-// count_characters and put_text for a field of at most ROOM bytes, LEN of them at S. The reader keeps the
-// bytes that fit, so a field filled to ROOM may end in a character cut short: when the rest is UTF-8, it is
-// read so, with that last character shown as U+FFFD.
+// count_characters and put_text for a field of at most CAPACITY bytes, LEN of them at S. The reader keeps
+// the bytes that fit, so a field filled to CAPACITY may end in a character cut short: when the rest is UTF-8,
+// it is read so, with that last character shown as U+FFFD.
 std::size_t count_field_text(const char *s, std::size_t len, std::size_t capacity);
-void put_field_text(const char *s, std::size_t len, std::size_t capacity, code_page_converter &cp, FILE *fp);
+void put_field_text(const char *s, std::size_t len, std::size_t capacity, code_page_converter &converter,
+                    FILE *fp);
 
 // The same for the field F of S, which keeps at most N bytes of its line.
 template <std::size_t N>
-void put_field(const structure::structure_file &s, structure::field<N> f, code_page_converter &cp, FILE *fp) {
+void put_field(const structure::structure_file &s, structure::field<N> f, code_page_converter &converter,
+               FILE *fp) {
   const std::string_view text = structure::field_text(s, f);
-  put_field_text(text.data(), text.size(), N, cp, fp);
+  put_field_text(text.data(), text.size(), N, converter, fp);
 }
 
 template <std::size_t N>

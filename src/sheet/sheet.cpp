@@ -98,8 +98,7 @@ void put_name(const char *name, code_page_converter &converter, FILE *fp) {
   }
 }
 
-// Every printed page's head, in the page's top margin: the structure file's name, and the page's number
-// of all.
+// Every printed page's head, in the page's top margin: the structure file's name, and "page N of M".
 void put_running_head(const char *name, code_page_converter &converter, FILE *fp) {
   std::fputs("@page {\n  margin: 14mm 10mm 10mm;\n  @top-left { content: \"", fp);
   if (std::strcmp(name, "-") == 0) {
@@ -200,7 +199,7 @@ void put_heading(const structure_file &s, const chip *c, code_page_converter &co
   std::fputs("</span></h2>\n", fp);
 }
 
-// The pin numbers of a COUNT-pin package that BYNUMBER lacks, in runs: "2, 4\u20136"; empty when none.
+// The pin numbers of a COUNT-pin package that BY_NUMBER lacks, in runs: "2, 4\u20136"; empty when none.
 std::string list_unlisted(const dip_pins &by_number, int count) {
   std::string runs;
   for (int n = 1; n <= count; ++n) {
@@ -255,7 +254,7 @@ void put_chip(const structure_file &s, const chip *c, const drawing &d, const di
   case DRAW_LIST:
     draw_list(s, c, d, converter, fp);
     break;
-  case DRAW_NOPINS:
+  case DRAW_NO_PINS:
     draw_no_pins(d, fp);
     break;
   }

@@ -18,35 +18,35 @@ namespace {
 // smaller to fit its page, its signatures at 11 points on Letter.
 constexpr int MARGIN = 4;
 constexpr int PITCH = 32;
-constexpr int DIPTOP = 26; // room for the notch and the dot above pin 1
-constexpr int LISTTOP = 8;
+constexpr int DIP_TOP = 26; // room for the notch and the dot above pin 1
+constexpr int LIST_TOP = 8;
 constexpr int BOTTOM = 8;
 constexpr int BASELINE = 6; // below the middle of a row, the same for every text in it
-constexpr int PINW = 28;
-constexpr int PINH = 18;
+constexpr int PIN_WIDTH = 28;
+constexpr int PIN_HEIGHT = 18;
 constexpr int GAP = 4;
-constexpr int SIGCHAR = 13;    // advance of a signature character
-constexpr int NAMECHAR10 = 79; // of a name character, in tenths
-constexpr int NUMCHAR = 8;
-constexpr int NUMPAD = 12; // around a list's pin number
-constexpr int MODEW = 10;
-constexpr int MODESPACE = 10; // the space between a mode and its signature, in the mode's face
-constexpr int MINSIG = 4;
-constexpr int NAMEINSET = 8; // between a name and the edge of the body
-constexpr int NAMEGAP = 24;  // between the names of one row
-constexpr int DIPMINW = 96;
-constexpr int LISTMINW = 110;
-constexpr int NOPINSW = 160;
-constexpr int NOPINSH = 56;
-constexpr int NOPINSDROP = 5; // of the words' baseline below the middle
-constexpr int NOTCHR = 10;
-constexpr int DOTINSET = 12; // of the dot's centre from the body's corner
-constexpr int DOTR = 4;
-constexpr int MINFIGURE = 300; // so that a small drawing's heading is not squeezed
-constexpr int PARTGAP = 16;    // between the parts of a list side by side, as the style sets it
-constexpr int COLUMNGAP = 24;  // between the columns of a printed page, as the style sets it
+constexpr int SIGNATURE_CHARACTER = 13;   // advance of a signature character
+constexpr int NAME_CHARACTER_TENTHS = 79; // of a name character, in tenths
+constexpr int NUMBER_CHARACTER = 8;
+constexpr int NUMBER_PADDING = 12; // around a list's pin number
+constexpr int MODE_WIDTH = 10;
+constexpr int MODE_SPACE = 10; // the space between a mode and its signature, in the mode's face
+constexpr int SHORTEST_SIGNATURE = 4;
+constexpr int NAME_INSET = 8; // between a name and the edge of the body
+constexpr int NAME_GAP = 24;  // between the names of one row
+constexpr int DIP_LEAST_WIDTH = 96;
+constexpr int LIST_LEAST_WIDTH = 110;
+constexpr int NO_PINS_WIDTH = 160;
+constexpr int NO_PINS_HEIGHT = 56;
+constexpr int NO_PINS_DROP = 5; // of the words' baseline below the middle
+constexpr int NOTCH_RADIUS = 10;
+constexpr int DOT_INSET = 12; // of the dot's centre from the body's corner
+constexpr int DOT_RADIUS = 4;
+constexpr int LEAST_FIGURE_WIDTH = 300; // so that a small drawing's heading is not squeezed
+constexpr int PART_GAP = 16;            // between the parts of a list side by side, as the style sets it
+constexpr int COLUMN_GAP = 24;          // between the columns of a printed page, as the style sets it
 
-const char EMDASH[] = "\xE2\x80\x94";
+const char EM_DASH[] = "\xE2\x80\x94";
 
 // The whole record of Q, shown when the pointer rests on the pin.
 void put_title(const structure_file &s, const pin *q, code_page_converter &converter, FILE *fp) {
@@ -65,17 +65,17 @@ void put_title(const structure_file &s, const pin *q, code_page_converter &conve
   std::fputs("</title>", fp);
 }
 
-// The room that the widest signature of chip C takes, never less than four characters.
+// The width that the widest signature of chip C takes, never less than four characters.
 int measure_signatures(const structure_file &s, const chip &c) {
-  int widest = MINSIG;
+  int widest = SHORTEST_SIGNATURE;
   for (const pin *q = pins_begin(s, c); q != pins_end(s, c); ++q) {
     widest = std::max(widest, count_field_characters(s, q->signature));
   }
-  return widest * SIGCHAR;
+  return widest * SIGNATURE_CHARACTER;
 }
 
 int measure_name(const structure_file &s, const pin *q) {
-  return q == nullptr ? 0 : (count_field_characters(s, q->name) * NAMECHAR10 + 9) / 10;
+  return q == nullptr ? 0 : (count_field_characters(s, q->name) * NAME_CHARACTER_TENTHS + 9) / 10;
 }
 
 // Where the texts of ROW stand.
@@ -97,7 +97,7 @@ void put_barred_name(const structure_file &s, const pin *q, code_page_converter 
   const std::string_view text = field_text(s, q->name);
   const char *name = text.data();
   const std::size_t len = text.size();
-  const std::size_t room = decltype(q->name)::CAPACITY;
+  const std::size_t capacity = decltype(q->name)::CAPACITY;
   std::size_t plain = 0;
   for (std::size_t at = 0; at < len; ++at) {
     bool is_bar_start = name[at] == '/' && (at == 0 || name[at - 1] == '/') && at + 1 < len &&
@@ -109,12 +109,12 @@ void put_barred_name(const structure_file &s, const pin *q, code_page_converter 
     put_field_text(name + plain, at - plain, at - plain + 1, converter, fp);
     std::size_t end = bar_end(name, at + 1, len);
     open_span("bar", fp);
-    put_field_text(name + at + 1, end - at - 1, end == len ? room - at - 1 : end - at, converter, fp);
+    put_field_text(name + at + 1, end - at - 1, end == len ? capacity - at - 1 : end - at, converter, fp);
     close_span(fp);
     plain = end;
     at = end - 1;
   }
-  put_field_text(name + plain, len - plain, room - plain, converter, fp);
+  put_field_text(name + plain, len - plain, capacity - plain, converter, fp);
 }
 
 // Q's name inside the body, squeezed into its column's room when it is wider.
@@ -143,7 +143,7 @@ void draw_signature(const structure_file &s, const pin *q, const pin_columns &co
   if (q->signature.len != 0) {
     put_field(s, q->signature, converter, fp);
   } else {
-    std::fputs(EMDASH, fp);
+    std::fputs(EM_DASH, fp);
   }
   close_span(fp);
   if (mode && !col.is_mode_before) {
@@ -163,8 +163,8 @@ void draw_pin(const structure_file &s, const pin *q, int number, const pin_colum
   if (q != nullptr) {
     put_title(s, q, converter, fp);
   }
-  put_rectangle(q != nullptr ? "lead" : "unlisted", col.pin_x, baseline - BASELINE - PINH / 2, col.pin_width,
-                PINH, fp);
+  put_rectangle(q != nullptr ? "lead" : "unlisted", col.pin_x, baseline - BASELINE - PIN_HEIGHT / 2,
+                col.pin_width, PIN_HEIGHT, fp);
   open_text("pnum", col.pin_x + col.pin_width / 2, baseline, "middle", fp);
   if (q != nullptr) {
     put_field(s, q->number, converter, fp);
@@ -181,7 +181,8 @@ void draw_pin(const structure_file &s, const pin *q, int number, const pin_colum
   close_group(fp);
 }
 
-// The body of D, BODYH high; an end that the body continues past, in the part before or after, is cut.
+// The body of D, BODY_HEIGHT high; an end that the body continues past, into the part before or after
+// (OPEN_TOP, OPEN_BOTTOM), is drawn as a cut line.
 void draw_body(const drawing &d, int body_height, bool open_top, bool open_bottom, FILE *fp) {
   int x = d.body_x;
   int right = d.body_x + d.body_width;
@@ -210,20 +211,20 @@ void draw_body(const drawing &d, int body_height, bool open_top, bool open_botto
   }
 }
 
-// Shares ROOM between the widest names of the two sides, *LEFT and *RIGHT, when they need more: a side
+// Shares AVAILABLE between the widest names of the two sides, *LEFT and *RIGHT, when they need more: a side
 // that needs less than half keeps what it needs, and the other side gets the rest.
-void fit_names(int *left, int *right, int room) {
-  if (*left + *right <= room) {
+void fit_names(int *left, int *right, int available) {
+  if (*left + *right <= available) {
     return;
   }
-  int half = room / 2;
+  int half = available / 2;
   if (*left <= half) {
-    *right = room - *left;
+    *right = available - *left;
   } else if (*right <= half) {
-    *left = room - *right;
+    *left = available - *right;
   } else {
     *left = half;
-    *right = room - half;
+    *right = available - half;
   }
 }
 
@@ -241,25 +242,27 @@ drawing measure_dip(const structure_file &s, const chip &c, const dip_pins &by_n
     right_name_width = std::max(right_name_width, measure_name(s, by_number[d.count + 1 - k]));
   }
   int signature_width = measure_signatures(s, c);
-  int side = MARGIN + MODEW + MODESPACE + signature_width + GAP + PINW;
-  fit_names(&left_name_width, &right_name_width, PRINT_WIDTH - 2 * side - 2 * NAMEINSET - NAMEGAP);
-  int signature_left = MARGIN + MODEW + MODESPACE + signature_width;
+  int side = MARGIN + MODE_WIDTH + MODE_SPACE + signature_width + GAP + PIN_WIDTH;
+  fit_names(&left_name_width, &right_name_width, PRINT_WIDTH - 2 * side - 2 * NAME_INSET - NAME_GAP);
+  int signature_left = MARGIN + MODE_WIDTH + MODE_SPACE + signature_width;
   d.body_x = side;
-  d.body_width = std::max(DIPMINW, NAMEINSET + left_name_width + NAMEGAP + right_name_width + NAMEINSET);
+  d.body_width =
+      std::max(DIP_LEAST_WIDTH, NAME_INSET + left_name_width + NAME_GAP + right_name_width + NAME_INSET);
   int body_end = d.body_x + d.body_width;
-  int signature_right = body_end + PINW + GAP;
-  d.width = signature_right + signature_width + MODESPACE + MODEW + MARGIN;
-  d.body_height = DIPTOP + d.rows * PITCH + BOTTOM;
+  int signature_right = body_end + PIN_WIDTH + GAP;
+  d.width = signature_right + signature_width + MODE_SPACE + MODE_WIDTH + MARGIN;
+  d.body_height = DIP_TOP + d.rows * PITCH + BOTTOM;
   d.height = d.body_height + 2 * MARGIN;
-  d.left = {d.body_x + NAMEINSET,
+  d.left = {d.body_x + NAME_INSET,
             "start",
             left_name_width,
             signature_left + GAP,
-            PINW,
+            PIN_WIDTH,
             signature_left,
             "end",
             true};
-  d.right = {body_end - NAMEINSET, "end", right_name_width, body_end, PINW, signature_right, "start", false};
+  d.right = {
+      body_end - NAME_INSET, "end", right_name_width, body_end, PIN_WIDTH, signature_right, "start", false};
   return d;
 }
 
@@ -277,26 +280,26 @@ drawing measure_list(const structure_file &s, const chip &c) {
   }
   d.rows = rows_per_part(d.count);
   int signature_width = measure_signatures(s, c);
-  int pin_width = std::max(PINW, number * NUMCHAR + NUMPAD);
-  int pins = pin_width + GAP + signature_width + MODESPACE + MODEW + MARGIN;
-  name = std::min(name, PRINT_WIDTH - MARGIN - 2 * NAMEINSET - pins);
+  int pin_width = std::max(PIN_WIDTH, number * NUMBER_CHARACTER + NUMBER_PADDING);
+  int pins = pin_width + GAP + signature_width + MODE_SPACE + MODE_WIDTH + MARGIN;
+  name = std::min(name, PRINT_WIDTH - MARGIN - 2 * NAME_INSET - pins);
   d.body_x = MARGIN;
-  d.body_width = std::max(LISTMINW, NAMEINSET + name + NAMEINSET);
+  d.body_width = std::max(LIST_LEAST_WIDTH, NAME_INSET + name + NAME_INSET);
   int body_end = d.body_x + d.body_width;
   int sig = body_end + pin_width + GAP;
-  d.width = sig + signature_width + MODESPACE + MODEW + MARGIN;
-  d.body_height = LISTTOP + d.rows * PITCH + BOTTOM;
+  d.width = sig + signature_width + MODE_SPACE + MODE_WIDTH + MARGIN;
+  d.body_height = LIST_TOP + d.rows * PITCH + BOTTOM;
   d.height = d.body_height + 2 * MARGIN;
-  d.right = {body_end - NAMEINSET, "end", name, body_end, pin_width, sig, "start", false};
+  d.right = {body_end - NAME_INSET, "end", name, body_end, pin_width, sig, "start", false};
   return d;
 }
 
 drawing measure_no_pins() {
   drawing d{};
-  d.form = DRAW_NOPINS;
+  d.form = DRAW_NO_PINS;
   d.body_x = MARGIN;
-  d.body_width = NOPINSW;
-  d.body_height = NOPINSH;
+  d.body_width = NO_PINS_WIDTH;
+  d.body_height = NO_PINS_HEIGHT;
   d.width = d.body_width + 2 * MARGIN;
   d.height = d.body_height + 2 * MARGIN;
   return d;
@@ -319,8 +322,8 @@ void put_part_line(const structure_file &s, const chip *c, const pin *first, con
   std::fputs("</span></span></p>\n", fp);
 }
 
-// One part of the list D of C: ROWS pins from FIRST, the part numbered PART from 0. The pin after it
-// comes back.
+// One part of the list D of C: ROWS pins from FIRST, the part numbered PART from 0. Gives back the pin
+// after it.
 const pin *draw_list_part(const structure_file &s, const chip *c, const pin *first, int rows, int part,
                           const drawing &d, code_page_converter &converter, FILE *fp) {
   const pin *end = pins_end(s, *c);
@@ -335,12 +338,12 @@ const pin *draw_list_part(const structure_file &s, const chip *c, const pin *fir
     std::fprintf(fp, "<div class=\"part\" style=\"width: %dpx\">\n", d.width);
     put_part_line(s, c, first, last, part, converter, fp);
   }
-  int body_height = LISTTOP + rows * PITCH + BOTTOM;
+  int body_height = LIST_TOP + rows * PITCH + BOTTOM;
   open_svg(d.width, body_height + 2 * MARGIN, fp);
   draw_body(d, body_height, part > 0, more, fp);
   const pin *q = first;
   for (int row = 1; row <= rows && q != end; ++row, ++q) {
-    draw_pin(s, q, 0, d.right, row_baseline(LISTTOP, row), converter, fp);
+    draw_pin(s, q, 0, d.right, row_baseline(LIST_TOP, row), converter, fp);
   }
   close_svg(fp);
   if (parts) {
@@ -372,18 +375,18 @@ void draw_dip(const structure_file &s, const dip_pins &by_number, const drawing 
   open_svg(d.width, d.height, fp);
   draw_body(d, d.body_height, false, false, fp);
   int middle = d.body_x + d.body_width / 2;
-  std::string r = std::to_string(NOTCHR);
+  std::string r = std::to_string(NOTCH_RADIUS);
   put_path("notch",
-           "M " + std::to_string(middle - NOTCHR) + " " + std::to_string(MARGIN) + " A " + r + " " + r +
-               " 0 0 0 " + std::to_string(middle + NOTCHR) + " " + std::to_string(MARGIN),
+           "M " + std::to_string(middle - NOTCH_RADIUS) + " " + std::to_string(MARGIN) + " A " + r + " " + r +
+               " 0 0 0 " + std::to_string(middle + NOTCH_RADIUS) + " " + std::to_string(MARGIN),
            fp);
   std::fputc('\n', fp);
-  put_circle("dot", d.body_x + DOTINSET, MARGIN + DOTINSET, DOTR, fp);
+  put_circle("dot", d.body_x + DOT_INSET, MARGIN + DOT_INSET, DOT_RADIUS, fp);
   std::fputc('\n', fp);
   for (int number = 1; number <= d.count; ++number) {
     pin_spot at = place_dip_pin(number, d.count);
     draw_pin(s, by_number[number], number, at.side == SIDE_LEFT ? d.left : d.right,
-             row_baseline(DIPTOP, at.row), converter, fp);
+             row_baseline(DIP_TOP, at.row), converter, fp);
   }
   close_svg(fp);
 }
@@ -406,7 +409,7 @@ void draw_list(const structure_file &s, const chip *c, const drawing &d, code_pa
 void draw_no_pins(const drawing &d, FILE *fp) {
   open_svg(d.width, d.height, fp);
   draw_body(d, d.body_height, false, false, fp);
-  open_text("none", d.body_x + d.body_width / 2, MARGIN + d.body_height / 2 + NOPINSDROP, "middle", fp);
+  open_text("none", d.body_x + d.body_width / 2, MARGIN + d.body_height / 2 + NO_PINS_DROP, "middle", fp);
   std::fputs("no pins", fp);
   close_text(fp);
   std::fputc('\n', fp);
@@ -420,7 +423,7 @@ drawing measure_chip(const structure_file &s, const chip *c, dip_pins &by_number
     return measure_dip(s, *c, by_number);
   case DRAW_LIST:
     return measure_list(s, *c);
-  case DRAW_NOPINS:
+  case DRAW_NO_PINS:
     break;
   }
   return measure_no_pins();
@@ -428,15 +431,15 @@ drawing measure_chip(const structure_file &s, const chip *c, dip_pins &by_number
 
 int measure_figure(const drawing &d) {
   if (d.form != DRAW_LIST || d.count <= d.rows) {
-    return std::max(d.width, MINFIGURE);
+    return std::max(d.width, LEAST_FIGURE_WIDTH);
   }
   int parts = (d.count + d.rows - 1) / d.rows;
-  int beside = std::min(parts, (PRINT_WIDTH + PARTGAP) / (d.width + PARTGAP));
-  return std::max(beside * d.width + (beside - 1) * PARTGAP, MINFIGURE);
+  int beside = std::min(parts, (PRINT_WIDTH + PART_GAP) / (d.width + PART_GAP));
+  return std::max(beside * d.width + (beside - 1) * PART_GAP, LEAST_FIGURE_WIDTH);
 }
 
 bool is_wide(const drawing &d) {
-  return measure_figure(d) > (PRINT_WIDTH - COLUMNGAP) / 2;
+  return measure_figure(d) > (PRINT_WIDTH - COLUMN_GAP) / 2;
 }
 
 } // namespace sigtable::sheet

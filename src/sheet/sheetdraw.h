@@ -36,7 +36,7 @@ struct drawing {
   pin_columns right; // of a package, and of a list
 };
 
-// The measures of the drawing of C, a chip of S; the pins of a package are filed in BYNUMBER.
+// The measures of the drawing of C, a chip of S; the pins of a package are filed in BY_NUMBER.
 drawing measure_chip(const structure::structure_file &s, const structure::chip *c, dip_pins &by_number);
 
 // The width of the figure of D: its drawing's, or of as many parts of a list side by side as a

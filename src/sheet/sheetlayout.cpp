@@ -25,13 +25,13 @@ int read_pin_number(const structure_file &file, const pin *q) {
 
 draw_form choose_form(const structure_file &s, const chip &c) {
   if (c.pin_count == 0) {
-    return DRAW_NOPINS;
+    return DRAW_NO_PINS;
   }
-  std::array<bool, DIP_MAXPINS + 1> seen{};
+  std::array<bool, DIP_MOST_PINS + 1> seen{};
   int largest = 0;
   for (const pin *q = pins_begin(s, c); q != pins_end(s, c); ++q) {
     int n = read_pin_number(s, q);
-    if (n == 0 || n > DIP_MAXPINS || seen[n]) {
+    if (n == 0 || n > DIP_MOST_PINS || seen[n]) {
       return DRAW_LIST;
     }
     seen[n] = true;
@@ -53,17 +53,17 @@ void sort_dip_pins(const structure_file &s, const chip &c, dip_pins &by_number) 
   by_number.fill(nullptr);
   for (const pin *q = pins_begin(s, c); q != pins_end(s, c); ++q) {
     int n = read_pin_number(s, q);
-    if (n > 0 && n <= DIP_MAXPINS) {
+    if (n > 0 && n <= DIP_MOST_PINS) {
       by_number[n] = q;
     }
   }
 }
 
 int rows_per_part(int count) {
-  if (count <= LIST_MAXROWS) {
+  if (count <= LIST_MOST_ROWS) {
     return count;
   }
-  int parts = (count + LIST_MAXROWS - 1) / LIST_MAXROWS;
+  int parts = (count + LIST_MOST_ROWS - 1) / LIST_MOST_ROWS;
   return (count + parts - 1) / parts;
 }
 

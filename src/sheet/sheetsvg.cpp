@@ -36,9 +36,9 @@ void put_path(const char *css_class, const std::string &d, FILE *fp) {
   std::fprintf(fp, "<path class=\"%s\" d=\"%s\"/>", css_class, d.c_str());
 }
 
-// Path data: a move to X, Y, and a line down (or up) to TOY or across to TOX.
-std::string vertical(int x, int y, int toy) {
-  return "M " + std::to_string(x) + " " + std::to_string(y) + " V " + std::to_string(toy);
+// Path data: a move to X, Y, and a line down (or up) to TO_Y or across to TO_X.
+std::string vertical(int x, int y, int to_y) {
+  return "M " + std::to_string(x) + " " + std::to_string(y) + " V " + std::to_string(to_y);
 }
 
 std::string horizontal(int x, int y, int to_x) {

@@ -19,14 +19,14 @@ void close_svg(FILE *fp);
 void open_group(FILE *fp);
 void close_group(FILE *fp);
 
-// Each element is written with the style sheet's class CLS, and alone on its line only where the
+// Each element is written with the style sheet's class CSS_CLASS, and alone on its line only where the
 // caller ends the line.
 void put_rectangle(const char *css_class, int x, int y, int width, int height, FILE *fp);
 void put_circle(const char *css_class, int x, int y, int r, FILE *fp);
 void put_path(const char *css_class, const std::string &d, FILE *fp);
 
-// Path data: a move to X, Y, and a line down (or up) to TOY, or across to TOX.
-std::string vertical(int x, int y, int toy);
+// Path data: a move to X, Y, and a line down (or up) to TO_Y, or across to TO_X.
+std::string vertical(int x, int y, int to_y);
 std::string horizontal(int x, int y, int to_x);
 
 // A text at X, Y, anchored at ANCHOR (its start when null), squeezed into LENGTH when that is not 0.

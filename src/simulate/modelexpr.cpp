@@ -132,7 +132,7 @@ unsigned joined_width(unsigned a, unsigned b) {
   return std::max(a == FREE_WIDTH ? b : a, b == FREE_WIDTH ? a : b);
 }
 
-// Gives the numbers emitted since FIRST with a free width the width WIDTH.
+// Gives every number emitted since FIRST that has a free width the width WIDTH.
 void fix_width(compiler &c, std::size_t first, unsigned width) {
   for (std::size_t k = first; k < c.m.program.size(); ++k) {
     if (c.m.program[k].width == FREE_WIDTH) {
@@ -327,7 +327,8 @@ bool expression(compiler &c, unsigned *width) {
 
 } // namespace
 
-// An expression compiled into *EXPR; the width of what takes it, 0 for a pin list, fixes a bare number.
+// An expression compiled into *DESTINATION; TARGET_WIDTH, the width of what takes it (0 for a pin list),
+// fixes a bare number's.
 bool compiled(compiler &c, unsigned target_width, model_expression *destination) {
   destination->first = static_cast<std::uint32_t>(c.m.program.size());
   unsigned width = 0;

@@ -1,5 +1,5 @@
 // The models' text as the compiler reads it: a line's tokens, the compiler's record and the
-// expression compiler, which the statements' reader builds on. The statements are left to modelread.
+// expression compiler, which the statements' reader builds on. The statements are left to models.
 #ifndef SIGTABLE_MODELEXPR_H
 #define SIGTABLE_MODELEXPR_H
 
@@ -51,8 +51,8 @@ bool parse_number(const std::string &word, std::uint64_t *number);
 // Width 0 stands for a bare number, which takes the width of what it meets.
 constexpr unsigned FREE_WIDTH = 0;
 
-// An expression compiled into *EXPR; the width of what takes it (FREE_WIDTH: its own) fixes a bare
-// number's. False after the fault is kept.
+// An expression compiled into *DESTINATION; TARGET_WIDTH, the width of what takes it (FREE_WIDTH: its
+// own), fixes a bare number's. False after the fault is kept.
 bool compiled(compiler &c, unsigned target_width, model_expression *destination);
 
 } // namespace model_text

@@ -12,7 +12,7 @@ std::uint64_t mask_of(unsigned width) {
 }
 
 // Every value keeps its bits above its width known 0, so that a narrower operand meets a wider one as
-// its number would; AND, OR, XOR and a choice of two such values keep that of themselves.
+// its number would; AND, OR, XOR and a choice between two such values keep it so by themselves.
 constexpr std::uint64_t ALL = ~std::uint64_t{0};
 
 trits read_level(std::uint8_t level, bool floating_high) {
@@ -311,7 +311,7 @@ part_storage power_on(const model &m, bool floating_high) {
 
 bool run_model(const model &m, part_storage &storage, const signal_level *levels, signal_level *driven,
                run_scratch &scratch) {
-  std::vector<trits> &room = scratch.stack;
+  std::vector<trits> &stack = scratch.stack;
   std::uint64_t pins_changed = storage.fresh ? ~std::uint64_t{0} : 0;
   std::uint64_t slots_changed = pins_changed;
   // The levels read at the run before go to READ_BEFORE for the edges, the new ones to the storage.
@@ -351,7 +351,7 @@ bool run_model(const model &m, part_storage &storage, const signal_level *levels
     switch (s.kind) {
     case STATEMENT_LET:
       slots_changed |=
-          take_slot(storage, s.target, evaluate(m, s.value, storage, pins, room)) ? slot_bit(s.target) : 0;
+          take_slot(storage, s.target, evaluate(m, s.value, storage, pins, stack)) ? slot_bit(s.target) : 0;
       break;
     case STATEMENT_RISE:
     case STATEMENT_FALL: {
@@ -360,37 +360,37 @@ bool run_model(const model &m, part_storage &storage, const signal_level *levels
         break;
       }
       if (s.condition.first != s.condition.last) {
-        trits c = evaluate(m, s.condition, storage, pins, room);
+        trits c = evaluate(m, s.condition, storage, pins, stack);
         go = (c.known & 1) != 0 && (c.value & 1) == 0 ? known(0, 1)
              : (c.known & go.known & 1) != 0          ? go
                                                       : unknown(1);
       }
-      trits value = evaluate(m, s.value, storage, pins, room);
+      trits value = evaluate(m, s.value, storage, pins, stack);
       trits now = assigned(storage.slots[s.target], value, go, m.slot_widths[s.target]);
       slots_changed |= take_slot(storage, s.target, now) ? slot_bit(s.target) : 0;
       break;
     }
     case STATEMENT_SET: {
-      trits go = evaluate(m, s.condition, storage, pins, room);
+      trits go = evaluate(m, s.condition, storage, pins, stack);
       if ((go.known & 1) != 0 && (go.value & 1) == 0) {
         break;
       }
-      trits value = evaluate(m, s.value, storage, pins, room);
+      trits value = evaluate(m, s.value, storage, pins, stack);
       trits now = assigned(storage.slots[s.target], value, go, m.slot_widths[s.target]);
       slots_changed |= take_slot(storage, s.target, now) ? slot_bit(s.target) : 0;
       break;
     }
     case STATEMENT_WRITE: {
-      trits go = evaluate(m, s.condition, storage, pins, room);
+      trits go = evaluate(m, s.condition, storage, pins, stack);
       if ((go.known & 1) != 0 && (go.value & 1) == 0) {
         break;
       }
       const model_memory &memory = m.memories[s.target];
-      trits address = evaluate(m, s.address, storage, pins, room);
+      trits address = evaluate(m, s.address, storage, pins, stack);
       std::vector<trits> &words = storage.memories[s.target];
       // A write to an address not known is not kept.
       if (all_known(address, memory.address_bits) && !words.empty()) {
-        trits value = evaluate(m, s.value, storage, pins, room);
+        trits value = evaluate(m, s.value, storage, pins, stack);
         trits &word = words[address.value % words.size()];
         trits now = assigned(word, value, go, memory.width);
         bool changed = now.value != word.value || now.known != word.known;
@@ -403,10 +403,10 @@ bool run_model(const model &m, part_storage &storage, const signal_level *levels
     case STATEMENT_OUT: {
       trits go = known(1, 1);
       if (s.condition.first != s.condition.last) {
-        go = evaluate(m, s.condition, storage, pins, room);
+        go = evaluate(m, s.condition, storage, pins, stack);
       }
       trits value =
-          (go.known & 1) != 0 && (go.value & 1) == 0 ? trits{} : evaluate(m, s.value, storage, pins, room);
+          (go.known & 1) != 0 && (go.value & 1) == 0 ? trits{} : evaluate(m, s.value, storage, pins, stack);
       drive(s, value, go, storage.drives.data(), touched);
       break;
     }
@@ -443,7 +443,7 @@ drive_table table_of(const model &m) {
   return table;
 }
 
-std::uint64_t table_drives(const model &m, drive_table &table, std::uint32_t index, run_scratch &room) {
+std::uint64_t table_drives(const model &m, drive_table &table, std::uint32_t index, run_scratch &scratch) {
   std::uint64_t &entry = table.drives[index];
   if (entry != DRIVES_NOT_FOUND) {
     return entry;
@@ -456,7 +456,7 @@ std::uint64_t table_drives(const model &m, drive_table &table, std::uint32_t ind
   }
   part_storage storage = power_on(m, false);
   std::vector<signal_level> driven(m.pins.size(), LEVEL_FLOAT);
-  run_model(m, storage, levels.data(), driven.data(), room);
+  run_model(m, storage, levels.data(), driven.data(), scratch);
   entry = 0;
   for (std::size_t k = 0; k < driven.size(); ++k) {
     entry |= std::uint64_t{driven[k]} << (2 * k);

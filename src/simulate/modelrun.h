@@ -28,7 +28,7 @@ struct part_storage {
 // The storage of a part of model M at power-on: states 0, memories unknown, no pin read yet.
 part_storage power_on(const model &m, bool floating_high);
 
-// Room that runs reuse, so that a run takes no memory of its own; CHANGED and BEFORE tell, after a
+// Scratch space that runs reuse, so that a run takes no memory of its own; CHANGED and BEFORE tell, after a
 // run, the pins whose drive changed and what each drove before.
 struct run_scratch {
   std::vector<std::uint8_t> reads;
@@ -40,7 +40,7 @@ struct run_scratch {
 
 // Runs M over a part: LEVELS holds the level of each model pin's net; DRIVEN holds the level that the
 // part drives at each model pin, LEVEL_FLOAT where it drives none (all of them before the first run),
-// and is given it anew where it changes, those pins in ROOM. True when one changed.
+// and is given it anew where it changes, those pins in SCRATCH. True when one changed.
 bool run_model(const model &m, part_storage &storage, const signal_level *levels, signal_level *driven,
                run_scratch &scratch);
 

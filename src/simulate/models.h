@@ -20,7 +20,7 @@ namespace sigtable::simulate {
 enum signal_level : std::uint8_t { LEVEL_LOW = 0, LEVEL_HIGH = 1, LEVEL_FLOAT = 2, LEVEL_UNKNOWN = 3 };
 
 // Up to 64 three-valued bits: bit K is known where KNOWN has it, and then is VALUE's; VALUE is 0 where
-// it is not known. No initialisers, so that the room an expression runs in is not cleared each time.
+// it is not known. No initialisers, so that the space an expression runs in is not cleared each time.
 struct trits {
   std::uint64_t value;
   std::uint64_t known;
@@ -28,9 +28,9 @@ struct trits {
 
 enum op_code : std::uint8_t {
   OP_NUMBER, // pushes NUMBER
-  OP_PIN,    // pushes the level read at model pin ARG
-  OP_SLOT,   // pushes slot ARG (a state or a let)
-  OP_MEMORY, // pops an address, pushes memory ARG's word
+  OP_PIN,    // pushes the level read at model pin ARGUMENT
+  OP_SLOT,   // pushes slot ARGUMENT (a state or a let)
+  OP_MEMORY, // pops an address, pushes memory ARGUMENT's word
   OP_ROM,    // pops an address, pushes the image's word
   OP_NOT,    // the rest pop two (the first pushed is the left) and push one
   OP_AND,
@@ -46,7 +46,7 @@ enum op_code : std::uint8_t {
   OP_GREATER_EQUAL,
   OP_SHIFT_LEFT,
   OP_SHIFT_RIGHT,
-  OP_JOIN,   // the right one's bits above the left's ARG bits
+  OP_JOIN,   // the right one's bits above the left's ARGUMENT bits
   OP_CHOOSE, // pops condition, then, else: the pushed order is condition, then, else
 };
 

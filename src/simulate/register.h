@@ -1,4 +1,4 @@
-// The signature analyser's own arithmetic: its 16-stage register, fed one bit a counted clock, and the
+// The signature analyser's own arithmetic: its 16-stage register, fed one bit per counted clock, and the
 // four characters it shows. What is fed to it, and when, is left to the simulation.
 #ifndef SIGTABLE_REGISTER_H
 #define SIGTABLE_REGISTER_H

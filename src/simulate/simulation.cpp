@@ -36,7 +36,7 @@ struct simulation_part {
   std::vector<signal_level> drive;  // of each model pin, what the part drives now
   std::vector<signal_level> levels; // of each model pin, the level it read at its last run
   bool scheduled = false;
-  // A part whose model has a table looks its drives up: PACKED is what it drives, 2 bits a pin, and
+  // A part whose model has a table looks its drives up: PACKED is what it drives, 2 bits per pin, and
   // AS_DIGIT each level's digit in the table's index (a floating input read high or unknown).
   drive_table *table = nullptr;
   std::uint64_t packed = 0;
@@ -100,7 +100,7 @@ void touch(engine &e, std::uint32_t net) {
   }
 }
 
-// Looks again at the nets touched; those whose level changed wake their readers. Gives the count of
+// Looks again at the nets touched; those whose level changed wake their readers. Gives back the count of
 // nets that changed.
 std::size_t update_nets(engine &e, std::uint64_t step, bool last_round) {
   std::size_t changed = 0;

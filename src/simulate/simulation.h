@@ -1,6 +1,6 @@
 // The simulated run of a board in its set-up: its nets settled clock by clock, zero delay in rounds,
 // and the analyser's register fed each net's level inside the gate, over two windows. The wiring is
-// left to layout, the set-up's text to setupread, what is written of the result to the forms.
+// left to layout, the set-up's text to setup, what is written of the result to the forms.
 #ifndef SIGTABLE_SIMULATION_H
 #define SIGTABLE_SIMULATION_H
 
@@ -39,7 +39,7 @@ struct simulation_result {
   std::uint64_t clocks = 0;                     // the clocks run
 };
 
-// Runs the board of LAYOUT in set-up S, IMAGES holding the image of each of S's roms in order. Throws
+// Runs the board of LAYOUT in set-up S, IMAGES holding the image of each of S's ROMs in order. Throws
 // std::bad_alloc when memory runs out.
 simulation_result simulate_board(const simulation_layout &layout, const setup &s,
                                  const std::vector<std::vector<unsigned char>> &images);

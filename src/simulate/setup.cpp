@@ -1,8 +1,9 @@
-// The set-up file's directives read one a line, each net found on the board.
+// The set-up file's directives read one per line, each net found on the board.
+#include "simulate/setup.h"
+
 #include "board/board.h"
 #include "board/netkeys.h"
 #include "simulate/modelexpr.h"
-#include "simulate/setup.h"
 
 namespace sigtable::simulate {
 
@@ -38,7 +39,8 @@ bool net_of(setup_reading &r, const std::string &word, std::uint32_t *net) {
 }
 
 // A net that a planted bridge joins may take two of the set-up's stimuli, which the run joins by the
-// bridge's rule; the same set-up over the board without faults has refused a net driven twice.
+// bridge's rule; the same set-up, read over the board without faults, has already refused a net driven
+// twice.
 bool drives(setup_reading &r, std::uint32_t net, const std::string &word) {
   if (r.driven_at[net] != 0 && !r.layout.wired_and[net]) {
     return fail(r, "the net of " + word + " is driven twice (line " + std::to_string(r.driven_at[net]) +

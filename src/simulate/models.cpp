@@ -1,10 +1,11 @@
 // The models' text read line by line into models, and the keys that parts are found by. The
 // expressions are compiled by modelexpr; what the program does when it runs is left to modelrun.
+#include "simulate/models.h"
+
 #include "parts/partbook.h"
 #include "parts/partindex.h"
 #include "parts/parts.h"
 #include "simulate/modelexpr.h"
-#include "simulate/models.h"
 
 #include <algorithm>
 #include <cctype>
