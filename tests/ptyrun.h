@@ -23,8 +23,8 @@ struct pty_run {
   std::string term; // what the terminal shows: the program's output and the terminal's echo
   std::string out;  // standard output, when piped
   std::string err;  // standard error, always a pipe
-  std::string
-      report; // the job-control shell's account: "[stopped N]", "[line TEXT]", "[exit N]", "[signal N]"
+  // The job-control shell's account: "[stopped N]", "[line TEXT]", "[exit N]", "[signal N]".
+  std::string report;
   termios initial{}; // the settings of the fresh terminal
   pid_t pid = -1;    // the program, or the shell that runs it
   int master = -1;

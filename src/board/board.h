@@ -48,8 +48,8 @@ struct connection_item {
 
 // The pins and chips of a list by index, in file order, and the nets that join the pins.
 struct board_record {
-  const structure::structure_file *file =
-      nullptr; // the structure file that the board was made of, which outlives it
+  // The structure file that the board was made of, which outlives it.
+  const structure::structure_file *file = nullptr;
   records<structure::chip> chips;
   records<structure::pin> pins;
   reader::huge_buffer<std::uint32_t> chip_of; // of each pin, its chip
@@ -57,14 +57,15 @@ struct board_record {
                                         // that chip C has the pins first_pin[C] up to first_pin[C + 1]
   std::vector<long> chip_line;          // of each chip, the line of its system number, from 1
   reader::huge_vector<std::uint32_t> net_of; // of each pin, its net
-  reader::huge_vector<std::uint32_t>
-      net_start; // the pins of net K: net_pins[net_start[K]] up to net_start[K + 1]
+  // The pins of net K: net_pins[net_start[K]] up to net_start[K + 1].
+  reader::huge_vector<std::uint32_t> net_start;
   reader::huge_vector<std::uint32_t> net_pins; // in file order within each net
   std::vector<bool> net_names_leaf;            // of each net: one of its pins names a point or a label
-  reader::huge_buffer<std::uint32_t>
-      link_start;                           // the pins that pin P's items name: links[link_start[P]] up to
-  reader::huge_vector<std::uint32_t> links; // links[link_start[P + 1]], in the order of its items
-  std::vector<bool> names_missing_pin;      // of each pin: one of its items names a chip's missing pin
+  // The pins that pin P's items name, in the order of its items: links[link_start[P]] up to
+  // links[link_start[P + 1]].
+  reader::huge_buffer<std::uint32_t> link_start;
+  reader::huge_vector<std::uint32_t> links;
+  std::vector<bool> names_missing_pin; // of each pin: one of its items names a chip's missing pin
   // Of each pin its signature's bytes without the blanks around them as one number, equal only for equal
   // signatures, 0 for none (a blank-only signature is none).
   reader::huge_buffer<std::uint64_t> pin_signatures;

@@ -77,8 +77,8 @@ struct search_progress {
   std::uint32_t tracing = board::NOWHERE_ON_BOARD;      // the wrong pin whose driver's reading is awaited
   reader::huge_vector<unsigned char> pin_state;         // of each pin, what its own reading says: a net_state
   reader::huge_vector<std::uint32_t> first_reading_pin; // of each net, the pin of its first reading, or none
-  reader::huge_vector<unsigned char>
-      net_readings; // of each net, a bit 1 << net_state for each state its readings gave
+  // Of each net, a bit 1 << net_state for each state its readings gave.
+  reader::huge_vector<unsigned char> net_readings;
   // Of each pin, where its own reading stands in READINGS; none when it is the pin's signature as the
   // file has it, as most are.
   reader::huge_vector<std::uint32_t> reading_place;

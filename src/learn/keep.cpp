@@ -21,8 +21,8 @@ namespace {
 // The nets of a board as their members name them, each worked out once when first asked for.
 struct net_names {
   const board_record *b;
-  std::vector<std::string>
-      keys; // of each net, its members' names in order, one a line; empty until asked for
+  // Of each net, its members' names in order, one a line; empty until asked for.
+  std::vector<std::string> keys;
   std::vector<std::size_t> sizes; // of each net, how many members it has
 };
 

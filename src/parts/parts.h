@@ -75,8 +75,8 @@ struct part_book {
   // Each library's symbols by their names as it has them, for the parents of extends, made when first
   // needed.
   std::vector<std::unordered_map<std::string, std::uint32_t, reader::seeded_hash>> by_library;
-  std::unordered_map<std::string, const symbol_part *, reader::seeded_hash>
-      found;                                                   // of each chip's name and maker's number
+  // The part found for each chip's name and maker's number.
+  std::unordered_map<std::string, const symbol_part *, reader::seeded_hash> found;
   std::unordered_map<std::uint64_t, const symbol_part *> read; // of each symbol read, by its place
   std::deque<symbol_part> parts;
 };

@@ -37,8 +37,8 @@ struct simulation_layout {
   std::vector<bool> cut;                 // of each pin: cut from its net, its own net alone
   std::vector<const model *> chip_model; // of each chip, its model or null
   std::vector<bool> chip_floats_high;    // of each chip: its floating inputs read high
-  std::unordered_map<std::string, std::uint32_t, reader::seeded_hash>
-      named; // labels and outside points: their net
+  // Labels and outside points: their net.
+  std::unordered_map<std::string, std::uint32_t, reader::seeded_hash> named;
 };
 
 // The fault that TEXT writes (PIN=low, PIN=high, PIN=open, PIN+PIN) on the pins of B; false with *WHY
