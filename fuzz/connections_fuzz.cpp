@@ -148,7 +148,7 @@ void check_nets(const board_record &b) {
     read_items(b, p, items);
     check(items.size() == plain.size(), "a field's items miscounted");
     std::vector<std::uint32_t> links;
-    bool nopin = false;
+    bool no_pin = false;
     for (std::size_t k = 0; k < items.size(); ++k) {
       const connection_item want = plain_name(b, plain[k]);
       check(items[k].text == plain[k].data() && items[k].len == plain[k].size(), "an item misplaced");
@@ -162,12 +162,12 @@ void check_nets(const board_record &b) {
         nets.join(p, found->second);
         leaf_pin[p] = true;
       }
-      nopin = nopin || want.kind == ITEM_NO_PIN;
+      no_pin = no_pin || want.kind == ITEM_NO_PIN;
     }
     check(b.link_start[p + 1] - b.link_start[p] == links.size() &&
               std::equal(links.begin(), links.end(), b.links.begin() + b.link_start[p]),
           "a pin's links are not the pins it names");
-    check(b.names_missing_pin[p] == nopin, "a missing pin told wrongly");
+    check(b.names_missing_pin[p] == no_pin, "a missing pin told wrongly");
   }
   // The nets numbered in the order of their first pins, each net's pins in file order.
   const std::size_t count = net_count(b);

@@ -442,7 +442,7 @@ TEST(Nets, ListBuiltByHandMakesTheBoardOfItsText) {
     text += chip_entry(cf.system_number, pins);
   }
   // Made while no list of the reader's is had: no room of records tells how many pins to expect.
-  handlist by_hand = build_list(chips);
+  hand_list by_hand = build_list(chips);
   board_record a = make_board(by_hand);
   chip_list read = read_text(text);
   board_record b = make_board(read);

@@ -13,7 +13,7 @@
 using namespace sigtable::structure;
 
 using chip_list = structure_file;
-using handlist = structure_file;
+using hand_list = structure_file;
 
 // TEXT as the reader takes it from a file, which must read without a fault.
 inline structure_file read_text(const std::string &text) {
@@ -46,7 +46,7 @@ inline void close_hand_built_list(structure_file &s) {
 }
 
 // The chip of S at index C, and the text of a field of S, as a string.
-template <std::size_t N> std::string textof(const structure_file &s, field<N> f) {
+template <std::size_t N> std::string text_of(const structure_file &s, field<N> f) {
   return std::string(field_text(s, f));
 }
 

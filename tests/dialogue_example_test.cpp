@@ -35,7 +35,7 @@ TEST_F(Example, RunWritesTheTableInTheRepository) {
   check_run(dir, {{{"board.txt", structure}},
                   {},
                   "board.txt\nyboard-table.txt\n",
-                  WHOLERUN,
+                  WHOLE_RUN,
                   "",
                   0,
                   {{"board-table.txt", read_file(EXAMPLE_TABLE)}}});
@@ -61,7 +61,7 @@ TEST_F(Example, DosTwinGivesTheSameTable) {
   check_run(dir, {{{"BOARD.TXT", dos_text(structure) + "\r\n\x1A"}},
                   {},
                   "BOARD.TXT\nyTABLE.TXT\n",
-                  WHOLERUN,
+                  WHOLE_RUN,
                   "",
                   0,
                   {{"TABLE.TXT", read_file(EXAMPLE_TABLE)}}});

@@ -27,8 +27,8 @@ pty_options on_xterm(const std::string &dir) {
 struct boards_folder : temporary_folder {
   boards_folder() {
     EXPECT_EQ(mkdir(at("boards").c_str(), 0777), 0);
-    write_file(at("boards/alu.txt"), ONEPINBOARD);
-    write_file(at("my board.txt"), ONEPINBOARD);
+    write_file(at("boards/alu.txt"), ONE_PIN_BOARD);
+    write_file(at("my board.txt"), ONE_PIN_BOARD);
   }
 };
 
@@ -42,67 +42,67 @@ struct edit_case {
   const char *name;
   std::vector<step> steps;
   std::vector<std::string> shown; // texts that the terminal must show, in this order
-  bool table;                     // table.txt must then hold the table of ONEPINBOARD
+  bool table;                     // table.txt must then hold the table of ONE_PIN_BOARD
   int status = 0;
 };
 
 const std::string UP = "\x1b[A";
 const std::string LEFT = "\x1b[D";
 const std::string BACKSPACE = "\x7f";
-const std::string NAMEPROMPT = on_terminal(ENTER);
-const std::string RETRYPROMPT = on_terminal(ENTER_AGAIN);
-const std::string KEYPROMPT = on_terminal(OPTION);
-const std::string TABLEQUESTION = on_terminal(QUESTION);
+const std::string NAME_PROMPT = on_terminal(ENTER);
+const std::string RETRY_PROMPT = on_terminal(ENTER_AGAIN);
+const std::string KEY_PROMPT = on_terminal(OPTION);
+const std::string TABLE_QUESTION = on_terminal(QUESTION);
 
 const std::vector<edit_case> EDIT_CASES = {
     // No blank may follow a completed name: it would become part of the name and the open would fail.
     {"TabCompletesFolderThenFile",
-     {{NAMEPROMPT, "bo\tal\t\r"}, {KEYPROMPT, "y"}, {NAMEPROMPT, "table.txt\r"}},
-     {"boards/alu.txt", TABLEQUESTION, KEYPROMPT + NAMEPROMPT},
+     {{NAME_PROMPT, "bo\tal\t\r"}, {KEY_PROMPT, "y"}, {NAME_PROMPT, "table.txt\r"}},
+     {"boards/alu.txt", TABLE_QUESTION, KEY_PROMPT + NAME_PROMPT},
      true},
     // The whole line is the name, blanks and all.
     {"TabCompletesANameWithABlank",
-     {{NAMEPROMPT, "my b\t\r"}, {KEYPROMPT, "y"}, {NAMEPROMPT, "table.txt\r"}},
-     {"my board.txt", TABLEQUESTION},
+     {{NAME_PROMPT, "my b\t\r"}, {KEY_PROMPT, "y"}, {NAME_PROMPT, "table.txt\r"}},
+     {"my board.txt", TABLE_QUESTION},
      true},
     {"UpRecallsTheNameThatFailedForMending",
-     {{NAMEPROMPT, "boards/alo.txt\r"},
-      {KEYPROMPT, "y"},
-      {RETRYPROMPT, UP + LEFT + LEFT + LEFT + LEFT + BACKSPACE + "u\r"},
-      {KEYPROMPT, "n"}},
-     {"Error: cannot open file - boards/alo.txt\r\n", TABLEQUESTION},
+     {{NAME_PROMPT, "boards/alo.txt\r"},
+      {KEY_PROMPT, "y"},
+      {RETRY_PROMPT, UP + LEFT + LEFT + LEFT + LEFT + BACKSPACE + "u\r"},
+      {KEY_PROMPT, "n"}},
+     {"Error: cannot open file - boards/alo.txt\r\n", TABLE_QUESTION},
      false},
     // Up Up from the last name: the one before it, not an empty name nor a repeat of the last.
     {"UpSkipsEmptyAndRepeatedNames",
-     {{NAMEPROMPT, "a.txt\r"},
-      {KEYPROMPT, "y"},
-      {RETRYPROMPT, "b.txt\r"},
-      {KEYPROMPT, "y"},
-      {RETRYPROMPT, "\r"},
-      {KEYPROMPT, "y"},
-      {RETRYPROMPT, UP + "\r"},
-      {KEYPROMPT, "y"},
-      {RETRYPROMPT, UP + UP + "\r"},
-      {KEYPROMPT, "n"}},
+     {{NAME_PROMPT, "a.txt\r"},
+      {KEY_PROMPT, "y"},
+      {RETRY_PROMPT, "b.txt\r"},
+      {KEY_PROMPT, "y"},
+      {RETRY_PROMPT, "\r"},
+      {KEY_PROMPT, "y"},
+      {RETRY_PROMPT, UP + "\r"},
+      {KEY_PROMPT, "y"},
+      {RETRY_PROMPT, UP + UP + "\r"},
+      {KEY_PROMPT, "n"}},
      {"file - a.txt\r\n", "file - b.txt\r\n", "file - \r\n", "file - b.txt\r\n", "file - a.txt\r\n"},
      false,
      1},
     {"KeysAfterTheOptionStayForTheName",
-     {{NAMEPROMPT, "nosuch.txt\r"}, {KEYPROMPT, "yboards/alu.txt\r"}, {KEYPROMPT, "n"}},
-     {"Error: cannot open file - nosuch.txt\r\n", TABLEQUESTION},
+     {{NAME_PROMPT, "nosuch.txt\r"}, {KEY_PROMPT, "yboards/alu.txt\r"}, {KEY_PROMPT, "n"}},
+     {"Error: cannot open file - nosuch.txt\r\n", TABLE_QUESTION},
      false},
     // Only the first 99 characters can be kept, and they are not the name typed.
     {"LongNameIsNeverOpened",
-     {{NAMEPROMPT, "nosuch.txt\r"},
-      {KEYPROMPT, "y"},
-      {RETRYPROMPT, std::string(120, 'a') + "\r"},
-      {KEYPROMPT, "n"}},
+     {{NAME_PROMPT, "nosuch.txt\r"},
+      {KEY_PROMPT, "y"},
+      {RETRY_PROMPT, std::string(120, 'a') + "\r"},
+      {KEY_PROMPT, "n"}},
      {"Error: cannot open file - " + std::string(99, 'a') + "\r\n"},
      false,
      1},
     // Readline rings its bell on standard error, where the program writes nothing.
-    {"NoBellOnStandardErrorWhenNothingCompletes", {{NAMEPROMPT, "zz\t\t\x15\x04"}}, {}, false},
-    {"EndOfInputAtANameEndsTheRun", {{NAMEPROMPT, "\x04"}}, {}, false},
+    {"NoBellOnStandardErrorWhenNothingCompletes", {{NAME_PROMPT, "zz\t\t\x15\x04"}}, {}, false},
+    {"EndOfInputAtANameEndsTheRun", {{NAME_PROMPT, "\x04"}}, {}, false},
 };
 
 void PrintTo(const edit_case &c, std::ostream *os) {
@@ -140,7 +140,7 @@ TEST_P(Editing, OnATerminal) {
     }
   }
   if (c.table) {
-    EXPECT_EQ(read_file(dir.at("table.txt")), ONEPINBOARD_TABLE);
+    EXPECT_EQ(read_file(dir.at("table.txt")), ONE_PIN_BOARD_TABLE);
   } else {
     EXPECT_FALSE(file_exists(dir.at("table.txt")));
   }
@@ -179,7 +179,7 @@ TEST_P(Ending, AtANameRestoresTheTerminal) {
   {
     pty_run run;
     ASSERT_TRUE(start_program(run, on_xterm(dir.path)));
-    ASSERT_NE(wait_for_text(run, run.term, NAMEPROMPT), std::string::npos);
+    ASSERT_NE(wait_for_text(run, run.term, NAME_PROMPT), std::string::npos);
     ASSERT_TRUE(wait_for_raw_mode(run));
     type_keys(run, "boa");
     ASSERT_NE(wait_for_text(run, run.term, "boa"), std::string::npos);
@@ -227,31 +227,31 @@ TEST_P(Tilde, CompletionGivesANameThatOpens) {
   const tilde_case &c = GetParam();
   temporary_folder home;
   temporary_folder dir;
-  write_file(home.at("board.txt"), ONEPINBOARD);
+  write_file(home.at("board.txt"), ONE_PIN_BOARD);
   ASSERT_EQ(mkdir(home.at("projects").c_str(), 0777), 0);
-  write_file(home.at("projects/board.txt"), ONEPINBOARD);
+  write_file(home.at("projects/board.txt"), ONE_PIN_BOARD);
   {
     pty_run run;
     pty_options o = on_xterm(dir.path);
     o.env.push_back("HOME=" + home.path);
     ASSERT_TRUE(start_program(run, o));
-    std::size_t at = wait_for_text(run, run.term, NAMEPROMPT);
+    std::size_t at = wait_for_text(run, run.term, NAME_PROMPT);
     ASSERT_NE(at, std::string::npos);
     ASSERT_TRUE(wait_for_raw_mode(run));
     type_keys(run, c.keys);
     ASSERT_NE(wait_for_text(run, run.term, home.path + c.completed, at), std::string::npos);
     type_keys(run, "\r");
-    at = wait_for_text(run, run.term, TABLEQUESTION + KEYPROMPT, at);
+    at = wait_for_text(run, run.term, TABLE_QUESTION + KEY_PROMPT, at);
     ASSERT_NE(at, std::string::npos);
     ASSERT_TRUE(wait_for_raw_mode(run));
     type_keys(run, "y");
-    ASSERT_NE(wait_for_text(run, run.term, NAMEPROMPT, at), std::string::npos);
+    ASSERT_NE(wait_for_text(run, run.term, NAME_PROMPT, at), std::string::npos);
     ASSERT_TRUE(wait_for_raw_mode(run));
     type_keys(run, "table.txt\r");
     EXPECT_EQ(finish_run(run), "exit 0") << testing::PrintToString(run.term);
     EXPECT_EQ(run.err, "");
   }
-  EXPECT_EQ(read_file(dir.at("table.txt")), ONEPINBOARD_TABLE);
+  EXPECT_EQ(read_file(dir.at("table.txt")), ONE_PIN_BOARD_TABLE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readline, Tilde, testing::ValuesIn(TILDE_CASES),
@@ -271,8 +271,8 @@ void PrintTo(const stop_case &c, std::ostream *os) {
 }
 
 const stop_case STOP_CASES[] = {
-    {"AtTheFirstName", {}, NAMEPROMPT},
-    {"AtTheNameAfterAnOpenFailure", {{NAMEPROMPT, "nosuch.txt\r"}, {KEYPROMPT, "y"}}, RETRYPROMPT},
+    {"AtTheFirstName", {}, NAME_PROMPT},
+    {"AtTheNameAfterAnOpenFailure", {{NAME_PROMPT, "nosuch.txt\r"}, {KEY_PROMPT, "y"}}, RETRY_PROMPT},
 };
 
 class StopAndContinue : public testing::TestWithParam<stop_case> {};
@@ -316,7 +316,7 @@ TEST_P(StopAndContinue, AtANameShowsThePromptAgain) {
     EXPECT_EQ(run.term.substr(at, shown - at), c.prompt + "boards/al");
     ASSERT_TRUE(wait_for_raw_mode(run));
     type_keys(run, "u.txt\r");
-    at = wait_for_text(run, run.term, TABLEQUESTION + KEYPROMPT, shown);
+    at = wait_for_text(run, run.term, TABLE_QUESTION + KEY_PROMPT, shown);
     ASSERT_NE(at, std::string::npos);
     ASSERT_TRUE(wait_for_raw_mode(run));
     type_keys(run, "n");

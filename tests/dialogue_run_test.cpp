@@ -36,7 +36,7 @@ fixture folder(const std::string &name) {
 fixture symlink_to(const std::string &name, const std::string &target) {
   return {fixture::SYMLINK, name, target};
 }
-fixture hardlinkto(const std::string &name, const std::string &target) {
+fixture hard_link_to(const std::string &name, const std::string &target) {
   return {fixture::HARDLINK, name, target};
 }
 
@@ -122,7 +122,7 @@ TEST_P(Transcript, Run) {
             {{}, {}, substituted(t.input, dir.path), substituted(t.out, dir.path), "", t.status, t.after});
 }
 
-const fixture BOARD = file("board.txt", THREECHIPBOARD);
+const fixture BOARD = file("board.txt", THREE_CHIP_BOARD);
 
 // The structure file's dialogue, and the run as a whole.
 const transcript DIALOGUE[] = {
@@ -130,7 +130,7 @@ const transcript DIALOGUE[] = {
     {"NAtLengthCheckEndsQuietly", {BOARD}, N64 + "\nn", ENTER + TOO_LONG + OPTION, 1},
     {"NAtOpenFailureEndsQuietly", {BOARD}, "missing.txt\nn", ENTER + cannot_open("missing.txt") + OPTION, 1},
     {"Name64RejectedThoughItExistsName63Accepted",
-     {file(N63, THREECHIPBOARD), file(N64, THREECHIPBOARD)},
+     {file(N63, THREE_CHIP_BOARD), file(N64, THREE_CHIP_BOARD)},
      N64 + "\ny" + N63 + "\nn",
      ENTER + TOO_LONG + OPTION + ENTER + QUESTION + OPTION,
      0},
@@ -153,7 +153,7 @@ const transcript DIALOGUE[] = {
      ENTER + cannot_open("sub/") + OPTION + ENTER_AGAIN + cannot_open(".") + OPTION,
      1},
     {"RetryAfterOpenFailureHasNoFullStopAndNoLengthCheck",
-     {BOARD, file(N80, THREECHIPBOARD)},
+     {BOARD, file(N80, THREE_CHIP_BOARD)},
      "missing.txt\ny" + N80 + "\nn",
      ENTER + cannot_open("missing.txt") + OPTION + ENTER_AGAIN + QUESTION + OPTION,
      0},
@@ -170,12 +170,12 @@ const transcript DIALOGUE[] = {
      1},
     // A name cut to fit is not the name typed, and could be another file's.
     {"LongLineAfterOpenFailureIsNeverOpened",
-     {BOARD, file(L150.substr(0, 99), THREECHIPBOARD)},
+     {BOARD, file(L150.substr(0, 99), THREE_CHIP_BOARD)},
      "missing.txt\ny" + L150 + "\nn",
      ENTER + cannot_open("missing.txt") + OPTION + ENTER_AGAIN + cannot_open(L150.substr(0, 99)) + OPTION,
      1},
     {"Line150ConsumedWholeAndRejected",
-     {BOARD, file(L150.substr(0, 99), THREECHIPBOARD)},
+     {BOARD, file(L150.substr(0, 99), THREE_CHIP_BOARD)},
      L150 + "\nyboard.txt\nn",
      ENTER + TOO_LONG + OPTION + ENTER + QUESTION + OPTION,
      0},
@@ -196,7 +196,7 @@ const transcript DIALOGUE[] = {
      "board.txt\nYtable.txt\n",
      ENTER + QUESTION + OPTION + ENTER,
      0,
-     {{"table.txt", THREECHIPBOARD_TABLE}}},
+     {{"table.txt", THREE_CHIP_BOARD_TABLE}}},
     {"UpperCaseNAtOpenFailure", {BOARD}, "missing.txt\nN", ENTER + cannot_open("missing.txt") + OPTION, 1},
     {"EndOfInputAtKeyAfterLengthCheck", {BOARD}, N64 + "\n", ENTER + TOO_LONG + OPTION, 1},
     {"EndOfInputAtKeyAfterOpenFailure",
@@ -228,7 +228,7 @@ const transcript DIALOGUE[] = {
      "board.txt\r\nytable.txt\r\n",
      ENTER + QUESTION + OPTION + ENTER,
      0,
-     {{"table.txt", THREECHIPBOARD_TABLE}}},
+     {{"table.txt", THREE_CHIP_BOARD_TABLE}}},
     {"CRInsideNameStays", {BOARD}, "board\r.txt\nn", ENTER + cannot_open("board\r.txt") + OPTION, 1},
     {"CRAtEndOfInputStays", {BOARD}, "board.txt\r", ENTER + cannot_open("board.txt\r") + OPTION, 1},
     {"CRBeforeCRLFStays", {BOARD}, "board.txt\r\r\nn", ENTER + cannot_open("board.txt\r") + OPTION, 1},
@@ -238,7 +238,7 @@ const transcript DIALOGUE[] = {
      "board.txt\nytable.txt\n",
      ENTER + QUESTION + OPTION + ENTER,
      0,
-     {{"table.txt", THREECHIPBOARD_TABLE}}},
+     {{"table.txt", THREE_CHIP_BOARD_TABLE}}},
     {"EnterAfterKeyGivesEmptyName",
      {BOARD},
      "board.txt\ny\nn",
@@ -268,32 +268,32 @@ const transcript DIALOGUE[] = {
            "\n\nPin number          Signature\n\n"
            "System chip number:  U2\nChip name:           Cut\n\nPin number          Signature\n\n"}}},
     {"LineEndsLF",
-     {file("lf.txt", THREECHIPBOARD + "\n")},
+     {file("lf.txt", THREE_CHIP_BOARD + "\n")},
      "lf.txt\nytable.txt\n",
      ENTER + QUESTION + OPTION + ENTER,
      0,
-     {{"table.txt", THREECHIPBOARD_TABLE}}},
+     {{"table.txt", THREE_CHIP_BOARD_TABLE}}},
     {"LineEndsCRLF",
-     {file("crlf.txt", dos_text(THREECHIPBOARD + "\n"))},
+     {file("crlf.txt", dos_text(THREE_CHIP_BOARD + "\n"))},
      "crlf.txt\nytable.txt\n",
      ENTER + QUESTION + OPTION + ENTER,
      0,
-     {{"table.txt", THREECHIPBOARD_TABLE}}},
+     {{"table.txt", THREE_CHIP_BOARD_TABLE}}},
     {"LineEndsCRLFWithCtrlZ",
-     {file("crlf.txt", dos_text(THREECHIPBOARD + "\n") + "\x1a")},
+     {file("crlf.txt", dos_text(THREE_CHIP_BOARD + "\n") + "\x1a")},
      "crlf.txt\nytable.txt\n",
      ENTER + QUESTION + OPTION + ENTER,
      0,
-     {{"table.txt", THREECHIPBOARD_TABLE}}},
+     {{"table.txt", THREE_CHIP_BOARD_TABLE}}},
     {"CtrlZEndsContents",
-     {file("crlf.txt", dos_text(THREECHIPBOARD) + "\x1a" + "U9\r\nX\r\n")},
+     {file("crlf.txt", dos_text(THREE_CHIP_BOARD) + "\x1a" + "U9\r\nX\r\n")},
      "crlf.txt\nytable.txt\n",
      ENTER +
          "The structure file ends at its end-of-file mark (Ctrl-Z) on line 28; what follows it was not "
          "read.\n" +
          QUESTION + OPTION + ENTER,
      0,
-     {{"table.txt", THREECHIPBOARD_TABLE}}},
+     {{"table.txt", THREE_CHIP_BOARD_TABLE}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dialogue, Transcript, testing::ValuesIn(DIALOGUE), case_name<transcript>);
@@ -309,14 +309,14 @@ const transcript OUTPUT[] = {
      TO_OUTPUT + "table.txt\n",
      UP_TO_OUTPUT,
      0,
-     {{"table.txt", THREECHIPBOARD_TABLE}}},
-    {"Name63Accepted", {BOARD}, TO_OUTPUT + N63 + "\n", UP_TO_OUTPUT, 0, {{N63, THREECHIPBOARD_TABLE}}},
+     {{"table.txt", THREE_CHIP_BOARD_TABLE}}},
+    {"Name63Accepted", {BOARD}, TO_OUTPUT + N63 + "\n", UP_TO_OUTPUT, 0, {{N63, THREE_CHIP_BOARD_TABLE}}},
     {"ExistingFileReplacedWhole",
      {BOARD, file("table.txt", std::string(5000, 'o'))},
      TO_OUTPUT + "table.txt\n",
      UP_TO_OUTPUT,
      0,
-     {{"table.txt", THREECHIPBOARD_TABLE}}},
+     {{"table.txt", THREE_CHIP_BOARD_TABLE}}},
     {"AbandonedAtLengthCheckCreatesNothing",
      {BOARD},
      TO_OUTPUT + N64 + "\nn",
@@ -327,7 +327,7 @@ const transcript OUTPUT[] = {
      TO_OUTPUT + N64 + "\nytable.txt\n",
      UP_TO_OUTPUT + TOO_LONG + OPTION + ENTER,
      0,
-     {{"table.txt", THREECHIPBOARD_TABLE}}},
+     {{"table.txt", THREE_CHIP_BOARD_TABLE}}},
     {"EndOfInputAtOutputNameCreatesNothing", {BOARD}, TO_OUTPUT, UP_TO_OUTPUT, 0},
     {"OpenFailureThenN",
      {BOARD},
@@ -339,7 +339,7 @@ const transcript OUTPUT[] = {
      TO_OUTPUT + "nofolder/table.txt\nytable.txt\n",
      UP_TO_OUTPUT + cannot_open("nofolder/table.txt") + OPTION + ENTER_AGAIN,
      0,
-     {{"table.txt", THREECHIPBOARD_TABLE}}},
+     {{"table.txt", THREE_CHIP_BOARD_TABLE}}},
     {"FolderAsOutputFails",
      {BOARD, folder("sub")},
      TO_OUTPUT + "sub\nn",
@@ -348,7 +348,7 @@ const transcript OUTPUT[] = {
     {"DevStdoutPutsTableOnConsole",
      {BOARD},
      TO_OUTPUT + "/dev/stdout\n",
-     UP_TO_OUTPUT + THREECHIPBOARD_TABLE,
+     UP_TO_OUTPUT + THREE_CHIP_BOARD_TABLE,
      0},
     // /dev/full opens for writing and fails every write with ENOSPC, as a full disk does.
     {"WriteFailureThenN",
@@ -366,13 +366,13 @@ const transcript OUTPUT[] = {
      TO_OUTPUT + "/dev/full\nytable.txt\n",
      UP_TO_OUTPUT + cannot_write("/dev/full") + OPTION + ENTER,
      0,
-     {{"table.txt", THREECHIPBOARD_TABLE}}},
+     {{"table.txt", THREE_CHIP_BOARD_TABLE}}},
     {"WriteFailureTwiceThenRetry",
      {BOARD},
      TO_OUTPUT + "/dev/full\ny/dev/full\nytable.txt\n",
      UP_TO_OUTPUT + cannot_write("/dev/full") + OPTION + ENTER + cannot_write("/dev/full") + OPTION + ENTER,
      0,
-     {{"table.txt", THREECHIPBOARD_TABLE}}},
+     {{"table.txt", THREE_CHIP_BOARD_TABLE}}},
     {"WriteFailureOfLongTableReportedOnce",
      {file("many.txt", many_chips())},
      "many.txt\ny/dev/full\nn",
@@ -411,7 +411,7 @@ const transcript OUTPUT[] = {
      UP_TO_OUTPUT + cannot_open("nofolder/t.txt") + OPTION + ENTER_AGAIN + cannot_open(L150.substr(0, 99)) +
          OPTION + ENTER_AGAIN,
      0,
-     {{"table.txt", THREECHIPBOARD_TABLE}}},
+     {{"table.txt", THREE_CHIP_BOARD_TABLE}}},
     // The table would go into the very pipe that the answers come from, and a long one would never end.
     {"AnswersPipeRefusedAsDevStdin",
      {file("many.txt", many_chips())},
@@ -439,7 +439,7 @@ const transcript OUTPUT[] = {
      TO_OUTPUT + "board.txt\nytable.txt\n",
      UP_TO_OUTPUT + refused("board.txt") + OPTION + ENTER,
      0,
-     {{"table.txt", THREECHIPBOARD_TABLE}}},
+     {{"table.txt", THREE_CHIP_BOARD_TABLE}}},
     {"StructureFileRefusedAsDotSlash",
      {BOARD},
      TO_OUTPUT + "./board.txt\nn",
@@ -450,7 +450,7 @@ const transcript OUTPUT[] = {
      TO_OUTPUT + "sub/../board.txt\nytable.txt\n",
      UP_TO_OUTPUT + refused("sub/../board.txt") + OPTION + ENTER,
      0,
-     {{"table.txt", THREECHIPBOARD_TABLE}}},
+     {{"table.txt", THREE_CHIP_BOARD_TABLE}}},
     {"StructureFileRefusedByAbsolutePath",
      {BOARD},
      TO_OUTPUT + "{dir}/board.txt\nn",
@@ -462,7 +462,7 @@ const transcript OUTPUT[] = {
      UP_TO_OUTPUT + refused("link.txt") + OPTION,
      1},
     {"StructureFileRefusedThroughHardLink",
-     {BOARD, hardlinkto("hard.txt", "board.txt")},
+     {BOARD, hard_link_to("hard.txt", "board.txt")},
      TO_OUTPUT + "hard.txt\nn",
      UP_TO_OUTPUT + refused("hard.txt") + OPTION,
      1},
@@ -477,13 +477,13 @@ const transcript OUTPUT[] = {
      UP_TO_OUTPUT + cannot_open("nofolder/t.txt") + OPTION + ENTER_AGAIN + refused("board.txt") + OPTION +
          ENTER,
      0,
-     {{"table.txt", THREECHIPBOARD_TABLE}}},
+     {{"table.txt", THREE_CHIP_BOARD_TABLE}}},
     {"StructureFileRefusedAfterWriteFailure",
      {BOARD},
      TO_OUTPUT + "/dev/full\nyboard.txt\nytable.txt\n",
      UP_TO_OUTPUT + cannot_write("/dev/full") + OPTION + ENTER + refused("board.txt") + OPTION + ENTER,
      0,
-     {{"table.txt", THREECHIPBOARD_TABLE}}},
+     {{"table.txt", THREE_CHIP_BOARD_TABLE}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Output, Transcript, testing::ValuesIn(OUTPUT), case_name<transcript>);
@@ -499,10 +499,11 @@ const std::string SECOND = "U9\nX\nLost\nF\n$";
 // pass once the reader reports the line of the mark (read_notes::mark_line).
 const transcript END_OF_FILE_MARK[] = {
     {"TwoDOSFilesConcatenated",
-     {file("two.txt", dos_text(THREECHIPBOARD) + "\x1a" + dos_text(SECOND) + "\x1a")},
+     {file("two.txt", dos_text(THREE_CHIP_BOARD) + "\x1a" + dos_text(SECOND) + "\x1a")},
      "two.txt\nn",
      ENTER +
-         mark_notice(static_cast<long>(std::count(THREECHIPBOARD.begin(), THREECHIPBOARD.end(), '\n')) + 1) +
+         mark_notice(static_cast<long>(std::count(THREE_CHIP_BOARD.begin(), THREE_CHIP_BOARD.end(), '\n')) +
+                     1) +
          QUESTION + OPTION,
      0},
     {"AfterTheCutLine",
@@ -512,7 +513,7 @@ const transcript END_OF_FILE_MARK[] = {
          mark_notice(5) + QUESTION + OPTION,
      0},
     {"OnlyPaddingAfterTheMark",
-     {file("dos.txt", dos_text(THREECHIPBOARD) + std::string("\x1a\x1a\0 \t\r\n", 7))},
+     {file("dos.txt", dos_text(THREE_CHIP_BOARD) + std::string("\x1a\x1a\0 \t\r\n", 7))},
      "dos.txt\nn",
      ENTER + QUESTION + OPTION,
      0},
@@ -596,31 +597,31 @@ const std::string TO_TABLE = ENTER + QUESTION + OPTION + ENTER;
 
 const redirected REDIRECTED_CASES[] = {
     {"StdoutAppendedToAFileGetsTheTableAfterIt",
-     {{"board.txt", THREECHIPBOARD}, {"session.log", "earlier log\n"}},
+     {{"board.txt", THREE_CHIP_BOARD}, {"session.log", "earlier log\n"}},
      "exec >>session.log",
      "board.txt\ny/dev/stdout\n",
      "",
-     {{"session.log", "earlier log\n" + TO_TABLE + THREECHIPBOARD_TABLE}}},
+     {{"session.log", "earlier log\n" + TO_TABLE + THREE_CHIP_BOARD_TABLE}}},
     {"StdoutInAFileGetsTheTableAfterThePrompts",
-     {{"board.txt", THREECHIPBOARD}},
+     {{"board.txt", THREE_CHIP_BOARD}},
      "exec >session.log",
      "board.txt\ny/dev/stdout\n",
      "",
-     {{"session.log", TO_TABLE + THREECHIPBOARD_TABLE}}},
+     {{"session.log", TO_TABLE + THREE_CHIP_BOARD_TABLE}}},
     {"StdoutsOwnFileByNameGetsTheTableAfterThePrompts",
-     {{"board.txt", THREECHIPBOARD}},
+     {{"board.txt", THREE_CHIP_BOARD}},
      "exec >session.log",
      "board.txt\nysession.log\n",
      "",
-     {{"session.log", TO_TABLE + THREECHIPBOARD_TABLE}}},
+     {{"session.log", TO_TABLE + THREE_CHIP_BOARD_TABLE}}},
     {"FileOfTheAnswersRefused",
-     {{"board.txt", THREECHIPBOARD}, {"answers.txt", "board.txt\nyanswers.txt\nytable.txt\n"}},
+     {{"board.txt", THREE_CHIP_BOARD}, {"answers.txt", "board.txt\nyanswers.txt\nytable.txt\n"}},
      "exec <answers.txt",
      "",
      TO_TABLE + REFUSED_INPUT + OPTION + ENTER,
-     {{"answers.txt", "board.txt\nyanswers.txt\nytable.txt\n"}, {"table.txt", THREECHIPBOARD_TABLE}}},
+     {{"answers.txt", "board.txt\nyanswers.txt\nytable.txt\n"}, {"table.txt", THREE_CHIP_BOARD_TABLE}}},
     {"FileOfTheAnswersRefusedThenN",
-     {{"board.txt", THREECHIPBOARD}, {"answers.txt", "board.txt\nyanswers.txt\nn"}},
+     {{"board.txt", THREE_CHIP_BOARD}, {"answers.txt", "board.txt\nyanswers.txt\nn"}},
      "exec <answers.txt",
      "",
      TO_TABLE + REFUSED_INPUT + OPTION,
@@ -650,7 +651,7 @@ const redirected REDIRECTED_CASES[] = {
      {},
      0},
     {"ConsoleFilePastItsSizeLimit",
-     {{"board.txt", THREECHIPBOARD}},
+     {{"board.txt", THREE_CHIP_BOARD}},
      "ulimit -f 0 && exec >log.txt",
      "board.txt\nn",
      "",
@@ -658,11 +659,11 @@ const redirected REDIRECTED_CASES[] = {
      1},
     // Every prompt was lost.
     {"ConsoleThatCannotBeWritten",
-     {{"board.txt", THREECHIPBOARD}},
+     {{"board.txt", THREE_CHIP_BOARD}},
      "exec >/dev/full",
      "board.txt\nytable.txt\n",
      "",
-     {{"table.txt", THREECHIPBOARD_TABLE}},
+     {{"table.txt", THREE_CHIP_BOARD_TABLE}},
      1},
 };
 

@@ -31,7 +31,7 @@ struct chip_block {
 };
 
 // Fields that never reach the table are filled too, so a writer that prints them would show.
-handlist make_list(const std::vector<chip_block> &chips) {
+hand_list make_list(const std::vector<chip_block> &chips) {
   std::vector<chip_fields> fields;
   for (const chip_block &cs : chips) {
     chip_fields cf;
@@ -83,7 +83,7 @@ class TableBytes : public testing::TestWithParam<table_case> {};
 
 TEST_P(TableBytes, MatchFixture) {
   const table_case &tc = GetParam();
-  handlist list = make_list(tc.chips);
+  hand_list list = make_list(tc.chips);
   std::string fixture = std::string(SIGTABLE_DATA) + "/table/" + tc.fixture;
   ASSERT_TRUE(file_exists(fixture)) << fixture;
   EXPECT_EQ(table_bytes(list), read_file(fixture));
@@ -137,7 +137,7 @@ TEST_P(WriteFailure, OnDevFullIsReported) {
   const full_case &full_run = GetParam();
   std::vector<chip_block> chips(full_run.chips,
                                 chip_block{"U1", "NAND gate", {{"1", "7F3A"}, {"14", "U759"}}});
-  handlist list = make_list(chips);
+  hand_list list = make_list(chips);
   // Opens for writing and fails every write with ENOSPC, as a full disk does.
   FILE *fp = std::fopen("/dev/full", "w");
   if (fp == nullptr) {

@@ -34,7 +34,7 @@ protected:
   temporary_folder dir;
   pty_run run;
 
-  void SetUp() override { write_file(dir.at("board.txt"), ONEPINBOARD); }
+  void SetUp() override { write_file(dir.at("board.txt"), ONE_PIN_BOARD); }
 
   void start(bool piped_stdout, bool job_control = false, bool ignore_interrupt = false) {
     pty_options o;
@@ -63,7 +63,7 @@ TEST_F(Terminal, KeyIsNotEchoedAndNeedsNoEnter) {
   EXPECT_EQ(run.term.substr(at, OPTION_T.size() + ENTER_T.size()), OPTION_T + ENTER_T);
   type_keys(run, "table.txt\r");
   EXPECT_EQ(finish_run(run), "exit 0");
-  EXPECT_EQ(read_file(dir.at("table.txt")), ONEPINBOARD_TABLE);
+  EXPECT_EQ(read_file(dir.at("table.txt")), ONE_PIN_BOARD_TABLE);
   EXPECT_EQ(run.err, "");
   expect_restored(run);
 }
@@ -78,9 +78,9 @@ TEST_F(Terminal, OnlyTheNamesAreEchoedSettingsBackAfterKey) {
   expect_restored(run);
   type_keys(run, "table.txt\r");
   EXPECT_EQ(finish_run(run), "exit 0");
-  EXPECT_EQ(run.out, WHOLERUN);
+  EXPECT_EQ(run.out, WHOLE_RUN);
   EXPECT_EQ(run.term, "board.txt\r\ntable.txt\r\n");
-  EXPECT_EQ(read_file(dir.at("table.txt")), ONEPINBOARD_TABLE);
+  EXPECT_EQ(read_file(dir.at("table.txt")), ONE_PIN_BOARD_TABLE);
   EXPECT_EQ(run.err, "");
 }
 
@@ -185,7 +185,7 @@ TEST_F(Terminal, CtrlZAtKeyPromptLeavesUsableTerminalAndResumes) {
   type_keys(run, "table.txt\r");
   EXPECT_EQ(finish_run(run), "exit 0");
   EXPECT_EQ(run.report, "[stopped " + std::to_string(SIGTSTP) + "]\n[line fg]\n[exit 0]\n");
-  EXPECT_EQ(read_file(dir.at("table.txt")), ONEPINBOARD_TABLE);
+  EXPECT_EQ(read_file(dir.at("table.txt")), ONE_PIN_BOARD_TABLE);
   EXPECT_EQ(run.err, "");
   expect_restored(run);
 }

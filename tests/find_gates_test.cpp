@@ -26,7 +26,7 @@ struct gate_case {
   bool counted;
 };
 
-const gate_case GATECASES[] = {
+const gate_case GATE_CASES[] = {
     {"U1.9", "U1.8", true},                             // the inputs of gate 3
     {"U1.10", "U1.8", true},  {"U1.1", "U1.8", false},  // gate 1's
     {"U1.13", "U1.11", true},                           // gate 4's
@@ -35,7 +35,7 @@ const gate_case GATECASES[] = {
     {"U3.6", "U3.15", true},  {"U2.14", "U2.12", true}, // the counter, one unit
 };
 
-std::uint32_t pinat(const board_record &b, const char *name) {
+std::uint32_t pin_at(const board_record &b, const char *name) {
   std::uint32_t p = find_pin(b, name, std::strlen(name));
   EXPECT_NE(p, NOWHERE_ON_BOARD) << name;
   return p;
@@ -69,29 +69,29 @@ protected:
 
 TEST_F(Gates, TheInputsOfTheGatesThatHoldTheOutput) {
   search_state s = with_parts();
-  for (const gate_case &c : GATECASES) {
-    EXPECT_EQ(is_input_for(s, pinat(b, c.input), pinat(b, c.output)), c.counted)
+  for (const gate_case &c : GATE_CASES) {
+    EXPECT_EQ(is_input_for(s, pin_at(b, c.input), pin_at(b, c.output)), c.counted)
         << c.input << " for " << c.output;
   }
 }
 
 TEST_F(Gates, WithoutPartsEveryInput) {
   search_state s = start_search(b, NOWHERE_ON_BOARD);
-  for (const gate_case &c : GATECASES) {
+  for (const gate_case &c : GATE_CASES) {
     bool input = std::string(c.input) != "U1.7";
-    EXPECT_EQ(is_input_for(s, pinat(b, c.input), pinat(b, c.output)), input)
+    EXPECT_EQ(is_input_for(s, pin_at(b, c.input), pin_at(b, c.output)), input)
         << c.input << " for " << c.output;
   }
-  EXPECT_EQ(gate_source(s, pinat(b, "U1.8")), "");
+  EXPECT_EQ(gate_source(s, pin_at(b, "U1.8")), "");
 }
 
 TEST_F(Gates, WhereTheGateCameFrom) {
   search_state s = with_parts();
-  EXPECT_EQ(gate_source(s, pinat(b, "U1.8")), " (gate 3 of the 74LS00 in KiCad's library)");
-  EXPECT_EQ(gate_source(s, pinat(b, "U3.7")), "");
-  EXPECT_NE(gate_key(s, pinat(b, "U1.8")), gate_key(s, pinat(b, "U1.3")));
-  EXPECT_EQ(gate_key(s, pinat(b, "U1.8")), gate_key(s, pinat(b, "U1.9")));
-  EXPECT_EQ(gate_key(s, pinat(b, "U3.7")), gate_key(s, pinat(b, "U3.9")));
+  EXPECT_EQ(gate_source(s, pin_at(b, "U1.8")), " (gate 3 of the 74LS00 in KiCad's library)");
+  EXPECT_EQ(gate_source(s, pin_at(b, "U3.7")), "");
+  EXPECT_NE(gate_key(s, pin_at(b, "U1.8")), gate_key(s, pin_at(b, "U1.3")));
+  EXPECT_EQ(gate_key(s, pin_at(b, "U1.8")), gate_key(s, pin_at(b, "U1.9")));
+  EXPECT_EQ(gate_key(s, pin_at(b, "U3.7")), gate_key(s, pin_at(b, "U3.9")));
 }
 
 } // namespace

@@ -105,7 +105,7 @@ const std::vector<std::string> CHAIN = {
 };
 
 // U3 reads U1, and U1 and U2 feed each other.
-const std::vector<std::string> TWOLOOP = {
+const std::vector<std::string> TWO_LOOP = {
     "U3.1 I 1111 U1.3", "U3.2 O 2222 J1.1", "U1.1 I 3333 U2.3", "U1.2 I 5555 J2.1",
     "U1.3 O 1111 U3.1", "U2.1 I 1111 U1.3", "U2.3 O 3333 U1.1",
 };
@@ -294,7 +294,7 @@ const search_case SEARCH_CASES[] = {
      "U3.2 U3.1 U2.2 U2.1\nSuspect: U2\nIts output 2 was not read: U3.1 reads 0, expected 3333.\n"
      "Its input 1 reads right.\nOr an open between U2.2 and U3.1.\nOr a short on that net, with U3.1.\n"},
     {"LoopOfTwoChipsEnteredFromAThird",
-     TWOLOOP,
+     TWO_LOOP,
      "",
      {{"U3.2", "0"}, {"U3.1", "0"}, {"U1.3", "0"}, {"U1.1", "0"}, {"U2.3", "0"}, {"U2.1", "0"}},
      "U3.2 U3.1 U1.3 U1.1 U1.2 U2.3 U2.1\nSuspect: U1, U2\n"
@@ -491,7 +491,7 @@ TEST(Reading, RightWhenItIsTheSignatureBlanksAndCaseAside) {
     pin_fields fields;
     fields.signature = c.expected;
     cf.pins = {fields};
-    handlist list = build_list({cf});
+    hand_list list = build_list({cf});
     board_record b = make_board(list);
     EXPECT_EQ(reads_right(b, *b.pins[0], c.reading, std::strlen(c.reading)), c.right)
         << c.expected << " / " << c.reading;
@@ -507,7 +507,7 @@ TEST(Reading, ModeIgnoresCase) {
     pin_fields fields;
     fields.mode = static_cast<unsigned char>(written);
     cf.pins = {fields};
-    handlist list = build_list({cf});
+    hand_list list = build_list({cf});
     board_record b = make_board(list);
     ASSERT_EQ(b.pins.size(), 1U);
     EXPECT_EQ(b.pin_modes[0], read) << written;

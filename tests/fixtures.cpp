@@ -24,8 +24,8 @@ std::string many_chips_table() {
   return s;
 }
 
-handlist build_list(const std::vector<chip_fields> &chips) {
-  handlist list;
+hand_list build_list(const std::vector<chip_fields> &chips) {
+  hand_list list;
   for (const chip_fields &cf : chips) {
     chip c{};
     set_field(list, c.system_number, cf.system_number);

@@ -14,48 +14,48 @@
 #include <vector>
 
 // U1 with one pin, U2 without pins.
-inline const std::string ONEPINBOARD = "U1\n74LS00\nNAND gate\nQuad 2-input NAND gate\n"
-                                       "1\n1A\nInput\nU4.11\nI7F3A\n"
-                                       "$U2\n74LS161\nCounter\n4-bit binary counter\n$";
-inline const std::string ONEPINBOARD_TABLE = "System chip number:  U1\nChip name:           NAND gate\n\n"
-                                             "Pin number          Signature\n 1                  7F3A\n\n"
-                                             "System chip number:  U2\nChip name:           Counter\n\n"
-                                             "Pin number          Signature\n\n";
+inline const std::string ONE_PIN_BOARD = "U1\n74LS00\nNAND gate\nQuad 2-input NAND gate\n"
+                                         "1\n1A\nInput\nU4.11\nI7F3A\n"
+                                         "$U2\n74LS161\nCounter\n4-bit binary counter\n$";
+inline const std::string ONE_PIN_BOARD_TABLE = "System chip number:  U1\nChip name:           NAND gate\n\n"
+                                               "Pin number          Signature\n 1                  7F3A\n\n"
+                                               "System chip number:  U2\nChip name:           Counter\n\n"
+                                               "Pin number          Signature\n\n";
 // U1 with two pins, U2 without pins.
-inline const std::string TWOPINBOARD = "U1\n74LS00\nNAND gate\nQuad 2-input NAND gate\n"
-                                       "1\n1A\nInput\nU4.11\nI7F3A\n"
-                                       "3\n1Y\nOutput\nU2.1 U3.5\nO0C21\n"
-                                       "$U2\n74LS161\nCounter\n4-bit binary counter\n$";
-inline const std::string TWOPINBOARD_TABLE = "System chip number:  U1\nChip name:           NAND gate\n\n"
-                                             "Pin number          Signature\n"
-                                             " 1                  7F3A\n 3                  0C21\n\n"
-                                             "System chip number:  U2\nChip name:           Counter\n\n"
-                                             "Pin number          Signature\n\n";
+inline const std::string TWO_PIN_BOARD = "U1\n74LS00\nNAND gate\nQuad 2-input NAND gate\n"
+                                         "1\n1A\nInput\nU4.11\nI7F3A\n"
+                                         "3\n1Y\nOutput\nU2.1 U3.5\nO0C21\n"
+                                         "$U2\n74LS161\nCounter\n4-bit binary counter\n$";
+inline const std::string TWO_PIN_BOARD_TABLE = "System chip number:  U1\nChip name:           NAND gate\n\n"
+                                               "Pin number          Signature\n"
+                                               " 1                  7F3A\n 3                  0C21\n\n"
+                                               "System chip number:  U2\nChip name:           Counter\n\n"
+                                               "Pin number          Signature\n\n";
 // A gate with two pins, a counter whose one pin has no signature, a decoder without pins.
-inline const std::string THREECHIPBOARD = "U1\n74LS00\nNAND gate\nQuad 2-input NAND gate\n"
-                                          "1\n1A\nInput\nU4.11\nI7F3A\n"
-                                          "3\n1Y\nOutput\nU2.1 U3.5\nO0C21\n"
-                                          "$U2\n74LS161\nCounter\n4-bit binary counter\n"
-                                          "14\nQA\nOutput\nU3.2\nO\n"
-                                          "$U3\n74LS138\nDecoder\n3-to-8 line decoder\n$";
-inline const std::string THREECHIPBOARD_TABLE = "System chip number:  U1\n"
-                                                "Chip name:           NAND gate\n"
-                                                "\n"
-                                                "Pin number          Signature\n"
-                                                " 1                  7F3A\n"
-                                                " 3                  0C21\n"
-                                                "\n"
-                                                "System chip number:  U2\n"
-                                                "Chip name:           Counter\n"
-                                                "\n"
-                                                "Pin number          Signature\n"
-                                                "14                  \n"
-                                                "\n"
-                                                "System chip number:  U3\n"
-                                                "Chip name:           Decoder\n"
-                                                "\n"
-                                                "Pin number          Signature\n"
-                                                "\n";
+inline const std::string THREE_CHIP_BOARD = "U1\n74LS00\nNAND gate\nQuad 2-input NAND gate\n"
+                                            "1\n1A\nInput\nU4.11\nI7F3A\n"
+                                            "3\n1Y\nOutput\nU2.1 U3.5\nO0C21\n"
+                                            "$U2\n74LS161\nCounter\n4-bit binary counter\n"
+                                            "14\nQA\nOutput\nU3.2\nO\n"
+                                            "$U3\n74LS138\nDecoder\n3-to-8 line decoder\n$";
+inline const std::string THREE_CHIP_BOARD_TABLE = "System chip number:  U1\n"
+                                                  "Chip name:           NAND gate\n"
+                                                  "\n"
+                                                  "Pin number          Signature\n"
+                                                  " 1                  7F3A\n"
+                                                  " 3                  0C21\n"
+                                                  "\n"
+                                                  "System chip number:  U2\n"
+                                                  "Chip name:           Counter\n"
+                                                  "\n"
+                                                  "Pin number          Signature\n"
+                                                  "14                  \n"
+                                                  "\n"
+                                                  "System chip number:  U3\n"
+                                                  "Chip name:           Decoder\n"
+                                                  "\n"
+                                                  "Pin number          Signature\n"
+                                                  "\n";
 
 // Enough chips that the table overflows a pipe and any stdio buffer, and that table.
 std::string many_chips();
@@ -71,7 +71,7 @@ inline const std::string OPTION = "Enter option: y/n.\n";
 inline const std::string INVALID = "\aInvalid option. Enter 'y' or 'n'.\n";
 inline const std::string QUESTION = "Write the signature table to a file?\n";
 // A whole run up to the table's name: both names asked for and the table accepted.
-inline const std::string WHOLERUN = ENTER + QUESTION + OPTION + ENTER;
+inline const std::string WHOLE_RUN = ENTER + QUESTION + OPTION + ENTER;
 
 // TEXT as a terminal shows it: each line break its CR LF, as in a DOS file.
 inline std::string on_terminal(const std::string &text) {
@@ -103,7 +103,7 @@ template <typename T> std::string case_name(const testing::TestParamInfo<T> &inf
 }
 
 // CHIPS as a list in their order, released with it.
-handlist build_list(const std::vector<chip_fields> &chips);
+hand_list build_list(const std::vector<chip_fields> &chips);
 
 // One run of the built program, and what it must leave.
 struct run_case {

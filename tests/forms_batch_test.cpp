@@ -73,33 +73,46 @@ void PrintTo(const batch_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-const std::map<std::string, std::string> BOARD = {{"board.txt", TWOPINBOARD}};
+const std::map<std::string, std::string> BOARD = {{"board.txt", TWO_PIN_BOARD}};
 
 const std::vector<batch_case> BATCH_CASES = {
-    {"ToAFile", BOARD, {"--table", "board.txt", "table.txt"}, "", "", 0, {{"table.txt", TWOPINBOARD_TABLE}}},
-    {"ExistingTableReplacedWhole",
-     {{"board.txt", TWOPINBOARD}, {"table.txt", std::string(5000, 'o')}},
+    {"ToAFile",
+     BOARD,
      {"--table", "board.txt", "table.txt"},
      "",
      "",
      0,
-     {{"table.txt", TWOPINBOARD_TABLE}}},
-    {"ToStandardOutput", BOARD, {"--table", "board.txt"}, TWOPINBOARD_TABLE, "", 0},
-    {"DashInDashOut", {}, {"--table", "-", "-"}, TWOPINBOARD_TABLE, "", 0, {}, TWOPINBOARD},
+     {{"table.txt", TWO_PIN_BOARD_TABLE}}},
+    {"ExistingTableReplacedWhole",
+     {{"board.txt", TWO_PIN_BOARD}, {"table.txt", std::string(5000, 'o')}},
+     {"--table", "board.txt", "table.txt"},
+     "",
+     "",
+     0,
+     {{"table.txt", TWO_PIN_BOARD_TABLE}}},
+    {"ToStandardOutput", BOARD, {"--table", "board.txt"}, TWO_PIN_BOARD_TABLE, "", 0},
+    {"DashInDashOut", {}, {"--table", "-", "-"}, TWO_PIN_BOARD_TABLE, "", 0, {}, TWO_PIN_BOARD},
     {"DashInToAFile",
      {},
      {"--table", "-", "table.txt"},
      "",
      "",
      0,
-     {{"table.txt", TWOPINBOARD_TABLE}},
-     TWOPINBOARD},
+     {{"table.txt", TWO_PIN_BOARD_TABLE}},
+     TWO_PIN_BOARD},
     // Nothing is asked: the answers that a dialogue would read stay unread.
-    {"NoDialogue", BOARD, {"--table", "board.txt"}, TWOPINBOARD_TABLE, "", 0, {}, "board.txt\nytable.txt\n"},
+    {"NoDialogue",
+     BOARD,
+     {"--table", "board.txt"},
+     TWO_PIN_BOARD_TABLE,
+     "",
+     0,
+     {},
+     "board.txt\nytable.txt\n"},
     {"CRLFFile",
-     {{"dos.txt", dos_text(TWOPINBOARD) + "\x1a"}},
+     {{"dos.txt", dos_text(TWO_PIN_BOARD) + "\x1a"}},
      {"--table", "dos.txt"},
-     TWOPINBOARD_TABLE,
+     TWO_PIN_BOARD_TABLE,
      "",
      0},
     {"EmptyFileEmptyTable",
@@ -180,7 +193,7 @@ const std::vector<batch_case> BATCH_CASES = {
      "",
      "sigtable: hard.txt is the structure file; the table is not written over it\n",
      1,
-     {{"hard.txt", TWOPINBOARD}},
+     {{"hard.txt", TWO_PIN_BOARD}},
      "",
      "",
      "ln board.txt hard.txt"},
@@ -239,17 +252,17 @@ const std::vector<batch_case> BATCH_CASES = {
      "ulimit -f 8"},
     // Standard output carries nothing else here, so its own file is emptied as any other table.
     {"StandardOutputsFileAsOutputIsReplacedWhole",
-     {{"board.txt", TWOPINBOARD}, {"o.txt", "hello\n"}},
+     {{"board.txt", TWO_PIN_BOARD}, {"o.txt", "hello\n"}},
      {"--table", "board.txt", "o.txt"},
      "",
      "",
      0,
-     {{"o.txt", TWOPINBOARD_TABLE}},
+     {{"o.txt", TWO_PIN_BOARD_TABLE}},
      "",
      "exec >>o.txt"},
     // Not read by this form, but a redirected file would be lost to whoever redirected it.
     {"StandardInputsFileAsOutputRefusedThoughUnread",
-     {{"board.txt", TWOPINBOARD}, {"o.txt", "keep\n"}},
+     {{"board.txt", TWO_PIN_BOARD}, {"o.txt", "keep\n"}},
      {"--table", "board.txt", "o.txt"},
      "",
      "sigtable: o.txt is standard input; the table is not written over it\n",
@@ -269,13 +282,13 @@ const std::vector<batch_case> BATCH_CASES = {
      "exec >&-"},
     // After --, a name may start with a dash.
     {"DashNamesAfterDoubleDash",
-     {{"-odd.txt", TWOPINBOARD}},
+     {{"-odd.txt", TWO_PIN_BOARD}},
      {"--table", "--", "-odd.txt", "-table.txt"},
      "",
      "",
      0,
-     {{"-table.txt", TWOPINBOARD_TABLE}}},
-    {"FormAfterOtherWords", BOARD, {"quiet", "--table", "board.txt"}, TWOPINBOARD_TABLE, "", 0},
+     {{"-table.txt", TWO_PIN_BOARD_TABLE}}},
+    {"FormAfterOtherWords", BOARD, {"quiet", "--table", "board.txt"}, TWO_PIN_BOARD_TABLE, "", 0},
     {"NoStructureName", {}, {"--table"}, "", USAGE, 2},
     {"ThreeNames", BOARD, {"--table", "board.txt", "a.txt", "b.txt"}, "", USAGE, 2},
 };
@@ -298,7 +311,8 @@ std::string closefault(const std::string &fault) {
 }
 
 const std::string OLDER = "the older table\n";
-const std::map<std::string, std::string> BOARD_AND_OLDER = {{"board.txt", TWOPINBOARD}, {"table.txt", OLDER}};
+const std::map<std::string, std::string> BOARD_AND_OLDER = {{"board.txt", TWO_PIN_BOARD},
+                                                            {"table.txt", OLDER}};
 
 // A failed write costs no older output and leaves no temporary file: every file of the folder is checked.
 const std::vector<batch_case> REPLACE_CASES = {
@@ -382,7 +396,7 @@ const std::vector<batch_case> REPLACE_CASES = {
      "",
      "",
      0,
-     {{"table.txt", TWOPINBOARD_TABLE}},
+     {{"table.txt", TWO_PIN_BOARD_TABLE}},
      "",
      "trap '' HUP && " + closefault("signal 1")},
     {"FileSizeLimitOnANewTable",
@@ -401,7 +415,7 @@ const std::vector<batch_case> REPLACE_CASES = {
      "",
      "",
      0,
-     {{"table.txt", TWOPINBOARD_TABLE}},
+     {{"table.txt", TWO_PIN_BOARD_TABLE}},
      "",
      "",
      "ln -s table.txt link.txt"},
@@ -411,7 +425,7 @@ const std::vector<batch_case> REPLACE_CASES = {
      "",
      "",
      0,
-     {{"table.txt", TWOPINBOARD_TABLE}},
+     {{"table.txt", TWO_PIN_BOARD_TABLE}},
      "",
      "",
      "ln -s table.txt link.txt"},
@@ -422,30 +436,30 @@ const std::vector<batch_case> REPLACE_CASES = {
      "",
      "",
      0,
-     {{"table.txt", TWOPINBOARD_TABLE}},
+     {{"table.txt", TWO_PIN_BOARD_TABLE}},
      "",
      "",
      "mkdir sub && ln -s ../table.txt sub/inner && ln -s sub/inner link.txt"},
     // Standard output is written in place, appended to when it is open for appending.
     {"DevStdoutAppendedTo",
-     {{"board.txt", TWOPINBOARD}, {"log.txt", "before\n"}},
+     {{"board.txt", TWO_PIN_BOARD}, {"log.txt", "before\n"}},
      {"--table", "board.txt", "/dev/stdout"},
      "",
      "",
      0,
-     {{"log.txt", "before\n" + TWOPINBOARD_TABLE}},
+     {{"log.txt", "before\n" + TWO_PIN_BOARD_TABLE}},
      "",
      "exec >>log.txt"},
     {"DevStdoutEmptied",
-     {{"board.txt", TWOPINBOARD}, {"log.txt", "before\n"}},
+     {{"board.txt", TWO_PIN_BOARD}, {"log.txt", "before\n"}},
      {"--table", "board.txt", "/dev/stdout"},
      "",
      "",
      0,
-     {{"log.txt", TWOPINBOARD_TABLE}},
+     {{"log.txt", TWO_PIN_BOARD_TABLE}},
      "",
      "exec >log.txt"},
-    {"DevStdoutIntoAPipe", BOARD, {"--table", "board.txt", "/dev/stdout"}, TWOPINBOARD_TABLE, "", 0},
+    {"DevStdoutIntoAPipe", BOARD, {"--table", "board.txt", "/dev/stdout"}, TWO_PIN_BOARD_TABLE, "", 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Replace, Batch, testing::ValuesIn(REPLACE_CASES),
@@ -473,12 +487,12 @@ class Mode : public testing::TestWithParam<mode_case> {};
 TEST_P(Mode, OfTheWrittenTable) {
   const mode_case &c = GetParam();
   temporary_folder dir;
-  write_file(dir.at("board.txt"), TWOPINBOARD);
+  write_file(dir.at("board.txt"), TWO_PIN_BOARD);
   run_result r =
       run_binary(dir.path, "", 10.0, {SIGTABLE_BIN, "--table", "board.txt", "table.txt"}, c.shell_prefix);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(read_file(dir.at("table.txt")), TWOPINBOARD_TABLE);
+  EXPECT_EQ(read_file(dir.at("table.txt")), TWO_PIN_BOARD_TABLE);
   struct stat st {};
   ASSERT_EQ(stat(dir.at("table.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, c.mode);
@@ -521,7 +535,7 @@ TEST_P(Permission, OfTheFolderAndTheTable) {
     args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   }
   temporary_folder dir;
-  write_file(dir.at("board.txt"), TWOPINBOARD);
+  write_file(dir.at("board.txt"), TWO_PIN_BOARD);
   write_file(dir.at("table.txt"), OLDER);
   ASSERT_EQ(chmod(dir.at("board.txt").c_str(), 0644), 0);
   ASSERT_EQ(chmod(dir.at("table.txt").c_str(), c.table), 0);
@@ -531,7 +545,7 @@ TEST_P(Permission, OfTheFolderAndTheTable) {
   EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
   EXPECT_EQ(list_files(dir.path),
-            (std::map<std::string, std::string>{{"board.txt", TWOPINBOARD}, {"table.txt", c.after}}));
+            (std::map<std::string, std::string>{{"board.txt", TWO_PIN_BOARD}, {"table.txt", c.after}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Replace, Permission, testing::ValuesIn(PERMISSION_CASES),
@@ -575,7 +589,7 @@ std::string long_pin_warnings(const std::string &name, int count) {
   return s;
 }
 
-const std::string ENDSINSIDE = ": ends inside an entry; the last chip was kept as far as it was read\n";
+const std::string ENDS_INSIDE = ": ends inside an entry; the last chip was kept as far as it was read\n";
 
 // At most 100 cut lines are listed, then their count, before any other warning.
 const std::vector<batch_case> MEASURE_CASES = {
@@ -601,7 +615,7 @@ const std::vector<batch_case> MEASURE_CASES = {
      {{"long.txt", long_pins(150, false)}},
      {"--table", "long.txt", "/dev/null"},
      "",
-     long_pin_warnings("long.txt", 150) + "sigtable: long.txt" + ENDSINSIDE,
+     long_pin_warnings("long.txt", 150) + "sigtable: long.txt" + ENDS_INSIDE,
      0},
     {"SheetCountsAlike",
      {{"long.txt", long_pins(150, true)}},
@@ -668,7 +682,7 @@ TEST(WholeLines, EachDiagnosticInOneWrite) {
   temporary_folder dir;
   write_file(dir.at("long.txt"), long_pins(150, false));
   EXPECT_EQ(error_writes(dir.path, {"--table", "long.txt", "/dev/null"}),
-            lines_of(long_pin_warnings("long.txt", 150) + "sigtable: long.txt" + ENDSINSIDE));
+            lines_of(long_pin_warnings("long.txt", 150) + "sigtable: long.txt" + ENDS_INSIDE));
   EXPECT_EQ(error_writes(dir.path, {"--table", "no such.txt"}),
             std::vector<std::string>{"sigtable: cannot open 'no such.txt': No such file or directory\n"});
 }
@@ -751,13 +765,13 @@ const std::vector<batch_case> QUOTE_CASES = {
      "",
      "ln -s /dev/full 'full dev'"},
     {"IsTheStructureFile",
-     {{"my board.txt", TWOPINBOARD}},
+     {{"my board.txt", TWO_PIN_BOARD}},
      {"--table", "my board.txt", "my board.txt"},
      "",
      "sigtable: 'my board.txt' is the structure file; the table is not written over it\n",
      1},
     {"IsStandardInput",
-     {{"board.txt", TWOPINBOARD}, {"my answers", "keep\n"}},
+     {{"board.txt", TWO_PIN_BOARD}, {"my answers", "keep\n"}},
      {"--table", "board.txt", "my answers"},
      "",
      "sigtable: 'my answers' is standard input; the table is not written over it\n",
@@ -772,7 +786,7 @@ const std::vector<batch_case> QUOTE_CASES = {
      "",
      "sigtable: a?b?.txt:6: line too long; only its first 34 characters were kept\n"
      "sigtable: a?b?.txt" +
-         ENDSINSIDE,
+         ENDS_INSIDE,
      0},
     {"BlankInAPrefixStaysPlain",
      {{"a b.txt", long_pins(1, true)}},
@@ -785,9 +799,9 @@ const std::vector<batch_case> QUOTE_CASES = {
 INSTANTIATE_TEST_SUITE_P(Quote, Batch, testing::ValuesIn(QUOTE_CASES),
                          [](const testing::TestParamInfo<batch_case> &p) { return p.param.name; });
 
-// The line of TWOPINBOARD that holds its closing $, where a Ctrl-Z right after it stands.
+// The line of TWO_PIN_BOARD that holds its closing $, where a Ctrl-Z right after it stands.
 long board_last_line() {
-  return static_cast<long>(std::count(TWOPINBOARD.begin(), TWOPINBOARD.end(), '\n')) + 1;
+  return static_cast<long>(std::count(TWO_PIN_BOARD.begin(), TWO_PIN_BOARD.end(), '\n')) + 1;
 }
 
 const std::string SECOND = "U9\nX\nLost\nF\n$";
@@ -801,19 +815,19 @@ std::string mark_warning(const std::string &name, long line) {
 // pass once the reader reports the line of the mark (read_notes::mark_line).
 const std::vector<batch_case> END_OF_FILE_MARK_CASES = {
     {"TwoDOSFilesConcatenated",
-     {{"two.txt", dos_text(TWOPINBOARD) + "\x1a" + dos_text(SECOND) + "\x1a"}},
+     {{"two.txt", dos_text(TWO_PIN_BOARD) + "\x1a" + dos_text(SECOND) + "\x1a"}},
      {"--table", "two.txt"},
-     TWOPINBOARD_TABLE,
+     TWO_PIN_BOARD_TABLE,
      mark_warning("two.txt", board_last_line()),
      0},
     {"StandardInputNamedDash",
      {},
      {"--table", "-"},
-     TWOPINBOARD_TABLE,
+     TWO_PIN_BOARD_TABLE,
      mark_warning("-", board_last_line()),
      0,
      {},
-     TWOPINBOARD + "\x1a" + SECOND},
+     TWO_PIN_BOARD + "\x1a" + SECOND},
     {"AfterTheCutLines",
      {{"long.txt", long_pins(2, true) + "\x1aU2\n"}},
      {"--table", "long.txt", "/dev/null"},
@@ -821,16 +835,16 @@ const std::vector<batch_case> END_OF_FILE_MARK_CASES = {
      long_pin_warnings("long.txt", 2) + mark_warning("long.txt", 1 + 4 + 5 * 2),
      0},
     {"SheetSaysSoToo",
-     {{"two.txt", dos_text(TWOPINBOARD) + "\x1a" + dos_text(SECOND) + "\x1a"}},
+     {{"two.txt", dos_text(TWO_PIN_BOARD) + "\x1a" + dos_text(SECOND) + "\x1a"}},
      {"--sheet", "two.txt", "/dev/null"},
      "",
      mark_warning("two.txt", board_last_line()),
      0},
     // What an old editor pads a file with after its mark is no text.
     {"OnlyPaddingAfterTheMark",
-     {{"dos.txt", dos_text(TWOPINBOARD) + std::string("\x1a\x1a\0 \t\r\n", 7)}},
+     {{"dos.txt", dos_text(TWO_PIN_BOARD) + std::string("\x1a\x1a\0 \t\r\n", 7)}},
      {"--table", "dos.txt"},
-     TWOPINBOARD_TABLE,
+     TWO_PIN_BOARD_TABLE,
      "",
      0},
 };
@@ -850,10 +864,10 @@ void PrintTo(const same_case &c, std::ostream *os) {
 
 const std::vector<same_case> SAME_CASES = {
     {"Example", read_file(std::string(SIGTABLE_EXAMPLES) + "/board.txt")},
-    {"Board", TWOPINBOARD},
-    {"DOSText", dos_text(TWOPINBOARD) + "\x1a"},
+    {"Board", TWO_PIN_BOARD},
+    {"DOSText", dos_text(TWO_PIN_BOARD) + "\x1a"},
     {"LongLines", twelve_long()},
-    {"CutShort", TWOPINBOARD.substr(0, TWOPINBOARD.size() - 20)},
+    {"CutShort", TWO_PIN_BOARD.substr(0, TWO_PIN_BOARD.size() - 20)},
     {"NoPins", "U1\n\n\n\n$U2\nX\nY\nZ\n$"},
     {"OddFields", "1234\n" + std::string(20, 'M') + "\n\n\n12345\nA\nB\nC\n\n\nXYZ\n$"},
     {"LongSignatureStartsAPin", "U1\nX\nY\nZ\n1\nA\nB\nC\nI123456789\nN\nF\nC\nO42\n$"},
@@ -906,11 +920,11 @@ std::string sheet_of(const std::string &structure, const char *name) {
 const std::string EXAMPLE_SHEET = sheet_of(EXAMPLE, "board.txt");
 
 // The program without the code page converter: the page is written all the same, with a warning.
-const std::string NOCONVERTER = std::string("export LD_PRELOAD=") + SIGTABLE_FAILICONV +
-                                " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"";
-const std::string DOSNAME = "U1\nX\nCaf\x82\nF\n1\nA\nB\nC\nI7F3A\n$";
+const std::string NO_CONVERTER = std::string("export LD_PRELOAD=") + SIGTABLE_FAILICONV +
+                                 " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"";
+const std::string DOS_NAME = "U1\nX\nCaf\x82\nF\n1\nA\nB\nC\nI7F3A\n$";
 // Its page as a file that holds U+FFFD in place of the byte.
-const std::string DOSNAME_SHOWN = "U1\nX\nCaf\xEF\xBF\xBD\nF\n1\nA\nB\nC\nI7F3A\n$";
+const std::string DOS_NAME_SHOWN = "U1\nX\nCaf\xEF\xBF\xBD\nF\n1\nA\nB\nC\nI7F3A\n$";
 const std::string UNCONVERTED =
     "code page 437 text could not be converted: Invalid argument; it is shown as U+FFFD\n";
 
@@ -1009,42 +1023,42 @@ const std::vector<batch_case> SHEET_CASES = {
      "{ head -c 10 fifo >/dev/null 2>&1 </dev/null & }",
      "mkfifo fifo"},
     {"CodePageWithoutConverter",
-     {{"dos.txt", DOSNAME}},
+     {{"dos.txt", DOS_NAME}},
      {"--sheet", "dos.txt"},
-     sheet_of(DOSNAME_SHOWN, "dos.txt"),
+     sheet_of(DOS_NAME_SHOWN, "dos.txt"),
      "sigtable: dos.txt: " + UNCONVERTED,
      0,
      {},
      "",
-     NOCONVERTER},
+     NO_CONVERTER},
     {"CodePageWithoutConverterFromStandardInput",
      {},
      {"--sheet", "-", "board.html"},
      "",
      "sigtable: -: " + UNCONVERTED,
      0,
-     {{"board.html", sheet_of(DOSNAME_SHOWN, "-")}},
-     DOSNAME,
-     NOCONVERTER},
+     {{"board.html", sheet_of(DOS_NAME_SHOWN, "-")}},
+     DOS_NAME,
+     NO_CONVERTER},
     // Text that needs no converter does not miss it.
     {"UnicodeWithoutConverter",
-     {{"utf8.txt", DOSNAME_SHOWN}},
+     {{"utf8.txt", DOS_NAME_SHOWN}},
      {"--sheet", "utf8.txt"},
-     sheet_of(DOSNAME_SHOWN, "utf8.txt"),
+     sheet_of(DOS_NAME_SHOWN, "utf8.txt"),
      "",
      0,
      {},
      "",
-     NOCONVERTER},
+     NO_CONVERTER},
     {"CodePageWithoutConverterToAFullDevice",
-     {{"many.txt", DOSNAME + many_chips()}},
+     {{"many.txt", DOS_NAME + many_chips()}},
      {"--sheet", "many.txt", "/dev/full"},
      "",
      "sigtable: many.txt: " + UNCONVERTED + "sigtable: cannot write /dev/full: No space left on device\n",
      1,
      {},
      "",
-     NOCONVERTER},
+     NO_CONVERTER},
     {"NoStructureName", {}, {"--sheet"}, "", SHEET_USAGE, 2},
     {"ThreeNames", EXAMPLE_FILES, {"--sheet", "board.txt", "a.html", "b.html"}, "", SHEET_USAGE, 2},
 };

@@ -22,25 +22,25 @@ std::string chip_lines(const std::string &number, const std::string &pins) {
 
 // U1.1 at line 5; U2 at line 10, U2.1 at 14; U3 at 19, U3.1 at 23; U1 again at 28, its pin 1 at 32 and
 // pin 2 at 37.
-const std::string EVERYKIND = chip_lines("U1", pin_lines("1", "U2.9 U2.1 U3.1 U2.8", "IA")) +
-                              chip_lines("U2", pin_lines("1", "", "IA")) +
-                              chip_lines("U3", pin_lines("1", "U1.1", "IC")) +
-                              chip_lines("U1", pin_lines("1", "U2.1") + pin_lines("1", "U3.1"));
+const std::string EVERY_KIND = chip_lines("U1", pin_lines("1", "U2.9 U2.1 U3.1 U2.8", "IA")) +
+                               chip_lines("U2", pin_lines("1", "", "IA")) +
+                               chip_lines("U3", pin_lines("1", "U1.1", "IC")) +
+                               chip_lines("U1", pin_lines("1", "U2.1") + pin_lines("1", "U3.1"));
 
-const std::string EVERYKIND_FINDINGS = "f.txt:8: U1.1 names U2.9, but U2 has no pin 9\n"
-                                       "f.txt:8: U1.1 names U2.1, but U2.1 does not name U1.1\n"
-                                       "f.txt:8: U1.1 names U2.8, but U2 has no pin 8\n"
-                                       "f.txt:27: U3.1 has signature C, but its net has A (U1.1)\n"
-                                       "f.txt:28: U1 is already the system number of the chip at line 1\n"
-                                       "f.txt:35: U1.1 names U2.1, but U2.1 does not name U1.1\n"
-                                       "f.txt:36: U1.1 has signature 1, but its net has A (U1.1)\n"
-                                       "f.txt:37: U1 already has a pin 1, at line 32\n"
-                                       "f.txt:40: U1.1 names U3.1, but U3.1 does not name U1.1\n"
-                                       "f.txt:41: U1.1 has signature 1, but its net has A (U1.1)\n";
+const std::string EVERY_KIND_FINDINGS = "f.txt:8: U1.1 names U2.9, but U2 has no pin 9\n"
+                                        "f.txt:8: U1.1 names U2.1, but U2.1 does not name U1.1\n"
+                                        "f.txt:8: U1.1 names U2.8, but U2 has no pin 8\n"
+                                        "f.txt:27: U3.1 has signature C, but its net has A (U1.1)\n"
+                                        "f.txt:28: U1 is already the system number of the chip at line 1\n"
+                                        "f.txt:35: U1.1 names U2.1, but U2.1 does not name U1.1\n"
+                                        "f.txt:36: U1.1 has signature 1, but its net has A (U1.1)\n"
+                                        "f.txt:37: U1 already has a pin 1, at line 32\n"
+                                        "f.txt:40: U1.1 names U3.1, but U3.1 does not name U1.1\n"
+                                        "f.txt:41: U1.1 has signature 1, but its net has A (U1.1)\n";
 
-const std::string ONESIDED =
+const std::string ONE_SIDED =
     chip_lines("U1", pin_lines("3", "U2.14")) + chip_lines("U2", pin_lines("14", ""));
-const std::string ONESIDED_FINDING = "f.txt:8: U1.3 names U2.14, but U2.14 does not name U1.3\n";
+const std::string ONE_SIDED_FINDING = "f.txt:8: U1.3 names U2.14, but U2.14 does not name U1.3\n";
 
 const std::string USAGE = "Usage: sigtable --check STRUCTURE\n";
 
@@ -105,7 +105,7 @@ const std::vector<check_case> CHECK_CASES = {
     {"NamesItselfClean", chip_lines("U1", pin_lines("1", "U1.1")), CHECK, "", "", 0},
     {"MissingPin", chip_lines("U1", pin_lines("3", "U2.15")) + chip_lines("U2", pin_lines("14", "")), CHECK,
      "f.txt:8: U1.3 names U2.15, but U2 has no pin 15\n", "", 1},
-    {"OneSided", ONESIDED, CHECK, ONESIDED_FINDING, "", 1},
+    {"OneSided", ONE_SIDED, CHECK, ONE_SIDED_FINDING, "", 1},
     {"RepeatedChipNeverNamedBack",
      chip_lines("U1", pin_lines("3", "U2.14")) + chip_lines("U2", pin_lines("14", "U1.3")) +
          chip_lines("U1", pin_lines("3", "U2.14")),
@@ -128,7 +128,7 @@ const std::vector<check_case> CHECK_CASES = {
      "f.txt:15: a chip with no system number (the number follows the $ directly, as $U2)\n"
      "f.txt:19: the chip has a pin with no number\n",
      "", 1},
-    {"EveryKindInLineOrder", EVERYKIND, CHECK, EVERYKIND_FINDINGS, "", 1},
+    {"EveryKindInLineOrder", EVERY_KIND, CHECK, EVERY_KIND_FINDINGS, "", 1},
     {"SignatureOfMostPins",
      chip_lines("U1", pin_lines("1", "GND", "P0000") + pin_lines("2", "GND", "P0000") +
                           pin_lines("3", "GND", "P0001") + pin_lines("4", "GND", "P") +
@@ -191,8 +191,8 @@ const std::vector<check_case> CHECK_CASES = {
     {"SamePointsAndLabelsByTheirBytes",
      chip_lines("U1", pin_lines("1", "J1.3 Gnd", "IA") + pin_lines("2", "J1.03 gnd", "IC")), CHECK, "", "",
      0},
-    {"CRLFSameLines", dos_text(EVERYKIND), CHECK, EVERYKIND_FINDINGS, "", 1},
-    {"CtrlZEndsTheFile", dos_text(ONESIDED) + "\x1a" + "U1\r\nrest\r\n", CHECK, ONESIDED_FINDING,
+    {"CRLFSameLines", dos_text(EVERY_KIND), CHECK, EVERY_KIND_FINDINGS, "", 1},
+    {"CtrlZEndsTheFile", dos_text(ONE_SIDED) + "\x1a" + "U1\r\nrest\r\n", CHECK, ONE_SIDED_FINDING,
      "sigtable: f.txt:19: ends at the end-of-file mark (Ctrl-Z); what follows it was not read\n", 1},
     {"CutLinesKeepTheLines",
      chip_lines("U1", "1\n" + std::string(40, 'N') + "\nF\nU2.1\nI1\n") +
@@ -211,12 +211,12 @@ const std::vector<check_case> CHECK_CASES = {
      "f.txt:18: U2.1 has signature 2, but its net has 1 (U1.1)\n",
      "sigtable: f.txt: ends inside an entry; the last chip was kept as far as it was read\n", 1},
     {"StandardInput",
-     ONESIDED,
+     ONE_SIDED,
      {"--check", "-"},
      "-:8: U1.3 names U2.14, but U2.14 does not name U1.3\n",
      "",
      1},
-    {"FormAfterOtherArguments", ONESIDED, {"x", "--check", "f.txt"}, ONESIDED_FINDING, "", 1},
+    {"FormAfterOtherArguments", ONE_SIDED, {"x", "--check", "f.txt"}, ONE_SIDED_FINDING, "", 1},
     {"MissingFile",
      "",
      {"--check", "missing.txt"},
@@ -239,7 +239,7 @@ const std::vector<check_case> CHECK_CASES = {
      "sigtable: cannot open 'no'$'\\n''such': No such file or directory\n",
      1},
     {"NoName", "", {"--check"}, "", USAGE, 2},
-    {"TwoNames", ONESIDED, {"--check", "f.txt", "g.txt"}, "", USAGE, 2},
+    {"TwoNames", ONE_SIDED, {"--check", "f.txt", "g.txt"}, "", USAGE, 2},
     // A net of inputs and unconnected pins only, inside the board: at its first input, whatever the case
     // of the modes; an output, a label or a point outside, a lone pin, or no input at all silence it.
     {"InputsThatNoOutputDrives",
@@ -297,12 +297,12 @@ const std::vector<check_case> CHECK_CASES = {
      "sigtable: f.txt:10: ends at the end-of-file mark (Ctrl-Z); what follows it was not read\n", 0},
     {"LineBreakAloneHoldsNoChip", "\n", CHECK, "", "sigtable: f.txt: holds no chip\n", 1},
     // Standard output appended to the structure file, by its name or as standard input too.
-    {"AppendedToItself", ONESIDED, CHECK, "",
+    {"AppendedToItself", ONE_SIDED, CHECK, "",
      "sigtable: - is the structure file; the findings are not written over it\n", 1, "exec >>f.txt"},
     // Every control byte of a field or of the name shown as ?: C0, DEL, C1 (raw and as UTF-8), and the
     // controls that turn a line around; so no name can start a finding line of its own.
     {"ControlBytesShown", hostile_file(), {"--check", "a\nb.txt"}, HOSTILE_FINDINGS, "", 1, "", "a\nb.txt"},
-    {"OutputLost", ONESIDED, CHECK, "", "sigtable: cannot write -: No space left on device\n", 1,
+    {"OutputLost", ONE_SIDED, CHECK, "", "sigtable: cannot write -: No space left on device\n", 1,
      "exec >/dev/full"},
 };
 
@@ -335,11 +335,11 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, Check, testing::ValuesIn(CHECK_CASES),
 // Standard input and output both the structure file, standard output appended to it.
 TEST(Check, AppendedToItsInputRefused) {
   temporary_folder dir;
-  write_file(dir.at("f.txt"), ONESIDED);
+  write_file(dir.at("f.txt"), ONE_SIDED);
   run_result r = run_binary(dir.path, "", 10.0, {SIGTABLE_BIN, "--check", "-"}, "exec <f.txt >>f.txt");
   EXPECT_EQ(r.err, "sigtable: - is the structure file; the findings are not written over it\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(read_file(dir.at("f.txt")), ONESIDED);
+  EXPECT_EQ(read_file(dir.at("f.txt")), ONE_SIDED);
 }
 
 TEST(Check, NamedInTheHelp) {

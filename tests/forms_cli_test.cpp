@@ -15,7 +15,7 @@ using namespace sigtable::forms;
 namespace {
 
 const std::string EXAMPLE = std::string(SIGTABLE_EXAMPLES) + "/board.txt";
-const std::string EXAMPLETABLE = std::string(SIGTABLE_EXAMPLES) + "/board-table.txt";
+const std::string EXAMPLE_TABLE = std::string(SIGTABLE_EXAMPLES) + "/board-table.txt";
 
 // A fresh folder that holds the example structure file alone.
 struct example_folder : temporary_folder {
@@ -114,7 +114,7 @@ TEST(Options, FullStandardOutputIsAFailure) {
   }
 }
 
-const char NOFORM[] = "give a form, as sigtable --table FILE; without arguments sigtable asks for the file";
+const char NO_FORM[] = "give a form, as sigtable --table FILE; without arguments sigtable asks for the file";
 
 struct refused_case {
   const char *name;
@@ -134,11 +134,11 @@ const std::vector<refused_case> REFUSED_CASES = {
     {"ControlBytesShown", {"-\x1b[2J\n"}, "unknown option '-?[2J?'"},
     {"TwoForms", {"--table", "board.txt", "--sheet", "board.html"}, "only one form can be run at a time"},
     // A name without a form would be passed over while the dialogue asks for one.
-    {"FileNameWithoutAForm", {"board.txt"}, NOFORM},
-    {"FileNamesWithoutAForm", {"board.txt", "table.txt"}, NOFORM},
-    {"OptionsAfterDoubleDashAreWords", {"--", "--table", "board.txt"}, NOFORM},
-    {"PlainWords", {"help", "verbose", "-", "--"}, NOFORM},
-    {"NameWithTheParts", {"--parts", "/usr/share/kicad/symbols", "board.txt"}, NOFORM},
+    {"FileNameWithoutAForm", {"board.txt"}, NO_FORM},
+    {"FileNamesWithoutAForm", {"board.txt", "table.txt"}, NO_FORM},
+    {"OptionsAfterDoubleDashAreWords", {"--", "--table", "board.txt"}, NO_FORM},
+    {"PlainWords", {"help", "verbose", "-", "--"}, NO_FORM},
+    {"NameWithTheParts", {"--parts", "/usr/share/kicad/symbols", "board.txt"}, NO_FORM},
 };
 
 void PrintTo(const refused_case &c, std::ostream *os) {
@@ -173,10 +173,10 @@ TEST(Usage, ItsExampleWritesTheTable) {
   std::string path = bin.substr(0, bin.rfind('/'));
   run_result r =
       run_binary(dir.path, "", 10.0, {"/bin/sh", "-c", "PATH='" + path + "':\"$PATH\"; " + script});
-  EXPECT_EQ(r.out, WHOLERUN);
+  EXPECT_EQ(r.out, WHOLE_RUN);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(read_file(dir.at("table.txt")), read_file(EXAMPLETABLE));
+  EXPECT_EQ(read_file(dir.at("table.txt")), read_file(EXAMPLE_TABLE));
 }
 
 struct script_case {
@@ -188,12 +188,12 @@ struct script_case {
 };
 
 const std::vector<script_case> SCRIPT_CASES = {
-    {"NoArguments", {}, "board.txt\nytable.txt\n", WHOLERUN, true},
-    {"EndOfOptionsAlone", {"--"}, "board.txt\nytable.txt\n", WHOLERUN, true},
+    {"NoArguments", {}, "board.txt\nytable.txt\n", WHOLE_RUN, true},
+    {"EndOfOptionsAlone", {"--"}, "board.txt\nytable.txt\n", WHOLE_RUN, true},
     {"EmptyArgumentIgnored",
      {""},
      "board.txt\nn",
-     WHOLERUN.substr(0, WHOLERUN.rfind("Enter filename.")),
+     WHOLE_RUN.substr(0, WHOLE_RUN.rfind("Enter filename.")),
      false},
     // What a terminal would take as editing keys is part of the name in a pipe.
     {"TabAndArrowKeysAreCharacters",
@@ -216,7 +216,7 @@ TEST_P(Scripted, RunsTheDialogueWhateverTheArguments) {
   temporary_folder dir;
   std::map<std::string, std::string> table;
   if (c.table) {
-    table["table.txt"] = read_file(EXAMPLETABLE);
+    table["table.txt"] = read_file(EXAMPLE_TABLE);
   }
   check_run(dir, {{{"board.txt", read_file(EXAMPLE)}}, c.args, c.input, c.out, "", 0, table});
 }

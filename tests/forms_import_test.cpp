@@ -204,7 +204,7 @@ struct demo_row {
 
 // Read off the board files by hand: each footprint's reference and value, each pad's pinfunction and
 // pin_type, and every pad of the pad's net.
-const std::vector<demo_row> DEMOROWS = {
+const std::vector<demo_row> DEMO_ROWS = {
     {"pic_programmer/pic_programmer.kicad_pcb", "U1", "", {"24Cxx", "24Cxx", "", "1 2 3 4 5 6 7 8"}},
     {"pic_programmer/pic_programmer.kicad_pcb", "U1", "1", {"A0", "input", "GND", "I"}},
     {"pic_programmer/pic_programmer.kicad_pcb",
@@ -242,7 +242,7 @@ TEST(ImportDemos, TwoBoardsAsTheirFilesHaveThem) {
   if (demo_boards().empty()) {
     GTEST_SKIP() << "no KiCad demos in " << DEMOS << " (Debian's kicad-demos)";
   }
-  for (const demo_row &row : DEMOROWS) {
+  for (const demo_row &row : DEMO_ROWS) {
     temporary_folder dir;
     run_result r = run_sigtable(dir.path, {"--import", DEMOS + "/" + row.board});
     ASSERT_EQ(r.status, 0) << row.board << r.err;
@@ -266,13 +266,13 @@ TEST(ImportDemos, AConnectorIsOutsideTheBoard) {
 }
 
 // A small netlist of one chip, for the cases that only need a design that imports.
-const std::string SMALLNET =
+const std::string SMALL_NET =
     "(export (version \"E\")\n"
     "  (components (comp (ref \"U1\") (value \"74HC04\")\n"
     "    (libsource (lib \"74xx\") (part \"74HC04\") (description \"Hex inverter\"))))\n"
     "  (nets (net (code \"1\") (name \"/A\")\n"
     "    (node (ref \"U1\") (pin \"1\") (pintype \"input\")))))\n";
-const std::string SMALLNET_STRUCTURE = "U1\n74HC04\n74HC04\nHex inverter\n1\n\ninput\nA\nI\n$";
+const std::string SMALL_NET_STRUCTURE = "U1\n74HC04\n74HC04\nHex inverter\n1\n\ninput\nA\nI\n$";
 
 struct bar_case {
   const char *name;
@@ -334,10 +334,10 @@ TEST(ImportNetlist, ReadsATerminalToItsFirstEndOfFile) {
   options.dir = dir.path;
   options.args = {"--import", "-", "s.txt"};
   ASSERT_TRUE(start_program(run, options));
-  type_keys(run, SMALLNET + "\x04");
+  type_keys(run, SMALL_NET + "\x04");
   EXPECT_EQ(finish_run(run), "exit 0");
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(read_file(dir.at("s.txt")), SMALLNET_STRUCTURE);
+  EXPECT_EQ(read_file(dir.at("s.txt")), SMALL_NET_STRUCTURE);
 }
 
 struct fault_case {
@@ -346,7 +346,7 @@ struct fault_case {
   std::string err; // after "sigtable: d.net"
 };
 
-const char OLDSCHEMATIC[] =
+const char OLD_SCHEMATIC[] =
     " is a KiCad 5 schematic: export its netlist (Tools > Generate Netlist File) and import that";
 
 const std::vector<fault_case> FAULTS = {
@@ -368,11 +368,11 @@ const std::vector<fault_case> FAULTS = {
     {"kicad5schematic",
      "EESchema Schematic File Version 4\nEELAYER 30 0\nEELAYER END\n$Descr A4 11693 8268\n$EndDescr\n"
      "$EndSCHEMATC\n",
-     OLDSCHEMATIC},
+     OLD_SCHEMATIC},
     {"kicad5schematicmarked",
      "\xEF\xBB\xBF"
      "EESchema Schematic File Version 2\n$EndSCHEMATC\n",
-     OLDSCHEMATIC},
+     OLD_SCHEMATIC},
     {"footprint", "(footprint \"R_0603\" (version 20240108) (pad \"1\" smd rect))\n",
      ": a KiCad footprint, not a netlist or a board: import the board or the schematic's netlist"},
     {"other", "(fp_lib_table (version 7))\n",
@@ -457,7 +457,7 @@ struct file_case {
 
 const std::string USAGE = "Usage: sigtable --import DESIGN [STRUCTURE]\n";
 
-const std::vector<file_case> FILECASES = {
+const std::vector<file_case> FILE_CASES = {
     {"no names", {"--import"}, USAGE, 2},
     {"three names", {"--import", "d.net", "a", "b"}, USAGE, 2},
     {"unknown option", {"--import", "--fast", "d.net"}, "", 2},
@@ -482,9 +482,9 @@ const std::vector<file_case> FILECASES = {
 };
 
 TEST(ImportFiles, NamesAndOutputsAsEveryFormHasThem) {
-  for (const file_case &c : FILECASES) {
+  for (const file_case &c : FILE_CASES) {
     temporary_folder dir;
-    write_file(dir.at("d.net"), SMALLNET);
+    write_file(dir.at("d.net"), SMALL_NET);
     mkdir(dir.at("sub").c_str(), 0755);
     run_result r = run_sigtable(dir.path, c.args);
     if (c.err.empty() && c.status == 2) {
@@ -494,18 +494,18 @@ TEST(ImportFiles, NamesAndOutputsAsEveryFormHasThem) {
     }
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_EQ(r.status, c.status) << c.name;
-    EXPECT_EQ(read_file(dir.at("d.net")), SMALLNET) << c.name;
+    EXPECT_EQ(read_file(dir.at("d.net")), SMALL_NET) << c.name;
   }
 }
 
 TEST(ImportFiles, ReplacesAnOlderStructureFileWhole) {
   temporary_folder dir;
-  write_file(dir.at("d.net"), SMALLNET);
+  write_file(dir.at("d.net"), SMALL_NET);
   write_file(dir.at("s.txt"), "older");
   run_result r = run_sigtable(dir.path, {"--import", "d.net", "s.txt"});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(read_file(dir.at("s.txt")), SMALLNET_STRUCTURE);
+  EXPECT_EQ(read_file(dir.at("s.txt")), SMALL_NET_STRUCTURE);
   EXPECT_EQ(list_names(dir.path).size(), 2U);
 }
 
@@ -715,7 +715,7 @@ TEST(ImportRefusal, AKiCadFileByItsFirstWordAndNoOther) {
   };
   for (const auto &[head, refused] : heads) {
     temporary_folder dir;
-    write_file(dir.at("k.txt"), head + "\n" + TWOPINBOARD.substr(TWOPINBOARD.find('\n') + 1));
+    write_file(dir.at("k.txt"), head + "\n" + TWO_PIN_BOARD.substr(TWO_PIN_BOARD.find('\n') + 1));
     run_result r = run_sigtable(dir.path, {"--table", "k.txt"});
     EXPECT_EQ(r.err == refusal, refused) << head << ": " << r.err;
   }
@@ -723,7 +723,7 @@ TEST(ImportRefusal, AKiCadFileByItsFirstWordAndNoOther) {
 
 TEST(ImportRefusal, AFirstSystemNumberInParenthesesIsRead) {
   temporary_folder dir;
-  std::string board = "(U1)" + TWOPINBOARD.substr(TWOPINBOARD.find('\n'));
+  std::string board = "(U1)" + TWO_PIN_BOARD.substr(TWO_PIN_BOARD.find('\n'));
   write_file(dir.at("b.txt"), board);
   run_result r = run_sigtable(dir.path, {"--table", "b.txt"});
   EXPECT_EQ(r.err, "");
@@ -734,8 +734,8 @@ TEST(ImportRefusal, AFirstSystemNumberInParenthesesIsRead) {
 // Standard input, and a name that the shell would take for an option, are told as the import takes them.
 TEST(ImportRefusal, NamesTheDesignAsTheImportTakesIt) {
   temporary_folder dir;
-  write_file(dir.at("-k.net"), SMALLNET);
-  run_result piped = run_sigtable(dir.path, {"--table", "-"}, SMALLNET);
+  write_file(dir.at("-k.net"), SMALL_NET);
+  run_result piped = run_sigtable(dir.path, {"--table", "-"}, SMALL_NET);
   EXPECT_EQ(piped.err,
             "sigtable: - is a KiCad design, not a structure file: draft one with sigtable --import -\n");
   EXPECT_EQ(piped.status, 1);
@@ -744,7 +744,7 @@ TEST(ImportRefusal, NamesTheDesignAsTheImportTakesIt) {
                         "--import ./-k.net\n");
   EXPECT_EQ(dashed.status, 1);
   // A structure file may begin with a blank line; only a parenthesis makes it a design.
-  write_file(dir.at("s.txt"), "\n" + SMALLNET_STRUCTURE);
+  write_file(dir.at("s.txt"), "\n" + SMALL_NET_STRUCTURE);
   run_result blank = run_sigtable(dir.path, {"--table", "s.txt"});
   EXPECT_EQ(blank.err.find("KiCad"), std::string::npos) << blank.err;
 }

@@ -42,7 +42,7 @@ void expect_written(const run_result &r) {
 
 TEST(Keep, ThePermissionBitsStay) {
   temporary_folder dir;
-  write_file(dir.at("board.txt"), TWOPINBOARD);
+  write_file(dir.at("board.txt"), TWO_PIN_BOARD);
   write_file(dir.at("t.txt"), OLDER);
   for (mode_t mode : {0600, 0640, 0604, 0666, 0751}) {
     ASSERT_EQ(chmod(dir.at("t.txt").c_str(), mode), 0);
@@ -53,13 +53,13 @@ TEST(Keep, ThePermissionBitsStay) {
 
 TEST(Keep, EveryHardLinkSeesTheNewContents) {
   temporary_folder dir;
-  write_file(dir.at("board.txt"), TWOPINBOARD);
+  write_file(dir.at("board.txt"), TWO_PIN_BOARD);
   write_file(dir.at("t.txt"), OLDER);
   ASSERT_EQ(link(dir.at("t.txt").c_str(), dir.at("other.txt").c_str()), 0);
   ino_t inode = stat_of(dir.at("t.txt")).st_ino;
   expect_written(table_into(dir, "t.txt"));
-  EXPECT_EQ(read_file(dir.at("t.txt")), TWOPINBOARD_TABLE);
-  EXPECT_EQ(read_file(dir.at("other.txt")), TWOPINBOARD_TABLE);
+  EXPECT_EQ(read_file(dir.at("t.txt")), TWO_PIN_BOARD_TABLE);
+  EXPECT_EQ(read_file(dir.at("other.txt")), TWO_PIN_BOARD_TABLE);
   EXPECT_EQ(stat_of(dir.at("t.txt")).st_ino, inode);
   EXPECT_EQ(stat_of(dir.at("t.txt")).st_nlink, 2U);
   EXPECT_EQ(list_names(dir.path), (std::set<std::string>{"board.txt", "t.txt", "other.txt"}));
@@ -68,11 +68,11 @@ TEST(Keep, EveryHardLinkSeesTheNewContents) {
 // A shorter table over a longer file in place leaves nothing of the longer one.
 TEST(Keep, AHardLinkedFileIsCutToItsNewLength) {
   temporary_folder dir;
-  write_file(dir.at("board.txt"), TWOPINBOARD);
+  write_file(dir.at("board.txt"), TWO_PIN_BOARD);
   write_file(dir.at("t.txt"), std::string(100000, 'x'));
   ASSERT_EQ(link(dir.at("t.txt").c_str(), dir.at("other.txt").c_str()), 0);
   expect_written(table_into(dir, "t.txt"));
-  EXPECT_EQ(read_file(dir.at("other.txt")), TWOPINBOARD_TABLE);
+  EXPECT_EQ(read_file(dir.at("other.txt")), TWO_PIN_BOARD_TABLE);
 }
 
 bool is_root() {
@@ -112,7 +112,7 @@ TEST(Keep, TheOwnerGroupAndExtendedAttributesStay) {
     GTEST_SKIP() << "only root can give a file another owner";
   }
   temporary_folder dir;
-  write_file(dir.at("board.txt"), TWOPINBOARD);
+  write_file(dir.at("board.txt"), TWO_PIN_BOARD);
   std::string t = dir.at("t.txt");
   write_file(t, OLDER);
   ASSERT_EQ(chown(t.c_str(), 1234, 5678), 0);
@@ -125,7 +125,7 @@ TEST(Keep, TheOwnerGroupAndExtendedAttributesStay) {
   EXPECT_EQ(st.st_uid, 1234U);
   EXPECT_EQ(st.st_gid, 5678U);
   EXPECT_EQ(st.st_mode & 07777, 06640U);
-  EXPECT_EQ(read_file(t), TWOPINBOARD_TABLE);
+  EXPECT_EQ(read_file(t), TWO_PIN_BOARD_TABLE);
   if (attributes) {
     EXPECT_EQ(attribute(t, "user.sigtable"), "kept");
   }
@@ -154,7 +154,7 @@ TEST(Keep, SetUserAndGroupIDAreDroppedForAnOwnerNotKept) {
   if (!nobody_can_run(dir.path)) {
     GTEST_SKIP() << "nobody may not run the program in " << dir.path;
   }
-  write_file(dir.at("board.txt"), TWOPINBOARD);
+  write_file(dir.at("board.txt"), TWO_PIN_BOARD);
   std::string t = dir.at("t.txt");
   write_file(t, OLDER);
   ASSERT_EQ(chmod(t.c_str(), 06777), 0);
@@ -162,7 +162,7 @@ TEST(Keep, SetUserAndGroupIDAreDroppedForAnOwnerNotKept) {
   struct stat st = stat_of(t);
   EXPECT_EQ(st.st_uid, 65534U);
   EXPECT_EQ(st.st_mode & 07777, 0777U);
-  EXPECT_EQ(read_file(t), TWOPINBOARD_TABLE);
+  EXPECT_EQ(read_file(t), TWO_PIN_BOARD_TABLE);
 }
 
 TEST(Keep, AFileInAStickyFolderIsWrittenInPlace) {
@@ -174,21 +174,21 @@ TEST(Keep, AFileInAStickyFolderIsWrittenInPlace) {
   if (!nobody_can_run(dir.path)) {
     GTEST_SKIP() << "nobody may not run the program in " << dir.path;
   }
-  write_file(dir.at("board.txt"), TWOPINBOARD);
+  write_file(dir.at("board.txt"), TWO_PIN_BOARD);
   std::string t = dir.at("t.txt");
   write_file(t, OLDER);
   ASSERT_EQ(chmod(t.c_str(), 0666), 0);
   expect_written(table_into(dir, "t.txt", NOBODY));
   struct stat st = stat_of(t);
   EXPECT_EQ(st.st_uid, 0U);
-  EXPECT_EQ(read_file(t), TWOPINBOARD_TABLE);
+  EXPECT_EQ(read_file(t), TWO_PIN_BOARD_TABLE);
   EXPECT_EQ(list_names(dir.path), (std::set<std::string>{"board.txt", "t.txt"}));
 }
 
 // In a user and mount namespace of the run's own, a file mounted over another name.
 TEST(Keep, AFileMountedOnItsOwnIsWrittenInPlace) {
   temporary_folder dir;
-  write_file(dir.at("board.txt"), TWOPINBOARD);
+  write_file(dir.at("board.txt"), TWO_PIN_BOARD);
   write_file(dir.at("source.txt"), OLDER);
   write_file(dir.at("t.txt"), "");
   run_result r = run_binary(dir.path, "", 10.0,
@@ -199,7 +199,7 @@ TEST(Keep, AFileMountedOnItsOwnIsWrittenInPlace) {
     GTEST_SKIP() << "no mount namespace to be had: " << r.err;
   }
   expect_written(r);
-  EXPECT_EQ(read_file(dir.at("source.txt")), TWOPINBOARD_TABLE);
+  EXPECT_EQ(read_file(dir.at("source.txt")), TWO_PIN_BOARD_TABLE);
   EXPECT_EQ(list_names(dir.path), (std::set<std::string>{"board.txt", "source.txt", "t.txt"}));
 }
 
@@ -209,16 +209,16 @@ namespace {
 
 // A tmpfs mounted in a namespace of the run's own, with room for the new table once but not twice: the
 // temporary file is written whole, the write in place over the hard-linked file fails.
-const char ROOMFORONE[] = "mount -t tmpfs -o size=1m tmpfs full || exit 99\n"
-                          "printf 'x' >full/t.txt && ln full/t.txt full/other.txt || exit 99\n"
-                          "cat /dev/zero >full/fill 2>/dev/null\n"
-                          "truncate -s \"-$1\" full/fill || exit 99\n"
-                          "shift\n"
-                          "\"$@\"\n"
-                          "status=$?\n"
-                          "for f in full/.sigtable-*; do cp \"$f\" kept; echo \"$f\" >keptname; done\n"
-                          "cp full/other.txt after-other.txt\n"
-                          "exit $status\n";
+const char ROOM_FOR_ONE[] = "mount -t tmpfs -o size=1m tmpfs full || exit 99\n"
+                            "printf 'x' >full/t.txt && ln full/t.txt full/other.txt || exit 99\n"
+                            "cat /dev/zero >full/fill 2>/dev/null\n"
+                            "truncate -s \"-$1\" full/fill || exit 99\n"
+                            "shift\n"
+                            "\"$@\"\n"
+                            "status=$?\n"
+                            "for f in full/.sigtable-*; do cp \"$f\" kept; echo \"$f\" >keptname; done\n"
+                            "cp full/other.txt after-other.txt\n"
+                            "exit $status\n";
 
 TEST(Keep, AFailedWriteInPlaceLeavesTheWholeNewContentsBeside) {
   temporary_folder dir;
@@ -229,7 +229,7 @@ TEST(Keep, AFailedWriteInPlaceLeavesTheWholeNewContentsBeside) {
   std::size_t room = (table.size() + 4095) / 4096 * 4096;
   ASSERT_LT(room, 900000U);
   ASSERT_EQ(mkdir(dir.at("full").c_str(), 0755), 0);
-  write_file(dir.at("roomforone.sh"), ROOMFORONE);
+  write_file(dir.at("roomforone.sh"), ROOM_FOR_ONE);
   run_result r =
       run_binary(dir.path, "", 10.0,
                  {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "roomforone.sh",
@@ -251,19 +251,19 @@ TEST(Keep, AFailedWriteInPlaceLeavesTheWholeNewContentsBeside) {
 namespace {
 
 // The dialogue's table on a tmpfs whose last blocks are taken, in a namespace of the run's own.
-const char FULLDIALOGUE[] = "mount -t tmpfs -o size=16k tmpfs full || exit 99\n"
-                            "printf 'the older table\\n' >full/table.txt || exit 99\n"
-                            "cat /dev/zero >full/fill 2>/dev/null\n"
-                            "\"$@\"\n"
-                            "status=$?\n"
-                            "cp full/table.txt after-table.txt\n"
-                            "ls -A full >names\n"
-                            "exit $status\n";
+const char FULL_DIALOGUE[] = "mount -t tmpfs -o size=16k tmpfs full || exit 99\n"
+                             "printf 'the older table\\n' >full/table.txt || exit 99\n"
+                             "cat /dev/zero >full/fill 2>/dev/null\n"
+                             "\"$@\"\n"
+                             "status=$?\n"
+                             "cp full/table.txt after-table.txt\n"
+                             "ls -A full >names\n"
+                             "exit $status\n";
 
 TEST(Keep, TheDialogueOnAFullDiskLeavesTheOlderTable) {
   temporary_folder dir;
   write_file(dir.at("many.txt"), many_chips());
-  write_file(dir.at("full.sh"), FULLDIALOGUE);
+  write_file(dir.at("full.sh"), FULL_DIALOGUE);
   ASSERT_EQ(mkdir(dir.at("full").c_str(), 0755), 0);
   run_result r = run_binary(
       dir.path, "many.txt\nyfull/table.txt\nn", 10.0,

@@ -22,7 +22,7 @@ const std::string BROKEN = std::string(SIGTABLE_DATA) + "/parts/broken";
 const std::string RULES = std::string(SIGTABLE_DATA) + "/parts/rules";
 const std::string INSTALLED = "/usr/share/kicad/symbols";
 // The variables that name the libraries, none of them set: the installed folder is the one found.
-const std::string NOVARIABLES =
+const std::string NO_VARIABLES =
     "unset KICAD9_SYMBOL_DIR KICAD8_SYMBOL_DIR KICAD7_SYMBOL_DIR KICAD6_SYMBOL_DIR";
 
 std::string pin_file(const std::string &number, const std::string &name, const std::string &conn,
@@ -32,38 +32,38 @@ std::string pin_file(const std::string &number, const std::string &name, const s
 
 // The example with the lines that follow TEXT (the pin's number, name and function) put in place of
 // its connections and mode line.
-std::string example_with(const std::string &text, const std::string &modeline) {
+std::string example_with(const std::string &text, const std::string &mode_line) {
   std::string s = read_file(SIGTABLE_EXAMPLES "/board.txt");
   std::size_t at = s.find(text);
   EXPECT_NE(at, std::string::npos) << text;
   at = s.find('\n', at + text.size()) + 1;
   std::size_t end = s.find('\n', at);
-  return s.replace(at, end - at, modeline);
+  return s.replace(at, end - at, mode_line);
 }
 
 // A NAND gate's gate 3 feeds its gate 1, whose output 3 leaves the board.
-const std::string GATEBOARD = "U1\nSN74LS00N\nQuad NAND gate\nGates\n" +
-                              pin_file("1", "1A", "U1.8", "I1111") + pin_file("2", "1B", "J1.1", "I2222") +
-                              pin_file("3", "1Y", "J2.1", "O3333") + pin_file("4", "2A", "", "N") +
-                              pin_file("5", "2B", "", "N") + pin_file("6", "2Y", "", "N") +
-                              pin_file("7", "GND", "GND", "P0000") + pin_file("8", "3Y", "U1.1", "O1111") +
-                              pin_file("9", "3A", "J1.2", "I4444") + pin_file("10", "3B", "J1.3", "I5555") +
-                              pin_file("11", "4Y", "", "N") + pin_file("12", "4A", "", "N") +
-                              pin_file("13", "4B", "", "N") + pin_file("14", "VCC", "VCC", "PU759") + "$";
+const std::string GATE_BOARD = "U1\nSN74LS00N\nQuad NAND gate\nGates\n" +
+                               pin_file("1", "1A", "U1.8", "I1111") + pin_file("2", "1B", "J1.1", "I2222") +
+                               pin_file("3", "1Y", "J2.1", "O3333") + pin_file("4", "2A", "", "N") +
+                               pin_file("5", "2B", "", "N") + pin_file("6", "2Y", "", "N") +
+                               pin_file("7", "GND", "GND", "P0000") + pin_file("8", "3Y", "U1.1", "O1111") +
+                               pin_file("9", "3A", "J1.2", "I4444") + pin_file("10", "3B", "J1.3", "I5555") +
+                               pin_file("11", "4Y", "", "N") + pin_file("12", "4A", "", "N") +
+                               pin_file("13", "4B", "", "N") + pin_file("14", "VCC", "VCC", "PU759") + "$";
 
 // Gates 1 and 2 cross-coupled, a latch.
-const std::string LATCHBOARD =
+const std::string LATCH_BOARD =
     "U1\n74LS00\nQuad NAND gate\nLatch\n" + pin_file("1", "1A", "J1.1", "I1111") +
     pin_file("2", "1B", "U1.6", "I6666") + pin_file("3", "1Y", "U1.4 J2.1", "O3333") +
     pin_file("4", "2A", "U1.3 J2.1", "I3333") + pin_file("5", "2B", "J1.2", "I5555") +
     pin_file("6", "2Y", "U1.2", "O6666") + "$";
 
 // Two buffers with one enable, drawn in unit 0; the part's no-connect pin 7 is no pin of the chip.
-const std::string SHAREDBOARD = "U5\n74LS999\nDual buffer\nBuffers\n" + pin_file("1", "G", "J1.1", "I1111") +
-                                pin_file("2", "A1", "J1.2", "I2222") + pin_file("3", "Y1", "J2.1", "O3333") +
-                                pin_file("4", "", "", "N") + pin_file("5", "", "", "N") +
-                                pin_file("6", "A2", "J1.3", "I6666") + pin_file("8", "", "", "N") +
-                                pin_file("9", "Y2", "J2.2", "B9999") + "$";
+const std::string SHARED_BOARD = "U5\n74LS999\nDual buffer\nBuffers\n" + pin_file("1", "G", "J1.1", "I1111") +
+                                 pin_file("2", "A1", "J1.2", "I2222") + pin_file("3", "Y1", "J2.1", "O3333") +
+                                 pin_file("4", "", "", "N") + pin_file("5", "", "", "N") +
+                                 pin_file("6", "A2", "J1.3", "I6666") + pin_file("8", "", "", "N") +
+                                 pin_file("9", "Y2", "J2.2", "B9999") + "$";
 
 // Two of those buffers drive the bus D, which U7 reads; their enables are named P1 in the file, G in
 // their part.
@@ -73,17 +73,17 @@ std::string bus_buffer(const std::string &number) {
          pin_file("4", "", "", "N") + pin_file("5", "", "", "N") + pin_file("6", "A2", "J1.3", "I6666") +
          pin_file("8", "", "", "N") + pin_file("9", "Y2", "D", "B9999") + "$";
 }
-const std::string BUFFERBUS = bus_buffer("U5") + bus_buffer("U6") + "U7\nMfg\nGate\nFunction\n" +
-                              pin_file("1", "", "D", "I9999") + pin_file("2", "", "J3.1", "O5555") + "$";
+const std::string BUFFER_BUS = bus_buffer("U5") + bus_buffer("U6") + "U7\nMfg\nGate\nFunction\n" +
+                               pin_file("1", "", "D", "I9999") + pin_file("2", "", "J3.1", "O5555") + "$";
 
 // The example's gate 3 of U1 dead: its output 8, which enables the decoder, reads wrong.
-const std::string DEADGATE =
+const std::string DEAD_GATE =
     "U3.7 0000\nU3.1 H3C7\nU3.2 0AP6\nU3.3 C91F\nU3.4 0000\nU3.6 4444\nU1.8 4444\nU1.9 6U28\nU3.5 0000\n"
     "U1.10 6U28\nU1.14 U759\n";
-const std::string DEADGATE_LISTED = "r.txt:1: U3.7 reads 0000, expected 3H9A\n"
-                                    "r.txt:6: U3.6 reads 4444, expected F0A4\n"
-                                    "r.txt:7: U1.8 reads 4444, expected F0A4\n";
-const std::string DEADGATE_VERDICT =
+const std::string DEAD_GATE_LISTED = "r.txt:1: U3.7 reads 0000, expected 3H9A\n"
+                                     "r.txt:6: U3.6 reads 4444, expected F0A4\n"
+                                     "r.txt:7: U1.8 reads 4444, expected F0A4\n";
+const std::string DEAD_GATE_VERDICT =
     "Suspect: U1\nIts output 8 (3Y) reads 4444, expected F0A4.\n"
     "Its inputs 9, 10 read right (gate 3 of the 74LS00 in KiCad's library).\n"
     "Or a short on that net, with U3.6.\n";
@@ -219,17 +219,17 @@ const std::vector<parts_case> PARTS_CASES = {
      "",
      1},
     {"CompareReadsOneGate",
-     {{"r.txt", DEADGATE}},
+     {{"r.txt", DEAD_GATE}},
      {"--parts", LIB, "--compare", "board.txt", "r.txt"},
      "",
-     DEADGATE_LISTED + DEADGATE_VERDICT,
+     DEAD_GATE_LISTED + DEAD_GATE_VERDICT,
      "",
      1},
     {"CompareWithoutPartsReadsEveryInput",
-     {{"r.txt", DEADGATE}},
+     {{"r.txt", DEAD_GATE}},
      {"--compare", "board.txt", "r.txt"},
      "",
-     DEADGATE_LISTED + "Read next: U1.1 (1A), expected 7F3A\n",
+     DEAD_GATE_LISTED + "Read next: U1.1 (1A), expected 7F3A\n",
      "",
      1},
     // The decoder's enables by its part's names (A0 A1 A2, E1 E2 E3), not by the file's, whose C reads
@@ -250,7 +250,7 @@ const std::vector<parts_case> PARTS_CASES = {
      1},
     // A bus's drivers' selects are told by their part's names too.
     {"CompareBusSelectsByThePartsNames",
-     {{"s.txt", BUFFERBUS}, {"r.txt", "U7.2 0000\nU7.1 0000\nU5.9 0000\n"}},
+     {{"s.txt", BUFFER_BUS}, {"r.txt", "U7.2 0000\nU7.1 0000\nU5.9 0000\n"}},
      {"--parts", LIB, "--compare", "s.txt", "r.txt"},
      "",
      "r.txt:1: U7.2 reads 0000, expected 5555\nr.txt:2: U7.1 reads 0000, expected 9999\n"
@@ -306,7 +306,7 @@ const std::vector<parts_case> PARTS_CASES = {
      "unset KICAD9_SYMBOL_DIR && export KICAD8_SYMBOL_DIR=/nonexistent KICAD7_SYMBOL_DIR=" + LIB +
          " KICAD6_SYMBOL_DIR=" + BROKEN},
     {"AGateFedByAnotherGateOfItsChipIsNoLoop",
-     {{"g.txt", GATEBOARD}},
+     {{"g.txt", GATE_BOARD}},
      {"--parts", LIB, "--probe", "g.txt"},
      "U759\n0000\n0000\n2222\n0000\n4444\n5555\n",
      "Parts from " + LIB +
@@ -321,7 +321,7 @@ const std::vector<parts_case> PARTS_CASES = {
      "",
      1},
     {"WithoutPartsTheSameChipIsALoop",
-     {{"g.txt", GATEBOARD}},
+     {{"g.txt", GATE_BOARD}},
      {"--probe", "g.txt"},
      "U759\n0000\n0000\n2222\n4444\n5555\n",
      "Probe U1.14 (VCC), expected U759: \nProbe U1.3 (1Y), expected 3333: \nWrong.\nNow the inputs of U1.\n"
@@ -332,7 +332,8 @@ const std::vector<parts_case> PARTS_CASES = {
      "",
      1},
     {"TwoGatesOfALatchAreALoop",
-     {{"l.txt", LATCHBOARD}, {"r.txt", "U1.3 0000\nU1.1 1111\nU1.2 0000\nU1.6 0000\nU1.5 5555\nU1.4 0000\n"}},
+     {{"l.txt", LATCH_BOARD},
+      {"r.txt", "U1.3 0000\nU1.1 1111\nU1.2 0000\nU1.6 0000\nU1.5 5555\nU1.4 0000\n"}},
      {"--parts", LIB, "--compare", "l.txt", "r.txt"},
      "",
      "r.txt:1: U1.3 reads 0000, expected 3333\nr.txt:3: U1.2 reads 0000, expected 6666\n"
@@ -342,7 +343,7 @@ const std::vector<parts_case> PARTS_CASES = {
      "",
      1},
     {"UnitZeroIsReadForEveryGate",
-     {{"s.txt", SHAREDBOARD}, {"r.txt", "U5.3 0000\nU5.1 1111\nU5.2 2222\n"}},
+     {{"s.txt", SHARED_BOARD}, {"r.txt", "U5.3 0000\nU5.1 1111\nU5.2 2222\n"}},
      {"--parts", LIB, "--compare", "s.txt", "r.txt"},
      "",
      "r.txt:1: U5.3 reads 0000, expected 3333\nSuspect: U5\nIts output 3 (Y1) reads 0000, expected 3333.\n"
@@ -351,7 +352,7 @@ const std::vector<parts_case> PARTS_CASES = {
      "",
      1},
     {"AChipWhosePinsThePartLacksHasNone",
-     {{"s.txt", SHAREDBOARD + "U6\n74LS999\nDual buffer\nBuffers\n" + pin_file("1", "G", "J1.1", "I1111") +
+     {{"s.txt", SHARED_BOARD + "U6\n74LS999\nDual buffer\nBuffers\n" + pin_file("1", "G", "J1.1", "I1111") +
                     pin_file("2", "A1", "J1.2", "I2222") + pin_file("3", "Y1", "J2.3", "O3333") +
                     pin_file("6", "A2", "J1.3", "I6666") + pin_file("10", "", "J1.4", "I1010") + "$"},
       {"r.txt", "U6.3 0000\nU6.1 1111\nU6.2 2222\n"}},
@@ -408,13 +409,13 @@ TEST(InstalledParts, TheExampleChecksCleanAgainstThem) {
   // The bus board's memories drive the bus with tri-state outputs, marked as the bus pins they are.
   for (const char *example : {"board.txt", "busboard.txt"}) {
     write_file(dir.at(example), read_file(std::string(SIGTABLE_EXAMPLES "/") + example));
-    r = run_binary(dir.path, "", 30.0, {SIGTABLE_BIN, "--check", example}, NOVARIABLES);
+    r = run_binary(dir.path, "", 30.0, {SIGTABLE_BIN, "--check", example}, NO_VARIABLES);
     EXPECT_EQ(r.out, "") << example;
     EXPECT_EQ(r.err, "") << example;
     EXPECT_EQ(r.status, 0) << example;
   }
   write_file(dir.at("m.txt"), example_with("7\n/Y7\nStrobe 7\n", "I3H9A"));
-  r = run_binary(dir.path, "", 30.0, {SIGTABLE_BIN, "--check", "m.txt"}, NOVARIABLES);
+  r = run_binary(dir.path, "", 30.0, {SIGTABLE_BIN, "--check", "m.txt"}, NO_VARIABLES);
   EXPECT_EQ(r.out,
             "m.txt:187: U3.7 is an output (/Y7) of the 74LS138 in KiCad's library, but its mode is I\n");
   EXPECT_EQ(r.status, 1);
@@ -426,12 +427,12 @@ TEST(InstalledParts, TheSearchReadsOneGate) {
   }
   temporary_folder dir;
   write_file(dir.at("board.txt"), read_file(SIGTABLE_EXAMPLES "/board.txt"));
-  write_file(dir.at("r.txt"), DEADGATE);
+  write_file(dir.at("r.txt"), DEAD_GATE);
   run_result r =
-      run_binary(dir.path, "", 30.0, {SIGTABLE_BIN, "--compare", "board.txt", "r.txt"}, NOVARIABLES);
-  EXPECT_EQ(r.out, DEADGATE_LISTED + DEADGATE_VERDICT);
+      run_binary(dir.path, "", 30.0, {SIGTABLE_BIN, "--compare", "board.txt", "r.txt"}, NO_VARIABLES);
+  EXPECT_EQ(r.out, DEAD_GATE_LISTED + DEAD_GATE_VERDICT);
   EXPECT_EQ(r.err, "");
-  r = run_binary(dir.path, "", 30.0, {SIGTABLE_BIN, "--probe", "board.txt", "U1.8"}, NOVARIABLES);
+  r = run_binary(dir.path, "", 30.0, {SIGTABLE_BIN, "--probe", "board.txt", "U1.8"}, NO_VARIABLES);
   EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "Parts from " + INSTALLED + ": 3 of 3 chips.\n");
 }
 

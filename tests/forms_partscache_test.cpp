@@ -14,7 +14,7 @@ namespace {
 const std::string RULES = std::string(SIGTABLE_DATA) + "/parts/rules/rules.kicad_sym";
 
 // A board of one chip whose part is in the library rules.kicad_sym: a 555 drawn as NE555P.
-const std::string TIMERBOARD =
+const std::string TIMER_BOARD =
     "U1\nNE555\nTimer\nTimes\n1\nGND\nGround\nGND\nP0000\n2\nTR\nTrigger\nJ1.1\nI1234\n"
     "3\nQ\nOutput\nJ1.2\nO5678\n4\nR\nReset\nJ1.3\nI0000\n5\nCV\nControl\nJ1.4\nI0000\n"
     "6\nTH\nThreshold\nJ1.1\nI1234\n7\nDIS\nDischarge\nJ1.5\nO0000\n8\nVCC\nSupply\nVCC\n"
@@ -31,7 +31,7 @@ struct cache_folder {
     write_file(parts + "/rules.kicad_sym", read_file(RULES));
     write_file(parts + "/other.kicad_sym",
                read_file(std::string(SIGTABLE_DATA) + "/parts/lib/other.kicad_sym"));
-    write_file(dir.at("t.txt"), TIMERBOARD);
+    write_file(dir.at("t.txt"), TIMER_BOARD);
   }
 
   run_result check(const std::string &prefix = "") const {
@@ -107,7 +107,7 @@ TEST(PartsCache, ALibraryChangedWithinOneTickIsReadAsItIsNow) {
   EXPECT_EQ(r.out + r.err, "");
   EXPECT_EQ(r.status, 0);
   // The part is still found where it stands now: a wrong mode is told against it.
-  std::string board = TIMERBOARD;
+  std::string board = TIMER_BOARD;
   board.replace(board.find("O0000"), 1, "I");
   write_file(f.dir.at("t.txt"), board);
   run_result wrong = f.check();

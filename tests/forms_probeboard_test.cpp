@@ -48,37 +48,37 @@ std::string open_readings(bool swap) {
 }
 
 // U1's bus pin 1 drives its net alone, which U2 reads; U2's output leaves the board.
-const std::string BUSBOARD = "U1\nMfg\nTransceiver\nFunction\n" + pin_file("1", "", "U2.1", "B5555") +
-                             pin_file("2", "", "J2.1", "I1111") + "$U2\nMfg\nGate\nFunction\n" +
-                             pin_file("1", "", "U1.1", "I5555") + pin_file("2", "", "J1.1", "O6666") + "$";
+const std::string BUS_BOARD = "U1\nMfg\nTransceiver\nFunction\n" + pin_file("1", "", "U2.1", "B5555") +
+                              pin_file("2", "", "J2.1", "I1111") + "$U2\nMfg\nGate\nFunction\n" +
+                              pin_file("1", "", "U1.1", "I5555") + pin_file("2", "", "J1.1", "O6666") + "$";
 
 // A chip whose one output has no signature: nothing to read but its input.
-const std::string NOOUTPUTBOARD = "U9\n74LS74\nD flip-flop\nSyncs the count\n" +
-                                  pin_file("3", "CLK", "J2.1", "I5H2A") + pin_file("5", "Q", "(spare)", "O") +
-                                  "$";
+const std::string NO_OUTPUT_BOARD = "U9\n74LS74\nD flip-flop\nSyncs the count\n" +
+                                    pin_file("3", "CLK", "J2.1", "I5H2A") +
+                                    pin_file("5", "Q", "(spare)", "O") + "$";
 
 // U1 and U2 feed each other; U1.3 leaves the board.
-const std::string RINGBOARD = "U1\nMfg\nGate\nFunction\n" + pin_file("1", "", "U2.2", "I1111") +
-                              pin_file("2", "", "U2.1", "O2222") + pin_file("3", "", "J1.1", "O3333") +
-                              "$U2\nMfg\nGate\nFunction\n" + pin_file("1", "", "U1.2", "I2222") +
-                              pin_file("2", "", "U1.1", "O1111") + "$";
+const std::string RING_BOARD = "U1\nMfg\nGate\nFunction\n" + pin_file("1", "", "U2.2", "I1111") +
+                               pin_file("2", "", "U2.1", "O2222") + pin_file("3", "", "J1.1", "O3333") +
+                               "$U2\nMfg\nGate\nFunction\n" + pin_file("1", "", "U1.2", "I2222") +
+                               pin_file("2", "", "U1.1", "O1111") + "$";
 
 // U8's output 9 drives U9's input 6 and U10's input 1; U9.5 and U10.2 leave the board.
-const std::string FORKBOARD =
+const std::string FORK_BOARD =
     "U8\n74LS175\nQuad D flip-flop\nHolds the count\n" + pin_file("4", "CLK", "J2.1", "I5H2A") +
     pin_file("9", "4Q", "U9.6, U10.1", "O3UF7") + "$U9\n74LS74\nD flip-flop\nSyncs the count\n" +
     pin_file("3", "CLK", "J2.1", "I5H2A") + pin_file("6", "D", "U8.9", "I3UF7") +
     pin_file("5", "Q", "J1.1", "O1C9P") + "$U10\n74LS74\nD flip-flop\nSyncs the carry\n" +
     pin_file("1", "D", "U8.9", "I3UF7") + pin_file("2", "Q", "J1.2", "O2222") + "$";
 
-// FORKBOARD with no signature at U9.6 and U9.5, and another with none at U8.9.
-const std::string UNSIGNEDBOARD =
+// FORK_BOARD with no signature at U9.6 and U9.5, and another with none at U8.9.
+const std::string UNSIGNED_BOARD =
     "U8\n74LS175\nQuad D flip-flop\nHolds the count\n" + pin_file("4", "CLK", "J2.1", "I5H2A") +
     pin_file("9", "4Q", "U9.6, U10.1", "O3UF7") + "$U9\n74LS74\nD flip-flop\nSyncs the count\n" +
     pin_file("6", "D", "U8.9", "I") + pin_file("5", "Q", "J1.1", "O") +
     "$U10\n74LS74\nD flip-flop\nSyncs the carry\n" + pin_file("1", "D", "U8.9", "I3UF7") +
     pin_file("2", "Q", "J1.2", "O2222") + "$";
-const std::string UNSIGNEDDRIVERBOARD =
+const std::string UNSIGNED_DRIVER_BOARD =
     "U8\n74LS175\nQuad D flip-flop\nHolds the count\n" + pin_file("4", "CLK", "J2.1", "I5H2A") +
     pin_file("9", "4Q", "U9.6", "O") + "$U9\n74LS74\nD flip-flop\nSyncs the count\n" +
     pin_file("3", "CLK", "J2.2", "I5H2A") + pin_file("6", "D", "U8.9", "I3UF7") +
@@ -93,8 +93,8 @@ std::string fork_readings(bool swap) {
 }
 
 // Two pins of one chip whose numbers differ only in case.
-const std::string CASEBOARD = "U1\nMfg\nGate\nFunction\n" + pin_file("a", "", "J1.1", "O1111") +
-                              pin_file("A", "", "J1.2", "O2222") + "$";
+const std::string CASE_BOARD = "U1\nMfg\nGate\nFunction\n" + pin_file("a", "", "J1.1", "O1111") +
+                               pin_file("A", "", "J1.2", "O2222") + "$";
 
 // The example's outputs after the first, read right.
 const std::string OUTPUTS_TAIL = "U3.9 5F8C\nU3.10 UA13\nU3.11 2C6H\nU3.12 97F5\nU3.13 4A0P\nU3.14 8HC2\n"
@@ -203,7 +203,7 @@ const std::vector<board_case> BOARD_CASES = {
     // A net that reads right at one pin and wrong at another tells nothing of a pin without a reading
     // of its own, whichever line comes first: that pin is read.
     {"CompareNetReadBothWaysReadsThePin",
-     {{"b.txt", FORKBOARD}, {"r.txt", fork_readings(false)}},
+     {{"b.txt", FORK_BOARD}, {"r.txt", fork_readings(false)}},
      {"--compare", "b.txt", "r.txt"},
      "",
      "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:4: U10.1 reads 8U4F, expected 3UF7\n"
@@ -211,7 +211,7 @@ const std::vector<board_case> BOARD_CASES = {
      "sigtable: r.txt:4: U10.1 reads 8U4F, but its net read 3UF7 at line 3 (U8.9)\n",
      1},
     {"CompareNetReadBothWaysLinesSwapped",
-     {{"b.txt", FORKBOARD}, {"r.txt", fork_readings(true)}},
+     {{"b.txt", FORK_BOARD}, {"r.txt", fork_readings(true)}},
      {"--compare", "b.txt", "r.txt"},
      "",
      "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:3: U10.1 reads 8U4F, expected 3UF7\n"
@@ -220,7 +220,7 @@ const std::vector<board_case> BOARD_CASES = {
      1},
     // A reading at a pin without a signature is right or wrong by nothing: it stands for no other pin.
     {"CompareReadingWithoutASignatureStandsForNoOther",
-     {{"b.txt", UNSIGNEDBOARD}, {"r.txt", "U10.2 0000\nU9.6 8U4F\n"}},
+     {{"b.txt", UNSIGNED_BOARD}, {"r.txt", "U10.2 0000\nU9.6 8U4F\n"}},
      {"--compare", "b.txt", "r.txt"},
      "",
      "r.txt:1: U10.2 reads 0000, expected 2222\nRead next: U10.1 (D), expected 3UF7\n",
@@ -228,7 +228,7 @@ const std::vector<board_case> BOARD_CASES = {
      1},
     // U8.9 has no signature: its line is no right reading of the driver, and names no open.
     {"CompareDriverWithoutASignatureIsNoRightReading",
-     {{"b.txt", UNSIGNEDDRIVERBOARD}, {"r.txt", "U9.5 0000\nU9.3 5H2A\nU9.6 8U4F\nU8.9 1234\nU8.4 5H2A\n"}},
+     {{"b.txt", UNSIGNED_DRIVER_BOARD}, {"r.txt", "U9.5 0000\nU9.3 5H2A\nU9.6 8U4F\nU8.9 1234\nU8.4 5H2A\n"}},
      {"--compare", "b.txt", "r.txt"},
      "",
      "r.txt:1: U9.5 reads 0000, expected 1C9P\nr.txt:3: U9.6 reads 8U4F, expected 3UF7\nSuspect: U8\n"
@@ -266,7 +266,7 @@ const std::vector<board_case> BOARD_CASES = {
      1},
     // U1 is examined already when U2's wrong input leads back to it, but its driver read right.
     {"CompareOpenInsideALoop",
-     {{"b.txt", RINGBOARD}, {"r.txt", "U1.3 0\nU1.1 0\nU2.2 0\nU2.1 0\nU1.2 2222\n"}},
+     {{"b.txt", RING_BOARD}, {"r.txt", "U1.3 0\nU1.1 0\nU2.2 0\nU2.1 0\nU1.2 2222\n"}},
      {"--compare", "b.txt", "r.txt"},
      "",
      "r.txt:1: U1.3 reads 0, expected 3333\nr.txt:2: U1.1 reads 0, expected 1111\n"
@@ -295,7 +295,7 @@ const std::vector<board_case> BOARD_CASES = {
      "",
      0},
     {"ProbeNoOutputKnown",
-     {{"b.txt", NOOUTPUTBOARD}},
+     {{"b.txt", NO_OUTPUT_BOARD}},
      {"--probe", "b.txt"},
      "",
      "No output of the board is known: give the pin to start at, as sigtable --probe b.txt PIN.\n",
@@ -309,7 +309,7 @@ const std::vector<board_case> BOARD_CASES = {
      "",
      1},
     {"ProbeNoOutputAfterTheStartPin",
-     {{"b.txt", NOOUTPUTBOARD}},
+     {{"b.txt", NO_OUTPUT_BOARD}},
      {"--probe", "b.txt", "U9.3"},
      "5h2a\n",
      "Probe U9.3 (CLK), expected 5H2A: \nU9.3 reads right, and no output of the board is known to read "
@@ -317,7 +317,7 @@ const std::vector<board_case> BOARD_CASES = {
      "",
      1},
     {"ProbeStartPinSkippedIsNotRight",
-     {{"b.txt", NOOUTPUTBOARD}},
+     {{"b.txt", NO_OUTPUT_BOARD}},
      {"--probe", "b.txt", "U9.3"},
      "\n",
      "Probe U9.3 (CLK), expected 5H2A: \nU9.3 was not read, and no output of the board is known to read "
@@ -325,7 +325,7 @@ const std::vector<board_case> BOARD_CASES = {
      "",
      1},
     {"CompareNoOutputKnown",
-     {{"b.txt", NOOUTPUTBOARD}, {"r.txt", "U9.3 5H2A\nU9.5 1C9P\n"}},
+     {{"b.txt", NO_OUTPUT_BOARD}, {"r.txt", "U9.3 5H2A\nU9.5 1C9P\n"}},
      {"--compare", "b.txt", "r.txt"},
      "",
      "No output of the board is known: give the pin to start at, as sigtable --probe b.txt PIN.\n",
@@ -348,7 +348,7 @@ const std::vector<board_case> BOARD_CASES = {
      1},
     // The bus pin drives its own net: U1 is the suspect, not a loop of itself.
     {"CompareBusPinIsNoInputOfItsChip",
-     {{"b.txt", BUSBOARD}, {"r.txt", "U2.2 0\nU2.1 0\nU1.1 0\nU1.2 1111\n"}},
+     {{"b.txt", BUS_BOARD}, {"r.txt", "U2.2 0\nU2.1 0\nU1.1 0\nU1.2 1111\n"}},
      {"--compare", "b.txt", "r.txt"},
      "",
      "r.txt:1: U2.2 reads 0, expected 6666\nr.txt:2: U2.1 reads 0, expected 5555\n"
@@ -442,14 +442,14 @@ const std::vector<board_case> BOARD_CASES = {
      "",
      1},
     {"PinsThatDifferOnlyInCaseAreNotGuessed",
-     {{"b.txt", CASEBOARD}},
+     {{"b.txt", CASE_BOARD}},
      {"--probe", "b.txt", "u1.a"},
      "",
      "",
      "sigtable: u1.a is not a pin of b.txt\n",
      1},
     {"PinsThatDifferOnlyInCaseFoundAsWritten",
-     {{"b.txt", CASEBOARD}},
+     {{"b.txt", CASE_BOARD}},
      {"--probe", "b.txt", "U1.A"},
      "2222\n1111\n",
      "Probe U1.A, expected 2222: \nProbe U1.a, expected 1111: \nEvery output reads right.\n",
@@ -500,21 +500,21 @@ const std::vector<board_case> BOARD_CASES = {
      1},
     // The command to type again names the file as a shell takes it.
     {"NoOutputKnownNamesTheFileForTheShell",
-     {{"b\n.txt", NOOUTPUTBOARD}},
+     {{"b\n.txt", NO_OUTPUT_BOARD}},
      {"--probe", "b\n.txt"},
      "",
      "No output of the board is known: give the pin to start at, as sigtable --probe 'b'$'\\n''.txt' PIN.\n",
      "",
      1},
     {"NoOutputKnownQuotesWhatTheShellWouldTake",
-     {{"a&b($HOME).txt", NOOUTPUTBOARD}},
+     {{"a&b($HOME).txt", NO_OUTPUT_BOARD}},
      {"--probe", "a&b($HOME).txt"},
      "",
      "No output of the board is known: give the pin to start at, as sigtable --probe 'a&b($HOME).txt' PIN.\n",
      "",
      1},
     {"NoOutputKnownKeepsANameThatLooksLikeAnOption",
-     {{"-b.txt", NOOUTPUTBOARD}},
+     {{"-b.txt", NO_OUTPUT_BOARD}},
      {"--probe", "--", "-b.txt"},
      "",
      "No output of the board is known: give the pin to start at, as sigtable --probe -- -b.txt PIN.\n",

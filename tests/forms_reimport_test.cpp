@@ -49,7 +49,7 @@ struct learned_folder : temporary_folder {
 };
 
 // The mode and signature of pin NAME (REF.PIN) in the structure file TEXT.
-std::string modeline(const std::string &text, const char *name) {
+std::string mode_line(const std::string &text, const char *name) {
   chip_list list = read_text(text);
   board_record b = make_board(list);
   std::uint32_t p = find_pin(b, name, std::strlen(name));
@@ -102,10 +102,10 @@ TEST(Reimport, PinsOfAChangedNetLoseTheirSignatures) {
   EXPECT_EQ(r.status, 0);
   std::string now = read_file(dir.at("board.txt"));
   for (const char *pin : {"U3.1", "U2.1", "U2.12", "U2.9", "U3.2"}) {
-    EXPECT_EQ(modeline(now, pin).size(), 1U) << pin << ": " << modeline(now, pin);
+    EXPECT_EQ(mode_line(now, pin).size(), 1U) << pin << ": " << mode_line(now, pin);
   }
-  EXPECT_EQ(modeline(now, "U3.3"), "IC91F");
-  EXPECT_EQ(modeline(now, "U1.1"), "X7F3A");
+  EXPECT_EQ(mode_line(now, "U3.3"), "IC91F");
+  EXPECT_EQ(mode_line(now, "U1.1"), "X7F3A");
   EXPECT_EQ(run_sigtable(dir, {"--check", "board.txt"}).status, 0);
 }
 

@@ -194,15 +194,15 @@ std::set<std::string> lines_of(const std::string &text) {
 class FullFileSystem : public testing::TestWithParam<std::tuple<form_case, fullness>> {};
 
 // The result of the mounted run's folder copied out, for the mount ends with the run.
-const char FULLRUN[] = "mount -t tmpfs -o \"$1\" tmpfs full || exit 99\n"
-                       "cp older \"full/$2\" || exit 99\n"
-                       "if [ \"$3\" = filled ]; then cat /dev/zero >full/fill 2>/dev/null; fi\n"
-                       "shift 3\n"
-                       "\"$@\"\n"
-                       "status=$?\n"
-                       "for f in full/*; do cp \"$f\" \"after-${f#full/}\"; done\n"
-                       "ls -A full >names\n"
-                       "exit $status\n";
+const char FULL_RUN[] = "mount -t tmpfs -o \"$1\" tmpfs full || exit 99\n"
+                        "cp older \"full/$2\" || exit 99\n"
+                        "if [ \"$3\" = filled ]; then cat /dev/zero >full/fill 2>/dev/null; fi\n"
+                        "shift 3\n"
+                        "\"$@\"\n"
+                        "status=$?\n"
+                        "for f in full/*; do cp \"$f\" \"after-${f#full/}\"; done\n"
+                        "ls -A full >names\n"
+                        "exit $status\n";
 
 TEST_P(FullFileSystem, LeavesTheOlderFileAsItWas) {
   const auto &[c, full] = GetParam();
@@ -215,7 +215,7 @@ TEST_P(FullFileSystem, LeavesTheOlderFileAsItWas) {
   }
   std::vector<std::string> args = setup_form(dir, "full", c);
   write_file(dir.at("older"), c.older);
-  write_file(dir.at("full.sh"), FULLRUN);
+  write_file(dir.at("full.sh"), FULL_RUN);
   args.insert(args.begin(), {"/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "full.sh",
                              full.options, c.file, full.filled ? "filled" : "open"});
   run_result r = run_binary(dir.path, c.input, 10.0, args);

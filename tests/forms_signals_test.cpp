@@ -43,7 +43,7 @@ TEST_P(EndingSignal, RemovesTheTemporaryFileAndKeepsTheOlderTable) {
       " SIGTABLE_CLOSEFAULT='signal " + std::to_string(c.signal) +
       "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:handle_segv=0:"
       "handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0\"";
-  check_run(dir, {{{"board.txt", TWOPINBOARD}, {"table.txt", "the older table\n"}},
+  check_run(dir, {{{"board.txt", TWO_PIN_BOARD}, {"table.txt", "the older table\n"}},
                   {"--table", "board.txt", "table.txt"},
                   "",
                   "",

@@ -17,7 +17,7 @@ using namespace sigtable::parts;
 
 namespace {
 
-const std::string LIBS = std::string(SIGTABLE_DATA) + "/parts/";
+const std::string LIBRARIES = std::string(SIGTABLE_DATA) + "/parts/";
 
 struct warning {
   std::string name;
@@ -33,7 +33,7 @@ struct fixture_book {
 
   fixture_book(const std::string &folder, const std::vector<std::string> &files) {
     for (const std::string &f : files) {
-      std::string path = LIBS + folder;
+      std::string path = LIBRARIES + folder;
       path.append("/").append(f);
       book.names.push_back(path);
     }
@@ -48,7 +48,7 @@ struct fixture_book {
   }
 };
 
-std::string partname(part_book &book, const char *name, const char *maker) {
+std::string part_name(part_book &book, const char *name, const char *maker) {
   const symbol_part *p = find_part(book, name, maker);
   return p == nullptr ? "" : p->name + "@" + std::to_string(p->library);
 }
@@ -59,7 +59,7 @@ struct name_case {
   const char *found; // the symbol and its library, empty for none
 };
 
-const name_case NAMECASES[] = {
+const name_case NAME_CASES[] = {
     {"74LS00", "", "74LS00@0"},
     {"74ls00", "", "74LS00@0"},                  // capitals and small letters alike
     {"Quad NAND gate", "74HC00", "74HC00@0"},    // the maker's number after the name
@@ -79,8 +79,8 @@ const name_case NAMECASES[] = {
 
 TEST(PartNames, FoundByTheRulesInTheirOrder) {
   fixture_book f("lib", {"logic.kicad_sym", "other.kicad_sym"});
-  for (const name_case &c : NAMECASES) {
-    EXPECT_EQ(partname(f.book, c.name, c.maker), c.found) << c.name << " / " << c.maker;
+  for (const name_case &c : NAME_CASES) {
+    EXPECT_EQ(part_name(f.book, c.name, c.maker), c.found) << c.name << " / " << c.maker;
   }
   EXPECT_TRUE(f.warnings.empty());
 }
@@ -199,7 +199,7 @@ struct pin_rule_case {
   bool has_part;
 };
 
-const pin_rule_case PINRULECASES[] = {
+const pin_rule_case PIN_RULE_CASES[] = {
     {"every pin the part's", "74LS00", nand_pins({}, {}), true},
     {"an input it lacks", "74LS00", nand_pins({}, {{"15", 'I'}}), false},
     {"an output it lacks", "74LS00", nand_pins({}, {{"15", 'O'}}), false},
@@ -224,7 +224,7 @@ const pin_rule_case PINRULECASES[] = {
 
 TEST(PartPins, APartIsUsedOnlyWhenTheChipHasTheSamePins) {
   fixture_book f("lib", {"logic.kicad_sym"});
-  for (const pin_rule_case &c : PINRULECASES) {
+  for (const pin_rule_case &c : PIN_RULE_CASES) {
     test_chip t(c.name, c.pins);
     EXPECT_EQ(part_of_chip(f.book, t.s, *t.c) != nullptr, c.has_part) << c.what;
   }
@@ -256,7 +256,7 @@ TEST(PartWarnings, AParentTheLibraryLacks) {
 
 namespace {
 
-const name_case RULECASES[] = {
+const name_case RULE_CASES[] = {
     {"chip", "", ""}, // a module of that name is no chip's, nor is any name without a digit
     {"CHIP", "", ""},
     {"LED", "", ""},
@@ -274,8 +274,8 @@ const name_case RULECASES[] = {
 
 TEST(PartNames, NoNameWithoutADigitAndOnePackageSuffixMoreOrLess) {
   fixture_book f("rules", {"rules.kicad_sym"});
-  for (const name_case &c : RULECASES) {
-    EXPECT_EQ(partname(f.book, c.name, c.maker), c.found) << c.name << " / " << c.maker;
+  for (const name_case &c : RULE_CASES) {
+    EXPECT_EQ(part_name(f.book, c.name, c.maker), c.found) << c.name << " / " << c.maker;
   }
   EXPECT_TRUE(f.warnings.empty());
 }
@@ -336,7 +336,7 @@ struct changing_book {
 };
 
 TEST(PartWarnings, ANulByteIsToldAsALibraryHasIt) {
-  std::string text = read_file(LIBS + "lib/logic.kicad_sym");
+  std::string text = read_file(LIBRARIES + "lib/logic.kicad_sym");
   text.insert(text.find("(number \"3\""), 1, '\0');
   changing_book c({text});
   EXPECT_EQ(find_part(c.book, "74LS00", ""), nullptr);
@@ -345,7 +345,7 @@ TEST(PartWarnings, ANulByteIsToldAsALibraryHasIt) {
 }
 
 TEST(PartIndex, ALibraryThatChangesBetweenItsIndexAndItsReadIsReadAsItIsNow) {
-  const std::string text = read_file(LIBS + "lib/logic.kicad_sym");
+  const std::string text = read_file(LIBRARIES + "lib/logic.kicad_sym");
   const std::string shifted = "(kicad_symbol_lib (version 20211014)\n" + text.substr(text.find('\n') + 1);
   struct change_case {
     const char *what;
@@ -369,7 +369,7 @@ TEST(PartIndex, ALibraryThatChangesBetweenItsIndexAndItsReadIsReadAsItIsNow) {
 }
 
 TEST(PartIndex, AKeptIndexIsUsedAndNotTrusted) {
-  const std::string text = read_file(LIBS + "lib/logic.kicad_sym");
+  const std::string text = read_file(LIBRARIES + "lib/logic.kicad_sym");
   changing_book b({text});
   int kept = 0;
   library_index given;

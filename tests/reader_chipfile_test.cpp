@@ -153,11 +153,11 @@ TEST_P(Reads, RecordsAndNotices) {
 }
 
 const std::string U1 = "U1\nSN74LS00N\nNAND gate\nQuad 2-input NAND\n";
-const std::string U1REC = chip_lines("U1", "SN74LS00N", "NAND gate", "Quad 2-input NAND");
+const std::string U1_RECORD = chip_lines("U1", "SN74LS00N", "NAND gate", "Quad 2-input NAND");
 const std::string PIN1 = "1\n1A\nInput\nJ1.1\nI7F3A\n";
-const std::string PIN1REC = pin_lines("1", "1A", "Input", "J1.1", 'I', "7F3A");
+const std::string PIN1_RECORD = pin_lines("1", "1A", "Input", "J1.1", 'I', "7F3A");
 const std::string PIN3 = "3\n1Y\nOutput\nU2.14, U3.1\nOA6F1\n";
-const std::string PIN3REC = pin_lines("3", "1Y", "Output", "U2.14, U3.1", 'O', "A6F1");
+const std::string PIN3_RECORD = pin_lines("3", "1Y", "Output", "U2.14, U3.1", 'O', "A6F1");
 
 std::vector<read_case> format_cases() {
   return {
@@ -165,28 +165,29 @@ std::vector<read_case> format_cases() {
       {"TwoChipsWithPinsInFileOrder",
        U1 + PIN1 + PIN3 +
            "$U2\nSN74LS93N\nCounter\nDivide by 16\n14\nCKA\nClock\nU1.3\nIA6F1\n12\nQA\nOut\nU2.1\nOH3C7\n$",
-       U1REC + PIN1REC + PIN3REC + chip_lines("U2", "SN74LS93N", "Counter", "Divide by 16") +
+       U1_RECORD + PIN1_RECORD + PIN3_RECORD + chip_lines("U2", "SN74LS93N", "Counter", "Divide by 16") +
            pin_lines("14", "CKA", "Clock", "U1.3", 'I', "A6F1") +
            pin_lines("12", "QA", "Out", "U2.1", 'O', "H3C7"),
        ""},
       {"ChipWithoutPinsBetweenOthers", U1 + PIN1 + "$U2\nM\nSpare\nF\n$U3\nM3\nN3\nF3\n" + PIN3 + "$",
-       U1REC + PIN1REC + chip_lines("U2", "M", "Spare", "F") + chip_lines("U3", "M3", "N3", "F3") + PIN3REC,
+       U1_RECORD + PIN1_RECORD + chip_lines("U2", "M", "Spare", "F") + chip_lines("U3", "M3", "N3", "F3") +
+           PIN3_RECORD,
        ""},
       {"OnlyChipWithoutPins", "U9\nM\nN\nF\n$", chip_lines("U9", "M", "N", "F"), ""},
       {"SystemNumberMayBeginWithDollar", "$1\nM\nN\nF\n" + PIN1 + "$$2\nM\nN\nF\n$",
-       chip_lines("$1", "M", "N", "F") + PIN1REC + chip_lines("$2", "M", "N", "F"), ""},
+       chip_lines("$1", "M", "N", "F") + PIN1_RECORD + chip_lines("$2", "M", "N", "F"), ""},
       {"EmptyFieldLines", "\n\n\n\n\n\n\n\nI\n$",
        chip_lines("", "", "", "") + pin_lines("", "", "", "", 'I', ""), ""},
       {"BareModeGivesEmptySignature", U1 + "4\nNC\nNot connected\nnone\nN\n" + PIN3 + "$",
-       U1REC + pin_lines("4", "NC", "Not connected", "none", 'N', "") + PIN3REC, ""},
+       U1_RECORD + pin_lines("4", "NC", "Not connected", "none", 'N', "") + PIN3_RECORD, ""},
       {"ModeByteFF",
        U1 + "1\n1A\nIn\nJ1\n\xFF"
             "7F3A\n$",
-       U1REC + pin_lines("1", "1A", "In", "J1", 255, "7F3A"), ""},
+       U1_RECORD + pin_lines("1", "1A", "In", "J1", 255, "7F3A"), ""},
       {"ModeByteIsNotEndOfPins", U1 + "1\n1A\nIn\nJ1\n$7F3A\n$",
-       U1REC + pin_lines("1", "1A", "In", "J1", '$', "7F3A"), ""},
+       U1_RECORD + pin_lines("1", "1A", "In", "J1", '$', "7F3A"), ""},
       {"EmptyModeLineGivesTenAndNextPinOnNextLine", U1 + "1\n1A\nIn\nJ1\n\n" + PIN3 + "$",
-       U1REC + pin_lines("1", "1A", "In", "J1", 10, "") + PIN3REC, ""},
+       U1_RECORD + pin_lines("1", "1A", "In", "J1", 10, "") + PIN3_RECORD, ""},
       {"FieldsFullToCapacityAreNotCut",
        "U100\n" + std::string(14, 'm') + "\n" + std::string(34, 'n') + "\n" + std::string(99, 'f') +
            "\n1234\n" + std::string(34, 'a') + "\n" + std::string(29, 'b') + "\n" + std::string(199, 'c') +
@@ -196,9 +197,9 @@ std::vector<read_case> format_cases() {
                      "ABCDEFG"),
        ""},
       {"BlanksStartingTheNextChipAreKept", U1 + PIN1 + "$ U2\nM\nN\nF\n$\tU3\nM\nN\nF\n$",
-       U1REC + PIN1REC + chip_lines(" U2", "M", "N", "F") + chip_lines("\tU3", "M", "N", "F"), ""},
-      {"FinalLineBreakIgnored", U1 + PIN1 + "$\n", U1REC + PIN1REC, ""},
-      {"BlankTailIgnored", U1 + PIN1 + "$\n \t\n\n  ", U1REC + PIN1REC, ""},
+       U1_RECORD + PIN1_RECORD + chip_lines(" U2", "M", "N", "F") + chip_lines("\tU3", "M", "N", "F"), ""},
+      {"FinalLineBreakIgnored", U1 + PIN1 + "$\n", U1_RECORD + PIN1_RECORD, ""},
+      {"BlankTailIgnored", U1 + PIN1 + "$\n \t\n\n  ", U1_RECORD + PIN1_RECORD, ""},
       {"LineBreakOnlyFile", "\n", "", ""},
       {"WhitespaceOnlyFile", " \t\n\n \n", "", ""},
   };
@@ -241,13 +242,13 @@ std::vector<read_case> dos_cases() {
            pin_lines("1", "1A", "In", "U2.14 U3.1 U4.5 U5.6 U6.7 U7.8 U8.9", 'I', "ABC") +
            chip_lines(pattern(4), "", "", ""),
        cut_line(10, 4) + ENDS_INSIDE},
-      {"CtrlZAfterTheLastDollar", U1 + PIN1 + "$\x1A", U1REC + PIN1REC, ""},
-      {"CtrlZEndsTheContents", U1 + PIN1 + "$\x1AU2\nM\nN\nF\n$", U1REC + PIN1REC, mark_told(10)},
-      {"CtrlZAfterBlankTail", U1 + PIN1 + "$\r\n\x1A\r\n", U1REC + PIN1REC, ""},
+      {"CtrlZAfterTheLastDollar", U1 + PIN1 + "$\x1A", U1_RECORD + PIN1_RECORD, ""},
+      {"CtrlZEndsTheContents", U1 + PIN1 + "$\x1AU2\nM\nN\nF\n$", U1_RECORD + PIN1_RECORD, mark_told(10)},
+      {"CtrlZAfterBlankTail", U1 + PIN1 + "$\r\n\x1A\r\n", U1_RECORD + PIN1_RECORD, ""},
       {"CtrlZInChipLines", "U1\nM\nNA\x1AND\nF\n$", chip_lines("U1", "M", "NA", ""),
        ENDS_INSIDE + mark_told(3)},
       {"CtrlZInPinList", U1 + PIN1 + "3\n1Y\x1A\nOut\nU2\nO0000\n$",
-       U1REC + PIN1REC + pin_lines("3", "1Y", "", "", 0, ""), ENDS_INSIDE + mark_told(11)},
+       U1_RECORD + PIN1_RECORD + pin_lines("3", "1Y", "", "", 0, ""), ENDS_INSIDE + mark_told(11)},
       {"CtrlZOnly",
        "\x1A"
        "U1\nM\nN\nF\n$",
@@ -265,7 +266,7 @@ std::vector<read_case> long_line_cases() {
   const std::vector<std::string> plain = {"U1", "SN74LS00N", "NAND gate", "Quad", "1",
                                           "1A", "In",        "J1.1",      "I7F3A"};
   const std::string tail = PIN3 + "$U2\nM2\nN2\nF2\n$";
-  const std::string tail_records = PIN3REC + chip_lines("U2", "M2", "N2", "F2");
+  const std::string tail_records = PIN3_RECORD + chip_lines("U2", "M2", "N2", "F2");
   std::vector<read_case> cases;
   for (int field = 0; field < 9; ++field) {
     for (std::size_t extra : {std::size_t{1}, std::size_t{300}}) {
@@ -290,7 +291,7 @@ std::vector<read_case> long_line_cases() {
   // Many over-long pin names: ten notices, then one count of the rest.
   for (int count : {10, 11, 25}) {
     std::string input = U1;
-    std::string records_text = U1REC;
+    std::string records_text = U1_RECORD;
     std::string notices;
     for (int i = 0; i < count; ++i) {
       input += std::to_string(i) + "\n" + pattern(40) + "\nIn\nJ1\nI7F3A\n";
@@ -323,29 +324,29 @@ std::vector<read_case> cut_short_cases() {
   return {
       {"InsideTheChipLines", "U1\nSN74\nNA", chip_lines("U1", "SN74", "NA", ""), ENDS_INSIDE},
       {"AtAnEmptyChipLine", "U1\nM\nN\n", chip_lines("U1", "M", "N", ""), ENDS_INSIDE},
-      {"AfterTheChipLines", U1, U1REC, ENDS_INSIDE},
-      {"InsideAPin", U1 + PIN1 + "3\n1Y\nOut", U1REC + PIN1REC + pin_lines("3", "1Y", "Out", "", 0, ""),
-       ENDS_INSIDE},
+      {"AfterTheChipLines", U1, U1_RECORD, ENDS_INSIDE},
+      {"InsideAPin", U1 + PIN1 + "3\n1Y\nOut",
+       U1_RECORD + PIN1_RECORD + pin_lines("3", "1Y", "Out", "", 0, ""), ENDS_INSIDE},
       {"AfterConnectionsWithoutLineBreak", U1 + "1\n1A\nIn\nU4.11",
-       U1REC + pin_lines("1", "1A", "In", "U4.11", 0, ""), ENDS_INSIDE},
-      {"AfterTheModeCharacter", U1 + "1\n1A\nIn\nJ1\nI", U1REC + pin_lines("1", "1A", "In", "J1", 'I', ""),
-       ENDS_INSIDE},
-      {"InsideTheSignature", U1 + "1\n1A\nIn\nJ1\nI7F", U1REC + pin_lines("1", "1A", "In", "J1", 'I', "7F"),
-       ENDS_INSIDE},
+       U1_RECORD + pin_lines("1", "1A", "In", "U4.11", 0, ""), ENDS_INSIDE},
+      {"AfterTheModeCharacter", U1 + "1\n1A\nIn\nJ1\nI",
+       U1_RECORD + pin_lines("1", "1A", "In", "J1", 'I', ""), ENDS_INSIDE},
+      {"InsideTheSignature", U1 + "1\n1A\nIn\nJ1\nI7F",
+       U1_RECORD + pin_lines("1", "1A", "In", "J1", 'I', "7F"), ENDS_INSIDE},
       {"FullSignatureKeepsItsLastCharacter", U1 + "1\n1A\nIn\nJ1\nIABCDEFG",
-       U1REC + pin_lines("1", "1A", "In", "J1", 'I', "ABCDEFG"), ENDS_INSIDE},
-      {"FullPinNumberKeepsItsLastCharacter", U1 + "1234", U1REC + pin_lines("1234", "", "", "", 0, ""),
+       U1_RECORD + pin_lines("1", "1A", "In", "J1", 'I', "ABCDEFG"), ENDS_INSIDE},
+      {"FullPinNumberKeepsItsLastCharacter", U1 + "1234", U1_RECORD + pin_lines("1234", "", "", "", 0, ""),
        ENDS_INSIDE},
-      {"MissingDollarAfterTheLastPin", U1 + PIN1 + PIN3, U1REC + PIN1REC + PIN3REC, ENDS_INSIDE},
-      {"MissingDollarBeforeABlankTail", U1 + PIN1 + "\n \t\n", U1REC + PIN1REC, ENDS_INSIDE},
-      {"MissingDollarInAChipWithoutPins", U1 + "\n", U1REC, ENDS_INSIDE},
+      {"MissingDollarAfterTheLastPin", U1 + PIN1 + PIN3, U1_RECORD + PIN1_RECORD + PIN3_RECORD, ENDS_INSIDE},
+      {"MissingDollarBeforeABlankTail", U1 + PIN1 + "\n \t\n", U1_RECORD + PIN1_RECORD, ENDS_INSIDE},
+      {"MissingDollarInAChipWithoutPins", U1 + "\n", U1_RECORD, ENDS_INSIDE},
       {"PinWithAnEmptyNumberBeforeTheEnd", U1 + "\n1A\nIn\nJ1\nI7F3A\n\n",
-       U1REC + pin_lines("", "1A", "In", "J1", 'I', "7F3A"), ENDS_INSIDE},
-      {"SecondChipCutShort", U1 + PIN1 + "$U2\nM2", U1REC + PIN1REC + chip_lines("U2", "M2", "", ""),
+       U1_RECORD + pin_lines("", "1A", "In", "J1", 'I', "7F3A"), ENDS_INSIDE},
+      {"SecondChipCutShort", U1 + PIN1 + "$U2\nM2", U1_RECORD + PIN1_RECORD + chip_lines("U2", "M2", "", ""),
        ENDS_INSIDE},
-      {"OverLongLineCutByTheEnd", U1 + "12345", U1REC + pin_lines("1234", "", "", "", 0, ""),
+      {"OverLongLineCutByTheEnd", U1 + "12345", U1_RECORD + pin_lines("1234", "", "", "", 0, ""),
        cut_line(5, 4) + ENDS_INSIDE},
-      {"ManyLongLinesThenCutShort", U1 + long_lines, U1REC + long_records,
+      {"ManyLongLinesThenCutShort", U1 + long_lines, U1_RECORD + long_records,
        long_notices + ENDS_INSIDE + more_cut(2)},
   };
 }
@@ -413,8 +414,8 @@ TEST(Reader, ReadsFromAPipe) {
   readout r = read_stream(fp);
   std::fclose(fp);
   EXPECT_EQ(r.fault, READ_OK);
-  EXPECT_EQ(records(r.list),
-            U1REC + PIN1REC + PIN3REC + chip_lines("U2", "M", "N", "F") + chip_lines(" U3", "M", "N", "F"));
+  EXPECT_EQ(records(r.list), U1_RECORD + PIN1_RECORD + PIN3_RECORD + chip_lines("U2", "M", "N", "F") +
+                                 chip_lines(" U3", "M", "N", "F"));
   EXPECT_EQ(r.notices, "");
 }
 
@@ -467,10 +468,10 @@ TEST(Reader, ReadErrorAfterPartOfTheFileGivesNoList) {
 // gives the whole list.
 TEST(Reader, EveryRefusedBlockGivesNoListAndKeepsNothing) {
   std::string input = U1;
-  std::string want = U1REC;
+  std::string want = U1_RECORD;
   for (int i = 0; i < 40000; ++i) { // some 1 MB of bytes, and the records' room
     input += PIN1;
-    want += PIN1REC;
+    want += PIN1_RECORD;
   }
   input += "$U2\nM\nN\nF\n$";
   want += chip_lines("U2", "M", "N", "F");

@@ -77,7 +77,7 @@ TEST(Limits, ExampleBoardRunsInSixteenMiBOfAddressSpace) {
   run_case run{{{"board.txt", read_file(SIGTABLE_EXAMPLES "/board.txt")}},
                {},
                "board.txt\nytable.txt\n",
-               WHOLERUN,
+               WHOLE_RUN,
                "",
                0,
                {{"table.txt", read_file(SIGTABLE_EXAMPLES "/board-table.txt")}}};
@@ -108,7 +108,7 @@ TEST_P(SmallStack, LongFileIsReadAndItsTableWritten) {
   write_file(dir + "/long.txt", f.structure);
   run_result r = run_binary(dir, "long.txt\nytable.txt\n", 120.0, {}, "ulimit -s 256");
   EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(r.out, WHOLERUN);
+  EXPECT_EQ(r.out, WHOLE_RUN);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   // Compared here rather than by EXPECT_EQ, which would print tens of MB on a failure.

@@ -18,9 +18,10 @@
 namespace {
 
 // Every run finds no parts unless its test gives them: a machine's own KiCad libraries change nothing.
-[[maybe_unused]] const bool NOPARTS = setenv("KICAD9_SYMBOL_DIR", SIGTABLE_DATA "/parts/nolibrary", 1) == 0;
+[[maybe_unused]] const bool NO_PARTS = setenv("KICAD9_SYMBOL_DIR", SIGTABLE_DATA "/parts/nolibrary", 1) == 0;
 // Nor does a run keep the index of its libraries in the home folder of whoever runs the tests.
-[[maybe_unused]] const bool NOHOMECACHE = setenv("XDG_CACHE_HOME", P_tmpdir "/sigtable-tests-cache", 1) == 0;
+[[maybe_unused]] const bool NO_HOME_CACHE =
+    setenv("XDG_CACHE_HOME", P_tmpdir "/sigtable-tests-cache", 1) == 0;
 
 [[noreturn]] void child(const std::string &dir, int in, int out, int err, std::vector<std::string> args,
                         const std::string &shell_prefix) {

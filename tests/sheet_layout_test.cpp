@@ -232,7 +232,7 @@ class Form : public testing::TestWithParam<form_case> {};
 
 TEST_P(Form, IsChosenFromThePinNumbers) {
   const form_case &c = GetParam();
-  handlist list = build_list({numbered(c.numbers)});
+  hand_list list = build_list({numbered(c.numbers)});
   EXPECT_EQ(choose_form(list, list.chips[0]), c.form);
   if (c.form == DRAW_DIP) {
     EXPECT_EQ(count_dip_pins(list, list.chips[0]), c.count);
@@ -275,14 +275,14 @@ TEST_P(Parts, AreAsEvenAsCanBe) {
 INSTANTIATE_TEST_SUITE_P(Layout, Parts, testing::ValuesIn(PART_CASES), case_name<part_case>);
 
 TEST(Layout, PinsAreFiledUnderTheirNumbers) {
-  handlist list = build_list({numbered({"14", "1", "7"})});
+  hand_list list = build_list({numbered({"14", "1", "7"})});
   dip_pins by_number{};
   sort_dip_pins(list, list.chips[0], by_number);
   for (int number = 0; number <= DIP_MOST_PINS; ++number) {
     const pin *q = by_number[number];
     if (number == 1 || number == 7 || number == 14) {
       ASSERT_NE(q, nullptr) << number;
-      EXPECT_EQ(textof(list, q->number), std::to_string(number));
+      EXPECT_EQ(text_of(list, q->number), std::to_string(number));
     } else {
       EXPECT_EQ(q, nullptr) << number;
     }
@@ -291,7 +291,7 @@ TEST(Layout, PinsAreFiledUnderTheirNumbers) {
 
 // A pin that the file does not list is drawn with its number, and nothing else of it is invented.
 TEST(Sheet, MissingPinsShowTheirNumberOnly) {
-  handlist list = build_list({numbered({"1", "5", "14"})});
+  hand_list list = build_list({numbered({"1", "5", "14"})});
   std::string page = sheet_bytes(list);
   EXPECT_EQ(count_nodes(page, "//svg//*[@class='pnum']"), 14);
   EXPECT_EQ(count_nodes(page, "//svg//rect[@class='lead']"), 3);
@@ -335,7 +335,7 @@ class Unlisted : public testing::TestWithParam<unlisted_case> {};
 
 // The caption says which pins of the package the file does not list, after the chip's function.
 TEST_P(Unlisted, CaptionNamesThem) {
-  handlist list = build_list({numbered(GetParam().numbers)});
+  hand_list list = build_list({numbered(GetParam().numbers)});
   std::string page = sheet_bytes(list);
   ASSERT_EQ(choose_form(list, list.chips[0]), DRAW_DIP);
   EXPECT_EQ(xpath_values(page, "string(//figcaption/span[@class='unlisted'])"), GetParam().caption);
@@ -375,7 +375,7 @@ TEST_P(Signature, StandsWithItsMode) {
     fields.mode = c.mode;
     fields.signature = c.signature;
   }
-  handlist list = build_list({cf});
+  hand_list list = build_list({cf});
   std::string page = sheet_bytes(list);
   ASSERT_EQ(count_nodes(page, "//svg//text[@class='pinsig']"), 2);
   EXPECT_EQ(xpath_values(page, "string((//svg//text[@class='pinsig'])[1])"), c.left);
@@ -408,7 +408,7 @@ TEST(Sheet, ActiveLowNameIsDrawnBarred) {
   for (std::size_t k = 0; k < names.size(); ++k) {
     cf.pins[k].name = names[k].name;
   }
-  handlist list = build_list({cf});
+  hand_list list = build_list({cf});
   std::string page = sheet_bytes(list);
   EXPECT_NE(page.find("svg .bar { text-decoration: overline; }"), std::string::npos);
   for (std::size_t k = 0; k < names.size(); ++k) {
@@ -427,7 +427,7 @@ TEST(Sheet, PinsOfOneRowShareTheirBaseline) {
   for (std::size_t k = 0; k < cf.pins.size(); ++k) {
     cf.pins[k].signature = "S" + std::to_string(k + 1);
   }
-  handlist list = build_list({cf});
+  hand_list list = build_list({cf});
   std::string page = sheet_bytes(list);
   auto baseline = [&](const std::string &signature) {
     std::vector<int> y =
@@ -444,7 +444,7 @@ TEST(Sheet, PinsOfOneRowShareTheirBaseline) {
 }
 
 TEST(Sheet, ChipWithoutPinsSaysSo) {
-  handlist list = build_list({numbered({})});
+  hand_list list = build_list({numbered({})});
   std::string page = sheet_bytes(list);
   EXPECT_EQ(count_nodes(page, "//svg//text[. = 'no pins']"), 1);
   EXPECT_EQ(count_nodes(page, "//svg"), 1);
@@ -453,7 +453,7 @@ TEST(Sheet, ChipWithoutPinsSaysSo) {
 
 // A list keeps the file's order, whatever the numbers.
 TEST(Sheet, ListKeepsFileOrder) {
-  handlist list = build_list({numbered({"VCC", "A1", "3", "A1"})});
+  hand_list list = build_list({numbered({"VCC", "A1", "3", "A1"})});
   std::string page = sheet_bytes(list);
   EXPECT_EQ(node_values(page, "//svg//*[@class='pnum']/text()"),
             (std::vector<std::string>{"VCC", "A1", "3", "A1"}));
@@ -475,7 +475,7 @@ chip_fields list_of(int count) {
 // A long list is drawn in parts of rows_per_part rows, each its own drawing holding its pins in file order,
 // the body cut where it goes on in the part before or after.
 TEST(Sheet, LongListIsDrawnInParts) {
-  handlist list = build_list({list_of(100)});
+  hand_list list = build_list({list_of(100)});
   std::string page = sheet_bytes(list);
   ASSERT_EQ(count_nodes(page, "//svg"), 5);
   for (int k = 1; k <= 5; ++k) {
@@ -513,7 +513,7 @@ TEST(Sheet, NarrowFiguresShareAFlow) {
   chip_u4.system_number = "U4";
   chip_fields chip_u2 = numbered(one_to(14));
   chip_u2.system_number = "U2";
-  handlist list = build_list({numbered(one_to(14)), chip_u2, wide, chip_u4});
+  hand_list list = build_list({numbered(one_to(14)), chip_u2, wide, chip_u4});
   std::string page = sheet_bytes(list);
   EXPECT_EQ(node_values(page, "/html/body/main/*/@class"),
             (std::vector<std::string>{"flow", "inparts", "flow"}));
@@ -559,7 +559,7 @@ TEST_P(Legend, NamesTheModesUsed) {
     fields.mode = mode;
     cf.pins.push_back(fields);
   }
-  handlist list = build_list({cf, numbered({})});
+  hand_list list = build_list({cf, numbered({})});
   std::string page = sheet_bytes(list);
   EXPECT_EQ(count_nodes(page, "/html/body/header/p[@class='legend']"), GetParam().legend.empty() ? 0 : 1);
   EXPECT_EQ(xpath_values(page, "string(//p[@class='legend'])"), GetParam().legend);
@@ -577,7 +577,7 @@ std::string style_of(const std::string &page) {
 }
 
 TEST(Sheet, RunningHeadNamesTheFileAndThePage) {
-  handlist list = build_list({numbered(one_to(2))});
+  hand_list list = build_list({numbered(one_to(2))});
   std::string style = style_of(sheet_bytes(list, "boards/main board.txt"));
   EXPECT_NE(style.find("@top-left { content: \"boards/main board.txt\";"), std::string::npos) << style;
   EXPECT_NE(style.find("@top-right { content: \"page \" counter(page) \" of \" counter(pages);"),
@@ -588,7 +588,7 @@ TEST(Sheet, RunningHeadNamesTheFileAndThePage) {
 }
 
 TEST(Sheet, ListThatFitsIsOneDrawing) {
-  handlist list = build_list({list_of(LIST_MOST_ROWS)});
+  hand_list list = build_list({list_of(LIST_MOST_ROWS)});
   std::string page = sheet_bytes(list);
   EXPECT_EQ(count_nodes(page, "//svg"), 1);
   EXPECT_EQ(count_nodes(page, "//svg/rect[@class='body']"), 1);
@@ -642,7 +642,7 @@ class Width : public testing::TestWithParam<width_case> {};
 // No drawing, and no figure, is wider than a printed page, which a browser would print smaller to
 // fit; names squeeze into the room that is left.
 TEST_P(Width, StaysWithinThePrintedPage) {
-  handlist list = build_list({GetParam().chip});
+  hand_list list = build_list({GetParam().chip});
   std::string page = sheet_bytes(list);
   std::vector<int> drawings = node_numbers(page, "//svg/@width");
   ASSERT_FALSE(drawings.empty());
@@ -902,13 +902,13 @@ protected:
   void SetUp() override {
     chip_fields listed = hostile_chip();
     listed.pins[1].number = "<>";
-    chip_fields nopins = hostile_chip();
-    nopins.pins.clear();
-    list = build_list({hostile_chip(), listed, nopins, numbered(one_to(40))});
+    chip_fields no_pins = hostile_chip();
+    no_pins.pins.clear();
+    list = build_list({hostile_chip(), listed, no_pins, numbered(one_to(40))});
     page = sheet_bytes(list, "<board & 'one'>.txt");
   }
 
-  handlist list;
+  hand_list list;
   std::string page;
 };
 
@@ -1039,7 +1039,7 @@ TEST(Sheet, CutNameThroughTheProgram) {
 }
 
 TEST(Sheet, StandardInputIsNamedSo) {
-  handlist list = build_list({numbered(one_to(2))});
+  hand_list list = build_list({numbered(one_to(2))});
   std::string page = sheet_bytes(list, "-");
   EXPECT_EQ(count_nodes(page, "/html/head/title[. = 'standard input \xE2\x80\x94 signature sheet']"), 1);
   EXPECT_EQ(count_nodes(page, "//h1[. = 'Signature sheet of standard input']"), 1);
@@ -1059,7 +1059,7 @@ TEST(Sheet, FigurePerChipInFileOrder) {
   b.system_number = "U2";
   chip_fields c = numbered({});
   c.system_number = "U3";
-  handlist list = build_list({a, b, c});
+  hand_list list = build_list({a, b, c});
   std::string page = sheet_bytes(list);
   EXPECT_EQ(count_nodes(page, "//figure"), 3);
   EXPECT_EQ(node_values(page, "//figure/h2/span[@class='sys']/text()"),
@@ -1076,7 +1076,7 @@ TEST(Sheet, FailedWriteIsReported) {
   FILE *fp = std::fopen("/dev/full", "w");
   ASSERT_NE(fp, nullptr);
   std::setvbuf(fp, nullptr, _IONBF, 0);
-  handlist list = build_list({numbered(one_to(14))});
+  hand_list list = build_list({numbered(one_to(14))});
   sheet_notes notes;
   EXPECT_FALSE(write_sheet(list, "board.txt", fp, &notes));
   std::fclose(fp);

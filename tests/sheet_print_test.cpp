@@ -38,7 +38,7 @@ constexpr double TOP_MARGIN_PT = 14 / 25.4 * 72;
 // Slack for the boxes that pdftotext reads, in points.
 constexpr double SLACK_PT = 1;
 // What a signature must print at, at the least, to be read at arm's length.
-constexpr double LEAST_SIG_PT = 11;
+constexpr double LEAST_SIGNATURE_POINTS = 11;
 
 // The full name of the first of NAMES found on the search path; empty when none is.
 std::string find_program(const std::vector<std::string> &names) {
@@ -535,7 +535,8 @@ TEST_P(Paper, TallestPackageIsWholeOnThePage) {
   for (int n = 1; n <= 64; ++n) {
     word_spot signature = signature_spot(by_number[n]);
     EXPECT_EQ(signature.page, spots["U1"].page) << "pin " << n;
-    EXPECT_GE((signature.word.bottom - signature.word.top) / box_per_point, LEAST_SIG_PT) << "pin " << n;
+    EXPECT_GE((signature.word.bottom - signature.word.top) / box_per_point, LEAST_SIGNATURE_POINTS)
+        << "pin " << n;
     word_spot opposite = signature_spot(by_number[65 - n]);
     EXPECT_NEAR(signature.word.top, opposite.word.top, 0.5) << "pins " << n << " and " << 65 - n;
   }

@@ -275,7 +275,7 @@ bool sweep_board(search_state &s) {
       return follow_pin(s, p);
     }
   }
-  s.verdict.kind = s.progress.sweep.empty() ? VERDICT_NOOUTPUT : VERDICT_ALLRIGHT;
+  s.verdict.kind = s.progress.sweep.empty() ? VERDICT_NO_OUTPUT : VERDICT_ALL_RIGHT;
   return false;
 }
 
@@ -478,7 +478,7 @@ net_state take_reading_at(search_state &s, std::uint32_t index, const char *text
   // search stops.
   if (kind == READING_NO_GATE) {
     if (s.verdict.kind == VERDICT_NONE) {
-      set_verdict(s, VERDICT_NOGATE, NOWHERE_ON_BOARD, index);
+      set_verdict(s, VERDICT_NO_GATE, NOWHERE_ON_BOARD, index);
     }
     return NET_UNREAD;
   }

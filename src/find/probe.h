@@ -42,7 +42,7 @@ search_state start_search(const board::board_record &b, std::uint32_t start);
 std::uint32_t next_pin(search_state &s);
 
 // The reading of the pin that next_pin gave, LEN bytes at TEXT; only blanks or nothing is no reading.
-// Gives back what the pin now counts as. A reading of -'s alone ends the search (VERDICT_NOGATE); one
+// Gives back what the pin now counts as. A reading of -'s alone ends the search (VERDICT_NO_GATE); one
 // with a character that no analyser shows is none, and the pin stays unread.
 net_state take_reading(search_state &s, const char *text, std::size_t len);
 

@@ -386,7 +386,7 @@ std::string pin_with_name(const board_record &b, std::uint32_t index) {
 std::vector<std::string> verdict_lines(const search_state &s) {
   const board_record &b = *s.b;
   std::vector<std::string> lines;
-  if (s.verdict.kind == VERDICT_ALLRIGHT) {
+  if (s.verdict.kind == VERDICT_ALL_RIGHT) {
     explain_all_right(s, lines);
   } else if (s.verdict.kind == VERDICT_CHIP) {
     lines.push_back("Suspect: " + chip_label(b, s.verdict.suspect));
@@ -425,11 +425,11 @@ std::vector<std::string> verdict_lines(const search_state &s) {
     explain_look(s, reading_pin(s, s.verdict.wrong_pin), lines);
   } else if (s.verdict.kind == VERDICT_BRIDGE) {
     explain_bridge(s, lines);
-  } else if (s.verdict.kind == VERDICT_NOGATE) {
+  } else if (s.verdict.kind == VERDICT_NO_GATE) {
     lines.push_back("No gate at " + pin_label(b, s.verdict.wrong_pin) +
                     ": the analyser's start or stop does not arrive.");
     lines.emplace_back("Check them, and the clock, with a logic probe.");
-  } else if (s.verdict.kind == VERDICT_NOOUTPUT && s.progress.start != NOWHERE_ON_BOARD) {
+  } else if (s.verdict.kind == VERDICT_NO_OUTPUT && s.progress.start != NOWHERE_ON_BOARD) {
     lines.push_back(
         pin_label(b, s.progress.start) +
         (s.progress.pin_state[s.progress.start] == NET_SKIPPED ? " was not read" : " reads right") +

@@ -19,7 +19,7 @@ std::string pin_signature(const board::board_record &b, std::uint32_t index);
 std::string pin_label(const board::board_record &b, std::uint32_t index);
 std::string pin_with_name(const board::board_record &b, std::uint32_t index);
 
-// The verdict line and a few lines that say why, without line breaks; for VERDICT_NOOUTPUT without a
+// The verdict line and a few lines that say why, without line breaks; for VERDICT_NO_OUTPUT without a
 // pin to start at none, as only the caller knows how a search is started.
 std::vector<std::string> verdict_lines(const search_state &s);
 

@@ -22,17 +22,17 @@ enum net_state : unsigned char {
 };
 
 enum verdict_kind {
-  VERDICT_NONE,     // not found yet
-  VERDICT_ALLRIGHT, // every output of the board was read, and none reads wrong
-  VERDICT_NOOUTPUT, // nothing to read: no pin to start at, and no output of the board
-  VERDICT_CHIP,     // one chip: right inputs, a wrong output
-  VERDICT_OPEN,     // a driver that reads right, a pin of its net that reads wrong
-  VERDICT_OUTSIDE,  // a wrong net that no chip of the board drives
-  VERDICT_LOOP,     // a loop of chips from which no wrong input leads out
-  VERDICT_NOGATE,   // a reading of no signature at all: the analyser's gate never opened
-  VERDICT_BUS,      // a wrong bus whose drivers' chips all read right at their inputs
-  VERDICT_SETUP,    // the power pin that checks the set-up reads wrong
-  VERDICT_BRIDGE,   // a wrong net and its neighbour on a package read the same wrong signature
+  VERDICT_NONE,      // not found yet
+  VERDICT_ALL_RIGHT, // every output of the board was read, and none reads wrong
+  VERDICT_NO_OUTPUT, // nothing to read: no pin to start at, and no output of the board
+  VERDICT_CHIP,      // one chip: right inputs, a wrong output
+  VERDICT_OPEN,      // a driver that reads right, a pin of its net that reads wrong
+  VERDICT_OUTSIDE,   // a wrong net that no chip of the board drives
+  VERDICT_LOOP,      // a loop of chips from which no wrong input leads out
+  VERDICT_NO_GATE,   // a reading of no signature at all: the analyser's gate never opened
+  VERDICT_BUS,       // a wrong bus whose drivers' chips all read right at their inputs
+  VERDICT_SETUP,     // the power pin that checks the set-up reads wrong
+  VERDICT_BRIDGE,    // a wrong net and its neighbour on a package read the same wrong signature
 };
 
 // A chip under examination: the inputs that enable, select or clock it are read first and a wrong one
@@ -112,7 +112,7 @@ struct search_verdict {
   std::uint32_t suspect = board::NOWHERE_ON_BOARD;    // VERDICT_CHIP: the chip
   std::uint32_t output_pin = board::NOWHERE_ON_BOARD; // VERDICT_CHIP: its output that drives the wrong net
   std::uint32_t right_pin = board::NOWHERE_ON_BOARD;  // VERDICT_OPEN: the driver that reads right
-  // VERDICT_CHIP: the wrong pin it drives; VERDICT_OUTSIDE, VERDICT_NOGATE: the pin; VERDICT_OPEN: the
+  // VERDICT_CHIP: the wrong pin it drives; VERDICT_OUTSIDE, VERDICT_NO_GATE: the pin; VERDICT_OPEN: the
   // wrong reading's pin; VERDICT_BUS: the wrong pin on the bus; VERDICT_BRIDGE: the pin of the wrong
   // net next to BRIDGE_PIN.
   std::uint32_t wrong_pin = board::NOWHERE_ON_BOARD;

@@ -186,7 +186,7 @@ void write_line(const std::string &line) {
 }
 
 void write_verdict(const search_state &s, const char *structure_name) {
-  if (s.verdict.kind == VERDICT_NOOUTPUT && s.progress.start == NOWHERE_ON_BOARD) {
+  if (s.verdict.kind == VERDICT_NO_OUTPUT && s.progress.start == NOWHERE_ON_BOARD) {
     write_line("No output of the board is known: give the pin to start at, as sigtable --probe " +
                shell_word(structure_name) + " PIN.");
   }
@@ -196,7 +196,7 @@ void write_verdict(const search_state &s, const char *structure_name) {
 }
 
 int verdict_status(const search_state &s) {
-  return s.verdict.kind == VERDICT_ALLRIGHT && unread_outputs(s).empty() ? 0 : 1;
+  return s.verdict.kind == VERDICT_ALL_RIGHT && unread_outputs(s).empty() ? 0 : 1;
 }
 
 int check_written(int status) {

@@ -286,11 +286,11 @@ drawing measure_list(const structure_file &s, const chip &c) {
   d.body_x = MARGIN;
   d.body_width = std::max(LIST_LEAST_WIDTH, NAME_INSET + name + NAME_INSET);
   int body_end = d.body_x + d.body_width;
-  int sig = body_end + pin_width + GAP;
-  d.width = sig + signature_width + MODE_SPACE + MODE_WIDTH + MARGIN;
+  int signature_at = body_end + pin_width + GAP;
+  d.width = signature_at + signature_width + MODE_SPACE + MODE_WIDTH + MARGIN;
   d.body_height = LIST_TOP + d.rows * PITCH + BOTTOM;
   d.height = d.body_height + 2 * MARGIN;
-  d.right = {body_end - NAME_INSET, "end", name, body_end, pin_width, sig, "start", false};
+  d.right = {body_end - NAME_INSET, "end", name, body_end, pin_width, signature_at, "start", false};
   return d;
 }
 
