@@ -114,7 +114,7 @@ bool write_named(const char *name, FILE *in, const char *noun, const output_writ
     }
     return false;
   }
-  int error = write_text_output(&out, write, out.temp.empty() && is_standard_output(out.file.fp));
+  int error = write_text_output(&out, write, out.temporary.empty() && is_standard_output(out.file.fp));
   if (error != 0 && !out.kept.empty()) {
     // Written in place, the file may be cut: the one beside it is whole.
     complain("cannot write %s: %s; the whole new %s is in %s", quoted_for_message(name).c_str(),

@@ -153,7 +153,7 @@ symbol_read read_symbol(part_book &book, symbol_place place, symbol_reading &s) 
   }
   const std::string &text = book.texts[place.library];
   sexpr_reader r = open_reader(text.data() + offset, text.size() - offset);
-  r.kind = "a symbol library";
+  r.expected = "a symbol library";
   sexpr_token t;
   bool is_list = false;
   if (!next_list_item(r, &t, &is_list) || !is_list || t.text != "symbol") {

@@ -122,8 +122,8 @@ void set_map_limit(std::size_t bytes) {
   test_limit = bytes;
 }
 
-void fail_mapping(long n, bool persist) {
-  failure_countdown = n;
+void fail_mapping(long mapping_number, bool persist) {
+  failure_countdown = mapping_number;
   failure_persists = persist;
   failed = false;
 }

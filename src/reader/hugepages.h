@@ -34,10 +34,10 @@ std::size_t mapped_bytes();
 // For tests: a lower cap on all that is mapped; 0 restores the machine's.
 void set_map_limit(std::size_t bytes);
 
-// For tests: the Nth mapping from now on fails as if the kernel refused it (N from 1; 0 fails none), and
-// with PERSIST every one after it too, so that each way of running out of memory can be tried in turn.
-// mapping_failed tells afterwards whether a mapping was refused.
-void fail_mapping(long n, bool persist);
+// For tests: mapping number MAPPING_NUMBER from now on fails as if the kernel refused it (counted from
+// 1; 0 fails none), and with PERSIST every one after it too, so that each way of running out of memory
+// can be tried in turn. mapping_failed tells afterwards whether a mapping was refused.
+void fail_mapping(long mapping_number, bool persist);
 bool mapping_failed();
 
 // The allocator through which a std::vector gets its memory from take_memory and give_back_memory.

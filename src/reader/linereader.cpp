@@ -8,81 +8,82 @@ namespace sigtable::reader {
 
 namespace {
 
-// True when R has bytes to look at, reading the next chunk when it must.
-bool has_bytes(line_reader &r) {
-  if (r.position == r.end) {
-    r.position = 0;
-    r.end = std::fread(r.chunk.data(), 1, r.chunk.size(), r.fp);
+// True when READER has bytes to look at, reading the next chunk when it must.
+bool has_bytes(line_reader &reader) {
+  if (reader.position == reader.end) {
+    reader.position = 0;
+    reader.end = std::fread(reader.chunk.data(), 1, reader.chunk.size(), reader.fp);
   }
-  return r.position < r.end;
+  return reader.position < reader.end;
 }
 
 // Reads past the rest of a cut line and its LF.
-void skip_line(line_reader &r) {
-  while (has_bytes(r)) {
-    const char *from = r.chunk.data() + r.position;
-    const auto *line_feed = static_cast<const char *>(std::memchr(from, '\n', r.end - r.position));
+void skip_line(line_reader &reader) {
+  while (has_bytes(reader)) {
+    const char *from = reader.chunk.data() + reader.position;
+    const auto *line_feed = static_cast<const char *>(std::memchr(from, '\n', reader.end - reader.position));
     if (line_feed != nullptr) {
-      r.position = static_cast<std::size_t>(line_feed - r.chunk.data()) + 1;
+      reader.position = static_cast<std::size_t>(line_feed - reader.chunk.data()) + 1;
       return;
     }
-    r.position = r.end;
+    reader.position = reader.end;
   }
 }
 
-void drop_carriage_return(const char *text, std::size_t *len) {
-  if (*len > 0 && text[*len - 1] == '\r') {
-    --*len;
+void drop_carriage_return(const char *text, std::size_t *length) {
+  if (*length > 0 && text[*length - 1] == '\r') {
+    --*length;
   }
 }
 
 } // namespace
 
-bool next_line(line_reader &r, const char **text, std::size_t *len) {
-  if (r.cut) {
-    r.cut = false;
-    skip_line(r);
+bool next_line(line_reader &reader, const char **text, std::size_t *length) {
+  if (reader.cut) {
+    reader.cut = false;
+    skip_line(reader);
   }
-  r.line.clear();
+  reader.line.clear();
   bool any = false;
-  while (has_bytes(r)) {
+  while (has_bytes(reader)) {
     any = true;
-    const char *from = r.chunk.data() + r.position;
-    const auto *line_feed = static_cast<const char *>(std::memchr(from, '\n', r.end - r.position));
-    std::size_t take = line_feed != nullptr ? static_cast<std::size_t>(line_feed - from) : r.end - r.position;
-    if (r.line.size() + take > LINE_LIMIT) {
-      std::size_t room = LINE_LIMIT - r.line.size();
-      r.line.append(from, room);
-      r.position += room;
-      r.cut = true;
-      *text = r.line.data();
-      *len = r.line.size();
+    const char *from = reader.chunk.data() + reader.position;
+    const auto *line_feed = static_cast<const char *>(std::memchr(from, '\n', reader.end - reader.position));
+    std::size_t take =
+        line_feed != nullptr ? static_cast<std::size_t>(line_feed - from) : reader.end - reader.position;
+    if (reader.line.size() + take > LINE_LIMIT) {
+      std::size_t room = LINE_LIMIT - reader.line.size();
+      reader.line.append(from, room);
+      reader.position += room;
+      reader.cut = true;
+      *text = reader.line.data();
+      *length = reader.line.size();
       return true;
     }
     if (line_feed == nullptr) {
-      r.line.append(from, take);
-      r.position = r.end;
+      reader.line.append(from, take);
+      reader.position = reader.end;
       continue;
     }
-    r.position += take + 1;
-    if (r.line.empty()) {
+    reader.position += take + 1;
+    if (reader.line.empty()) {
       *text = from;
-      *len = take;
+      *length = take;
     } else {
-      r.line.append(from, take);
-      *text = r.line.data();
-      *len = r.line.size();
+      reader.line.append(from, take);
+      *text = reader.line.data();
+      *length = reader.line.size();
     }
-    drop_carriage_return(*text, len);
+    drop_carriage_return(*text, length);
     return true;
   }
   if (!any) {
     return false;
   }
   // The last line, without an LF.
-  *text = r.line.data();
-  *len = r.line.size();
-  drop_carriage_return(*text, len);
+  *text = reader.line.data();
+  *length = reader.line.size();
+  drop_carriage_return(*text, length);
   return true;
 }
 

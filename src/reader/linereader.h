@@ -11,7 +11,7 @@
 namespace sigtable::reader {
 
 // The lines of a file, read a chunk at a time; a line is handed out where it stands in the chunk, or
-// gathered in LINE when it runs over a chunk's end.
+// gathered in `line` when it runs over a chunk's end.
 struct line_reader {
   FILE *fp;
   std::vector<char> chunk;
@@ -27,11 +27,11 @@ constexpr std::size_t CHUNK_SIZE = std::size_t{64} << 10;
 // Far more than any line of readings needs; a longer line is kept only up to here.
 constexpr std::size_t LINE_LIMIT = std::size_t{64} << 10;
 
-// The next line of R without its LF or CR LF, as *LEN bytes at *TEXT, valid until the next call; false
-// at the end. A line longer than LINE_LIMIT is handed out as its first LINE_LIMIT bytes with R.cut set,
-// the rest of it skipped by the next call, so that a file without a line break (/dev/zero) is one line
-// whose start comes at once.
-bool next_line(line_reader &r, const char **text, std::size_t *len);
+// The next line of READER without its LF or CR LF, as *LENGTH bytes at *TEXT, valid until the next
+// call; false at the end. A line longer than LINE_LIMIT is handed out as its first LINE_LIMIT bytes with
+// `cut` set, the rest of it skipped by the next call, so that a file without a line break (/dev/zero) is
+// one line whose start comes at once.
+bool next_line(line_reader &reader, const char **text, std::size_t *length);
 
 } // namespace sigtable::reader
 

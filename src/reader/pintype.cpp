@@ -5,12 +5,12 @@
 
 namespace sigtable::reader {
 
-std::uint8_t find_type(std::string_view t) {
+std::uint8_t find_type(std::string_view word) {
   constexpr std::string_view SUFFIX = "+no_connect";
   std::uint8_t flag = 0;
-  if (t.size() > SUFFIX.size() && t.substr(t.size() - SUFFIX.size()) == SUFFIX) {
+  if (word.size() > SUFFIX.size() && word.substr(word.size() - SUFFIX.size()) == SUFFIX) {
     flag = TYPE_NO_CONNECT_FLAG;
-    t.remove_suffix(SUFFIX.size());
+    word.remove_suffix(SUFFIX.size());
   }
   struct type_word {
     const char *name;
@@ -36,12 +36,12 @@ std::uint8_t find_type(std::string_view t) {
       {"no_connect", TYPE_NO_CONNECT},
       {"NotConnected", TYPE_NO_CONNECT},
   };
-  if (t.empty()) {
+  if (word.empty()) {
     return TYPE_NONE;
   }
-  for (const type_word &n : NAMES) {
-    if (t == n.name) {
-      return static_cast<std::uint8_t>(n.type | flag);
+  for (const type_word &entry : NAMES) {
+    if (word == entry.name) {
+      return static_cast<std::uint8_t>(entry.type | flag);
     }
   }
   return static_cast<std::uint8_t>(TYPE_UNKNOWN | flag);

@@ -29,9 +29,9 @@ enum pin_type : std::uint8_t {
 };
 constexpr std::uint8_t TYPE_NO_CONNECT_FLAG = 0x80;
 
-// The type that KiCad's word T names (input, power_in, ...), +no_connect and all; TYPE_UNKNOWN for a
+// The type that KiCad's WORD names (input, power_in, ...), +no_connect and all; TYPE_UNKNOWN for a
 // word of a newer KiCad.
-std::uint8_t find_type(std::string_view t);
+std::uint8_t find_type(std::string_view word);
 
 // A type in words ("power input"), and the mode character that the structure file gives a pin of it.
 const char *type_words(std::uint8_t type);

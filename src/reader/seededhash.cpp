@@ -25,35 +25,35 @@ const std::uint64_t KEY_SEED = draw_seed();
 
 } // namespace
 
-std::uint64_t pack_text(const char *text, std::size_t len) {
+std::uint64_t pack_text(const char *text, std::size_t length) {
   std::uint64_t k = 0;
-  for (std::size_t i = 0; i < len; ++i) {
+  for (std::size_t i = 0; i < length; ++i) {
     k |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
   }
   return k;
 }
 
-std::uint64_t mix_key(std::uint64_t k) {
-  k ^= KEY_SEED;
-  k ^= k >> 30U;
-  k *= 0xBF58476D1CE4E5B9U;
-  k ^= k >> 27U;
-  k *= 0x94D049BB133111EBU;
-  k ^= k >> 31U;
-  return k;
+std::uint64_t mix_key(std::uint64_t key) {
+  key ^= KEY_SEED;
+  key ^= key >> 30U;
+  key *= 0xBF58476D1CE4E5B9U;
+  key ^= key >> 27U;
+  key *= 0x94D049BB133111EBU;
+  key ^= key >> 31U;
+  return key;
 }
 
 // Eight bytes at a time, each step mixed under the seed: a hash seeded only at its end would let texts
 // be chosen that meet before it, and then in every run.
-std::uint64_t hash_text(const char *text, std::size_t len) {
+std::uint64_t hash_text(const char *text, std::size_t length) {
   // The length in the top byte, where a tail of up to seven bytes never reaches.
-  std::uint64_t h = static_cast<std::uint64_t>(len) << 56U;
-  for (; len >= 8; text += 8, len -= 8) {
+  std::uint64_t h = static_cast<std::uint64_t>(length) << 56U;
+  for (; length >= 8; text += 8, length -= 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, text, sizeof word);
     h = mix_key(h ^ word);
   }
-  return mix_key(h ^ pack_text(text, len));
+  return mix_key(h ^ pack_text(text, length));
 }
 
 } // namespace sigtable::reader

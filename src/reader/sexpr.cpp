@@ -13,10 +13,10 @@ unsigned char class_of(char c) {
   return BYTE_CLASSES[static_cast<unsigned char>(c)];
 }
 
-void fail_reader(sexpr_reader &r, long line, std::string text) {
-  if (!r.failed) {
-    r.failed = true;
-    r.fault = sexpr_fault{line, std::move(text)};
+void fail_reader(sexpr_reader &reader, long line, std::string text) {
+  if (!reader.failed) {
+    reader.failed = true;
+    reader.fault = sexpr_fault{line, std::move(text)};
   }
 }
 
@@ -39,180 +39,182 @@ std::size_t utf8_length(const unsigned char *p, std::size_t n) {
   return overlong || beyond ? 0 : len;
 }
 
-// Past the byte at *POSITION that is not plain ASCII: false, after the fault, where it begins no character.
-bool skip_high(sexpr_reader &r, std::size_t *position) {
+// Steps *POSITION past the UTF-8 character that starts there; false, with the fault set, when none does.
+bool skip_high(sexpr_reader &reader, std::size_t *position) {
   std::size_t len =
-      utf8_length(reinterpret_cast<const unsigned char *>(r.text) + *position, r.size - *position);
+      utf8_length(reinterpret_cast<const unsigned char *>(reader.text) + *position, reader.size - *position);
   if (len == 0) {
     std::array<char, 96> text{};
     std::snprintf(text.data(), text.size(), "not UTF-8 text (a byte 0x%02X): not %s",
-                  static_cast<unsigned>(static_cast<unsigned char>(r.text[*position])), r.kind);
-    fail_reader(r, r.line, text.data());
+                  static_cast<unsigned>(static_cast<unsigned char>(reader.text[*position])), reader.expected);
+    fail_reader(reader, reader.line, text.data());
     return false;
   }
   *position += len;
   return true;
 }
 
-void fail_on_nul(sexpr_reader &r) {
-  fail_reader(r, r.line, std::string("a NUL byte: a binary file, not ") + r.kind);
+void fail_on_nul(sexpr_reader &reader) {
+  fail_reader(reader, reader.line, std::string("a NUL byte: a binary file, not ") + reader.expected);
 }
 
-sexpr_token read_quoted(sexpr_reader &r) {
-  const long start = r.line;
-  std::size_t i = r.position + 1;
+sexpr_token read_quoted(sexpr_reader &reader) {
+  const long start = reader.line;
+  std::size_t i = reader.position + 1;
   bool escaped = false;
-  while (i < r.size) {
-    while (i < r.size && !QUOTED_STOPS[static_cast<unsigned char>(r.text[i])]) {
+  while (i < reader.size) {
+    while (i < reader.size && !QUOTED_STOPS[static_cast<unsigned char>(reader.text[i])]) {
       ++i;
     }
-    if (i == r.size) {
+    if (i == reader.size) {
       break;
     }
-    unsigned char k = class_of(r.text[i]);
+    unsigned char k = class_of(reader.text[i]);
     if (k == BYTE_QUOTE) {
-      sexpr_token t{TOKEN_ATOM, std::string_view(r.text + r.position + 1, i - r.position - 1), start,
-                    escaped};
-      r.position = i + 1;
+      sexpr_token t{TOKEN_ATOM, std::string_view(reader.text + reader.position + 1, i - reader.position - 1),
+                    start, escaped};
+      reader.position = i + 1;
       return t;
     }
     if (k == BYTE_NUL) {
-      fail_on_nul(r);
+      fail_on_nul(reader);
       return sexpr_token{};
     }
     if (k == BYTE_HIGH) {
-      if (!skip_high(r, &i)) {
+      if (!skip_high(reader, &i)) {
         return sexpr_token{};
       }
       continue;
     }
-    if (k == BYTE_ESCAPE && i + 1 < r.size && class_of(r.text[i + 1]) != BYTE_NUL &&
-        class_of(r.text[i + 1]) != BYTE_HIGH) {
+    if (k == BYTE_ESCAPE && i + 1 < reader.size && class_of(reader.text[i + 1]) != BYTE_NUL &&
+        class_of(reader.text[i + 1]) != BYTE_HIGH) {
       escaped = true;
       ++i;
-      k = class_of(r.text[i]);
+      k = class_of(reader.text[i]);
     }
-    r.line += k == BYTE_LINE ? 1 : 0;
+    reader.line += k == BYTE_LINE ? 1 : 0;
     ++i;
   }
-  fail_reader(r, start, "a string that is never closed: a '\"' is missing");
+  fail_reader(reader, start, "a string that is never closed: a '\"' is missing");
   return sexpr_token{};
 }
 
-sexpr_token read_plain(sexpr_reader &r) {
-  std::size_t i = r.position;
-  while (i < r.size) {
-    while (i < r.size && !PLAIN_STOPS[static_cast<unsigned char>(r.text[i])]) {
+sexpr_token read_plain(sexpr_reader &reader) {
+  std::size_t i = reader.position;
+  while (i < reader.size) {
+    while (i < reader.size && !PLAIN_STOPS[static_cast<unsigned char>(reader.text[i])]) {
       ++i;
     }
-    if (i == r.size) {
+    if (i == reader.size) {
       break;
     }
-    unsigned char k = class_of(r.text[i]);
+    unsigned char k = class_of(reader.text[i]);
     if (k == BYTE_HIGH) {
-      if (!skip_high(r, &i)) {
+      if (!skip_high(reader, &i)) {
         return sexpr_token{};
       }
     } else if (k == BYTE_NUL) {
-      fail_on_nul(r);
+      fail_on_nul(reader);
       return sexpr_token{};
     } else {
       break;
     }
   }
-  sexpr_token t{TOKEN_ATOM, std::string_view(r.text + r.position, i - r.position), r.line, false};
-  r.position = i;
+  sexpr_token t{TOKEN_ATOM, std::string_view(reader.text + reader.position, i - reader.position), reader.line,
+                false};
+  reader.position = i;
   return t;
 }
 
 // The end of the text: a fault unless the first list was opened and closed.
-sexpr_token read_end(sexpr_reader &r) {
-  if (!r.begun) {
-    fail_reader(r, 0, std::string("an empty file, not ") + r.kind);
-  } else if (!r.opens.empty()) {
-    fail_reader(r, r.opens.back(), "an unbalanced parenthesis: the '(' here is never closed");
+sexpr_token read_end(sexpr_reader &reader) {
+  if (!reader.begun) {
+    fail_reader(reader, 0, std::string("an empty file, not ") + reader.expected);
+  } else if (!reader.open_list_lines.empty()) {
+    fail_reader(reader, reader.open_list_lines.back(),
+                "an unbalanced parenthesis: the '(' here is never closed");
   }
   return sexpr_token{};
 }
 
 // After the first list closed, only blanks may follow.
-sexpr_token read_after(sexpr_reader &r) {
-  fail_reader(r, r.line, "text after the last parenthesis: not one s-expression");
+sexpr_token read_after(sexpr_reader &reader) {
+  fail_reader(reader, reader.line, "text after the last parenthesis: not one s-expression");
   return sexpr_token{};
 }
 
 } // namespace
 
 sexpr_reader open_reader(const char *text, std::size_t size) {
-  sexpr_reader r;
-  r.text = text;
-  r.size = size;
+  sexpr_reader reader;
+  reader.text = text;
+  reader.size = size;
   // A byte-order mark, which some editors put before UTF-8 text, is no part of it.
   if (size >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
       static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
-    r.position = 3;
+    reader.position = 3;
   }
-  return r;
+  return reader;
 }
 
-sexpr_token read_token(sexpr_reader &r) {
-  if (r.pending) {
-    r.pending = false;
-    return r.back;
+sexpr_token read_token(sexpr_reader &reader) {
+  if (reader.pending) {
+    reader.pending = false;
+    return reader.put_back_token;
   }
-  if (r.failed) {
+  if (reader.failed) {
     return sexpr_token{};
   }
-  while (r.position < r.size) {
-    unsigned char k = class_of(r.text[r.position]);
+  while (reader.position < reader.size) {
+    unsigned char k = class_of(reader.text[reader.position]);
     if (k == BYTE_BLANK) {
-      ++r.position;
+      ++reader.position;
       continue;
     }
     if (k == BYTE_LINE) {
-      ++r.position;
-      ++r.line;
+      ++reader.position;
+      ++reader.line;
       continue;
     }
-    bool outside = r.opens.empty();
-    if (outside && r.begun && k != BYTE_CLOSE) {
-      return read_after(r);
+    bool outside = reader.open_list_lines.empty();
+    if (outside && reader.begun && k != BYTE_CLOSE) {
+      return read_after(reader);
     }
     if (k == BYTE_OPEN) {
-      ++r.position;
-      r.opens.push_back(r.line);
-      r.begun = true;
-      return sexpr_token{TOKEN_OPEN, std::string_view(), r.line, false};
+      ++reader.position;
+      reader.open_list_lines.push_back(reader.line);
+      reader.begun = true;
+      return sexpr_token{TOKEN_OPEN, std::string_view(), reader.line, false};
     }
     if (outside) {
-      fail_reader(r, r.line,
+      fail_reader(reader, reader.line,
                   k == BYTE_CLOSE ? "an unbalanced parenthesis: this ')' closes nothing"
                                   : "not an s-expression: text before the first parenthesis");
       return sexpr_token{};
     }
     if (k == BYTE_CLOSE) {
-      ++r.position;
-      r.opens.pop_back();
-      return sexpr_token{TOKEN_CLOSE, std::string_view(), r.line, false};
+      ++reader.position;
+      reader.open_list_lines.pop_back();
+      return sexpr_token{TOKEN_CLOSE, std::string_view(), reader.line, false};
     }
     if (k == BYTE_NUL) {
-      fail_on_nul(r);
+      fail_on_nul(reader);
       return sexpr_token{};
     }
-    return k == BYTE_QUOTE ? read_quoted(r) : read_plain(r);
+    return k == BYTE_QUOTE ? read_quoted(reader) : read_plain(reader);
   }
-  return read_end(r);
+  return read_end(reader);
 }
 
-void put_back(sexpr_reader &r, const sexpr_token &t) {
-  r.back = t;
-  r.pending = true;
+void put_back(sexpr_reader &reader, const sexpr_token &token) {
+  reader.put_back_token = token;
+  reader.pending = true;
 }
 
-void skip_list(sexpr_reader &r) {
+void skip_list(sexpr_reader &reader) {
   long depth = 1;
   while (depth > 0) {
-    sexpr_token t = next_token(r);
+    sexpr_token t = next_token(reader);
     if (t.kind == TOKEN_END) {
       return;
     }
@@ -220,16 +222,16 @@ void skip_list(sexpr_reader &r) {
   }
 }
 
-std::string atom_text(const sexpr_token &t) {
-  if (!t.escaped) {
-    return std::string(t.text);
+std::string atom_text(const sexpr_token &token) {
+  if (!token.escaped) {
+    return std::string(token.text);
   }
   std::string s;
-  s.reserve(t.text.size());
-  for (std::size_t i = 0; i < t.text.size(); ++i) {
-    char c = t.text[i];
-    if (c == '\\' && i + 1 < t.text.size()) {
-      char e = t.text[++i];
+  s.reserve(token.text.size());
+  for (std::size_t i = 0; i < token.text.size(); ++i) {
+    char c = token.text[i];
+    if (c == '\\' && i + 1 < token.text.size()) {
+      char e = token.text[++i];
       // A control that an escape stands for becomes a blank in a field anyway.
       c = e == 'n' || e == 'r' || e == 't' ? ' ' : e;
     }
@@ -238,8 +240,8 @@ std::string atom_text(const sexpr_token &t) {
   return s;
 }
 
-void finish_reader(sexpr_reader &r) {
-  while (next_token(r).kind != TOKEN_END) {
+void finish_reader(sexpr_reader &reader) {
+  while (next_token(reader).kind != TOKEN_END) {
   }
 }
 

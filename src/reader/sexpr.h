@@ -13,7 +13,7 @@ namespace sigtable::reader {
 
 enum token_kind { TOKEN_OPEN, TOKEN_CLOSE, TOKEN_ATOM, TOKEN_END };
 
-// One token: for an atom its bytes between the quotes, escapes still in, when ESCAPED.
+// One token: for an atom its bytes between the quotes, with its escapes still in when `escaped` is set.
 struct sexpr_token {
   token_kind kind = TOKEN_END;
   std::string_view text;
@@ -28,26 +28,27 @@ struct sexpr_fault {
 };
 
 // The reader over the whole text. It checks as it goes that the text is one list, balanced, of UTF-8
-// text without NUL bytes; after a fault every token is TOKEN_END, and FAILED tells.
+// text without NUL bytes; after a fault every token is TOKEN_END and `failed` is set.
 struct sexpr_reader {
   const char *text = nullptr;
   std::size_t size = 0;
   std::size_t position = 0;
   long line = 1;
-  std::vector<long> opens; // the lines of the lists open now
-  bool begun = false;      // the first list has been opened
+  std::vector<long> open_list_lines; // where each list still open began
+  bool begun = false;                // the first list has been opened
   bool failed = false;
   sexpr_fault fault;
-  bool pending = false; // a token put back
-  sexpr_token back;
-  const char *kind = "a netlist or a board"; // what a text that is none is not, for the faults
+  bool pending = false; // put_back_token is read next
+  sexpr_token put_back_token;
+  // What the text was meant to be, for the faults: "not a netlist or a board".
+  const char *expected = "a netlist or a board";
 };
 
 // A reader over the SIZE bytes at TEXT, which must outlive it.
 sexpr_reader open_reader(const char *text, std::size_t size);
 
 // The next token of any kind: the slow path that next_token leaves the rarer tokens to.
-sexpr_token read_token(sexpr_reader &r);
+sexpr_token read_token(sexpr_reader &reader);
 
 // What each byte may do between and within atoms, looked up once per byte.
 constexpr unsigned char BYTE_PLAIN = 0;  // part of an atom
@@ -102,32 +103,32 @@ inline bool is_stop(const std::array<bool, 256> &stops, char c) {
 // The next token; TOKEN_END at the end of the text and after a fault. Inside the first list, the
 // tokens that most of a design is made of are read here, where the readers inline them: a parenthesis,
 // or an atom of ASCII without escapes after spaces and line breaks. The rest is left to read_token.
-inline sexpr_token next_token(sexpr_reader &r) {
-  if (r.pending || r.failed || r.opens.empty()) {
-    return read_token(r);
+inline sexpr_token next_token(sexpr_reader &reader) {
+  if (reader.pending || reader.failed || reader.open_list_lines.empty()) {
+    return read_token(reader);
   }
-  const char *text = r.text;
-  const std::size_t size = r.size;
-  std::size_t i = r.position;
-  long line = r.line;
+  const char *text = reader.text;
+  const std::size_t size = reader.size;
+  std::size_t i = reader.position;
+  long line = reader.line;
   while (i < size && (text[i] == ' ' || text[i] == '\n')) {
     line += text[i] == '\n' ? 1 : 0;
     ++i;
   }
-  r.position = i;
-  r.line = line;
+  reader.position = i;
+  reader.line = line;
   if (i == size) {
-    return read_token(r);
+    return read_token(reader);
   }
   const char c = text[i];
   if (c == '(') {
-    r.position = i + 1;
-    r.opens.push_back(line);
+    reader.position = i + 1;
+    reader.open_list_lines.push_back(line);
     return sexpr_token{TOKEN_OPEN, std::string_view(), line, false};
   }
-  if (c == ')' && r.opens.size() > 1) {
-    r.position = i + 1;
-    r.opens.pop_back();
+  if (c == ')' && reader.open_list_lines.size() > 1) {
+    reader.position = i + 1;
+    reader.open_list_lines.pop_back();
     return sexpr_token{TOKEN_CLOSE, std::string_view(), line, false};
   }
   std::size_t j = i + 1;
@@ -136,7 +137,7 @@ inline sexpr_token next_token(sexpr_reader &r) {
       ++j;
     }
     if (j < size && text[j] == '"') {
-      r.position = j + 1;
+      reader.position = j + 1;
       return sexpr_token{TOKEN_ATOM, std::string_view(text + i + 1, j - i - 1), line, false};
     }
   } else if (!is_stop(PLAIN_STOPS, c)) {
@@ -145,49 +146,49 @@ inline sexpr_token next_token(sexpr_reader &r) {
     }
     if (j == size || BYTE_CLASSES[static_cast<unsigned char>(text[j])] != BYTE_HIGH) {
       if (j == size || text[j] != '\0') {
-        r.position = j;
+        reader.position = j;
         return sexpr_token{TOKEN_ATOM, std::string_view(text + i, j - i), line, false};
       }
     }
   }
-  return read_token(r);
+  return read_token(reader);
 }
 
-// Puts T back: the next next_token gives it again.
-void put_back(sexpr_reader &r, const sexpr_token &t);
+// Puts TOKEN back: the next next_token gives it again.
+void put_back(sexpr_reader &reader, const sexpr_token &token);
 
 // Reads up to and including the ')' of the list whose '(' was the last one read.
-void skip_list(sexpr_reader &r);
+void skip_list(sexpr_reader &reader);
 
 // The next item of the list being read: its head atom for a list (empty where it has none), or the atom
-// itself, in *T; false at the list's ')' (read) or at the end. *IS_LIST tells which.
-inline bool next_list_item(sexpr_reader &r, sexpr_token *t, bool *is_list) {
-  *t = next_token(r);
-  *is_list = t->kind == TOKEN_OPEN;
-  if (t->kind == TOKEN_ATOM) {
+// itself, in *ITEM; false at the list's ')' (read) or at the end. *IS_LIST tells which.
+inline bool next_list_item(sexpr_reader &reader, sexpr_token *item, bool *is_list) {
+  *item = next_token(reader);
+  *is_list = item->kind == TOKEN_OPEN;
+  if (item->kind == TOKEN_ATOM) {
     return true;
   }
-  if (t->kind != TOKEN_OPEN) {
+  if (item->kind != TOKEN_OPEN) {
     return false;
   }
-  sexpr_token head = next_token(r);
+  sexpr_token head = next_token(reader);
   if (head.kind == TOKEN_ATOM) {
-    *t = head;
+    *item = head;
   } else {
     // A list that begins with a list, or an empty one: no head, and what was read is read again.
-    t->text = std::string_view();
+    item->text = std::string_view();
     if (head.kind != TOKEN_END) {
-      put_back(r, head);
+      put_back(reader, head);
     }
   }
   return true;
 }
 
-// The atom T with its escapes undone.
-std::string atom_text(const sexpr_token &t);
+// The atom TOKEN with its escapes undone.
+std::string atom_text(const sexpr_token &token);
 
 // Reads to the end of the text, to find any fault past what was read.
-void finish_reader(sexpr_reader &r);
+void finish_reader(sexpr_reader &reader);
 
 } // namespace sigtable::reader
 

@@ -1,4 +1,4 @@
-// Signals blocked for a while, and signals caught for a while.
+// Signals held back and caught for a while, and the list of those that end a run.
 #ifndef SIGTABLE_SIGBLOCK_H
 #define SIGTABLE_SIGBLOCK_H
 
@@ -12,13 +12,13 @@ namespace sigtable::reader {
 // signals among them.
 inline const std::vector<int> &ending_signals() {
   static const std::vector<int> SIGNALS = [] {
-    std::vector<int> l = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGALRM, SIGUSR1,  SIGUSR2, SIGPIPE,
-                          SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM, SIGPOLL, SIGPWR,   SIGSYS,  SIGABRT,
-                          SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV,   SIGTRAP, SIGSTKFLT};
+    std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGALRM, SIGUSR1,  SIGUSR2, SIGPIPE,
+                                SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM, SIGPOLL, SIGPWR,   SIGSYS,  SIGABRT,
+                                SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV,   SIGTRAP, SIGSTKFLT};
     for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-      l.push_back(signal_number);
+      signals.push_back(signal_number);
     }
-    return l;
+    return signals;
   }();
   return SIGNALS;
 }
@@ -44,13 +44,13 @@ struct signals_held {
 // environment ignores stays ignored.
 template <typename LIST, typename ACTIONS>
 void catch_signals(const LIST &signals, void (*handler)(int), ACTIONS &old) {
-  struct sigaction act {};
-  act.sa_handler = handler;
-  sigemptyset(&act.sa_mask);
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
   for (std::size_t i = 0; i < signals.size(); ++i) {
     sigaction(signals[i], nullptr, &old[i]);
     if (old[i].sa_handler != SIG_IGN) {
-      sigaction(signals[i], &act, nullptr);
+      sigaction(signals[i], &action, nullptr);
     }
   }
 }

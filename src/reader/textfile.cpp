@@ -237,7 +237,7 @@ bool open_temporary(const std::string &target, const struct stat *older, text_ou
     catch_signals(ending_signals(), remove_pending, ending_actions());
     temp = pending_name;
   }
-  out->temp = temp;
+  out->temporary = temp;
   out->target = target;
   bool kept = older != nullptr ? keep_what_it_was(target, *older, fd) : fchmod(fd, new_file_mode()) == 0;
   if (kept) {
@@ -248,7 +248,7 @@ bool open_temporary(const std::string &target, const struct stat *older, text_ou
   }
   int error = errno;
   close(fd);
-  // NOLINTNEXTLINE(bugprone-unused-return-value): the error that counts is ERROR.
+  // NOLINTNEXTLINE(bugprone-unused-return-value): the error that counts is the one kept above.
   (void)std::remove(temp.c_str());
   {
     signals_held held(ending_signals());
@@ -319,11 +319,11 @@ int settle_in_place(text_output &out) {
     pending = 0;
     release_signals(ending_signals(), ending_actions());
   }
-  int error = copy_in_place(out.temp, out.target);
+  int error = copy_in_place(out.temporary, out.target);
   if (error == 0) {
-    unlink(out.temp.c_str());
+    unlink(out.temporary.c_str());
   } else {
-    out.kept = out.temp;
+    out.kept = out.temporary;
   }
   return error;
 }
@@ -335,12 +335,12 @@ int settle_temporary(text_output &out, int error) {
     signals_held held(ending_signals());
     bool writes_in_place = error == 0 && out.writes_in_place;
     if (error == 0 && !out.writes_in_place) {
-      error = std::rename(out.temp.c_str(), out.target.c_str()) == 0 ? 0 : errno;
+      error = std::rename(out.temporary.c_str(), out.target.c_str()) == 0 ? 0 : errno;
       writes_in_place = error != 0 && rename_refused(error) && access(out.target.c_str(), W_OK) == 0;
     }
     if (!writes_in_place) {
       if (error != 0) {
-        unlink(out.temp.c_str());
+        unlink(out.temporary.c_str());
       }
       pending = 0;
       release_signals(ending_signals(), ending_actions());
@@ -444,7 +444,7 @@ int write_whole(file_owner out, const output_writer &write, bool pipe_kills) {
 
 int write_text_output(text_output *out, const output_writer &write, bool pipe_kills) {
   int error = write_whole(std::move(out->file), write, pipe_kills);
-  return out->temp.empty() ? error : settle_temporary(*out, error);
+  return out->temporary.empty() ? error : settle_temporary(*out, error);
 }
 
 sigpipe_ignored::sigpipe_ignored() {

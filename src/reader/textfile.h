@@ -29,13 +29,13 @@ file_owner open_text_file(const char *name, const char *mode, FILE *guard, open_
 // An output that is written whole or not at all where it can be: a regular file (or none yet) is written
 // as a temporary file beside it, which takes its name once it is whole. A file with other hard links, or
 // one that its folder does not let be renamed over, is written in place from the whole temporary file
-// instead; when that fails, the temporary file is left, and KEPT names it.
+// instead; when that fails, the temporary file is left, and `kept` names it.
 struct text_output {
   file_owner file;
-  std::string target; // the file that TEMP replaces, symbolic links followed; empty when written in place
-  std::string temp;
-  bool writes_in_place = false; // TARGET has other names, which must see the new contents
-  std::string kept; // after a failure in place: the file beside TARGET with the whole new contents
+  std::string target; // the file that `temporary` replaces, links followed; empty when written in place
+  std::string temporary;
+  bool writes_in_place = false; // the target has other names, which must see the new contents
+  std::string kept; // after a failure in place: the file beside the target with the whole new contents
 };
 
 // Opens NAME for writing a whole output, refusing as open_text_file does. A regular file is never emptied
