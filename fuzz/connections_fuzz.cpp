@@ -108,10 +108,11 @@ void check_scan(const char *field, std::size_t n) {
   std::size_t after = 0;
   item_span span{};
   while (next_connection_item(field, n, &pos, &span)) {
-    check(span.start >= after && span.len > 0 && span.start + span.len <= n, "an item outside its field");
-    check(pos >= span.start + span.len && pos <= n, "the scan went back or past the field");
-    after = span.start + span.len;
-    const std::string_view text(field + span.start, span.len);
+    check(span.start >= after && span.length > 0 && span.start + span.length <= n,
+          "an item outside its field");
+    check(pos >= span.start + span.length && pos <= n, "the scan went back or past the field");
+    after = span.start + span.length;
+    const std::string_view text(field + span.start, span.length);
     check(count < plain.size() && plain[count] == text && plain[count].data() == text.data(),
           "an item is not where the field has it");
     const std::size_t dots = static_cast<std::size_t>(std::count(text.begin(), text.end(), '.'));
@@ -151,7 +152,7 @@ void check_nets(const board_record &b) {
     bool no_pin = false;
     for (std::size_t k = 0; k < items.size(); ++k) {
       const connection_item want = plain_name(b, plain[k]);
-      check(items[k].text == plain[k].data() && items[k].len == plain[k].size(), "an item misplaced");
+      check(items[k].text == plain[k].data() && items[k].length == plain[k].size(), "an item misplaced");
       check(items[k].kind == want.kind, "an item named as what it is not");
       check(items[k].target == want.target, "an item names another pin");
       if (want.kind == ITEM_PIN) {

@@ -37,7 +37,7 @@ void check(bool ok, const char *what) {
 const structure_file *held = nullptr;
 
 template <std::size_t N> std::string field_of(field<N> f, const char *name) {
-  check(f.len <= N && f.at + f.len <= held->bytes.size(), name);
+  check(f.length <= N && f.at + f.length <= held->bytes.size(), name);
   std::string text(field_text(*held, f));
   check(text.find('\0') == std::string::npos, name);
   return text;

@@ -239,7 +239,7 @@ reading_kind plain_kind(std::string_view text) {
 }
 
 bool within(const reading_word &w, const std::string &line) {
-  return w.len == 0 || (w.text >= line.data() && w.text + w.len <= line.data() + line.size());
+  return w.length == 0 || (w.text >= line.data() && w.text + w.length <= line.data() + line.size());
 }
 
 // The file learned into, read back: every field as it was but the signatures of the pins read, which
@@ -308,7 +308,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(count == static_cast<int>(std::min<std::size_t>(plain.size(), 3)), "a line's words miscounted");
     for (int k = 0; k < std::min(count, 2); ++k) {
       check(within(words[k], line), "a word outside its line");
-      check(std::string(words[k].text, words[k].len) == plain[k], "a word is not the line's");
+      check(std::string(words[k].text, words[k].length) == plain[k], "a word is not the line's");
     }
     if (count != 2) {
       continue;
@@ -318,13 +318,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(p == find_read_pin(b, words[0], fresh), "the chip of the reading before found another pin");
     check(p == plain_pin(b, plain[0]), "a reading's pin is not the one it names");
     check(p == NOWHERE_ON_BOARD || p < b.pins.size(), "a pin off the board");
-    const reading_kind kind = reading_kind_of(words[1].text, words[1].len);
+    const reading_kind kind = reading_kind_of(words[1].text, words[1].length);
     check(kind == plain_kind(plain[1]), "a reading taken for what it is not");
     if (p == NOWHERE_ON_BOARD) {
       continue;
     }
     const std::size_t notes = l.notes.size();
-    const bool taken = take_learned(l, p, words[1].text, words[1].len, number);
+    const bool taken = take_learned(l, p, words[1].text, words[1].length, number);
     check(taken == (l.notes.size() == notes || l.notes[notes].kind > LEARN_CONFLICT), "a note for a reading");
     const bool fits = kind == READING_SIGNATURE && plain[1].size() <= SIGNATURE_LENGTH;
     check(!taken || fits, "a reading taken that is no signature");

@@ -64,7 +64,7 @@ std::string show_items(const board_record &b, std::uint32_t index) {
   read_items(b, index, items);
   std::string s;
   for (const connection_item &item : items) {
-    s += (s.empty() ? "" : " | ") + std::string(item.text, item.len) + "=" + kind_name(item.kind);
+    s += (s.empty() ? "" : " | ") + std::string(item.text, item.length) + "=" + kind_name(item.kind);
     if (item.kind == ITEM_PIN) {
       s += " " + pin_name(b, item.target);
     } else {
@@ -200,7 +200,7 @@ TEST_P(itemtails, NothingAfterTheTerminatorCounts) {
   chip_list list = read_text(item_board(GetParam().field));
   const chip &t = list.chips.back();
   const auto &field = list.pins[t.first_pin].connections;
-  std::size_t end = field.at + field.len;
+  std::size_t end = field.at + field.length;
   std::memcpy(list.bytes.data() + end + 1, GetParam().after, std::strlen(GetParam().after));
   board_record b = make_board(list);
   EXPECT_EQ(show_items(b, 6), GetParam().items);

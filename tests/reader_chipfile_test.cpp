@@ -41,7 +41,7 @@ std::string pin_lines(const std::string &number, const std::string &name, const 
 
 // The text of a field of LIST, which never passes what it keeps.
 template <std::size_t N> std::string field_string(const structure_file &list, field<N> f) {
-  return f.len > N ? "<too long>" : std::string(field_text(list, f));
+  return f.length > N ? "<too long>" : std::string(field_text(list, f));
 }
 
 std::string records(const structure_file &list) {

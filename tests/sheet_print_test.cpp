@@ -102,7 +102,7 @@ std::vector<std::string> row_words(const pin *a, const pin *b) {
   }
   // An em dash stands for a signature that the file does not give.
   auto signature = [](const pin *q) {
-    return q->signature.len != 0 ? field_words(q->signature) : std::vector<std::string>{"\xE2\x80\x94"};
+    return q->signature.length != 0 ? field_words(q->signature) : std::vector<std::string>{"\xE2\x80\x94"};
   };
   add(signature(a));
   add(field_words(a->number));

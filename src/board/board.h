@@ -41,7 +41,7 @@ template <typename T> struct records {
 // One item of a connections field, as it stands there.
 struct connection_item {
   const char *text;
-  std::size_t len;
+  std::size_t length;
   item_kind kind;
   std::uint32_t target; // for ITEM_PIN the pin named, else NOWHERE_ON_BOARD
 };
@@ -122,12 +122,13 @@ inline bool is_cut_pin(const board_record &b, std::uint32_t p) {
   return b.pin_modes[p] == 'X';
 }
 
-// True when the A_LENGTH bytes at A and the LEN at B are one signature: capitals and small letters alike.
-inline bool same_signature(const char *a, std::size_t a_length, const char *b, std::size_t len) {
-  if (a_length != len) {
+// True when the A_LENGTH bytes at A and the B_LENGTH at B are one signature: capitals and small letters
+// alike.
+inline bool same_signature(const char *a, std::size_t a_length, const char *b, std::size_t b_length) {
+  if (a_length != b_length) {
     return false;
   }
-  for (std::size_t i = 0; i < len; ++i) {
+  for (std::size_t i = 0; i < b_length; ++i) {
     if (structure::capital(a[i]) != structure::capital(b[i])) {
       return false;
     }

@@ -56,7 +56,7 @@ connection_item classify_item(const board_record &b, const char *field, const it
   recent_chips last;
   item_name name{};
   classify_name(b, field, span, last, &name);
-  connection_item item{field + span.start, span.len, name.kind, NOWHERE_ON_BOARD};
+  connection_item item{field + span.start, span.length, name.kind, NOWHERE_ON_BOARD};
   if (name.kind == ITEM_NO_PIN) {
     item.target = find_pin_by_number(b, name.chip, name.number);
     item.kind = item.target != NOWHERE_ON_BOARD ? ITEM_PIN : ITEM_NO_PIN;
@@ -120,7 +120,7 @@ void classify_name(const board_record &b, const char *field, const item_span &sp
                    item_name *name) {
   *name = item_name{ITEM_NOTHING, NOWHERE_ON_BOARD, 0};
   const char *text = field + span.start;
-  const std::size_t len = span.len;
+  const std::size_t len = span.length;
   const std::size_t dot = span.dot - span.start;
   const unsigned seen = span.seen;
   const std::size_t dots = span.dots;
@@ -157,7 +157,7 @@ std::string first_label(const board_record &b, std::uint32_t index, std::vector<
   read_items(b, index, items);
   for (const connection_item &item : items) {
     if (item.kind == ITEM_LABEL) {
-      return {item.text, item.len};
+      return {item.text, item.length};
     }
   }
   return {};

@@ -22,7 +22,7 @@ namespace sigtable::board {
 // One item of a field as the scan found it: where it stands, and what its bytes are.
 struct item_span {
   std::size_t start;
-  std::size_t len;
+  std::size_t length;
   unsigned seen;    // the classes that any of its bytes has
   unsigned every;   // the classes that all of its bytes have
   std::size_t dots; // how many dots it holds,

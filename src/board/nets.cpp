@@ -23,7 +23,7 @@ namespace {
 struct leaf_table {
   std::vector<std::uint32_t> slots; // a leaf's index + 1; 0 for an empty slot
   std::vector<const char *> text;
-  std::vector<std::uint32_t> len;
+  std::vector<std::uint32_t> length;
   std::vector<std::uint64_t> hash;
 };
 
@@ -49,13 +49,13 @@ std::uint32_t find_leaf(leaf_table &t, const char *text, std::size_t len) {
   std::size_t h = hash & mask;
   for (; t.slots[h] != 0; h = (h + 1) & mask) {
     std::uint32_t l = t.slots[h] - 1;
-    if (t.hash[l] == hash && t.len[l] == len && std::memcmp(t.text[l], text, len) == 0) {
+    if (t.hash[l] == hash && t.length[l] == len && std::memcmp(t.text[l], text, len) == 0) {
       return l;
     }
   }
   t.slots[h] = static_cast<std::uint32_t>(t.text.size() + 1);
   t.text.push_back(text);
-  t.len.push_back(static_cast<std::uint32_t>(len));
+  t.length.push_back(static_cast<std::uint32_t>(len));
   t.hash.push_back(hash);
   return static_cast<std::uint32_t>(t.text.size() - 1);
 }
@@ -120,7 +120,7 @@ std::uint32_t name_items(const board_record &b, std::uint32_t i, item_namings &n
       n.named_pin_number.push_back(name.number);
     } else if (name.kind == ITEM_POINT || name.kind == ITEM_LABEL) {
       n.leaf_pin.push_back(i);
-      n.leaf_of.push_back(find_leaf(n.leaves, field.data() + span.start, span.len));
+      n.leaf_of.push_back(find_leaf(n.leaves, field.data() + span.start, span.length));
     }
   }
   return chips;

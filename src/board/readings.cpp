@@ -173,7 +173,7 @@ namespace {
 
 // The pin that TEXT names as find_pin finds it.
 std::uint32_t find_exact_pin(const board_record &b, reading_word text, chip_seen &seen) {
-  const auto *dot = static_cast<const char *>(std::memchr(text.text, '.', text.len));
+  const auto *dot = static_cast<const char *>(std::memchr(text.text, '.', text.length));
   if (dot == nullptr) {
     return NOWHERE_ON_BOARD;
   }
@@ -187,7 +187,7 @@ std::uint32_t find_exact_pin(const board_record &b, reading_word text, chip_seen
   if (seen.chip == NOWHERE_ON_BOARD) {
     return NOWHERE_ON_BOARD;
   }
-  return find_pin_of(b, seen.chip, dot + 1, text.len - name_length - 1);
+  return find_pin_of(b, seen.chip, dot + 1, text.length - name_length - 1);
 }
 
 } // namespace
@@ -197,12 +197,12 @@ std::uint32_t find_read_pin(const board_record &b, reading_word text, chip_seen 
   if (p != NOWHERE_ON_BOARD) {
     return p;
   }
-  const auto *dot = static_cast<const char *>(std::memchr(text.text, '.', text.len));
+  const auto *dot = static_cast<const char *>(std::memchr(text.text, '.', text.length));
   if (dot == nullptr) {
     return NOWHERE_ON_BOARD;
   }
   auto name_length = static_cast<std::size_t>(dot - text.text);
-  std::uint64_t key = pack_numbers(text.text, name_length, dot + 1, text.len - name_length - 1, true);
+  std::uint64_t key = pack_numbers(text.text, name_length, dot + 1, text.length - name_length - 1, true);
   if (key == 0) {
     return NOWHERE_ON_BOARD;
   }

@@ -15,7 +15,7 @@ namespace sigtable::board {
 // One word of a line.
 struct reading_word {
   const char *text = nullptr;
-  std::size_t len = 0;
+  std::size_t length = 0;
 };
 
 // The words of the LEN bytes at TEXT up to a comment, split at blanks: the first two of them in WORDS,

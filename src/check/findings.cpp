@@ -208,9 +208,9 @@ long write_connections_findings(finding_sink &sink, const board_record &b, std::
   const std::string number(field_text(b, b.pins[p]->number));
   long line = pin_line(b, p) + 3;
   for (const connection_item &item : items) {
-    auto len = static_cast<int>(item.len);
+    auto len = static_cast<int>(item.length);
     if (item.kind == ITEM_NO_PIN) {
-      const auto *dot = static_cast<const char *>(std::memchr(item.text, '.', item.len));
+      const auto *dot = static_cast<const char *>(std::memchr(item.text, '.', item.length));
       auto name_length = static_cast<int>(dot - item.text);
       write_finding(sink, line, "%s.%s names %.*s, but %.*s has no pin %.*s", chip_name(b, p).c_str(),
                     number.c_str(), len, item.text, name_length, item.text, len - name_length - 1, dot + 1);

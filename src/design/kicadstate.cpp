@@ -33,7 +33,7 @@ std::size_t find_slot(const reading_state &s, std::string_view ref, std::uint64_
   std::size_t h = slot_of(key, mask);
   for (;; h = (h + 1) & mask) {
     const reference_slot &slot = s.references.slots[h];
-    if (slot.part == NO_DESIGN || (slot.key == key && slot.len == ref.size() &&
+    if (slot.part == NO_DESIGN || (slot.key == key && slot.length == ref.size() &&
                                    (ref.size() <= 8 || s.d->parts[slot.part].ref == ref))) {
       return h;
     }

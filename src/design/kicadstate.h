@@ -23,7 +23,7 @@ namespace sigtable::design {
 struct reference_slot {
   std::uint64_t key = 0;
   std::uint32_t part = NO_DESIGN;
-  std::uint32_t len = 0;
+  std::uint32_t length = 0;
 };
 
 struct reference_table {

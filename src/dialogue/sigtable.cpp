@@ -55,8 +55,8 @@ template <std::size_t N> void put_literal(row_buffer &b, const char (&s)[N]) {
 // never cut.
 inline void put_row(row_buffer &b, const char *bytes, const pin *p) {
   static const char BLANKS[] = "                  ";
-  const std::size_t number_length = p->number.len;
-  const std::size_t signature_length = p->signature.len;
+  const std::size_t number_length = p->number.length;
+  const std::size_t signature_length = p->signature.length;
   const std::size_t lead = number_length < 2 ? 2 - number_length : 0;
   char *r = b.at;
   std::memcpy(r, "  ", 2);
@@ -92,9 +92,9 @@ bool write_signature_table(const structure_file &s, FILE *fp) {
   for (std::size_t c = 0; c < s.chips.size() && std::ferror(fp) == 0; ++c) {
     const chip &p = s.chips[c];
     put_literal(b, "System chip number:  ");
-    put_bytes(b, bytes + p.system_number.at, p.system_number.len);
+    put_bytes(b, bytes + p.system_number.at, p.system_number.length);
     put_literal(b, "\nChip name:           ");
-    put_bytes(b, bytes + p.name.at, p.name.len);
+    put_bytes(b, bytes + p.name.at, p.name.length);
     put_literal(b, "\n\nPin number          Signature\n");
     put_rows(b, bytes, pins_begin(s, p), pins_end(s, p));
   }

@@ -91,11 +91,11 @@ void list_shorts(const board_record &b, std::uint32_t net, std::uint32_t except,
   for (std::uint32_t k = b.net_start[net]; b.net_names_leaf[net] && k < b.net_start[net + 1]; ++k) {
     read_items(b, b.net_pins[k], items);
     for (const connection_item &item : items) {
-      if (item.kind != ITEM_POINT || !points.emplace(item.text, item.len).second) {
+      if (item.kind != ITEM_POINT || !points.emplace(item.text, item.length).second) {
         continue;
       }
       if (takes_one(h)) {
-        h.items.emplace_back(item.text, item.len);
+        h.items.emplace_back(item.text, item.length);
       }
     }
   }

@@ -43,13 +43,13 @@ struct comparison {
 
 // True when the readings A and B are one signature, capitals and small letters alike.
 bool same_reading(const std::string &a, const reading_word &b) {
-  return same_signature(a.data(), a.size(), b.text, b.len);
+  return same_signature(a.data(), a.size(), b.text, b.length);
 }
 
 // True when TEXT is the first reading of pin AT byte for byte, told without making its text: a reading
 // that was its pin's signature exactly is not kept, and the board has that signature packed.
 bool is_first_exactly(const search_state &s, std::uint32_t at, reading_word text) {
-  return s.progress.reading_place[at] == NOWHERE_ON_BOARD && reads_exactly(*s.b, at, text.text, text.len);
+  return s.progress.reading_place[at] == NOWHERE_ON_BOARD && reads_exactly(*s.b, at, text.text, text.length);
 }
 
 // Warns when the reading TEXT of pin P, on line NUMBER, differs from the first reading of its net. A
@@ -65,7 +65,7 @@ void check_net(const search_state &s, comparison &r, long number, std::uint32_t 
     return;
   }
   complain("%s:%ld: %s reads %s, but its net read %s at line %ld (%s)", r.name, number,
-           pin_label(b, p).c_str(), shown_text(text.text, text.len).c_str(),
+           pin_label(b, p).c_str(), shown_text(text.text, text.length).c_str(),
            shown_text(reading_text(s, at)).c_str(), r.first_reading_line[net], pin_label(b, at).c_str());
   r.warned = true;
 }
@@ -73,16 +73,16 @@ void check_net(const search_state &s, comparison &r, long number, std::uint32_t 
 // Takes the reading TEXT of pin P from line NUMBER into the search, and lists it when it is wrong.
 void take_line(search_state &s, comparison &r, long number, std::uint32_t p, reading_word text) {
   const board_record &b = *s.b;
-  reading_kind kind = reading_kind_of(text.text, text.len);
+  reading_kind kind = reading_kind_of(text.text, text.length);
   if (kind == READING_CONTROL || kind == READING_FOREIGN) {
     complain("%s:%ld: %s reads %s%s", r.name, number, pin_label(b, p).c_str(),
-             shown_text(text.text, text.len).c_str(), why_no_signature(kind));
+             shown_text(text.text, text.length).c_str(), why_no_signature(kind));
     r.warned = true;
     return;
   }
   // The search stops at it, with nothing judged.
   if (kind == READING_NO_GATE) {
-    take_reading_at(s, p, text.text, text.len);
+    take_reading_at(s, p, text.text, text.length);
     return;
   }
   check_net(s, r, number, p, text);
@@ -91,13 +91,13 @@ void take_line(search_state &s, comparison &r, long number, std::uint32_t p, rea
     r.first_reading_line[net] = number;
   }
   bool fresh = s.progress.pin_state[p] == NET_UNREAD;
-  net_state st = take_reading_at(s, p, text.text, text.len);
-  bool right = fresh ? st == NET_RIGHT : reads_right(b, *b.pins[p], text.text, text.len);
+  net_state st = take_reading_at(s, p, text.text, text.length);
+  bool right = fresh ? st == NET_RIGHT : reads_right(b, *b.pins[p], text.text, text.length);
   if (right) {
     return;
   }
   write_line(std::string(r.name) + ':' + std::to_string(number) + ": " + pin_label(b, p) + " reads " +
-             std::string(text.text, text.len) + ", expected " + pin_signature(b, p));
+             std::string(text.text, text.length) + ", expected " + pin_signature(b, p));
   r.wrong = true;
   // A pin's first reading stands: a later one that is wrong is listed, but starts nothing.
   if (fresh && r.first == NOWHERE_ON_BOARD) {

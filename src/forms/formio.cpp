@@ -246,7 +246,7 @@ std::string argument_of(const char *name) {
 
 // Tells what the reader of NAME mended and why it failed, if it did; false after a failure.
 bool tell_read(const char *name, read_fault fault, const read_notes &notes, bool *warned) {
-  if (fault == READ_OK && notes.list) {
+  if (fault == READ_OK && notes.is_kicad_design) {
     *warned = true;
     complain("%s is a KiCad design, not a structure file: draft one with sigtable --import %s",
              quoted_for_message(name).c_str(), argument_of(name).c_str());
@@ -266,13 +266,13 @@ bool tell_read(const char *name, read_fault fault, const read_notes &notes, bool
 
 void read_structure_held(FILE *in, held_read *held, structure_file &root) {
   held->notes.cut_limit = CUTS_LISTED;
-  held->notes.refuse_lists = true;
+  held->notes.refuse_kicad_designs = true;
   read_structure(root, in, &held->fault, &held->notes);
 }
 
 void read_bytes_held(const char *bytes, std::size_t size, held_read *held, structure_file &root) {
   held->notes.cut_limit = CUTS_LISTED;
-  held->notes.refuse_lists = true;
+  held->notes.refuse_kicad_designs = true;
   read_structure_bytes(root, bytes, size, &held->fault, &held->notes);
 }
 
@@ -351,9 +351,9 @@ int run_output_form(const char *option, const char *output, int count, char **na
   bool written = false;
   if (is_input_file(name, held.in.fp)) {
     refuse(name, noun.c_str(), "is the structure file");
-  } else if (read_structure_for_form(structure, held.in.fp, held.root)) {
+  } else if (read_structure_for_form(structure, held.in.fp, held.model)) {
     written = write_output(name, held.in.fp, noun.c_str(),
-                           [&](FILE *fp) { return write(held.root, structure, fp); });
+                           [&](FILE *fp) { return write(held.model, structure, fp); });
   }
   return written ? 0 : 1;
 }

@@ -57,7 +57,7 @@ int learn_from_file(const char *name, const char *readings, const char *output) 
     return 1;
   }
   drop_links(f.b);
-  const byte_view bytes{f.structure.root.bytes.data(), f.structure.root.size};
+  const byte_view bytes{f.structure.model.bytes.data(), f.structure.model.size};
   learning l = start_learning(f.b, bytes, keep_places(f.b, bytes));
   int status = learn_readings(readings, output, l, f);
   if (status < 0) {
@@ -103,7 +103,7 @@ bool ask_reading(learning &l, const learn_file &f, std::uint32_t p, std::size_t 
       return true;
     }
     if (count == 1 && got == LINE_WHOLE) {
-      bool taken = take_learned(l, p, words[0].text, words[0].len, 0);
+      bool taken = take_learned(l, p, words[0].text, words[0].length, 0);
       tell_learned(l, f, nullptr, told, true);
       if (taken) {
         return true;
@@ -127,7 +127,7 @@ bool ask_unconnected(std::size_t count) {
     if (got == LINE_NONE) {
       return false;
     }
-    if (n == 1 && got == LINE_WHOLE && words[0].len == 1 &&
+    if (n == 1 && got == LINE_WHOLE && words[0].length == 1 &&
         (capital(words[0].text[0]) == 'Y' || capital(words[0].text[0]) == 'N')) {
       return capital(words[0].text[0]) == 'Y';
     }
@@ -158,7 +158,7 @@ int learn_at_console(const char *name) {
     return 1;
   }
   drop_links(f.b);
-  const byte_view bytes{f.structure.root.bytes.data(), f.structure.root.size};
+  const byte_view bytes{f.structure.model.bytes.data(), f.structure.model.size};
   learning l = start_learning(f.b, bytes, keep_places(f.b, bytes));
   std::vector<std::uint32_t> order = walk_order(f.b);
   // Pins that connect to nothing come last, and only when asked for: a board has many.

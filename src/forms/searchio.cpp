@@ -77,7 +77,7 @@ bool reads_as_structure(const char *readings, const board_record &b) {
 bool said_swapped(const char *name, const char *readings, const structure_file &root, const held_read &held,
                   const char *synopsis) {
   bool has_no_pins = root.chips.empty() || (root.chips.size() == 1 && held.notes.ends_inside);
-  if (readings == nullptr || held.fault != READ_OK || held.notes.list || !has_no_pins) {
+  if (readings == nullptr || held.fault != READ_OK || held.notes.is_kicad_design || !has_no_pins) {
     return false;
   }
   try {
@@ -231,7 +231,7 @@ std::uint32_t pin_of_reading_line(const board_record &b, const readings_line &at
   std::uint32_t p = find_read_pin(b, words[0], seen);
   if (p == NOWHERE_ON_BOARD) {
     complain("%s:%ld: %s is not a pin of %s", at.name, at.number,
-             shown_text(words[0].text, words[0].len).c_str(), at.structure_name);
+             shown_text(words[0].text, words[0].length).c_str(), at.structure_name);
     *warned = true;
   }
   return p;

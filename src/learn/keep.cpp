@@ -52,7 +52,7 @@ const std::string &net_key(net_names &n, std::uint32_t net) {
     read_items(b, p, items);
     for (const connection_item &item : items) {
       if (item.kind == ITEM_POINT) {
-        members.emplace_back(item.text, item.len);
+        members.emplace_back(item.text, item.length);
       }
     }
   }

@@ -69,17 +69,17 @@ struct viewer {
   const file_bytes_view &view;
   std::size_t start = 0; // where the bytes shown last stand in the file
   const char *data = nullptr;
-  std::size_t len = 0;
+  std::size_t length = 0;
 };
 
 // The bytes from AT on that V shows at once, at *DATA; 0 at the file's end.
 std::size_t bytes_at(viewer &v, std::size_t at, const char **data) {
-  if (at < v.start || at >= v.start + v.len) {
+  if (at < v.start || at >= v.start + v.length) {
     v.start = at;
-    v.len = v.view(at, &v.data);
+    v.length = v.view(at, &v.data);
   }
   *data = v.data + (at - v.start);
-  return v.len - (at - v.start);
+  return v.length - (at - v.start);
 }
 
 // Where the signature that starts at FROM ends: at its line's LF, or at the CR before it, which the reader
@@ -170,10 +170,10 @@ bool learn_cut(learning &l, std::uint32_t p, const char *text, std::size_t len, 
   auto found = l.cut.find(p);
   if (found != l.cut.end()) {
     const cut_reading &first = found->second;
-    if (same_signature(l.texts.data() + first.at, first.len, text, len)) {
+    if (same_signature(l.texts.data() + first.at, first.length, text, len)) {
       return true;
     }
-    l.notes.push_back({LEARN_CONFLICT, line, p, std::string(l.texts.data() + first.at, first.len),
+    l.notes.push_back({LEARN_CONFLICT, line, p, std::string(l.texts.data() + first.at, first.length),
                        std::string(text, len), first.line, p});
     return false;
   }
@@ -328,7 +328,7 @@ bool put_learned(const learning &l, const file_bytes_view &view, const learned_b
     if (is_cut_pin(*l.b, q)) {
       const cut_reading &own = l.cut.at(q);
       at = own.at;
-      len = own.len;
+      len = own.length;
     }
     if (!copy_up_to(v, kept, from, gather) || !gather(l.texts.data() + at, len)) {
       return false;

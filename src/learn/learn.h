@@ -64,7 +64,7 @@ struct byte_view {
 // The reading of a pin of mode X, its own: where it starts in the texts, its length and line.
 struct cut_reading {
   std::uint32_t at;
-  unsigned char len;
+  unsigned char length;
   long line;
 };
 

@@ -222,11 +222,11 @@ std::string list_unlisted(const dip_pins &by_number, int count) {
 void put_caption(const structure_file &s, const chip *c, const drawing &d, const dip_pins &by_number,
                  code_page_converter &converter, FILE *fp) {
   std::string unlisted = d.form == DRAW_DIP ? list_unlisted(by_number, d.count) : "";
-  if (c->function.len == 0 && unlisted.empty()) {
+  if (c->function.length == 0 && unlisted.empty()) {
     return;
   }
   std::fputs("<figcaption>", fp);
-  if (c->function.len != 0) {
+  if (c->function.length != 0) {
     std::fputs("<span class=\"func\">", fp);
     put_field(s, c->function, converter, fp);
     std::fputs("</span>", fp);

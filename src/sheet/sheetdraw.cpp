@@ -140,7 +140,7 @@ void draw_signature(const structure_file &s, const pin *q, const pin_columns &co
     close_span(fp);
   }
   open_span("sig", fp);
-  if (q->signature.len != 0) {
+  if (q->signature.length != 0) {
     put_field(s, q->signature, converter, fp);
   } else {
     std::fputs(EM_DASH, fp);
@@ -173,7 +173,7 @@ void draw_pin(const structure_file &s, const pin *q, int number, const pin_colum
   }
   close_text(fp);
   if (q != nullptr) {
-    if (q->name.len != 0) {
+    if (q->name.length != 0) {
       draw_name(s, q, col, baseline, converter, fp);
     }
     draw_signature(s, q, col, baseline, converter, fp);

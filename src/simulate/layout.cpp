@@ -30,7 +30,7 @@ void name_nets(simulation_layout &layout) {
     read_items(b, p, items);
     for (const connection_item &item : items) {
       if (item.kind == ITEM_LABEL || item.kind == ITEM_POINT) {
-        layout.named.emplace(std::string(item.text, item.len), b.net_of[p]);
+        layout.named.emplace(std::string(item.text, item.length), b.net_of[p]);
       }
     }
   }

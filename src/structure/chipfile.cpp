@@ -15,10 +15,9 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
 
 namespace sigtable::structure {
-
-#endif
 
 namespace {
 
@@ -36,7 +35,7 @@ enum entry_end { ENTRY_DONE, ENTRY_CUT, ENTRY_NO_MEMORY };
 // The reader's place in the held bytes: [position, end) is still to be read, and buffer[end] is a line
 // break put there by the reader, so that a scan for a line's end needs no bounds check.
 struct chip_source {
-  structure_file *s = nullptr;
+  structure_file *model = nullptr;
   const char *buffer = nullptr;
   std::size_t position = 0;
   std::size_t end = 0;
@@ -257,7 +256,7 @@ template <std::size_t N> void empty_field(const chip_source &source, field<N> *f
 
 // Reads the pin list of the last chip up to its END_OF_PINS.
 entry_end read_pins(chip_source &source) {
-  structure_file &s = *source.s;
+  structure_file &s = *source.model;
   for (;;) {
     // Blanks up to the end are no pin: the file lost its END_OF_PINS, not gained a pin.
     int first = peek_char(source);
@@ -287,7 +286,7 @@ entry_end read_pins(chip_source &source) {
 
 // Reads one chip entry, also when the file ends inside it.
 entry_end read_chip(chip_source &source) {
-  structure_file &s = *source.s;
+  structure_file &s = *source.model;
   s.chips.emplace_back();
   chip *c = &s.chips.back();
   empty_field(source, &c->system_number);
@@ -316,10 +315,11 @@ entry_end read_entries(chip_source &source) {
   }
 }
 
-// The byte K places after the next of SOURCE; EOF past the contents' end.
-int byte_ahead(const chip_source &source, std::size_t k) {
-  return source.position + k < source.end ? static_cast<unsigned char>(source.buffer[source.position + k])
-                                          : EOF;
+// The byte OFFSET places after the next of SOURCE; EOF past the contents' end.
+int byte_ahead(const chip_source &source, std::size_t offset) {
+  return source.position + offset < source.end
+             ? static_cast<unsigned char>(source.buffer[source.position + offset])
+             : EOF;
 }
 
 // True when SOURCE begins, past blanks and a byte order mark, as a KiCad file does: '(' and one of KiCad's
@@ -397,7 +397,7 @@ bool read_bytes(structure_file &s, FILE *fp) {
   return false;
 }
 
-// The bytes held in S read into its records.
+// The bytes held in S read into its chips and pins.
 read_fault read_held(structure_file &s, read_notes *notes) {
   if (s.size > MOST_BYTES - 2 * SLACK) {
     return READ_NO_MEMORY;
@@ -407,7 +407,7 @@ read_fault read_held(structure_file &s, read_notes *notes) {
   s.end = mark != nullptr ? static_cast<std::size_t>(mark - s.bytes.data()) : s.size;
   const bool has_text_after_mark = mark != nullptr && holds_text(mark + 1, s.size - s.end - 1);
   chip_source source;
-  source.s = &s;
+  source.model = &s;
   source.buffer = s.bytes.data();
   source.end = s.end;
   source.notes = notes;
@@ -418,8 +418,8 @@ read_fault read_held(structure_file &s, read_notes *notes) {
   s.chips.reserve(s.end / 256 + 1);
   // The reader's own line break after the contents, over the mark while the lines are read.
   s.bytes[s.end] = '\n';
-  notes->list = notes->refuse_lists && starts_as_kicad(source);
-  const entry_end end = notes->list ? ENTRY_DONE : read_entries(source);
+  notes->is_kicad_design = notes->refuse_kicad_designs && starts_as_kicad(source);
+  const entry_end end = notes->is_kicad_design ? ENTRY_DONE : read_entries(source);
   s.bytes[s.end] = mark != nullptr ? static_cast<char>(CONTROL_Z) : '\0';
   if (end == ENTRY_NO_MEMORY || source.full) {
     return READ_NO_MEMORY;
@@ -446,30 +446,30 @@ bool finish_read(structure_file &s, read_fault fault, read_fault *out) {
 
 } // namespace
 
-bool read_structure(structure_file &s, FILE *fp, read_fault *fault, read_notes *notes) {
-  s = structure_file{};
+bool read_structure(structure_file &model, FILE *fp, read_fault *fault, read_notes *notes) {
+  model = structure_file{};
   read_fault got = READ_OK;
   try {
-    got = read_bytes(s, fp) ? read_held(s, notes) : READ_ERROR;
+    got = read_bytes(model, fp) ? read_held(model, notes) : READ_ERROR;
   } catch (const std::bad_alloc &) {
     got = READ_NO_MEMORY;
   }
-  return finish_read(s, got, fault);
+  return finish_read(model, got, fault);
 }
 
-bool read_structure_bytes(structure_file &s, const char *bytes, std::size_t size, read_fault *fault,
+bool read_structure_bytes(structure_file &model, const char *bytes, std::size_t size, read_fault *fault,
                           read_notes *notes) {
-  s = structure_file{};
+  model = structure_file{};
   read_fault got = READ_OK;
   try {
-    make_room_for(s, size);
-    std::memcpy(s.bytes.data(), bytes, size);
-    s.size = size;
-    got = read_held(s, notes);
+    make_room_for(model, size);
+    std::memcpy(model.bytes.data(), bytes, size);
+    model.size = size;
+    got = read_held(model, notes);
   } catch (const std::bad_alloc &) {
     got = READ_NO_MEMORY;
   }
-  return finish_read(s, got, fault);
+  return finish_read(model, got, fault);
 }
 
 } // namespace sigtable::structure

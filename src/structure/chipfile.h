@@ -33,7 +33,7 @@ constexpr std::size_t SIGNATURE_LENGTH = PIN_SIGNATURE_ROOM;
 template <std::size_t N> struct __attribute__((packed)) field {
   static constexpr std::size_t CAPACITY = N;
   std::uint32_t at;
-  std::uint8_t len;
+  std::uint8_t length;
 };
 static_assert(PIN_CONNECTIONS_ROOM <= UINT8_MAX, "a field's length fits its byte");
 
@@ -58,11 +58,11 @@ struct chip {
   std::uint32_t pin_count;
 };
 
-// The structure file as read. BYTES hold the file's bytes from where reading began (SIZE of them),
+// The structure file as read. `bytes` holds the file's bytes from where reading began (`size` of them),
 // followed by a mended copy of each of the few lines whose kept characters are not contiguous in the
-// file (a stray CR inside them). Every field is a view into BYTES, and at least 16 readable bytes follow
-// each field, so that a short one can be copied as one block. The contents end at END: the first
-// end-of-file mark, or SIZE.
+// file (a stray CR inside them). Every field is a view into `bytes`, and at least 16 readable bytes
+// follow each field, so that a short one can be copied as one block. The contents end at `end`: the
+// first end-of-file mark, or `size`.
 struct structure_file {
   reader::huge_buffer<char> bytes;
   std::size_t size = 0;
@@ -71,17 +71,17 @@ struct structure_file {
   reader::huge_buffer<pin> pins;
 };
 
-// The text of field F of S, up to its first NUL byte.
-template <std::size_t N> std::string_view field_text(const structure_file &s, field<N> f) {
-  return {s.bytes.data() + f.at, f.len};
+// The text of field F of MODEL, up to its first NUL byte.
+template <std::size_t N> std::string_view field_text(const structure_file &model, field<N> f) {
+  return {model.bytes.data() + f.at, f.length};
 }
 
-// The first pin of chip C of S, and the place after its last.
-inline const pin *pins_begin(const structure_file &s, const chip &c) {
-  return s.pins.data() + c.first_pin;
+// The first pin of chip C of MODEL, and the place after its last.
+inline const pin *pins_begin(const structure_file &model, const chip &c) {
+  return model.pins.data() + c.first_pin;
 }
-inline const pin *pins_end(const structure_file &s, const chip &c) {
-  return s.pins.data() + c.first_pin + c.pin_count;
+inline const pin *pins_end(const structure_file &model, const chip &c) {
+  return model.pins.data() + c.first_pin + c.pin_count;
 }
 
 // In capitals, as the C locale has them: only the small letters change.
@@ -103,23 +103,23 @@ inline bool is_blank_byte(char c) {
   return c == ' ' || c == '\t';
 }
 
-// The LEN bytes at TEXT without the blanks around them.
-inline void trim_blanks(const char *&text, std::size_t &len) {
-  while (len > 0 && is_blank_byte(text[0])) {
+// The LENGTH bytes at TEXT without the blanks around them.
+inline void trim_blanks(const char *&text, std::size_t &length) {
+  while (length > 0 && is_blank_byte(text[0])) {
     ++text;
-    --len;
+    --length;
   }
-  while (len > 0 && is_blank_byte(text[len - 1])) {
-    --len;
+  while (length > 0 && is_blank_byte(text[length - 1])) {
+    --length;
   }
 }
 
-// The text of field F of S without the blanks around it.
-template <std::size_t N> std::string_view field_view(const structure_file &s, field<N> f) {
-  const char *text = s.bytes.data() + f.at;
-  std::size_t len = f.len;
-  trim_blanks(text, len);
-  return {text, len};
+// The text of field F of MODEL without the blanks around it.
+template <std::size_t N> std::string_view field_view(const structure_file &model, field<N> f) {
+  const char *text = model.bytes.data() + f.at;
+  std::size_t length = f.length;
+  trim_blanks(text, length);
+  return {text, length};
 }
 
 // DOS's end-of-file mark: the structure file's contents end at it.
@@ -148,24 +148,24 @@ struct read_notes {
   long mark_line = 0;
   // Set by the caller to refuse KiCad files: a file that begins, past blanks and a byte order mark, with
   // ( and one of KiCad's first words (export, kicad_pcb, kicad_sch, ...) is a KiCad design, not a
-  // structure file, and is not read; LIST tells that it was one.
-  bool refuse_lists = false;
-  bool list = false;
+  // structure file, and is not read; is_kicad_design tells that it was one.
+  bool refuse_kicad_designs = false;
+  bool is_kicad_design = false;
 };
 
-// Reads FP from where it stands to its end into S, every chip entry in file order; what was mended on
-// the way goes to *NOTES. False on a read error or when memory ran out (a file of 4 GiB or more among
-// it), with S emptied, *FAULT saying why and errno telling the read error.
-bool read_structure(structure_file &s, FILE *fp, read_fault *fault, read_notes *notes);
+// Reads FP from where it stands to its end into MODEL, every chip entry in file order; what was mended
+// on the way goes to *NOTES. False on a read error or when memory ran out (a file of 4 GiB or more among
+// it), with MODEL emptied, *FAULT saying why and errno telling the read error.
+bool read_structure(structure_file &model, FILE *fp, read_fault *fault, read_notes *notes);
 
-// The same for the SIZE bytes at BYTES, copied into S; they are read exactly as from a stream, except
-// that there is no read error.
-bool read_structure_bytes(structure_file &s, const char *bytes, std::size_t size, read_fault *fault,
+// The same for the SIZE bytes at BYTES, copied into MODEL; they are read exactly as from a stream,
+// except that there is no read error.
+bool read_structure_bytes(structure_file &model, const char *bytes, std::size_t size, read_fault *fault,
                           read_notes *notes);
 
-// True when the field F of S views the file's bytes themselves, not a mended copy of its line.
-template <std::size_t N> bool is_in_file(const structure_file &s, field<N> f) {
-  return f.at <= s.size;
+// True when the field F of MODEL views the file's bytes themselves, not a mended copy of its line.
+template <std::size_t N> bool is_in_file(const structure_file &model, field<N> f) {
+  return f.at <= model.size;
 }
 
 } // namespace sigtable::structure

@@ -8,10 +8,11 @@
 
 namespace sigtable::structure {
 
-// IN stays open while the model is in use, so that no output is written over the file by another name.
+// The stream stays open while the model is in use, so that no output is written over the file by
+// another name.
 struct structure_owner {
   reader::file_owner in;
-  structure_file root;
+  structure_file model;
 };
 
 } // namespace sigtable::structure
