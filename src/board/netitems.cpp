@@ -51,7 +51,7 @@ unsigned class_of(char c) {
   return CHAR_CLASSES[static_cast<unsigned char>(c)];
 }
 
-// What the LEN bytes at TEXT name, and for a pin which one.
+// What the item SPAN of FIELD names, and for a pin which one.
 connection_item classify_item(const board_record &b, const char *field, const item_span &span) {
   recent_chips last;
   item_name name{};
@@ -80,31 +80,31 @@ std::uint32_t recent_chip(const board_record &b, std::uint64_t key, recent_chips
 
 } // namespace
 
-bool next_connection_item(const char *field, std::size_t n, std::size_t *position, item_span *item) {
+bool next_connection_item(const char *field, std::size_t size, std::size_t *position, item_span *item) {
   std::size_t i = *position;
   unsigned k = 0;
-  while (i < n && ((k = class_of(field[i])) & (CHAR_SEPARATOR | CHAR_REMARK)) != 0) {
+  while (i < size && ((k = class_of(field[i])) & (CHAR_SEPARATOR | CHAR_REMARK)) != 0) {
     ++i;
     if ((k & CHAR_REMARK) != 0) {
-      while (i < n && field[i] != ')' && field[i] != '\0') {
+      while (i < size && field[i] != ')' && field[i] != '\0') {
         ++i;
       }
-      i += i < n && field[i] == ')' ? 1 : 0;
+      i += i < size && field[i] == ')' ? 1 : 0;
     }
   }
-  if (i == n || field[i] == '\0') {
+  if (i == size || field[i] == '\0') {
     *position = i;
     return false;
   }
   // One look at each byte finds where the item ends, where its dots stand, and what classes its bytes
-  // have. Counted in locals, not in *ITEM: the compiler must assume that a byte of the field may be
-  // *ITEM itself, and would store every count at once.
+  // have. Counted in locals, not in *ITEM: the compiler cannot tell that writing the field's bytes
+  // never changes *ITEM, and would store every count on every byte.
   const std::size_t start = i;
   unsigned seen = 0;
   unsigned every = ~0U;
   std::size_t dots = 0;
   std::size_t dot = 0;
-  for (; i < n && ((k = class_of(field[i])) & (CHAR_SEPARATOR | CHAR_REMARK | CHAR_END)) == 0; ++i) {
+  for (; i < size && ((k = class_of(field[i])) & (CHAR_SEPARATOR | CHAR_REMARK | CHAR_END)) == 0; ++i) {
     seen |= k;
     every &= k;
     bool is_dot = (k & CHAR_DOT) != 0;

@@ -29,12 +29,12 @@ struct item_span {
   std::size_t dot;  // and where in the field the last of them stands
 };
 
-// The next item of the N bytes of FIELD from *POSITION on, into *ITEM; false after the last. The field ends
-// at its terminator, when it has one before N.
-bool next_connection_item(const char *field, std::size_t n, std::size_t *position, item_span *item);
+// The next item of the SIZE bytes of FIELD from *POSITION on, into *ITEM; false after the last. The field
+// ends at its terminator, when it has one before SIZE.
+bool next_connection_item(const char *field, std::size_t size, std::size_t *position, item_span *item);
 
-// What the LEN bytes at TEXT name as far as the chips tell: nothing, a label, a point, or a chip, whose
-// pin is looked up once every pin is known.
+// What an item names as far as the chips tell: nothing, a label, a point, or a chip, whose pin is looked
+// up once every pin is known.
 struct item_name {
   item_kind kind;
   std::uint32_t chip;   // for ITEM_NO_PIN, the chip named
@@ -55,12 +55,11 @@ struct recent_chips {
 };
 
 // What the item SPAN of FIELD names, into *NAME, with LAST remembering the chips found last. Written
-// through NAME rather than returned: the compiler returned the three-word record through memory in two
-// halves and read it back whole, which stalled.
+// through NAME rather than returned, which measured slower on this hot path.
 void classify_name(const board_record &b, const char *field, const item_span &span, recent_chips &last,
                    item_name *name);
 
-// The items of pin Q's connections (Q is pin index INDEX of B), in the order they stand.
+// The items of the connections field of pin INDEX of B, in the order they stand.
 void read_items(const board_record &b, std::uint32_t index, std::vector<connection_item> &items);
 
 // The label of the net of pin INDEX: the first among its own items, else among those of its net's pins

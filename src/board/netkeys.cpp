@@ -61,11 +61,11 @@ std::size_t table_size(std::size_t n) {
 }
 
 // Packed byte by byte here, not by pack_text's loop: it is called for every item and every reading.
-std::uint64_t number_key(const char *text, std::size_t len) {
+std::uint64_t number_key(const char *text, std::size_t length) {
   const auto *u = reinterpret_cast<const unsigned char *>(text);
   std::uint32_t k = 0;
-  std::uint32_t filler = 0; // the bytes past LEN, filled
-  switch (len) {
+  std::uint32_t filler = 0; // the bytes past LENGTH, filled
+  switch (length) {
   case 1:
     k = u[0];
     filler = 0xFFFFFF00U;
@@ -85,7 +85,7 @@ std::uint64_t number_key(const char *text, std::size_t len) {
     return 0;
   }
   // A NUL byte would pack as no byte at all, and "U1" and "U1\0" would give one number. With the bytes
-  // past LEN filled, any zero byte left is a NUL in the text.
+  // past LENGTH filled, any zero byte left is a NUL in the text.
   const std::uint32_t filled = k | filler;
   return ((filled - 0x01010101U) & ~filled & 0x80808080U) != 0 ? 0 : k;
 }
@@ -203,23 +203,23 @@ std::uint32_t find_chip_near(const board_record &b, std::uint64_t key, std::uint
   return find_chip_by_key(b, key);
 }
 
-std::uint32_t find_chip(const board_record &b, const char *name, std::size_t len) {
-  std::uint64_t key = number_key(name, len);
+std::uint32_t find_chip(const board_record &b, const char *name, std::size_t length) {
+  std::uint64_t key = number_key(name, length);
   return key != 0 ? find_chip_by_key(b, key) : NOWHERE_ON_BOARD;
 }
 
-std::uint32_t find_pin_of(const board_record &b, std::uint32_t c, const char *number, std::size_t len) {
-  return find_pin_by_number(b, c, static_cast<std::uint32_t>(number_key(number, len)));
+std::uint32_t find_pin_of(const board_record &b, std::uint32_t c, const char *number, std::size_t length) {
+  return find_pin_by_number(b, c, static_cast<std::uint32_t>(number_key(number, length)));
 }
 
-std::uint32_t find_pin(const board_record &b, const char *text, std::size_t len) {
-  const auto *dot = static_cast<const char *>(std::memchr(text, '.', len));
+std::uint32_t find_pin(const board_record &b, const char *text, std::size_t length) {
+  const auto *dot = static_cast<const char *>(std::memchr(text, '.', length));
   if (dot == nullptr) {
     return NOWHERE_ON_BOARD;
   }
   auto name_length = static_cast<std::size_t>(dot - text);
   std::uint32_t c = find_chip(b, text, name_length);
-  return c == NOWHERE_ON_BOARD ? NOWHERE_ON_BOARD : find_pin_of(b, c, dot + 1, len - name_length - 1);
+  return c == NOWHERE_ON_BOARD ? NOWHERE_ON_BOARD : find_pin_of(b, c, dot + 1, length - name_length - 1);
 }
 
 std::uint32_t find_first_chip(const board_record &b, std::uint32_t c) {

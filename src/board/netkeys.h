@@ -19,7 +19,7 @@ std::size_t table_size(std::size_t n);
 
 // A system or pin number of up to four bytes as its key; zero when it cannot be one (too long, or
 // holding a NUL byte, which no field holds).
-std::uint64_t number_key(const char *text, std::size_t len);
+std::uint64_t number_key(const char *text, std::size_t length);
 
 // Fill the lookups of the system numbers, with each chip's first of its number, and of the pin numbers
 // of large chips; the first chip or pin of a number wins. The chips, and then the pins, must be listed
@@ -37,16 +37,16 @@ std::uint32_t find_chip_near(const board_record &b, std::uint64_t key, std::uint
 // The first pin of chip C with the number key PIN_NUMBER_KEY; NOWHERE_ON_BOARD when it has none.
 std::uint32_t find_pin_by_number(const board_record &b, std::uint32_t c, std::uint32_t pin_number_key);
 
-// The pin that the LEN bytes at TEXT name as NAME.PIN; NOWHERE_ON_BOARD when they name none. NAME is the
+// The pin that the LENGTH bytes at TEXT name as NAME.PIN; NOWHERE_ON_BOARD when they name none. NAME is the
 // bytes before the first dot, PIN those after it, compared byte for byte with the first chip of that
 // system number and its first pin of that number. An item names a pin only when it is also written as
 // netitems.h says; this finds a chip of any system number, such as one typed by a user.
-std::uint32_t find_pin(const board_record &b, const char *text, std::size_t len);
+std::uint32_t find_pin(const board_record &b, const char *text, std::size_t length);
 
-// The first chip of system number NAME (LEN bytes), or the first pin of chip C numbered NUMBER;
+// The first chip of system number NAME (LENGTH bytes), or the first pin of chip C numbered NUMBER;
 // NOWHERE_ON_BOARD when there is none.
-std::uint32_t find_chip(const board_record &b, const char *name, std::size_t len);
-std::uint32_t find_pin_of(const board_record &b, std::uint32_t c, const char *number, std::size_t len);
+std::uint32_t find_chip(const board_record &b, const char *name, std::size_t length);
+std::uint32_t find_pin_of(const board_record &b, std::uint32_t c, const char *number, std::size_t length);
 
 // The first chip with the system number of chip C, and the first pin of its chip with the number of
 // pin INDEX: C or INDEX itself unless its number repeats an earlier one (an empty number never does).

@@ -23,7 +23,7 @@ namespace {
 struct leaf_table {
   std::vector<std::uint32_t> slots; // a leaf's index + 1; 0 for an empty slot
   std::vector<const char *> text;
-  std::vector<std::uint32_t> length;
+  std::vector<std::uint32_t> lengths;
   std::vector<std::uint64_t> hash;
 };
 
@@ -39,23 +39,23 @@ void grow_leaves(leaf_table &t) {
   }
 }
 
-// The leaf of the LEN bytes at TEXT, made when it is new.
-std::uint32_t find_leaf(leaf_table &t, const char *text, std::size_t len) {
+// The leaf of the LENGTH bytes at TEXT, made when it is new.
+std::uint32_t find_leaf(leaf_table &t, const char *text, std::size_t length) {
   if (2 * (t.text.size() + 1) > t.slots.size()) {
     grow_leaves(t);
   }
-  std::uint64_t hash = hash_text(text, len);
+  std::uint64_t hash = hash_text(text, length);
   const std::size_t mask = t.slots.size() - 1;
   std::size_t h = hash & mask;
   for (; t.slots[h] != 0; h = (h + 1) & mask) {
     std::uint32_t l = t.slots[h] - 1;
-    if (t.hash[l] == hash && t.length[l] == len && std::memcmp(t.text[l], text, len) == 0) {
+    if (t.hash[l] == hash && t.lengths[l] == length && std::memcmp(t.text[l], text, length) == 0) {
       return l;
     }
   }
   t.slots[h] = static_cast<std::uint32_t>(t.text.size() + 1);
   t.text.push_back(text);
-  t.length.push_back(static_cast<std::uint32_t>(len));
+  t.lengths.push_back(static_cast<std::uint32_t>(length));
   t.hash.push_back(hash);
   return static_cast<std::uint32_t>(t.text.size() - 1);
 }
@@ -126,7 +126,7 @@ std::uint32_t name_items(const board_record &b, std::uint32_t i, item_namings &n
   return chips;
 }
 
-// The first MOST bytes of field F, as one number.
+// The first MOST bytes of TEXT, as one number.
 std::uint64_t pack_field(std::string_view text, std::size_t most) {
   std::uint64_t k = 0;
   for (std::size_t i = 0; i < most && i < text.size(); ++i) {
@@ -138,9 +138,9 @@ std::uint64_t pack_field(std::string_view text, std::size_t most) {
 // The signature's bytes without the blanks around it, as one number; 0 when it holds only blanks.
 std::uint64_t pack_signature(std::string_view field) {
   const char *text = field.data();
-  std::size_t len = field.size();
-  trim_blanks(text, len);
-  return pack_text(text, len);
+  std::size_t length = field.size();
+  trim_blanks(text, length);
+  return pack_text(text, length);
 }
 
 // Notes pin Q, of chip C, as pin I: its chip, number, signature and mode, and what its items name.
@@ -264,9 +264,9 @@ void list_nets(board_record &b, wiring &w, const huge_vector<std::uint32_t> &lea
 
 } // namespace
 
-board_record make_board(const structure_file &s) {
+board_record make_board(const structure_file &model) {
   board_record b;
-  list_chips(b, s);
+  list_chips(b, model);
   wiring w;
   huge_vector<std::uint32_t> leaf_pins;
   {

@@ -6,9 +6,9 @@
 
 namespace sigtable::board {
 
-// The board of the structure file S, which outlives it: its chips, pins and nets. Linear in the pins and
+// The board of the structure file MODEL, which outlives it: its chips, pins and nets. Linear in the pins and
 // items. Throws std::bad_alloc when memory runs out.
-board_record make_board(const structure::structure_file &s);
+board_record make_board(const structure::structure_file &model);
 
 } // namespace sigtable::board
 

@@ -127,15 +127,16 @@ constexpr std::array<unsigned char, 256> WORD_BYTES = make_word_bytes();
 
 } // namespace
 
-reading_kind reading_kind_of(const char *text, std::size_t len) {
-  trim_blanks(text, len);
+reading_kind reading_kind_of(const char *text, std::size_t length) {
+  trim_blanks(text, length);
   // Each kind of byte that the reading holds, as a bit.
   unsigned seen = 0;
-  for (std::size_t i = 0; i < len; ++i) {
+  for (std::size_t i = 0; i < length; ++i) {
     seen |= BYTE_BITS[static_cast<unsigned char>(text[i])];
   }
   // Bytes above 127 are a control only as whole characters, which the shown text tells.
-  if ((seen & (1U << BYTE_CONTROL)) != 0 || ((seen & (1U << BYTE_HIGH)) != 0 && holds_control(text, len))) {
+  if ((seen & (1U << BYTE_CONTROL)) != 0 ||
+      ((seen & (1U << BYTE_HIGH)) != 0 && holds_control(text, length))) {
     return READING_CONTROL;
   }
   if (seen == 1U << BYTE_DASH) {
@@ -145,9 +146,9 @@ reading_kind reading_kind_of(const char *text, std::size_t len) {
 }
 
 // In one walk, without a search for the remark first: a word ends at a blank or at the remark.
-int split_words(const char *text, std::size_t len, std::array<reading_word, 2> &words) {
+int split_words(const char *text, std::size_t length, std::array<reading_word, 2> &words) {
   const auto *at = reinterpret_cast<const unsigned char *>(text);
-  const auto *end = at + len;
+  const auto *end = at + length;
   int count = 0;
   while (count < 3) {
     while (at != end && WORD_BYTES[*at] == WORD_BLANK) {

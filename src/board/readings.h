@@ -18,9 +18,9 @@ struct reading_word {
   std::size_t length = 0;
 };
 
-// The words of the LEN bytes at TEXT up to a comment, split at blanks: the first two of them in WORDS,
+// The words of the LENGTH bytes at TEXT up to a comment, split at blanks: the first two of them in WORDS,
 // and how many there are, counted up to three.
-int split_words(const char *text, std::size_t len, std::array<reading_word, 2> &words);
+int split_words(const char *text, std::size_t length, std::array<reading_word, 2> &words);
 
 // What the text of a reading is, before it is judged against any pin.
 enum reading_kind {
@@ -30,8 +30,8 @@ enum reading_kind {
   READING_FOREIGN,   // a character that no analyser shows
 };
 
-// What the LEN bytes at TEXT, without the blanks around them, are as a reading.
-reading_kind reading_kind_of(const char *text, std::size_t len);
+// What the LENGTH bytes at TEXT, without the blanks around them, are as a reading.
+reading_kind reading_kind_of(const char *text, std::size_t length);
 
 // A pin by its system and pin number in capitals, packed in one number, and by the bytes as they are.
 struct folded_pin {
