@@ -22,7 +22,7 @@ constexpr std::uint32_t NO_DESIGN = ~std::uint32_t{0};
 // One part: a component of a netlist or a footprint of a board. Texts point into the design's text or
 // into its store of texts with escapes undone.
 struct design_part {
-  std::string_view ref, value, name, function;
+  std::string_view reference, value, name, function;
   std::string_view footprint; // LIBRARY:NAME as the design gives it
   long line = 0;
   bool chip = false;  // set by the plan: one of its pins has a chip's type, and it is no connector

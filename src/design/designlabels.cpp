@@ -158,7 +158,7 @@ void list_members(kicad_design &d) {
 
 // The length of REF.PIN for pin Q.
 std::size_t item_length(const kicad_design &d, const design_pin &q) {
-  return d.parts[q.part].ref.size() + 1 + q.number.size();
+  return d.parts[q.part].reference.size() + 1 + q.number.size();
 }
 
 } // namespace

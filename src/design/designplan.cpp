@@ -135,7 +135,7 @@ bool has_prefix_ignoring_case(std::string_view s, std::string_view prefix) {
 // (often inputs): told by its reference, J12 or CON3 in any case, or by its footprint's library, old
 // or new.
 bool is_connector(const design_part &p) {
-  natural_parts ref = split_natural(p.ref);
+  natural_parts ref = split_natural(p.reference);
   bool numbered = !ref.digits.empty() && ref.rest.empty();
   std::string letters;
   for (char c : ref.prefix) {
@@ -186,7 +186,7 @@ void add_library_parts(kicad_design &d) {
 void sort_parts(kicad_design &d) {
   std::vector<std::uint64_t> keys(d.parts.size());
   for (std::size_t k = 0; k < d.parts.size(); ++k) {
-    keys[k] = natural_key(d.parts[k].ref);
+    keys[k] = natural_key(d.parts[k].reference);
   }
   d.part_order.resize(d.parts.size());
   for (std::uint32_t k = 0; k < d.parts.size(); ++k) {
@@ -196,8 +196,8 @@ void sort_parts(kicad_design &d) {
     if (keys[a] != keys[b]) {
       return keys[a] < keys[b];
     }
-    std::string_view x = d.parts[a].ref;
-    std::string_view y = d.parts[b].ref;
+    std::string_view x = d.parts[a].reference;
+    std::string_view y = d.parts[b].reference;
     return x != y ? natural_less(x, y) : a < b;
   });
 }
@@ -208,7 +208,7 @@ void merge_pin(kicad_design &d, design_pin &kept, const design_pin &q, design_no
     kept.net = q.net;
   } else if (q.net != NO_DESIGN && q.net != kept.net) {
     add_warning(notes.other, notes.others, notes.limit, q.line,
-                std::string(d.parts[kept.part].ref) + ": pin " + std::string(kept.number) +
+                std::string(d.parts[kept.part].reference) + ": pin " + std::string(kept.number) +
                     " stands on two nets; it is kept on the first");
   }
   kept.function = kept.function.empty() ? q.function : kept.function;
@@ -259,16 +259,16 @@ std::string quoted(std::string_view s) {
 void choose_chips(kicad_design &d, design_notes &notes) {
   for (std::uint32_t i = 0; i < d.part_order.size(); ++i) {
     design_part &p = d.parts[d.part_order[i]];
-    p.named = is_item_name(p.ref);
+    p.named = is_item_name(p.reference);
     for (std::uint32_t j = d.pin_start[i]; j < d.pin_start[i + 1]; ++j) {
       p.chip = p.chip || is_chip_type(d.pins[d.pin_order[j]].type);
     }
     p.chip = p.chip && !is_connector(p);
-    bool written = p.chip && p.named && p.ref.size() <= 4;
+    bool written = p.chip && p.named && p.reference.size() <= 4;
     if (p.chip && !written) {
       add_warning(
           notes.left_out, notes.left_outs, notes.limit, p.line,
-          std::string(p.ref) +
+          std::string(p.reference) +
               (p.named ? ": a reference longer than a system number's 4 characters: the chip is left out, "
                          "and its pins stay in the connections as outside points"
                        : ": no system number that connections can name (a letter, then letters and "
@@ -282,7 +282,7 @@ void choose_chips(kicad_design &d, design_notes &notes) {
       q.named = p.named && is_number(q.number) && (!written || q.number.size() <= 4);
       if (written && !q.named) {
         add_warning(notes.left_out, notes.left_outs, notes.limit, q.line,
-                    std::string(p.ref) + ": pin " + quoted(q.number) +
+                    std::string(p.reference) + ": pin " + quoted(q.number) +
                         " is left out: a pin number is 1 to 4 letters and digits");
       }
     }

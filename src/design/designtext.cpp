@@ -74,7 +74,7 @@ std::string shown_beginning(std::string_view text) {
 
 // Who owns a field, for the warning that it was cut: a chip, or one of its pins.
 struct field_owner {
-  std::string_view ref;
+  std::string_view reference;
   std::string_view pin; // empty for the chip's own fields
 };
 
@@ -95,7 +95,7 @@ void append_field(std::string &out, std::string_view text, std::size_t max, cons
     }
     std::string whole = shown_beginning(std::string_view(out).substr(start));
     out.resize(start + cut);
-    std::string who(owner.ref);
+    std::string who(owner.reference);
     who += owner.pin.empty() ? "" : ": pin " + std::string(owner.pin);
     add_warning(notes.cut, notes.cuts, notes.limit, 0,
                 who + ": " + what + " \"" + whole + "\" is cut to " +
@@ -131,7 +131,7 @@ void append_connections(std::string &out, const kicad_design &d, std::uint32_t p
         continue;
       }
       out += first ? "" : " ";
-      out += d.parts[q.part].ref;
+      out += d.parts[q.part].reference;
       out += '.';
       out += q.number;
       first = false;
@@ -177,8 +177,8 @@ std::size_t chip_count(const kicad_design &d) {
 void write_chip_text(const kicad_design &d, std::size_t k, std::string &out, design_notes &notes) {
   const std::uint32_t place = d.chips[k];
   const design_part &c = d.parts[d.part_order[place]];
-  const field_owner owner{c.ref, std::string_view()};
-  out += c.ref;
+  const field_owner owner{c.reference, std::string_view()};
+  out += c.reference;
   out += '\n';
   append_field(out, c.value, MAKER_MAX, owner, "the maker's number", notes);
   append_field(out, c.name, NAME_MAX, owner, "the name", notes);
@@ -192,7 +192,7 @@ void write_chip_text(const kicad_design &d, std::size_t k, std::string &out, des
     out += q.number;
     out += '\n';
     const std::string name = q.function == "~" ? std::string() : pin_name_for(q.function, d.has_library_pins);
-    append_field(out, name, PIN_NAME_MAX, field_owner{c.ref, q.number}, "the name", notes);
+    append_field(out, name, PIN_NAME_MAX, field_owner{c.reference, q.number}, "the name", notes);
     append_function(out, q.type);
     append_connections(out, d, p);
     out += type_mode(q.type);

@@ -15,11 +15,11 @@ std::uint32_t read_pad_net(reading_state &s, long line) {
   bool is_list = false;
   std::string_view atoms[2];
   std::size_t n = 0;
-  while (next_list_item(s.r, &t, &is_list)) {
+  while (next_list_item(s.tokens, &t, &is_list)) {
     if (is_list) {
-      skip_list(s.r);
+      skip_list(s.tokens);
     } else if (n < 2) {
-      atoms[n++] = kept_token_text(*s.d, t);
+      atoms[n++] = kept_token_text(*s.design, t);
     }
   }
   // Newer boards may name a net without its code.
@@ -32,8 +32,8 @@ std::uint32_t read_pad_net(reading_state &s, long line) {
   if (found != s.nets.end()) {
     return found->second;
   }
-  auto k = static_cast<std::uint32_t>(s.d->nets.size());
-  s.d->nets.push_back(design_net{code, name, line});
+  auto k = static_cast<std::uint32_t>(s.design->nets.size());
+  s.design->nets.push_back(design_net{code, name, line});
   s.nets.emplace(name, k);
   return k;
 }
@@ -45,9 +45,9 @@ void read_pad(reading_state &s, std::vector<design_pin> &pads, long line) {
   sexpr_token t;
   bool is_list = false;
   bool first = true;
-  while (next_list_item(s.r, &t, &is_list)) {
+  while (next_list_item(s.tokens, &t, &is_list)) {
     if (!is_list) {
-      q.number = first ? kept_token_text(*s.d, t) : q.number;
+      q.number = first ? kept_token_text(*s.design, t) : q.number;
       first = false;
       continue;
     }
@@ -59,7 +59,7 @@ void read_pad(reading_state &s, std::vector<design_pin> &pads, long line) {
     } else if (is_named(t, "pintype")) {
       q.type = find_type(kept_first_atom(s));
     } else {
-      skip_list(s.r);
+      skip_list(s.tokens);
     }
   }
   // A pad without a number, such as a mounting hole, is no pin.
@@ -73,15 +73,15 @@ void read_field_text(reading_state &s, std::string_view *kind, std::string_view 
   sexpr_token t;
   bool is_list = false;
   std::size_t n = 0;
-  while (next_list_item(s.r, &t, &is_list)) {
+  while (next_list_item(s.tokens, &t, &is_list)) {
     if (is_list) {
-      skip_list(s.r);
+      skip_list(s.tokens);
     } else if (n++ == 0) {
-      *kind = kept_token_text(*s.d, t);
+      *kind = kept_token_text(*s.design, t);
     } else if (n == 2) {
       // The reference is kept whole, as a key; the other texts are cut as fields.
-      *text = *kind == "reference" || *kind == "Reference" ? kept_token_text(*s.d, t)
-                                                           : kept_token_as_field(*s.d, t);
+      *text = *kind == "reference" || *kind == "Reference" ? kept_token_text(*s.design, t)
+                                                           : kept_token_as_field(*s.design, t);
     }
   }
 }
@@ -95,9 +95,9 @@ void read_footprint(reading_state &s, long line) {
   sexpr_token t;
   bool is_list = false;
   bool first = true;
-  while (next_list_item(s.r, &t, &is_list)) {
+  while (next_list_item(s.tokens, &t, &is_list)) {
     if (!is_list) {
-      footprint = first ? kept_token_text(*s.d, t) : footprint;
+      footprint = first ? kept_token_text(*s.design, t) : footprint;
       first = false;
       continue;
     }
@@ -112,21 +112,21 @@ void read_footprint(reading_state &s, long line) {
     } else if (is_named(t, "pad")) {
       read_pad(s, pads, t.line);
     } else {
-      skip_list(s.r);
+      skip_list(s.tokens);
     }
   }
   std::uint32_t k = part_of_reference(s, ref, line);
   if (k == NO_DESIGN) {
     return;
   }
-  design_part &p = s.d->parts[k];
+  design_part &p = s.design->parts[k];
   p.value = p.value.empty() ? value : p.value;
   p.name = p.value;
   p.function = p.function.empty() ? function : p.function;
   p.footprint = footprint;
   for (design_pin &q : pads) {
     q.part = k;
-    s.d->pins.push_back(q);
+    s.design->pins.push_back(q);
   }
 }
 

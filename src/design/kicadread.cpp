@@ -16,18 +16,18 @@ namespace {
 void read_library_source(reading_state &s, std::uint32_t k) {
   sexpr_token t;
   bool is_list = false;
-  while (next_list_item(s.r, &t, &is_list)) {
+  while (next_list_item(s.tokens, &t, &is_list)) {
     if (!is_list) {
       continue;
     }
     if (is_named(t, "lib")) {
-      s.d->source_libraries[k] = kept_first_atom(s);
+      s.design->source_libraries[k] = kept_first_atom(s);
     } else if (is_named(t, "part")) {
-      s.d->source_parts[k] = kept_first_atom(s);
+      s.design->source_parts[k] = kept_first_atom(s);
     } else if (is_named(t, "description")) {
-      s.d->parts[k].function = kept_first_atom_as_field(s);
+      s.design->parts[k].function = kept_first_atom_as_field(s);
     } else {
-      skip_list(s.r);
+      skip_list(s.tokens);
     }
   }
 }
@@ -35,7 +35,7 @@ void read_library_source(reading_state &s, std::uint32_t k) {
 // A sheet's path /NAME/.../, kept once.
 void add_sheet(reading_state &s, std::string_view path) {
   if (!path.empty() && s.sheets.insert(path).second) {
-    s.d->sheets.push_back(path);
+    s.design->sheets.push_back(path);
   }
 }
 
@@ -54,15 +54,15 @@ void read_component(reading_state &s, long line) {
   std::uint32_t k = NO_DESIGN;
   bool ref = false;
   // The reference comes first in every netlist KiCad writes; what stands before it is kept until then.
-  while (next_list_item(s.r, &t, &is_list)) {
+  while (next_list_item(s.tokens, &t, &is_list)) {
     if (is_list && is_named(t, "ref")) {
       k = part_of_reference(s, kept_first_atom(s), line);
       ref = true;
       if (k == NO_DESIGN) {
-        skip_list(s.r);
+        skip_list(s.tokens);
         return;
       }
-      s.d->parts[k].line = line;
+      s.design->parts[k].line = line;
     } else if (is_list && is_named(t, "value")) {
       value = kept_first_atom_as_field(s);
     } else if (is_list && is_named(t, "description")) {
@@ -74,13 +74,13 @@ void read_component(reading_state &s, long line) {
     } else if (is_list && is_named(t, "sheetpath")) {
       read_sheet_path(s);
     } else if (is_list) {
-      skip_list(s.r);
+      skip_list(s.tokens);
     }
   }
   if (k != NO_DESIGN) {
-    design_part &p = s.d->parts[k];
+    design_part &p = s.design->parts[k];
     p.value = value;
-    p.name = kept_as_field(*s.d, s.d->source_parts[k]);
+    p.name = kept_as_field(*s.design, s.design->source_parts[k]);
     p.function = p.function.empty() ? function : p.function;
     p.footprint = footprint;
   }
@@ -94,7 +94,7 @@ void read_node(reading_state &s, std::uint32_t net, long line) {
   design_pin q;
   q.net = net;
   q.line = line_of_pin(line);
-  while (next_list_item(s.r, &t, &is_list)) {
+  while (next_list_item(s.tokens, &t, &is_list)) {
     if (!is_list) {
       continue;
     }
@@ -107,33 +107,33 @@ void read_node(reading_state &s, std::uint32_t net, long line) {
     } else if (is_named(t, "pintype")) {
       q.type = find_type(kept_first_atom(s));
     } else {
-      skip_list(s.r);
+      skip_list(s.tokens);
     }
   }
   q.part = part_of_reference(s, ref, line);
   if (q.part != NO_DESIGN) {
-    s.d->pins.push_back(q);
+    s.design->pins.push_back(q);
   }
 }
 
 // (net (code C) (name N) (node ...) ...)
 void read_net(reading_state &s, long line) {
-  auto k = static_cast<std::uint32_t>(s.d->nets.size());
-  s.d->nets.push_back(design_net{std::string_view(), std::string_view(), line});
+  auto k = static_cast<std::uint32_t>(s.design->nets.size());
+  s.design->nets.push_back(design_net{std::string_view(), std::string_view(), line});
   sexpr_token t;
   bool is_list = false;
-  while (next_list_item(s.r, &t, &is_list)) {
+  while (next_list_item(s.tokens, &t, &is_list)) {
     if (!is_list) {
       continue;
     }
     if (is_named(t, "code")) {
-      s.d->nets[k].code = kept_first_atom(s);
+      s.design->nets[k].code = kept_first_atom(s);
     } else if (is_named(t, "name")) {
-      s.d->nets[k].name = kept_first_atom(s);
+      s.design->nets[k].name = kept_first_atom(s);
     } else if (is_named(t, "node")) {
       read_node(s, k, t.line);
     } else {
-      skip_list(s.r);
+      skip_list(s.tokens);
     }
   }
 }
@@ -144,7 +144,7 @@ design_pin read_library_pin(reading_state &s, long line) {
   q.line = line_of_pin(line);
   sexpr_token t;
   bool is_list = false;
-  while (next_list_item(s.r, &t, &is_list)) {
+  while (next_list_item(s.tokens, &t, &is_list)) {
     if (!is_list) {
       continue;
     }
@@ -155,7 +155,7 @@ design_pin read_library_pin(reading_state &s, long line) {
     } else if (is_named(t, "type")) {
       q.type = find_type(kept_first_atom(s));
     } else {
-      skip_list(s.r);
+      skip_list(s.tokens);
     }
   }
   return q;
@@ -166,7 +166,7 @@ void read_library_part(reading_state &s) {
   library_part l;
   sexpr_token t;
   bool is_list = false;
-  while (next_list_item(s.r, &t, &is_list)) {
+  while (next_list_item(s.tokens, &t, &is_list)) {
     if (!is_list) {
       continue;
     }
@@ -181,10 +181,10 @@ void read_library_part(reading_state &s) {
     } else if (is_named(t, "pins")) {
       read_each(s, "pin", [&](long line) { l.pins.push_back(read_library_pin(s, line)); });
     } else {
-      skip_list(s.r);
+      skip_list(s.tokens);
     }
   }
-  s.d->library_parts.push_back(std::move(l));
+  s.design->library_parts.push_back(std::move(l));
 }
 
 } // namespace
@@ -192,14 +192,14 @@ void read_library_part(reading_state &s) {
 void read_export(reading_state &s) {
   sexpr_token t;
   bool is_list = false;
-  while (next_list_item(s.r, &t, &is_list)) {
+  while (next_list_item(s.tokens, &t, &is_list)) {
     if (!is_list) {
       continue;
     }
     if (is_named(t, "version")) {
       std::string_view v = first_atom(s).text;
       // KiCad 5 writes version D, and leaves unconnected pins out of the nets.
-      s.d->has_library_pins = v.size() == 1 && v[0] < 'E';
+      s.design->has_library_pins = v.size() == 1 && v[0] < 'E';
     } else if (is_named(t, "design")) {
       read_each(s, "sheet",
                 [&](long) { read_each(s, "name", [&](long) { add_sheet(s, kept_first_atom(s)); }); });
@@ -210,7 +210,7 @@ void read_export(reading_state &s) {
     } else if (is_named(t, "nets")) {
       read_each(s, "net", [&](long line) { read_net(s, line); });
     } else {
-      skip_list(s.r);
+      skip_list(s.tokens);
     }
   }
 }
@@ -234,18 +234,18 @@ bool read_design(const char *text, std::size_t size, kicad_design *d, design_fau
   d->pins.reserve(size / PIN_BYTES_LEAST + 1);
   sexpr_token t;
   bool is_list = false;
-  bool first = next_list_item(s.r, &t, &is_list);
+  bool first = next_list_item(s.tokens, &t, &is_list);
   if (first && is_list && is_named(t, "export")) {
     read_export(s);
   } else if (first && is_list && is_named(t, "kicad_pcb")) {
     d->board = true;
     read_kicad_board(s);
   } else if (first && is_list) {
-    skip_list(s.r);
+    skip_list(s.tokens);
   }
-  finish_reader(s.r);
-  if (s.r.failed) {
-    *fault = design_fault{s.r.fault.line, s.r.fault.text};
+  finish_reader(s.tokens);
+  if (s.tokens.failed) {
+    *fault = design_fault{s.tokens.fault.line, s.tokens.fault.text};
     return false;
   }
   if (!first || !is_list || !(d->board || is_named(t, "export"))) {

@@ -34,7 +34,7 @@ std::size_t find_slot(const reading_state &s, std::string_view ref, std::uint64_
   for (;; h = (h + 1) & mask) {
     const reference_slot &slot = s.references.slots[h];
     if (slot.part == NO_DESIGN || (slot.key == key && slot.length == ref.size() &&
-                                   (ref.size() <= 8 || s.d->parts[slot.part].ref == ref))) {
+                                   (ref.size() <= 8 || s.design->parts[slot.part].reference == ref))) {
       return h;
     }
   }
@@ -87,11 +87,11 @@ std::uint32_t line_of_pin(long line) {
   return line < static_cast<long>(NO_DESIGN) ? static_cast<std::uint32_t>(line) : NO_DESIGN;
 }
 
-std::string_view kept_token_text(kicad_design &d, const sexpr_token &t) {
-  if (!t.escaped) {
-    return t.text;
+std::string_view kept_token_text(kicad_design &d, const sexpr_token &token) {
+  if (!token.escaped) {
+    return token.text;
   }
-  d.store.push_back(atom_text(t));
+  d.store.push_back(atom_text(token));
   return d.store.back();
 }
 
@@ -99,9 +99,9 @@ sexpr_token first_atom(reading_state &s) {
   sexpr_token t;
   sexpr_token found;
   bool is_list = false;
-  while (next_list_item(s.r, &t, &is_list)) {
+  while (next_list_item(s.tokens, &t, &is_list)) {
     if (is_list) {
-      skip_list(s.r);
+      skip_list(s.tokens);
     } else if (found.kind != TOKEN_ATOM) {
       found = t;
     }
@@ -110,14 +110,14 @@ sexpr_token first_atom(reading_state &s) {
 }
 
 std::string_view kept_first_atom(reading_state &s) {
-  return kept_token_text(*s.d, first_atom(s));
+  return kept_token_text(*s.design, first_atom(s));
 }
 
-std::string_view kept_token_as_field(kicad_design &d, const sexpr_token &t) {
-  if (!t.escaped) {
-    return kept_as_field(d, t.text);
+std::string_view kept_token_as_field(kicad_design &d, const sexpr_token &token) {
+  if (!token.escaped) {
+    return kept_as_field(d, token.text);
   }
-  std::string whole = unescaped_field(t);
+  std::string whole = unescaped_field(token);
   std::string_view line = kept_as_field(d, whole);
   if (line.data() != whole.data()) {
     return line;
@@ -127,30 +127,30 @@ std::string_view kept_token_as_field(kicad_design &d, const sexpr_token &t) {
 }
 
 std::string_view kept_first_atom_as_field(reading_state &s) {
-  return kept_token_as_field(*s.d, first_atom(s));
+  return kept_token_as_field(*s.design, first_atom(s));
 }
 
-std::uint32_t part_of_reference(reading_state &s, std::string_view ref, long line) {
-  if (!ref.empty() && ref[0] == '#') {
+std::uint32_t part_of_reference(reading_state &s, std::string_view reference, long line) {
+  if (!reference.empty() && reference[0] == '#') {
     return NO_DESIGN;
   }
   if (2 * (s.references.used + 1) > s.references.slots.size()) {
     grow_reference_table(s);
   }
-  const std::uint64_t key = reference_key(ref);
-  std::size_t slot = ref.empty() ? 0 : find_slot(s, ref, key);
-  if (!ref.empty() && s.references.slots[slot].part != NO_DESIGN) {
+  const std::uint64_t key = reference_key(reference);
+  std::size_t slot = reference.empty() ? 0 : find_slot(s, reference, key);
+  if (!reference.empty() && s.references.slots[slot].part != NO_DESIGN) {
     return s.references.slots[slot].part;
   }
-  auto k = static_cast<std::uint32_t>(s.d->parts.size());
+  auto k = static_cast<std::uint32_t>(s.design->parts.size());
   design_part p;
-  p.ref = ref;
+  p.reference = reference;
   p.line = line;
-  s.d->parts.push_back(p);
-  s.d->source_libraries.emplace_back();
-  s.d->source_parts.emplace_back();
-  if (!ref.empty()) {
-    s.references.slots[slot] = reference_slot{key, k, static_cast<std::uint32_t>(ref.size())};
+  s.design->parts.push_back(p);
+  s.design->source_libraries.emplace_back();
+  s.design->source_parts.emplace_back();
+  if (!reference.empty()) {
+    s.references.slots[slot] = reference_slot{key, k, static_cast<std::uint32_t>(reference.size())};
     ++s.references.used;
   }
   return k;

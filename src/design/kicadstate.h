@@ -31,28 +31,29 @@ struct reference_table {
   std::size_t used = 0;
 };
 
+// One reading of a design: the design being filled, the tokens of its text, and the lookups so far.
 struct reading_state {
-  kicad_design *d;
-  reader::sexpr_reader r;
+  kicad_design *design;
+  reader::sexpr_reader tokens;
   reference_table references;
   std::unordered_map<std::string_view, std::uint32_t, reader::seeded_hash> nets; // a board's nets by name
   std::unordered_set<std::string_view, reader::seeded_hash> sheets;
 };
 
-// True when T is NAME; with the length known at compile time, the comparison is a few loads.
-template <std::size_t N> inline bool is_named(const reader::sexpr_token &t, const char (&name)[N]) {
-  return t.text.size() == N - 1 && std::memcmp(t.text.data(), name, N - 1) == 0;
+// True when TOKEN is NAME; with the length known at compile time, the comparison is a few loads.
+template <std::size_t N> inline bool is_named(const reader::sexpr_token &token, const char (&name)[N]) {
+  return token.text.size() == N - 1 && std::memcmp(token.text.data(), name, N - 1) == 0;
 }
 
 // The items of the list being read that are lists headed by HEAD, each read by READ; the rest skipped.
 template <std::size_t N, typename F> inline void read_each(reading_state &s, const char (&head)[N], F read) {
   reader::sexpr_token t;
   bool is_list = false;
-  while (reader::next_list_item(s.r, &t, &is_list)) {
+  while (reader::next_list_item(s.tokens, &t, &is_list)) {
     if (is_list && is_named(t, head)) {
       read(t.line);
     } else if (is_list) {
-      reader::skip_list(s.r);
+      reader::skip_list(s.tokens);
     }
   }
 }
@@ -60,23 +61,23 @@ template <std::size_t N, typename F> inline void read_each(reading_state &s, con
 // LINE as a pin's record holds it: a line past 2^32 - 1 is given as 2^32 - 1.
 std::uint32_t line_of_pin(long line);
 
-// T's text, kept for as long as the design: in the design's text, or in its store once its escapes are
+// TOKEN's text, kept for as long as the design: in the design's text, or in its store once its escapes are
 // undone.
-std::string_view kept_token_text(kicad_design &d, const reader::sexpr_token &t);
+std::string_view kept_token_text(kicad_design &d, const reader::sexpr_token &token);
 
 // The first atom of the list being read, after its head; the rest of the list is skipped.
 reader::sexpr_token first_atom(reading_state &s);
 
 std::string_view kept_first_atom(reading_state &s);
 
-// T's text as a field holds it: its escapes undone, the copy made only as far as the field goes.
-std::string_view kept_token_as_field(kicad_design &d, const reader::sexpr_token &t);
+// TOKEN's text as a field holds it: its escapes undone, the copy made only as far as the field goes.
+std::string_view kept_token_as_field(kicad_design &d, const reader::sexpr_token &token);
 
 std::string_view kept_first_atom_as_field(reading_state &s);
 
-// The part of reference REF, made when it is new; NO_DESIGN for KiCad's power symbols, which are no
+// The part of REFERENCE, made when it is new; NO_DESIGN for KiCad's power symbols, which are no
 // parts. A board's footprint without a reference is a part of its own.
-std::uint32_t part_of_reference(reading_state &s, std::string_view ref, long line);
+std::uint32_t part_of_reference(reading_state &s, std::string_view reference, long line);
 
 } // namespace sigtable::design
 
