@@ -472,8 +472,8 @@ std::uint32_t next_pin(search_state &s) {
   return NOWHERE_ON_BOARD;
 }
 
-net_state take_reading_at(search_state &s, std::uint32_t index, const char *text, std::size_t len) {
-  reading_kind kind = reading_kind_of(text, len);
+net_state take_reading_at(search_state &s, std::uint32_t index, const char *text, std::size_t length) {
+  reading_kind kind = reading_kind_of(text, length);
   // A reading with no signature at all says nothing of the board, only that the set-up is wrong: the
   // search stops.
   if (kind == READING_NO_GATE) {
@@ -494,13 +494,13 @@ net_state take_reading_at(search_state &s, std::uint32_t index, const char *text
   if (!has_signature(b, index)) {
     return NET_RIGHT;
   }
-  trim_blanks(text, len);
-  bool exactly = len > 0 && reads_exactly(b, index, text, len);
-  net_state state = len == 0                                               ? NET_SKIPPED
-                    : exactly || reads_right(b, *b.pins[index], text, len) ? NET_RIGHT
-                                                                           : NET_WRONG;
+  trim_blanks(text, length);
+  bool exactly = length > 0 && reads_exactly(b, index, text, length);
+  net_state state = length == 0                                               ? NET_SKIPPED
+                    : exactly || reads_right(b, *b.pins[index], text, length) ? NET_RIGHT
+                                                                              : NET_WRONG;
   if (!exactly) {
-    keep_reading(s.progress, index, text, len);
+    keep_reading(s.progress, index, text, length);
   }
   s.progress.pin_state[index] = state;
   // A pin the set-up cuts has a signature of its own, which tells nothing of its net.
@@ -515,13 +515,13 @@ net_state take_reading_at(search_state &s, std::uint32_t index, const char *text
   return state;
 }
 
-net_state take_reading(search_state &s, const char *text, std::size_t len) {
+net_state take_reading(search_state &s, const char *text, std::size_t length) {
   std::uint32_t p = s.progress.asking;
   if (p == NOWHERE_ON_BOARD) {
     return NET_UNREAD;
   }
   s.progress.asking = NOWHERE_ON_BOARD;
-  return take_reading_at(s, p, text, len);
+  return take_reading_at(s, p, text, length);
 }
 
 std::uint32_t reading_pin(const search_state &s, std::uint32_t index) {

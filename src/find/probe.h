@@ -41,14 +41,14 @@ search_state start_search(const board::board_record &b, std::uint32_t start);
 // comes back until take_reading has its reading.
 std::uint32_t next_pin(search_state &s);
 
-// The reading of the pin that next_pin gave, LEN bytes at TEXT; only blanks or nothing is no reading.
+// The reading of the pin that next_pin gave, LENGTH bytes at TEXT; only blanks or nothing is no reading.
 // Gives back what the pin now counts as. A reading of -'s alone ends the search (VERDICT_NO_GATE); one
 // with a character that no analyser shows is none, and the pin stays unread.
-net_state take_reading(search_state &s, const char *text, std::size_t len);
+net_state take_reading(search_state &s, const char *text, std::size_t length);
 
-// The reading LEN bytes at TEXT taken at pin INDEX, whether asked or not; a pin's first reading stands.
+// The reading LENGTH bytes at TEXT taken at pin INDEX, whether asked or not; a pin's first reading stands.
 // One at a pin without a signature is right, and leaves the pin and its net unread.
-net_state take_reading_at(search_state &s, std::uint32_t index, const char *text, std::size_t len);
+net_state take_reading_at(search_state &s, std::uint32_t index, const char *text, std::size_t length);
 
 // The pin whose reading pin INDEX counts by: its own, else its net's first; NOWHERE_ON_BOARD for none.
 std::uint32_t reading_pin(const search_state &s, std::uint32_t index);

@@ -11,20 +11,20 @@
 
 namespace sigtable::find {
 
-// Keeps the reading LEN bytes at TEXT of pin INDEX: its length seven bits a byte, the last byte's top
+// Keeps the reading LENGTH bytes at TEXT of pin INDEX: its length seven bits a byte, the last byte's top
 // bit clear, then its bytes.
-void keep_reading(search_progress &progress, std::uint32_t index, const char *text, std::size_t len);
+void keep_reading(search_progress &progress, std::uint32_t index, const char *text, std::size_t length);
 
-// The reading kept of pin INDEX, which must have one: LEN bytes at the place given back.
-const char *kept_reading(const search_progress &progress, std::uint32_t index, std::size_t *len);
+// The reading kept of pin INDEX, which must have one: LENGTH bytes at the place given back.
+const char *kept_reading(const search_progress &progress, std::uint32_t index, std::size_t *length);
 
-// True when the LEN bytes at TEXT, without blanks around them, are Q's signature, capitals and small
+// True when the LENGTH bytes at TEXT, without blanks around them, are Q's signature, capitals and small
 // letters alike. A pin without a signature reads right whatever it reads.
-bool reads_right(const board::board_record &b, const structure::pin &q, const char *text, std::size_t len);
+bool reads_right(const board::board_record &b, const structure::pin &q, const char *text, std::size_t length);
 
-// True when the LEN bytes at TEXT are pin INDEX's signature byte for byte, as most readings are: told
+// True when the LENGTH bytes at TEXT are pin INDEX's signature byte for byte, as most readings are: told
 // from the board's packed signatures, without a look at the pin's record.
-bool reads_exactly(const board::board_record &b, std::uint32_t index, const char *text, std::size_t len);
+bool reads_exactly(const board::board_record &b, std::uint32_t index, const char *text, std::size_t length);
 
 // The reading taken at pin INDEX, without the blanks around it.
 std::string reading_text(const search_state &s, std::uint32_t index);

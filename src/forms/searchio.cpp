@@ -208,18 +208,18 @@ int check_written(int status) {
 }
 
 std::uint32_t pin_of_reading_line(const board_record &b, const readings_line &at, const line_reader &in,
-                                  const char *text, std::size_t len, std::array<reading_word, 2> &words,
+                                  const char *text, std::size_t length, std::array<reading_word, 2> &words,
                                   chip_seen &seen, bool *warned) {
   if (in.cut) {
     complain("%s:%ld: a line of more than %zu bytes, not a reading", at.name, at.number, LINE_LIMIT);
     *warned = true;
     return NOWHERE_ON_BOARD;
   }
-  if (at.number == 1 && len >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+  if (at.number == 1 && length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
     text += 3;
-    len -= 3;
+    length -= 3;
   }
-  int count = split_words(text, len, words);
+  int count = split_words(text, length, words);
   if (count == 0) {
     return NOWHERE_ON_BOARD;
   }

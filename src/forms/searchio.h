@@ -91,12 +91,12 @@ struct readings_line {
   long number;
 };
 
-// The pin that the line AT (LEN bytes at TEXT, as IN read it) names, with its words in WORDS, as every
+// The pin that the line AT (LENGTH bytes at TEXT, as IN read it) names, with its words in WORDS, as every
 // form that reads readings takes them; NOWHERE_ON_BOARD for a line of no words, and, after a warning
 // that sets *WARNED, for one that is no reading of a pin of B. The first line is read without the mark
 // that some editors put before UTF-8.
 std::uint32_t pin_of_reading_line(const board::board_record &b, const readings_line &at,
-                                  const reader::line_reader &in, const char *text, std::size_t len,
+                                  const reader::line_reader &in, const char *text, std::size_t length,
                                   std::array<board::reading_word, 2> &words, board::chip_seen &seen,
                                   bool *warned);
 

@@ -253,38 +253,38 @@ learning start_learning(const board_record &b, byte_view bytes, signature_places
   return l;
 }
 
-bool take_learned(learning &l, std::uint32_t p, const char *text, std::size_t len, long line) {
-  if (len > SIGNATURE_LENGTH) {
-    l.notes.push_back({LEARN_TOO_LONG, line, p, {}, std::string(text, len)});
+bool take_learned(learning &l, std::uint32_t p, const char *text, std::size_t length, long line) {
+  if (length > SIGNATURE_LENGTH) {
+    l.notes.push_back({LEARN_TOO_LONG, line, p, {}, std::string(text, length)});
     return false;
   }
-  reading_kind kind = reading_kind_of(text, len);
+  reading_kind kind = reading_kind_of(text, length);
   if (kind != READING_SIGNATURE) {
     learn_note_kind note = kind == READING_CONTROL   ? LEARN_CONTROL
                            : kind == READING_NO_GATE ? LEARN_NO_GATE
                                                      : LEARN_FOREIGN;
-    l.notes.push_back({note, line, p, {}, std::string(text, len)});
+    l.notes.push_back({note, line, p, {}, std::string(text, length)});
     return false;
   }
   if (is_cut_pin(*l.b, p)) {
-    return learn_cut(l, p, text, len, line);
+    return learn_cut(l, p, text, length, line);
   }
   const std::uint32_t net = l.b->net_of[p];
   if (l.reading_pin[net] != NOWHERE_ON_BOARD) {
-    if (same_signature(l.texts.data() + l.reading_start[net], l.reading_length[net], text, len)) {
+    if (same_signature(l.texts.data() + l.reading_start[net], l.reading_length[net], text, length)) {
       return true;
     }
-    l.notes.push_back({LEARN_CONFLICT, line, p, reading_of(l, net), std::string(text, len),
+    l.notes.push_back({LEARN_CONFLICT, line, p, reading_of(l, net), std::string(text, length),
                        l.reading_line[net], l.reading_pin[net]});
     return false;
   }
   l.reading_pin[net] = p;
   l.reading_line[net] = line;
   l.reading_start[net] = static_cast<std::uint32_t>(l.texts.size());
-  l.reading_length[net] = static_cast<unsigned char>(len);
-  l.texts.insert(l.texts.end(), text, text + len);
+  l.reading_length[net] = static_cast<unsigned char>(length);
+  l.texts.insert(l.texts.end(), text, text + length);
   ++l.nets;
-  learn_net(l, net, text, len);
+  learn_net(l, net, text, length);
   return true;
 }
 

@@ -105,9 +105,9 @@ signature_place place_of(byte_view bytes, const signature_places &s, std::uint32
 learning start_learning(const board::board_record &b, byte_view bytes);
 learning start_learning(const board::board_record &b, byte_view bytes, signature_places places);
 
-// Takes TEXT, LEN bytes without blanks around them, as the reading of pin P from line LINE (0 when
+// Takes TEXT, LENGTH bytes without blanks around them, as the reading of pin P from line LINE (0 when
 // typed): every pin of its net is given it. False, with a note, when it is not taken.
-bool take_learned(learning &l, std::uint32_t p, const char *text, std::size_t len, long line);
+bool take_learned(learning &l, std::uint32_t p, const char *text, std::size_t length, long line);
 
 // Takes the learned bytes piece by piece, in order; false to stop.
 using learned_bytes_sink = std::function<bool(const char *, std::size_t)>;

@@ -241,11 +241,11 @@ code_page_converter::~code_page_converter() {
   }
 }
 
-bool is_utf8(const char *s, std::size_t len) {
+bool is_utf8(const char *s, std::size_t length) {
   const auto *u = reinterpret_cast<const unsigned char *>(s);
   unsigned code_point = 0;
-  for (std::size_t i = 0; i < len;) {
-    std::size_t n = decode_utf8(u + i, len - i, &code_point);
+  for (std::size_t i = 0; i < length;) {
+    std::size_t n = decode_utf8(u + i, length - i, &code_point);
     if (n == 0) {
       return false;
     }
@@ -254,35 +254,35 @@ bool is_utf8(const char *s, std::size_t len) {
   return true;
 }
 
-std::size_t count_characters(const char *s, std::size_t len) {
-  if (!is_utf8(s, len)) {
-    return len;
+std::size_t count_characters(const char *s, std::size_t length) {
+  if (!is_utf8(s, length)) {
+    return length;
   }
   std::size_t chars = 0;
-  for (std::size_t i = 0; i < len; ++i) {
+  for (std::size_t i = 0; i < length; ++i) {
     chars += (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 ? 1 : 0;
   }
   return chars;
 }
 
-void put_text(const char *s, std::size_t len, code_page_converter &converter, FILE *fp) {
-  put_text_as(s, len, converter, TEXT_HTML, fp);
+void put_text(const char *s, std::size_t length, code_page_converter &converter, FILE *fp) {
+  put_text_as(s, length, converter, TEXT_HTML, fp);
 }
 
-void put_css_text(const char *s, std::size_t len, code_page_converter &converter, FILE *fp) {
-  put_text_as(s, len, converter, TEXT_CSS, fp);
+void put_css_text(const char *s, std::size_t length, code_page_converter &converter, FILE *fp) {
+  put_text_as(s, length, converter, TEXT_CSS, fp);
 }
 
-std::size_t count_field_text(const char *s, std::size_t len, std::size_t capacity) {
-  std::size_t uncut = find_cut(s, len, capacity);
-  return uncut == len ? count_characters(s, len) : count_characters(s, uncut) + 1;
+std::size_t count_field_text(const char *s, std::size_t length, std::size_t capacity) {
+  std::size_t uncut = find_cut(s, length, capacity);
+  return uncut == length ? count_characters(s, length) : count_characters(s, uncut) + 1;
 }
 
-void put_field_text(const char *s, std::size_t len, std::size_t capacity, code_page_converter &converter,
+void put_field_text(const char *s, std::size_t length, std::size_t capacity, code_page_converter &converter,
                     FILE *fp) {
-  std::size_t uncut = find_cut(s, len, capacity);
-  if (uncut == len) {
-    put_text(s, len, converter, fp);
+  std::size_t uncut = find_cut(s, length, capacity);
+  if (uncut == length) {
+    put_text(s, length, converter, fp);
   } else {
     put_utf8(s, uncut, TEXT_HTML, fp);
     std::fputs(REPLACEMENT, fp);

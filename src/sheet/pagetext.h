@@ -29,26 +29,26 @@ struct code_page_converter {
   code_page_converter &operator=(const code_page_converter &) = delete;
 };
 
-// Whether the LEN bytes at S are valid UTF-8: shortest forms only, no surrogates, nothing past U+10FFFF.
-bool is_utf8(const char *s, std::size_t len);
+// Whether the LENGTH bytes at S are valid UTF-8: shortest forms only, no surrogates, nothing past U+10FFFF.
+bool is_utf8(const char *s, std::size_t length);
 
-// The characters that the LEN bytes at S show as, read as put_text reads them.
-std::size_t count_characters(const char *s, std::size_t len);
+// The characters that the LENGTH bytes at S show as, read as put_text reads them.
+std::size_t count_characters(const char *s, std::size_t length);
 
-// Writes the LEN bytes at S as page text: kept when they are UTF-8, else read as code page 437; every
+// Writes the LENGTH bytes at S as page text: kept when they are UTF-8, else read as code page 437; every
 // control character but tab, and every control of bidirectional text, made U+FFFD, and & < > " '
 // escaped.
-void put_text(const char *s, std::size_t len, code_page_converter &converter, FILE *fp);
+void put_text(const char *s, std::size_t length, code_page_converter &converter, FILE *fp);
 
 // The same text for a string of the style sheet, between double quotes: every character but letters,
 // digits and a few marks escaped as CSS escapes them.
-void put_css_text(const char *s, std::size_t len, code_page_converter &converter, FILE *fp);
+void put_css_text(const char *s, std::size_t length, code_page_converter &converter, FILE *fp);
 
-// count_characters and put_text for a field of at most CAPACITY bytes, LEN of them at S. The reader keeps
+// count_characters and put_text for a field of at most CAPACITY bytes, LENGTH of them at S. The reader keeps
 // the bytes that fit, so a field filled to CAPACITY may end in a character cut short: when the rest is UTF-8,
 // it is read so, with that last character shown as U+FFFD.
-std::size_t count_field_text(const char *s, std::size_t len, std::size_t capacity);
-void put_field_text(const char *s, std::size_t len, std::size_t capacity, code_page_converter &converter,
+std::size_t count_field_text(const char *s, std::size_t length, std::size_t capacity);
+void put_field_text(const char *s, std::size_t length, std::size_t capacity, code_page_converter &converter,
                     FILE *fp);
 
 // The same for the field F of S, which keeps at most N bytes of its line.
