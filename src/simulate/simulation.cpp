@@ -123,7 +123,7 @@ std::size_t update_nets(engine &e, std::uint64_t step, bool last_round) {
 
 // A part whose model has a table: its read levels as the index, the drives looked up, the nets of
 // the pins whose drive changed touched.
-void look_up_part(engine &e, simulation_part &p) {
+void look_up_drives(engine &e, simulation_part &p) {
   const std::uint32_t *nets = p.nets.data();
   const std::uint8_t *level = e.level.data();
   std::uint32_t index = 0;
@@ -147,7 +147,7 @@ void look_up_part(engine &e, simulation_part &p) {
 
 void run_part(engine &e, simulation_part &p) {
   if (p.table != nullptr) {
-    look_up_part(e, p);
+    look_up_drives(e, p);
     return;
   }
   // Only the pins the model reads; the same levels in give nothing to do, which the run finds.
