@@ -353,32 +353,32 @@ int read_key(const char *prompt) {
   return getc(stdin);
 }
 
-line_read read_text_line(char *s, std::size_t n, const char *prompt) {
+line_read read_text_line(char *line, std::size_t capacity, const char *prompt) {
   std::fflush(stdout);
 #ifdef SIGTABLE_HAVE_READLINE
   // Only a person at a terminal edits; a script's bytes must go through untouched, and so must its output.
   if (isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0) {
     line_signals caught;
-    return read_edited_line(s, n, prompt);
+    return read_edited_line(line, capacity, prompt);
   }
 #else
   (void)prompt;
 #endif
-  return read_plain_line(s, n);
+  return read_plain_line(line, capacity);
 }
 
-line_read read_prompt_line(char *s, std::size_t n, const char *prompt) {
+line_read read_prompt_line(char *line, std::size_t capacity, const char *prompt) {
   bool typed = isatty(STDIN_FILENO) != 0;
 #ifdef SIGTABLE_HAVE_READLINE
   if (typed && isatty(STDOUT_FILENO) != 0) {
     std::fflush(stdout);
     line_signals caught;
-    return read_prompted_line(s, n, prompt);
+    return read_prompted_line(line, capacity, prompt);
   }
 #endif
   std::fputs(prompt, stdout);
   std::fflush(stdout);
-  line_read got = read_plain_line(s, n);
+  line_read got = read_plain_line(line, capacity);
   // Nothing typed at a terminal echoed a line break.
   if (!typed || got == LINE_NONE) {
     std::fputc('\n', stdout);

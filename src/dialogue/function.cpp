@@ -180,28 +180,29 @@ int check_length(const char *filename, int length_limit) {
   return 0;
 }
 
-void integer_to_ascii(int n, char *s) {
+void integer_to_ascii(int number, char *text) {
   // Unsigned, so that the most negative int has a magnitude too.
-  unsigned int m = n < 0 ? 0U - static_cast<unsigned int>(n) : static_cast<unsigned int>(n);
+  unsigned int magnitude =
+      number < 0 ? 0U - static_cast<unsigned int>(number) : static_cast<unsigned int>(number);
   int i = 0;
   do {
-    s[i++] = static_cast<char>('0' + m % 10);
-    m /= 10;
-  } while (m > 0);
-  if (n < 0) {
-    s[i++] = '-';
+    text[i++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  if (number < 0) {
+    text[i++] = '-';
   }
-  s[i] = '\0';
-  reverse(s);
+  text[i] = '\0';
+  reverse(text);
 }
 
-void reverse(char *s) {
+void reverse(char *text) {
   std::size_t i = 0;
-  std::size_t j = std::strlen(s);
+  std::size_t j = std::strlen(text);
   while (j > 0 && i < j - 1) {
-    char c = s[i];
-    s[i] = s[j - 1];
-    s[j - 1] = c;
+    char c = text[i];
+    text[i] = text[j - 1];
+    text[j - 1] = c;
     ++i;
     --j;
   }

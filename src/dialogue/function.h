@@ -44,11 +44,11 @@ bool open_output(char *filename, int length_limit, FILE *guard, reader::text_out
 // 1, after saying so, when FILENAME is longer than LENGTH_LIMIT characters; else 0.
 int check_length(const char *filename, int length_limit);
 
-// The decimal text of N into S, which holds at least 12 characters.
-void integer_to_ascii(int n, char *s);
+// The decimal text of NUMBER into TEXT, which holds at least 12 characters.
+void integer_to_ascii(int number, char *text);
 
-// Reverses S in place.
-void reverse(char *s);
+// Reverses TEXT in place.
+void reverse(char *text);
 
 } // namespace sigtable::dialogue
 

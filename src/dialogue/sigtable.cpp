@@ -82,21 +82,21 @@ void put_rows(row_buffer &b, const char *bytes, const pin *p, const pin *end) {
 
 } // namespace
 
-bool write_signature_table(const structure_file &s, FILE *fp) {
+bool write_signature_table(const structure_file &model, FILE *fp) {
   // Static, so that it cannot fail to be allocated and takes no room on a small thread's stack.
   static row_buffer b;
   b.at = b.bytes.data();
   b.fp = fp;
   // A failed write stays failed, so one look per chip stops a long table early.
-  const char *bytes = s.bytes.data();
-  for (std::size_t c = 0; c < s.chips.size() && std::ferror(fp) == 0; ++c) {
-    const chip &p = s.chips[c];
+  const char *bytes = model.bytes.data();
+  for (std::size_t k = 0; k < model.chips.size() && std::ferror(fp) == 0; ++k) {
+    const chip &c = model.chips[k];
     put_literal(b, "System chip number:  ");
-    put_bytes(b, bytes + p.system_number.at, p.system_number.length);
+    put_bytes(b, bytes + c.system_number.at, c.system_number.length);
     put_literal(b, "\nChip name:           ");
-    put_bytes(b, bytes + p.name.at, p.name.length);
+    put_bytes(b, bytes + c.name.at, c.name.length);
     put_literal(b, "\n\nPin number          Signature\n");
-    put_rows(b, bytes, pins_begin(s, p), pins_end(s, p));
+    put_rows(b, bytes, pins_begin(model, c), pins_end(model, c));
   }
   flush_rows(b);
   return std::ferror(fp) == 0;

@@ -8,8 +8,8 @@
 
 namespace sigtable::dialogue {
 
-// Writes the blocks of every chip of S. False when a write failed.
-bool write_signature_table(const structure::structure_file &s, FILE *fp);
+// Writes the blocks of every chip of MODEL. False when a write failed.
+bool write_signature_table(const structure::structure_file &model, FILE *fp);
 
 } // namespace sigtable::dialogue
 
