@@ -241,8 +241,8 @@ code_page_converter::~code_page_converter() {
   }
 }
 
-bool is_utf8(const char *s, std::size_t length) {
-  const auto *u = reinterpret_cast<const unsigned char *>(s);
+bool is_utf8(const char *text, std::size_t length) {
+  const auto *u = reinterpret_cast<const unsigned char *>(text);
   unsigned code_point = 0;
   for (std::size_t i = 0; i < length;) {
     std::size_t n = decode_utf8(u + i, length - i, &code_point);
@@ -254,37 +254,37 @@ bool is_utf8(const char *s, std::size_t length) {
   return true;
 }
 
-std::size_t count_characters(const char *s, std::size_t length) {
-  if (!is_utf8(s, length)) {
+std::size_t count_characters(const char *text, std::size_t length) {
+  if (!is_utf8(text, length)) {
     return length;
   }
   std::size_t chars = 0;
   for (std::size_t i = 0; i < length; ++i) {
-    chars += (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 ? 1 : 0;
+    chars += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 ? 1 : 0;
   }
   return chars;
 }
 
-void put_text(const char *s, std::size_t length, code_page_converter &converter, FILE *fp) {
-  put_text_as(s, length, converter, TEXT_HTML, fp);
+void put_text(const char *text, std::size_t length, code_page_converter &converter, FILE *fp) {
+  put_text_as(text, length, converter, TEXT_HTML, fp);
 }
 
-void put_css_text(const char *s, std::size_t length, code_page_converter &converter, FILE *fp) {
-  put_text_as(s, length, converter, TEXT_CSS, fp);
+void put_css_text(const char *text, std::size_t length, code_page_converter &converter, FILE *fp) {
+  put_text_as(text, length, converter, TEXT_CSS, fp);
 }
 
-std::size_t count_field_text(const char *s, std::size_t length, std::size_t capacity) {
-  std::size_t uncut = find_cut(s, length, capacity);
-  return uncut == length ? count_characters(s, length) : count_characters(s, uncut) + 1;
+std::size_t count_field_text(const char *text, std::size_t length, std::size_t capacity) {
+  std::size_t uncut = find_cut(text, length, capacity);
+  return uncut == length ? count_characters(text, length) : count_characters(text, uncut) + 1;
 }
 
-void put_field_text(const char *s, std::size_t length, std::size_t capacity, code_page_converter &converter,
-                    FILE *fp) {
-  std::size_t uncut = find_cut(s, length, capacity);
+void put_field_text(const char *text, std::size_t length, std::size_t capacity,
+                    code_page_converter &converter, FILE *fp) {
+  std::size_t uncut = find_cut(text, length, capacity);
   if (uncut == length) {
-    put_text(s, length, converter, fp);
+    put_text(text, length, converter, fp);
   } else {
-    put_utf8(s, uncut, TEXT_HTML, fp);
+    put_utf8(text, uncut, TEXT_HTML, fp);
     std::fputs(REPLACEMENT, fp);
   }
 }

@@ -29,39 +29,40 @@ struct code_page_converter {
   code_page_converter &operator=(const code_page_converter &) = delete;
 };
 
-// Whether the LENGTH bytes at S are valid UTF-8: shortest forms only, no surrogates, nothing past U+10FFFF.
-bool is_utf8(const char *s, std::size_t length);
+// Whether the LENGTH bytes at TEXT are valid UTF-8: shortest forms only, no surrogates, nothing past
+// U+10FFFF.
+bool is_utf8(const char *text, std::size_t length);
 
-// The characters that the LENGTH bytes at S show as, read as put_text reads them.
-std::size_t count_characters(const char *s, std::size_t length);
+// The characters that the LENGTH bytes at TEXT show as, read as put_text reads them.
+std::size_t count_characters(const char *text, std::size_t length);
 
-// Writes the LENGTH bytes at S as page text: kept when they are UTF-8, else read as code page 437; every
+// Writes the LENGTH bytes at TEXT as page text: kept when they are UTF-8, else read as code page 437; every
 // control character but tab, and every control of bidirectional text, made U+FFFD, and & < > " '
 // escaped.
-void put_text(const char *s, std::size_t length, code_page_converter &converter, FILE *fp);
+void put_text(const char *text, std::size_t length, code_page_converter &converter, FILE *fp);
 
 // The same text for a string of the style sheet, between double quotes: every character but letters,
 // digits and a few marks escaped as CSS escapes them.
-void put_css_text(const char *s, std::size_t length, code_page_converter &converter, FILE *fp);
+void put_css_text(const char *text, std::size_t length, code_page_converter &converter, FILE *fp);
 
-// count_characters and put_text for a field of at most CAPACITY bytes, LENGTH of them at S. The reader keeps
-// the bytes that fit, so a field filled to CAPACITY may end in a character cut short: when the rest is UTF-8,
-// it is read so, with that last character shown as U+FFFD.
-std::size_t count_field_text(const char *s, std::size_t length, std::size_t capacity);
-void put_field_text(const char *s, std::size_t length, std::size_t capacity, code_page_converter &converter,
-                    FILE *fp);
+// count_characters and put_text for a field of at most CAPACITY bytes, LENGTH of them at TEXT. The reader
+// keeps the bytes that fit, so a field filled to CAPACITY may end in a character cut short: when the rest is
+// UTF-8, it is read so, with that last character shown as U+FFFD.
+std::size_t count_field_text(const char *text, std::size_t length, std::size_t capacity);
+void put_field_text(const char *text, std::size_t length, std::size_t capacity,
+                    code_page_converter &converter, FILE *fp);
 
-// The same for the field F of S, which keeps at most N bytes of its line.
+// The same for the field F of MODEL, which keeps at most N bytes of its line.
 template <std::size_t N>
-void put_field(const structure::structure_file &s, structure::field<N> f, code_page_converter &converter,
+void put_field(const structure::structure_file &model, structure::field<N> f, code_page_converter &converter,
                FILE *fp) {
-  const std::string_view text = structure::field_text(s, f);
+  const std::string_view text = structure::field_text(model, f);
   put_field_text(text.data(), text.size(), N, converter, fp);
 }
 
 template <std::size_t N>
-int count_field_characters(const structure::structure_file &s, structure::field<N> f) {
-  const std::string_view text = structure::field_text(s, f);
+int count_field_characters(const structure::structure_file &model, structure::field<N> f) {
+  const std::string_view text = structure::field_text(model, f);
   return static_cast<int>(count_field_text(text.data(), text.size(), N));
 }
 

@@ -264,26 +264,26 @@ void put_chip(const structure_file &s, const chip *c, const drawing &d, const di
 
 } // namespace
 
-bool write_sheet(const structure_file &s, const char *name, FILE *fp, sheet_notes *notes) {
+bool write_sheet(const structure_file &model, const char *name, FILE *fp, sheet_notes *notes) {
   code_page_converter converter;
-  put_page_head(s, name, notes->setup, converter, fp);
-  if (s.chips.empty()) {
+  put_page_head(model, name, notes->setup, converter, fp);
+  if (model.chips.empty()) {
     std::fputs("<p>The structure file lists no chips.</p>\n", fp);
   }
   std::fputs("<main>\n", fp);
   // Narrow figures one after another share a flow; a wide one stands between flows.
   bool inflow = false;
   // A failed write stays failed, so one look per chip stops a long page early.
-  for (std::size_t c = 0; c < s.chips.size() && std::ferror(fp) == 0; ++c) {
-    const chip *p = &s.chips[c];
+  for (std::size_t c = 0; c < model.chips.size() && std::ferror(fp) == 0; ++c) {
+    const chip *p = &model.chips[c];
     dip_pins by_number{};
-    drawing d = measure_chip(s, p, by_number);
+    drawing d = measure_chip(model, p, by_number);
     bool wide = is_wide(d);
     if (inflow == wide) {
       std::fputs(wide ? "</div>\n" : "<div class=\"flow\">\n", fp);
       inflow = !wide;
     }
-    put_chip(s, p, d, by_number, converter, fp);
+    put_chip(model, p, d, by_number, converter, fp);
   }
   if (inflow) {
     std::fputs("</div>\n", fp);

@@ -17,9 +17,9 @@ struct sheet_notes {
   std::string setup;
 };
 
-// Writes the whole page for the structure file S, naming the structure file NAME ("-" for standard input),
-// and tells in *NOTES what it could not show as it is. False when a write failed.
-bool write_sheet(const structure::structure_file &s, const char *name, FILE *fp, sheet_notes *notes);
+// Writes the whole page for the structure file MODEL, naming the structure file NAME ("-" for standard
+// input), and tells in *NOTES what it could not show as it is. False when a write failed.
+bool write_sheet(const structure::structure_file &model, const char *name, FILE *fp, sheet_notes *notes);
 
 } // namespace sigtable::sheet
 

@@ -370,7 +370,7 @@ void put_mode(const pin *q, code_page_converter &converter, FILE *fp) {
   put_mode_character(q->mode, converter, fp);
 }
 
-void draw_dip(const structure_file &s, const dip_pins &by_number, const drawing &d,
+void draw_dip(const structure_file &model, const dip_pins &by_number, const drawing &d,
               code_page_converter &converter, FILE *fp) {
   open_svg(d.width, d.height, fp);
   draw_body(d, d.body_height, false, false, fp);
@@ -385,21 +385,21 @@ void draw_dip(const structure_file &s, const dip_pins &by_number, const drawing 
   std::fputc('\n', fp);
   for (int number = 1; number <= d.count; ++number) {
     pin_spot at = place_dip_pin(number, d.count);
-    draw_pin(s, by_number[number], number, at.side == SIDE_LEFT ? d.left : d.right,
+    draw_pin(model, by_number[number], number, at.side == SIDE_LEFT ? d.left : d.right,
              row_baseline(DIP_TOP, at.row), converter, fp);
   }
   close_svg(fp);
 }
 
-void draw_list(const structure_file &s, const chip *c, const drawing &d, code_page_converter &converter,
+void draw_list(const structure_file &model, const chip *c, const drawing &d, code_page_converter &converter,
                FILE *fp) {
   bool parts = d.count > d.rows;
   if (parts) {
     std::fputs("<div class=\"parts\">\n", fp);
   }
-  const pin *q = pins_begin(s, *c);
-  for (int part = 0; q != pins_end(s, *c); ++part) {
-    q = draw_list_part(s, c, q, std::min(d.rows, d.count - part * d.rows), part, d, converter, fp);
+  const pin *q = pins_begin(model, *c);
+  for (int part = 0; q != pins_end(model, *c); ++part) {
+    q = draw_list_part(model, c, q, std::min(d.rows, d.count - part * d.rows), part, d, converter, fp);
   }
   if (parts) {
     std::fputs("</div>\n", fp);
@@ -416,13 +416,13 @@ void draw_no_pins(const drawing &d, FILE *fp) {
   close_svg(fp);
 }
 
-drawing measure_chip(const structure_file &s, const chip *c, dip_pins &by_number) {
-  switch (choose_form(s, *c)) {
+drawing measure_chip(const structure_file &model, const chip *c, dip_pins &by_number) {
+  switch (choose_form(model, *c)) {
   case DRAW_DIP:
-    sort_dip_pins(s, *c, by_number);
-    return measure_dip(s, *c, by_number);
+    sort_dip_pins(model, *c, by_number);
+    return measure_dip(model, *c, by_number);
   case DRAW_LIST:
-    return measure_list(s, *c);
+    return measure_list(model, *c);
   case DRAW_NO_PINS:
     break;
   }

@@ -36,19 +36,19 @@ struct drawing {
   pin_columns right; // of a package, and of a list
 };
 
-// The measures of the drawing of C, a chip of S; the pins of a package are filed in BY_NUMBER.
-drawing measure_chip(const structure::structure_file &s, const structure::chip *c, dip_pins &by_number);
+// The measures of the drawing of C, a chip of MODEL; the pins of a package are filed in BY_NUMBER.
+drawing measure_chip(const structure::structure_file &model, const structure::chip *c, dip_pins &by_number);
 
 // The width of the figure of D: its drawing's, or of as many parts of a list side by side as a
 // printed page holds.
 int measure_figure(const drawing &d);
 
-void draw_dip(const structure::structure_file &s, const dip_pins &by_number, const drawing &d,
+void draw_dip(const structure::structure_file &model, const dip_pins &by_number, const drawing &d,
               code_page_converter &converter, FILE *fp);
 
 // The list D in parts of D.rows pins, the last with the rest, each its own drawing; the parts side by
 // side, as many as the figure holds.
-void draw_list(const structure::structure_file &s, const structure::chip *c, const drawing &d,
+void draw_list(const structure::structure_file &model, const structure::chip *c, const drawing &d,
                code_page_converter &converter, FILE *fp);
 
 void draw_no_pins(const drawing &d, FILE *fp);

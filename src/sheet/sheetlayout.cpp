@@ -23,14 +23,14 @@ int read_pin_number(const structure_file &file, const pin *q) {
   return n;
 }
 
-draw_form choose_form(const structure_file &s, const chip &c) {
+draw_form choose_form(const structure_file &model, const chip &c) {
   if (c.pin_count == 0) {
     return DRAW_NO_PINS;
   }
   std::array<bool, DIP_MOST_PINS + 1> seen{};
   int largest = 0;
-  for (const pin *q = pins_begin(s, c); q != pins_end(s, c); ++q) {
-    int n = read_pin_number(s, q);
+  for (const pin *q = pins_begin(model, c); q != pins_end(model, c); ++q) {
+    int n = read_pin_number(model, q);
     if (n == 0 || n > DIP_MOST_PINS || seen[n]) {
       return DRAW_LIST;
     }
@@ -41,18 +41,18 @@ draw_form choose_form(const structure_file &s, const chip &c) {
   return largest % 2 == 0 ? DRAW_DIP : DRAW_LIST;
 }
 
-int count_dip_pins(const structure_file &s, const chip &c) {
+int count_dip_pins(const structure_file &model, const chip &c) {
   int largest = 0;
-  for (const pin *q = pins_begin(s, c); q != pins_end(s, c); ++q) {
-    largest = std::max(largest, read_pin_number(s, q));
+  for (const pin *q = pins_begin(model, c); q != pins_end(model, c); ++q) {
+    largest = std::max(largest, read_pin_number(model, q));
   }
   return largest;
 }
 
-void sort_dip_pins(const structure_file &s, const chip &c, dip_pins &by_number) {
+void sort_dip_pins(const structure_file &model, const chip &c, dip_pins &by_number) {
   by_number.fill(nullptr);
-  for (const pin *q = pins_begin(s, c); q != pins_end(s, c); ++q) {
-    int n = read_pin_number(s, q);
+  for (const pin *q = pins_begin(model, c); q != pins_end(model, c); ++q) {
+    int n = read_pin_number(model, q);
     if (n > 0 && n <= DIP_MOST_PINS) {
       by_number[n] = q;
     }

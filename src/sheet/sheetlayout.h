@@ -38,20 +38,20 @@ using dip_pins = std::array<const structure::pin *, DIP_MOST_PINS + 1>;
 // all; 0 for any other number, and for an empty one.
 int read_pin_number(const structure::structure_file &file, const structure::pin *q);
 
-// How the pins of chip C of S are drawn: as a dual in-line package when the file proves its size, that is
+// How the pins of chip C of MODEL are drawn: as a dual in-line package when the file proves its size, that is
 // when every number is a whole number from 1 up, none is given twice, the largest is at most
 // DIP_MOST_PINS and even (the package's last pin); else as a list, in file order.
-draw_form choose_form(const structure::structure_file &s, const structure::chip &c);
+draw_form choose_form(const structure::structure_file &model, const structure::chip &c);
 
-// The pin count of the dual in-line package drawn for the pins of chip C of S: the largest number.
-int count_dip_pins(const structure::structure_file &s, const structure::chip &c);
+// The pin count of the dual in-line package drawn for the pins of chip C of MODEL: the largest number.
+int count_dip_pins(const structure::structure_file &model, const structure::chip &c);
 
 // The rows of each part of a list of COUNT pins but the last, which holds the rest: as few parts as
 // LIST_MOST_ROWS allows, and as even as they can be.
 int rows_per_part(int count);
 
-// Files the pins of chip C of S, all plain numbers of at most DIP_MOST_PINS, under their numbers.
-void sort_dip_pins(const structure::structure_file &s, const structure::chip &c, dip_pins &by_number);
+// Files the pins of chip C of MODEL, all plain numbers of at most DIP_MOST_PINS, under their numbers.
+void sort_dip_pins(const structure::structure_file &model, const structure::chip &c, dip_pins &by_number);
 
 // Where pin NUMBER of a COUNT-pin dual in-line package stands: down the left side from pin 1, and up
 // the right side to pin COUNT opposite pin 1.
