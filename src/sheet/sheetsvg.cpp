@@ -28,15 +28,15 @@ void put_rectangle(const char *css_class, int x, int y, int width, int height, F
                width, height);
 }
 
-void put_circle(const char *css_class, int x, int y, int r, FILE *fp) {
-  std::fprintf(fp, "<circle class=\"%s\" cx=\"%d\" cy=\"%d\" r=\"%d\"/>", css_class, x, y, r);
+void put_circle(const char *css_class, int x, int y, int radius, FILE *fp) {
+  std::fprintf(fp, "<circle class=\"%s\" cx=\"%d\" cy=\"%d\" r=\"%d\"/>", css_class, x, y, radius);
 }
 
-void put_path(const char *css_class, const std::string &d, FILE *fp) {
-  std::fprintf(fp, "<path class=\"%s\" d=\"%s\"/>", css_class, d.c_str());
+void put_path(const char *css_class, const std::string &path_data, FILE *fp) {
+  std::fprintf(fp, "<path class=\"%s\" d=\"%s\"/>", css_class, path_data.c_str());
 }
 
-// Path data: a move to X, Y, and a line down (or up) to TO_Y or across to TO_X.
+// Path data: a move to X, Y, and a line down (or up) to TO_Y, or across to TO_X.
 std::string vertical(int x, int y, int to_y) {
   return "M " + std::to_string(x) + " " + std::to_string(y) + " V " + std::to_string(to_y);
 }

@@ -22,8 +22,8 @@ void close_group(FILE *fp);
 // Each element is written with the style sheet's class CSS_CLASS, and alone on its line only where the
 // caller ends the line.
 void put_rectangle(const char *css_class, int x, int y, int width, int height, FILE *fp);
-void put_circle(const char *css_class, int x, int y, int r, FILE *fp);
-void put_path(const char *css_class, const std::string &d, FILE *fp);
+void put_circle(const char *css_class, int x, int y, int radius, FILE *fp);
+void put_path(const char *css_class, const std::string &path_data, FILE *fp);
 
 // Path data: a move to X, Y, and a line down (or up) to TO_Y, or across to TO_X.
 std::string vertical(int x, int y, int to_y);
