@@ -105,7 +105,7 @@ void set_verdict(search_state &s, verdict_kind kind, std::uint32_t chip, std::ui
 
 void propose_verdict(search_state &s, verdict_kind kind, std::uint32_t chip, std::uint32_t pin,
                      std::uint32_t output) {
-  s.progress.pending = kind;
+  s.progress.pending_kind = kind;
   s.progress.pending_chip = chip;
   s.progress.pending_pin = pin;
   s.progress.pending_output = output;
@@ -432,7 +432,7 @@ std::uint32_t next_pin(search_state &s) {
     return s.progress.asking;
   }
   while (s.verdict.kind == VERDICT_NONE) {
-    if (s.progress.pending != VERDICT_NONE) {
+    if (s.progress.pending_kind != VERDICT_NONE) {
       if (read_neighbours(s)) {
         return s.progress.asking;
       }

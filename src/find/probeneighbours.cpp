@@ -106,14 +106,14 @@ bool reads_as_supply(const board_record &b, const std::string &text) {
 // True when pin Q of the wrong net is on a package that the held verdict names.
 bool is_on_named_package(const search_state &s, std::uint32_t q) {
   return s.b->chip_of[q] == s.progress.pending_chip ||
-         (s.progress.pending == VERDICT_BUS && is_bus_driver(s, q));
+         (s.progress.pending_kind == VERDICT_BUS && is_bus_driver(s, q));
 }
 
 void give_pending_verdict(search_state &s) {
   const std::uint32_t output = s.progress.pending_output;
-  set_verdict(s, s.progress.pending, s.progress.pending_chip, s.progress.pending_pin);
+  set_verdict(s, s.progress.pending_kind, s.progress.pending_chip, s.progress.pending_pin);
   s.verdict.output_pin = output;
-  s.progress.pending = VERDICT_NONE;
+  s.progress.pending_kind = VERDICT_NONE;
 }
 
 } // namespace
@@ -154,7 +154,7 @@ bool read_neighbours(search_state &s) {
         // The wrong net reads what its neighbour should: the neighbour's driver wins the bridge.
         if ((state == NET_WRONG && reads_wrong_as(s, reading_pin(s, r), wrong)) ||
             (state == NET_RIGHT && reads_right_as(b, r, wrong))) {
-          s.progress.pending = VERDICT_NONE;
+          s.progress.pending_kind = VERDICT_NONE;
           set_verdict(s, VERDICT_BRIDGE, b.chip_of[q], q);
           s.verdict.bridge_pin = r;
           return false;

@@ -42,7 +42,7 @@ struct search_frame {
   std::uint32_t chip;     // NOWHERE_ON_BOARD for a bus
   std::uint32_t entry;    // the wrong pin whose net this chip drives
   std::uint32_t output;   // the chip's pin that drives that net
-  std::uint32_t next;     // the pin of the chip to look at next; of a bus, the place in DRIVERS
+  std::uint32_t next;     // the pin of the chip to look at next; of a bus, the place in `drivers`
   bool following = false; // its inputs are all read; of a bus, its drivers' selects are all read
   unsigned char pass = 0; // of a chip, 0 while its enables are read, 1 while the others are
   std::uint32_t at = board::NOWHERE_ON_BOARD; // of a bus, the pin of the driver's chip to look at next
@@ -79,14 +79,14 @@ struct search_progress {
   reader::huge_vector<std::uint32_t> first_reading_pin; // of each net, the pin of its first reading, or none
   // Of each net, a bit 1 << net_state for each state its readings gave.
   reader::huge_vector<unsigned char> net_readings;
-  // Of each pin, where its own reading stands in READINGS; none when it is the pin's signature as the
+  // Of each pin, where its own reading stands in `readings`; none when it is the pin's signature as the
   // file has it, as most are.
   reader::huge_vector<std::uint32_t> reading_place;
   std::string readings;             // the other readings taken, each as its length's bytes and then its text
   std::vector<bool> examined;       // of each chip
   std::vector<bool> bus_examined;   // of each net: examined as a bus once already
   std::vector<std::uint32_t> order; // the chips examined, in that order
-  std::vector<std::uint32_t> outputs;      // of each chip in ORDER, the output it was examined for
+  std::vector<std::uint32_t> outputs;      // of each chip in `order`, the output it was examined for
   std::unordered_set<std::uint64_t> gates; // the gates examined of chips with a part, as chip and unit
   std::vector<search_frame> stack;         // the chips being examined, the latest on top
   bool setup_checked = false;              // the set-up's power pin, or another pin of its net, has been read
@@ -94,13 +94,13 @@ struct search_progress {
   bool started = false;                    // the pin to start at, if any, has been read
   std::uint32_t next_output = 0;           // the pin to look at next among the board's outputs
   // The outputs and bus pins of every chip, nearest the board's inputs first: made when the board's
-  // outputs read right, and read on from NEXT_SWEEP.
+  // outputs read right, and read on from `next_sweep`.
   std::vector<std::uint32_t> sweep;
   bool sweep_made = false;
   std::uint32_t next_sweep = 0;
   // A verdict found, held while the nets next to its wrong net on the packages are read for a bridge:
   // its kind, and what set_verdict takes.
-  verdict_kind pending = VERDICT_NONE;
+  verdict_kind pending_kind = VERDICT_NONE;
   std::uint32_t pending_chip = board::NOWHERE_ON_BOARD;
   std::uint32_t pending_pin = board::NOWHERE_ON_BOARD;
   std::uint32_t pending_output = board::NOWHERE_ON_BOARD;
@@ -114,11 +114,11 @@ struct search_verdict {
   std::uint32_t right_pin = board::NOWHERE_ON_BOARD;  // VERDICT_OPEN: the driver that reads right
   // VERDICT_CHIP: the wrong pin it drives; VERDICT_OUTSIDE, VERDICT_NO_GATE: the pin; VERDICT_OPEN: the
   // wrong reading's pin; VERDICT_BUS: the wrong pin on the bus; VERDICT_BRIDGE: the pin of the wrong
-  // net next to BRIDGE_PIN.
+  // net next to `bridge_pin`.
   std::uint32_t wrong_pin = board::NOWHERE_ON_BOARD;
   std::uint32_t bridge_pin = board::NOWHERE_ON_BOARD; // VERDICT_BRIDGE: the neighbour that reads the same
   std::vector<std::uint32_t> loop;       // VERDICT_LOOP: the chips, in the order examined, each once
-  std::vector<std::uint32_t> loop_gates; // VERDICT_LOOP: their gates, as places in the progress's ORDER
+  std::vector<std::uint32_t> loop_gates; // VERDICT_LOOP: their gates, as places in the progress's `order`
 };
 
 // One search over a board, which must outlive it.

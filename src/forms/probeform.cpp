@@ -127,7 +127,7 @@ int probe_structure(const char *name, const char *start, const char *parts) {
       examined = s.progress.order.size();
       write_line("Now the inputs of " + chip_label(b, s.progress.order.back()) + ".");
     }
-    if (s.progress.pending != VERDICT_NONE && !neighbours_told) {
+    if (s.progress.pending_kind != VERDICT_NONE && !neighbours_told) {
       neighbours_told = true;
       write_line("Now the pins next to the net of " + pin_label(b, reading_pin(s, s.progress.pending_pin)) +
                  ", for a bridge.");

@@ -314,7 +314,7 @@ bool run_model(const model &m, part_storage &storage, const signal_level *levels
   std::vector<trits> &stack = scratch.stack;
   std::uint64_t pins_changed = storage.fresh ? ~std::uint64_t{0} : 0;
   std::uint64_t slots_changed = pins_changed;
-  // The levels read at the run before go to READ_BEFORE for the edges, the new ones to the storage.
+  // The levels read at the run before go to read_before for the edges, the new ones to the storage.
   scratch.reads.resize(m.pins.size());
   // Local pointers, which the stores through them cannot move.
   std::uint8_t *const last_read = storage.last_read.data();
