@@ -1,5 +1,6 @@
 // Writes a structure file of the given size with field lengths like a real board's, for the benchmark.
 #include "board/netkeys.h"
+#include "reader/fileowner.h"
 #include "structure/chipfile.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+using namespace sigtable::reader;
 using namespace sigtable::structure;
 using namespace sigtable::board;
 
@@ -142,8 +144,10 @@ std::vector<std::string> picked_references(long count, bool crowded) {
 int write_board(const char *name, const char *readings_name, const std::vector<std::string> &numbers,
                 long pins) {
   const long chips = static_cast<long>(numbers.size());
-  FILE *out = std::fopen(name, "wb");
-  FILE *readings = std::fopen(readings_name, "wb");
+  file_owner board_out(std::fopen(name, "wb"));
+  file_owner readings_out(std::fopen(readings_name, "wb"));
+  FILE *out = board_out.fp;
+  FILE *readings = readings_out.fp;
   if (out == nullptr || readings == nullptr) {
     std::perror(out == nullptr ? name : readings_name);
     return 1;
@@ -179,7 +183,7 @@ int write_board(const char *name, const char *readings_name, const std::vector<s
     }
     std::fputc('$', out);
   }
-  if (std::fclose(out) != 0 || std::fclose(readings) != 0) {
+  if (close_output(board_out) != 0 || close_output(readings_out) != 0) {
     std::perror(name);
     return 1;
   }
@@ -189,8 +193,10 @@ int write_board(const char *name, const char *readings_name, const std::vector<s
 // A consistent board of one chip, P, whose pins are numbered NUMBERS: each pin of an even place an
 // output that drives the pin after it, written at both ends, with a signature of their own.
 int write_pin_board(const char *name, const char *readings_name, const std::vector<std::string> &numbers) {
-  FILE *out = std::fopen(name, "wb");
-  FILE *readings = std::fopen(readings_name, "wb");
+  file_owner board_out(std::fopen(name, "wb"));
+  file_owner readings_out(std::fopen(readings_name, "wb"));
+  FILE *out = board_out.fp;
+  FILE *readings = readings_out.fp;
   if (out == nullptr || readings == nullptr) {
     std::perror(out == nullptr ? name : readings_name);
     return 1;
@@ -206,7 +212,7 @@ int write_pin_board(const char *name, const char *readings_name, const std::vect
     std::fprintf(readings, "P.%s %s\n", numbers[p].c_str(), text.c_str());
   }
   std::fputc('$', out);
-  if (std::fclose(out) != 0 || std::fclose(readings) != 0) {
+  if (close_output(board_out) != 0 || close_output(readings_out) != 0) {
     std::perror(name);
     return 1;
   }
@@ -255,7 +261,8 @@ void write_node(FILE *out, const std::string &ref, long p, long pins) {
 // the next, the last inputs are unconnected, and every component's last two pins are on GND and VCC.
 int write_netlist(const char *name, const std::vector<std::string> &refs, long pins) {
   const long components = static_cast<long>(refs.size());
-  FILE *out = std::fopen(name, "wb");
+  file_owner netlist_out(std::fopen(name, "wb"));
+  FILE *out = netlist_out.fp;
   if (out == nullptr) {
     std::perror(name);
     return 1;
@@ -297,7 +304,7 @@ int write_netlist(const char *name, const std::vector<std::string> &refs, long p
     }
   }
   std::fputs("  )\n)\n", out);
-  if (std::fclose(out) != 0) {
+  if (close_output(netlist_out) != 0) {
     std::perror(name);
     return 1;
   }
@@ -355,7 +362,8 @@ int main(int argc, char **argv) {
   const char *line_end = argc == 5 ? "\n" : "\r\n";
   long chips = std::atol(argv[2]);
   long pins = std::atol(argv[3]);
-  FILE *out = std::fopen(argv[1], "wb");
+  file_owner output(std::fopen(argv[1], "wb"));
+  FILE *out = output.fp;
   if (out == nullptr) {
     std::perror(argv[1]);
     return 1;
@@ -377,7 +385,7 @@ int main(int argc, char **argv) {
     }
     std::fputc('$', out);
   }
-  if (std::fclose(out) != 0) {
+  if (close_output(output) != 0) {
     std::perror(argv[1]);
     return 1;
   }
