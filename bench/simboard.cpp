@@ -115,7 +115,7 @@ int main(int argc, char **argv) {
     std::fputs("usage: sigtable_simboard BOARD SETUP CHIPS\n", stderr);
     return 2;
   }
-  long chips = std::atol(argv[3]);
+  long chips = std::strtol(argv[3], nullptr, 10);
   file_owner board_out(std::fopen(argv[1], "wb"));
   file_owner setup_out(std::fopen(argv[2], "wb"));
   writer w{board_out.fp, {}, 0};
