@@ -162,17 +162,17 @@ void check_sheet(const structure_file &root) {
   std::string page(buffer, len);
   std::free(buffer);
   // Looked at by the C library: a loop here, traced for coverage, cost the reader most of its runs.
-  static const bool has_utf8_locale = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
-  check(has_utf8_locale, "no C.UTF-8 locale");
+  static const bool HAS_UTF8_LOCALE = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+  check(HAS_UTF8_LOCALE, "no C.UTF-8 locale");
   check(std::mbstowcs(nullptr, page.c_str(), 0) != static_cast<std::size_t>(-1), "the sheet is not UTF-8");
-  static const std::string controls = [] {
+  static const std::string CONTROLS = [] {
     std::string s;
     for (char c = 1; c < 0x20; ++c) {
       s += c == '\n' || c == '\t' ? "" : std::string(1, c);
     }
     return s;
   }();
-  check(std::strcspn(page.c_str(), controls.c_str()) == page.size(), "a control byte on the sheet");
+  check(std::strcspn(page.c_str(), CONTROLS.c_str()) == page.size(), "a control byte on the sheet");
   std::size_t chips = 0;
   std::size_t pins = 0;
   std::size_t drawings = 0;
