@@ -1,5 +1,6 @@
 // Writes a structure file of the given size with field lengths like a real board's, for the benchmark.
 #include "board/netkeys.h"
+#include "reader/fileowner.h"
 #include "structure/chipfile.h"
 
 #include <algorithm>
@@ -10,20 +11,21 @@
 #include <string>
 #include <vector>
 
+using namespace sigtable::reader;
 using namespace sigtable::structure;
 using namespace sigtable::board;
 
 namespace {
 
-const char *const chip_names[] = {"NAND gate", "Counter", "Decoder", "Latch", "Buffer", "Flip-flop"};
-const char *const chip_parts[] = {"74LS00", "74HC161", "74LS138", "74HC573", "74LS244", "74HC74"};
-const char *const chip_functions[] = {"Quad 2-input NAND gate", "Synchronous 4-bit binary counter",
+const char *const CHIP_NAMES[] = {"NAND gate", "Counter", "Decoder", "Latch", "Buffer", "Flip-flop"};
+const char *const CHIP_PARTS[] = {"74LS00", "74HC161", "74LS138", "74HC573", "74LS244", "74HC74"};
+const char *const CHIP_FUNCTIONS[] = {"Quad 2-input NAND gate", "Synchronous 4-bit binary counter",
                                       "3-to-8 line decoder",    "Octal transparent latch",
                                       "Octal buffer",           "Dual D-type flip-flop"};
-const char *const pin_names[] = {"A1", "B1", "Y1", "GND", "VCC", "CLK",
+const char *const PIN_NAMES[] = {"A1", "B1", "Y1", "GND", "VCC", "CLK",
                                  "D0", "Q3", "OE", "RST", "G2A", "CLR"};
-const char *const pin_functions[] = {"Input", "Output", "Clock", "Ground", "Power", "Data bus", "Enable"};
-const char modes[] = {'I', 'O', 'B', 'P'};
+const char *const PIN_FUNCTIONS[] = {"Input", "Output", "Clock", "Ground", "Power", "Data bus", "Enable"};
+const char MODES[] = {'I', 'O', 'B', 'P'};
 
 // A fixed sequence, so that every run measures the same file.
 std::uint32_t state = 12345;
@@ -34,6 +36,11 @@ std::uint32_t next() {
 
 template <std::size_t N> const char *pick(const char *const (&list)[N]) {
   return list[next() % N];
+}
+
+// The number that TEXT begins with, 0 when it begins with none, as a count on the command line is read.
+long number_of(const char *text) {
+  return std::strtol(text, nullptr, 10);
 }
 
 void usage() {
@@ -49,10 +56,10 @@ void usage() {
 // A system chip number of its own for each of up to 1,213,056 chips, in four characters: a letter and
 // three digits of base 36.
 std::string system_number_of(long c) {
-  static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  static const char DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   std::string s(4, ' ');
   for (int k = 3; k > 0; --k) {
-    s[static_cast<std::size_t>(k)] = digits[c % 36];
+    s[static_cast<std::size_t>(k)] = DIGITS[c % 36];
     c /= 36;
   }
   s[0] = static_cast<char>('A' + c % 26);
@@ -61,10 +68,10 @@ std::string system_number_of(long c) {
 
 // Four characters that a signature analyser shows, one for each of the low four hex digits of V.
 std::string signature_text(unsigned v) {
-  static const char shown[] = "0123456789ACFHPU";
+  static const char SHOWN[] = "0123456789ACFHPU";
   std::string s(4, '0');
   for (std::size_t k = 4; k-- > 0; v >>= 4U) {
-    s[k] = shown[v & 15U];
+    s[k] = SHOWN[v & 15U];
   }
   return s;
 }
@@ -83,8 +90,8 @@ std::uint64_t unseeded_mix(std::uint64_t k) {
 // first 256 slots of a table for COUNT keys, so that they all fall into one cluster there; or, when
 // CROWDED is false, COUNT numbered in order.
 std::vector<std::string> picked_numbers(std::size_t count, bool crowded) {
-  static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  const std::size_t n = sizeof chars - 1;
+  static const char CHARS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const std::size_t n = sizeof CHARS - 1;
   const std::uint64_t mask = table_size(count) - 1;
   std::vector<std::string> numbers;
   for (std::size_t i = 0; numbers.size() < count && i < 52 * n * n * n; ++i) {
@@ -92,7 +99,7 @@ std::vector<std::string> picked_numbers(std::size_t count, bool crowded) {
       numbers.push_back(system_number_of(static_cast<long>(i)));
       continue;
     }
-    std::string s = {chars[i % 52], chars[i / 52 % n], chars[i / 52 / n % n], chars[i / 52 / n / n]};
+    std::string s = {CHARS[i % 52], CHARS[i / 52 % n], CHARS[i / 52 / n % n], CHARS[i / 52 / n / n]};
     std::uint64_t key = 0;
     for (std::size_t k = 0; k < 4; ++k) {
       key |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[k])) << (8 * k);
@@ -119,14 +126,14 @@ constexpr long REF_PINS = 4;
 // COUNT references of eight capitals and digits, the first a capital, that the unseeded slot sends into
 // the first 256 slots of the import's table for COUNT parts; or, when CROWDED is false, COUNT in order.
 std::vector<std::string> picked_references(long count, bool crowded) {
-  static const char chars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  static const char CHARS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   const std::uint64_t size = std::max<std::uint64_t>(1024, table_size(static_cast<std::size_t>(count)));
   std::vector<std::string> refs;
   for (std::uint64_t i = 0; static_cast<long>(refs.size()) < count; ++i) {
     std::string s(8, 'A');
-    s[0] = chars[10 + i % 26];
+    s[0] = CHARS[10 + i % 26];
     for (std::uint64_t k = 7, v = i / 26; k > 0; --k, v /= 36) {
-      s[k] = chars[v % 36];
+      s[k] = CHARS[v % 36];
     }
     if (!crowded || unseeded_slot(s, size) < 256) {
       refs.push_back(s);
@@ -142,8 +149,10 @@ std::vector<std::string> picked_references(long count, bool crowded) {
 int write_board(const char *name, const char *readings_name, const std::vector<std::string> &numbers,
                 long pins) {
   const long chips = static_cast<long>(numbers.size());
-  FILE *out = std::fopen(name, "wb");
-  FILE *readings = std::fopen(readings_name, "wb");
+  file_owner board_out(std::fopen(name, "wb"));
+  file_owner readings_out(std::fopen(readings_name, "wb"));
+  FILE *out = board_out.fp;
+  FILE *readings = readings_out.fp;
   if (out == nullptr || readings == nullptr) {
     std::perror(out == nullptr ? name : readings_name);
     return 1;
@@ -155,9 +164,9 @@ int write_board(const char *name, const char *readings_name, const std::vector<s
   };
   for (long c = 0; c < chips; ++c) {
     const std::string &system_number = numbers[static_cast<std::size_t>(c)];
-    std::size_t kind = next() % (sizeof chip_names / sizeof chip_names[0]);
-    std::fprintf(out, "%s\r\n%s\r\n%s\r\n%s\r\n", system_number.c_str(), chip_parts[kind], chip_names[kind],
-                 chip_functions[kind]);
+    std::size_t kind = next() % (sizeof CHIP_NAMES / sizeof CHIP_NAMES[0]);
+    std::fprintf(out, "%s\r\n%s\r\n%s\r\n%s\r\n", system_number.c_str(), CHIP_PARTS[kind], CHIP_NAMES[kind],
+                 CHIP_FUNCTIONS[kind]);
     for (long p = 1; p <= pins; ++p) {
       const bool input = p <= half;
       const long k = input ? p : p - half;
@@ -179,7 +188,7 @@ int write_board(const char *name, const char *readings_name, const std::vector<s
     }
     std::fputc('$', out);
   }
-  if (std::fclose(out) != 0 || std::fclose(readings) != 0) {
+  if (close_output(board_out) != 0 || close_output(readings_out) != 0) {
     std::perror(name);
     return 1;
   }
@@ -189,8 +198,10 @@ int write_board(const char *name, const char *readings_name, const std::vector<s
 // A consistent board of one chip, P, whose pins are numbered NUMBERS: each pin of an even place an
 // output that drives the pin after it, written at both ends, with a signature of their own.
 int write_pin_board(const char *name, const char *readings_name, const std::vector<std::string> &numbers) {
-  FILE *out = std::fopen(name, "wb");
-  FILE *readings = std::fopen(readings_name, "wb");
+  file_owner board_out(std::fopen(name, "wb"));
+  file_owner readings_out(std::fopen(readings_name, "wb"));
+  FILE *out = board_out.fp;
+  FILE *readings = readings_out.fp;
   if (out == nullptr || readings == nullptr) {
     std::perror(out == nullptr ? name : readings_name);
     return 1;
@@ -206,7 +217,7 @@ int write_pin_board(const char *name, const char *readings_name, const std::vect
     std::fprintf(readings, "P.%s %s\n", numbers[p].c_str(), text.c_str());
   }
   std::fputc('$', out);
-  if (std::fclose(out) != 0 || std::fclose(readings) != 0) {
+  if (close_output(board_out) != 0 || close_output(readings_out) != 0) {
     std::perror(name);
     return 1;
   }
@@ -228,7 +239,7 @@ const char *pin_type_of(long p, long pins) {
 void write_components(FILE *out, const std::vector<std::string> &refs) {
   std::fputs("  (components\n", out);
   for (std::size_t c = 0; c < refs.size(); ++c) {
-    std::size_t kind = next() % (sizeof chip_names / sizeof chip_names[0]);
+    std::size_t kind = next() % (sizeof CHIP_NAMES / sizeof CHIP_NAMES[0]);
     std::fprintf(out,
                  "    (comp (ref \"%s\")\n"
                  "      (value \"%s\")\n"
@@ -239,7 +250,7 @@ void write_components(FILE *out, const std::vector<std::string> &refs) {
                  "      (property (name \"Sheetfile\") (value \"bench.kicad_sch\"))\n"
                  "      (sheetpath (names \"/\") (tstamps \"/\"))\n"
                  "      (tstamps \"%08x-5a0e-4d6b-9d7e-%012lx\"))\n",
-                 refs[c].c_str(), chip_parts[kind], chip_parts[kind], chip_parts[kind], chip_functions[kind],
+                 refs[c].c_str(), CHIP_PARTS[kind], CHIP_PARTS[kind], CHIP_PARTS[kind], CHIP_FUNCTIONS[kind],
                  static_cast<unsigned>(next()), static_cast<long>(c));
   }
   std::fputs("  )\n", out);
@@ -247,7 +258,7 @@ void write_components(FILE *out, const std::vector<std::string> &refs) {
 
 void write_node(FILE *out, const std::string &ref, long p, long pins) {
   std::fprintf(out, "      (node (ref \"%s\") (pin \"%ld\") (pinfunction \"%s\") (pintype \"%s\"))\n",
-               ref.c_str(), p, pin_names[(p - 1) % (sizeof pin_names / sizeof pin_names[0])],
+               ref.c_str(), p, PIN_NAMES[(p - 1) % (sizeof PIN_NAMES / sizeof PIN_NAMES[0])],
                pin_type_of(p, pins));
 }
 
@@ -255,7 +266,8 @@ void write_node(FILE *out, const std::string &ref, long p, long pins) {
 // the next, the last inputs are unconnected, and every component's last two pins are on GND and VCC.
 int write_netlist(const char *name, const std::vector<std::string> &refs, long pins) {
   const long components = static_cast<long>(refs.size());
-  FILE *out = std::fopen(name, "wb");
+  file_owner netlist_out(std::fopen(name, "wb"));
+  FILE *out = netlist_out.fp;
   if (out == nullptr) {
     std::perror(name);
     return 1;
@@ -297,7 +309,7 @@ int write_netlist(const char *name, const std::vector<std::string> &refs, long p
     }
   }
   std::fputs("  )\n)\n", out);
-  if (std::fclose(out) != 0) {
+  if (close_output(netlist_out) != 0) {
     std::perror(name);
     return 1;
   }
@@ -327,57 +339,58 @@ int main(int argc, char **argv) {
   }
   if (argc == 6 && std::strcmp(argv[1], "--board") == 0) {
     std::vector<std::string> numbers;
-    for (long c = 0; c < std::atol(argv[4]); ++c) {
+    for (long c = 0; c < number_of(argv[4]); ++c) {
       numbers.push_back(system_number_of(c));
     }
-    return write_board(argv[2], argv[3], numbers, std::atol(argv[5]));
+    return write_board(argv[2], argv[3], numbers, number_of(argv[5]));
   }
   if (argc == 6 && (std::strcmp(argv[1], "--crowded") == 0 || std::strcmp(argv[1], "--ordered") == 0) &&
       (std::strcmp(argv[2], "chips") == 0 || std::strcmp(argv[2], "pins") == 0)) {
-    return write_picked(argv[1], argv[2], argv[3], argv[4], std::atol(argv[5]));
+    return write_picked(argv[1], argv[2], argv[3], argv[4], number_of(argv[5]));
   }
   if (argc == 5 && std::strcmp(argv[1], "--netlist") == 0) {
     std::vector<std::string> refs;
-    for (long c = 0; c < std::atol(argv[3]); ++c) {
+    for (long c = 0; c < number_of(argv[3]); ++c) {
       refs.push_back(system_number_of(c));
     }
-    return write_netlist(argv[2], refs, std::atol(argv[4]));
+    return write_netlist(argv[2], refs, number_of(argv[4]));
   }
   if (argc == 5 && (std::strcmp(argv[1], "--crowded") == 0 || std::strcmp(argv[1], "--ordered") == 0) &&
       std::strcmp(argv[2], "refs") == 0) {
     return write_netlist(
-        argv[3], picked_references(std::atol(argv[4]), std::strcmp(argv[1], "--crowded") == 0), REF_PINS);
+        argv[3], picked_references(number_of(argv[4]), std::strcmp(argv[1], "--crowded") == 0), REF_PINS);
   }
   if (argc < 4 || argc > 5 || (argc == 5 && std::strcmp(argv[4], "--lf") != 0)) {
     usage();
     return 2;
   }
   const char *line_end = argc == 5 ? "\n" : "\r\n";
-  long chips = std::atol(argv[2]);
-  long pins = std::atol(argv[3]);
-  FILE *out = std::fopen(argv[1], "wb");
+  long chips = number_of(argv[2]);
+  long pins = number_of(argv[3]);
+  file_owner output(std::fopen(argv[1], "wb"));
+  FILE *out = output.fp;
   if (out == nullptr) {
     std::perror(argv[1]);
     return 1;
   }
   // U1 to U999: a system chip number fits its field of four characters.
   for (long c = 0; c < chips; ++c) {
-    std::size_t kind = next() % (sizeof chip_names / sizeof chip_names[0]);
-    std::fprintf(out, "U%ld%s%s%s%s%s%s%s", c % 999 + 1, line_end, chip_parts[kind], line_end,
-                 chip_names[kind], line_end, chip_functions[kind], line_end);
+    std::size_t kind = next() % (sizeof CHIP_NAMES / sizeof CHIP_NAMES[0]);
+    std::fprintf(out, "U%ld%s%s%s%s%s%s%s", c % 999 + 1, line_end, CHIP_PARTS[kind], line_end,
+                 CHIP_NAMES[kind], line_end, CHIP_FUNCTIONS[kind], line_end);
     for (long p = 0; p < pins; ++p) {
-      std::fprintf(out, "%ld%s%s%s%s%s", 10 + p % 90, line_end, pick(pin_names), line_end,
-                   pick(pin_functions), line_end);
+      std::fprintf(out, "%ld%s%s%s%s%s", 10 + p % 90, line_end, pick(PIN_NAMES), line_end,
+                   pick(PIN_FUNCTIONS), line_end);
       // Two to four connections, each to a pin of another chip.
       int connection_count = 2 + static_cast<int>(next() % 3);
       for (int k = 0; k < connection_count; ++k) {
         std::fprintf(out, "%sU%u.%u", k == 0 ? "" : " ", next() % 200 + 1, next() % 40 + 1);
       }
-      std::fprintf(out, "%s%c%04X%s", line_end, modes[next() % 4], next() % 0x10000, line_end);
+      std::fprintf(out, "%s%c%04X%s", line_end, MODES[next() % 4], next() % 0x10000, line_end);
     }
     std::fputc('$', out);
   }
-  if (std::fclose(out) != 0) {
+  if (close_output(output) != 0) {
     std::perror(argv[1]);
     return 1;
   }

@@ -1,15 +1,19 @@
 // Writes a board for the simulation's benchmark: a 16-bit counter of four 74LS161s, whose top bit
 // starts and stops the analyser every 65,536 clocks, and after it gates, flip-flops and decoders fed
 // from the nets before them, with the set-up that runs it.
+#include "reader/fileowner.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+using namespace sigtable::reader;
+
 namespace {
 
 struct writer {
-  FILE *out;
+  FILE *out;                     // the board's, owned by the caller
   std::vector<std::string> pool; // the nets that later chips take their inputs from
   long chips = 0;
 };
@@ -111,9 +115,11 @@ int main(int argc, char **argv) {
     std::fputs("usage: sigtable_simboard BOARD SETUP CHIPS\n", stderr);
     return 2;
   }
-  long chips = std::atol(argv[3]);
-  writer w{std::fopen(argv[1], "wb"), {}, 0};
-  FILE *setup = std::fopen(argv[2], "wb");
+  long chips = std::strtol(argv[3], nullptr, 10);
+  file_owner board_out(std::fopen(argv[1], "wb"));
+  file_owner setup_out(std::fopen(argv[2], "wb"));
+  writer w{board_out.fp, {}, 0};
+  FILE *setup = setup_out.fp;
   if (w.out == nullptr || setup == nullptr || chips < 4) {
     std::perror(argv[1]);
     return 1;
@@ -142,7 +148,7 @@ int main(int argc, char **argv) {
   }
   std::fputs("$", w.out);
   std::fputs("clock CLK falling\nstart Q15 falling\nstop Q15 falling\nhigh HI\nlow LO\n", setup);
-  bool closed = std::fclose(w.out) == 0;
-  closed = std::fclose(setup) == 0 && closed;
+  bool closed = close_output(board_out) == 0;
+  closed = close_output(setup_out) == 0 && closed;
   return closed ? 0 : 1;
 }

@@ -8,8 +8,10 @@
 #include "design/designplan.h"
 #include "design/designtext.h"
 #include "design/kicadread.h"
+#include "reader/fileowner.h"
 #include "reader/sexpr.h"
 #include "structure/chipfile.h"
+#include "structure/structureowner.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -56,13 +58,13 @@ void read_tokens(const std::string &text) {
 // The structure file read back: as many chips as written, nothing cut, nothing found.
 void read_back(const std::string &structure, std::size_t chips) {
   std::vector<char> bytes(structure.begin(), structure.end());
-  FILE *fp = fmemopen(bytes.data(), bytes.size(), "r");
-  check(fp != nullptr, "fmemopen failed");
+  structure_owner held;
+  held.in = file_owner(fmemopen(bytes.data(), bytes.size(), "r"));
+  check(held.in.fp != nullptr, "fmemopen failed");
   read_fault fault = READ_OK;
   read_notes notes;
-  struct structure_file root;
-  read_structure(root, fp, &fault, &notes);
-  std::fclose(fp);
+  structure_file &root = held.root;
+  read_structure(root, held.in.fp, &fault, &notes);
   check(fault == READ_OK, "the structure file cannot be read back");
   check(notes.lines_cut == 0, "a line of the structure file is longer than its field");
   check(!notes.ends_inside, "the structure file ends inside an entry");
@@ -70,10 +72,10 @@ void read_back(const std::string &structure, std::size_t chips) {
   board_record b = make_board(root);
   char *found = nullptr;
   std::size_t size = 0;
-  FILE *out = open_memstream(&found, &size);
-  check(out != nullptr, "open_memstream failed");
-  write_findings("fuzz", b, out);
-  std::fclose(out);
+  file_owner out(open_memstream(&found, &size));
+  check(out.fp != nullptr, "open_memstream failed");
+  write_findings("fuzz", b, out.fp);
+  check(close_output(out) == 0, "closing the findings failed");
   // The connections and numbers are the import's to get right; a net of inputs that nothing drives is
   // the design's own, and --check rightly tells of it.
   std::string lines(found, size);

@@ -2,10 +2,12 @@
 // field must stay within its capacity; the table must show each chip and each pin, as read;
 // the sheet must be UTF-8 text without control characters or markup of the file's.
 #include "dialogue/sigtable.h"
+#include "reader/fileowner.h"
 #include "reader/textfile.h"
 #include "sheet/sheet.h"
 #include "sheet/sheetlayout.h"
 #include "structure/chipfile.h"
+#include "structure/structureowner.h"
 
 #include <algorithm>
 #include <clocale>
@@ -121,10 +123,10 @@ void check_records(const structure_file &root) {
 void check_table(const structure_file &root) {
   char *buffer = nullptr;
   std::size_t len = 0;
-  FILE *out = open_memstream(&buffer, &len);
-  check(out != nullptr, "open_memstream failed");
-  check(write_signature_table(root, out), "writesigtable reported a failure");
-  check(std::fclose(out) == 0, "closing the table failed");
+  file_owner out(open_memstream(&buffer, &len));
+  check(out.fp != nullptr, "open_memstream failed");
+  check(write_signature_table(root, out.fp), "writesigtable reported a failure");
+  check(close_output(out) == 0, "closing the table failed");
   std::string want;
   for (const chip &c : root.chips) {
     const chip *p = &c;
@@ -151,26 +153,26 @@ std::size_t occurrences(const std::string &s, const std::string &text) {
 void check_sheet(const structure_file &root) {
   char *buffer = nullptr;
   std::size_t len = 0;
-  FILE *out = open_memstream(&buffer, &len);
-  check(out != nullptr, "open_memstream failed");
+  file_owner out(open_memstream(&buffer, &len));
+  check(out.fp != nullptr, "open_memstream failed");
   sheet_notes notes;
-  check(write_sheet(root, "fuzz.txt", out, &notes), "writesheet reported a failure");
+  check(write_sheet(root, "fuzz.txt", out.fp, &notes), "writesheet reported a failure");
   check(notes.converter_errno == 0, "the code page converter could not be opened");
-  check(std::fclose(out) == 0, "closing the sheet failed");
+  check(close_output(out) == 0, "closing the sheet failed");
   std::string page(buffer, len);
   std::free(buffer);
   // Looked at by the C library: a loop here, traced for coverage, cost the reader most of its runs.
-  static const bool has_utf8_locale = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
-  check(has_utf8_locale, "no C.UTF-8 locale");
+  static const bool HAS_UTF8_LOCALE = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+  check(HAS_UTF8_LOCALE, "no C.UTF-8 locale");
   check(std::mbstowcs(nullptr, page.c_str(), 0) != static_cast<std::size_t>(-1), "the sheet is not UTF-8");
-  static const std::string controls = [] {
+  static const std::string CONTROLS = [] {
     std::string s;
     for (char c = 1; c < 0x20; ++c) {
       s += c == '\n' || c == '\t' ? "" : std::string(1, c);
     }
     return s;
   }();
-  check(std::strcspn(page.c_str(), controls.c_str()) == page.size(), "a control byte on the sheet");
+  check(std::strcspn(page.c_str(), CONTROLS.c_str()) == page.size(), "a control byte on the sheet");
   std::size_t chips = 0;
   std::size_t pins = 0;
   std::size_t drawings = 0;
@@ -233,11 +235,13 @@ void check_mark(long mark_line, const std::vector<char> &bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   std::vector<char> bytes(data, data + size);
   bytes.reserve(1);
-  FILE *fp = fmemopen(bytes.data(), bytes.size(), "r");
+  structure_owner input;
+  input.in = file_owner(fmemopen(bytes.data(), bytes.size(), "r"));
+  FILE *fp = input.in.fp;
   check(fp != nullptr, "fmemopen failed");
   read_fault fault = READ_ERROR;
   read_notes notes;
-  structure_file root;
+  structure_file &root = input.root;
   read_structure(root, fp, &fault, &notes);
   held = &root;
   check(fault == READ_OK, "a memory stream reported a fault");
@@ -249,7 +253,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   long stop = z != nullptr ? static_cast<const char *>(z) - bytes.data() : static_cast<long>(size);
   check(std::ftell(fp) >= stop, "the reader stopped before the end of the file");
   check(z != nullptr || std::fgetc(fp) == EOF, "the reader left the end of the file unread");
-  std::fclose(fp);
   check_mark(notes.mark_line, bytes);
 
   check_records(root);

@@ -6,6 +6,7 @@
 #include "board/nets.h"
 #include "board/readings.h"
 #include "learn/learn.h"
+#include "reader/fileowner.h"
 #include "reader/linereader.h"
 #include "reader/shown.h"
 #include "structure/chipfile.h"
@@ -131,7 +132,8 @@ std::vector<text_line> read_lines(std::string &text, std::size_t chunk) {
   if (text.empty()) {
     return lines;
   }
-  FILE *fp = fmemopen(&text[0], text.size(), "r");
+  file_owner stream(fmemopen(&text[0], text.size(), "r"));
+  FILE *fp = stream.fp;
   check(fp != nullptr, "fmemopen failed");
   line_reader in{fp, std::vector<char>(chunk), 0, 0, {}};
   const char *line = nullptr;
@@ -141,7 +143,6 @@ std::vector<text_line> read_lines(std::string &text, std::size_t chunk) {
     lines.push_back({std::string(line, len), in.cut});
   }
   check(std::ferror(fp) == 0, "a memory stream failed");
-  std::fclose(fp);
   return lines;
 }
 

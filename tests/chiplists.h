@@ -2,14 +2,18 @@
 #ifndef SIGTABLE_TESTS_CHIPLISTS_H
 #define SIGTABLE_TESTS_CHIPLISTS_H
 
+#include "reader/fileowner.h"
 #include "structure/chipfile.h"
+#include "structure/structureowner.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
+using namespace sigtable::reader;
 using namespace sigtable::structure;
 
 using chip_list = structure_file;
@@ -17,17 +21,16 @@ using hand_list = structure_file;
 
 // TEXT as the reader takes it from a file, which must read without a fault.
 inline structure_file read_text(const std::string &text) {
-  FILE *fp = std::tmpfile();
-  EXPECT_NE(fp, nullptr);
-  std::fwrite(text.data(), 1, text.size(), fp);
-  std::rewind(fp);
+  structure_owner held;
+  held.in = file_owner(std::tmpfile());
+  EXPECT_NE(held.in.fp, nullptr);
+  std::fwrite(text.data(), 1, text.size(), held.in.fp);
+  std::rewind(held.in.fp);
   read_fault fault = READ_OK;
   read_notes notes;
-  structure_file s;
-  read_structure(s, fp, &fault, &notes);
-  std::fclose(fp);
+  read_structure(held.root, held.in.fp, &fault, &notes);
   EXPECT_EQ(fault, READ_OK);
-  return s;
+  return std::move(held.root);
 }
 
 // A field of a structure built by hand: TEXT put after the bytes that S holds, up to its first NUL as

@@ -2,8 +2,10 @@
 #include "chiplists.h"
 #include "dialogue/sigtable.h"
 #include "fixtures.h"
+#include "reader/fileowner.h"
 #include "runbinary.h"
 #include "structure/chipfile.h"
+#include "structure/structureowner.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+using namespace sigtable::reader;
 using namespace sigtable::structure;
 using namespace sigtable::dialogue;
 
@@ -97,19 +100,18 @@ TEST(StructureToTable, SameAsTheListBuiltByHand) {
                            "1\n1A\nInput\nJ1.1\nI7F3A\n3\n1Y\nOutput\nU2.14\nOA6F1\n"
                            "$U2\n\nSpare socket\n\n"
                            "$U3\nSN74LS93N\nCounter\nDivide by 16\n14\nCKA\nClock\nU1.3\nIU759\n$";
-  FILE *fp = std::tmpfile();
-  ASSERT_NE(fp, nullptr);
-  std::fputs(structure, fp);
-  std::rewind(fp);
+  structure_owner held;
+  held.in = file_owner(std::tmpfile());
+  ASSERT_NE(held.in.fp, nullptr);
+  std::fputs(structure, held.in.fp);
+  std::rewind(held.in.fp);
   read_fault fault = READ_ERROR;
   read_notes notes;
-  chip_list list;
-  read_structure(list, fp, &fault, &notes);
-  std::fclose(fp);
+  read_structure(held.root, held.in.fp, &fault, &notes);
   ASSERT_EQ(fault, READ_OK);
   EXPECT_EQ(notes.lines_cut, 0);
   EXPECT_FALSE(notes.ends_inside);
-  EXPECT_EQ(table_bytes(list), read_file(std::string(SIGTABLE_DATA) + "/table/several-chips.txt"));
+  EXPECT_EQ(table_bytes(held.root), read_file(std::string(SIGTABLE_DATA) + "/table/several-chips.txt"));
 }
 
 // A full device: the failure shows in the result of the writes or, once only the buffer took the table,
@@ -139,15 +141,15 @@ TEST_P(WriteFailure, OnDevFullIsReported) {
                                 chip_block{"U1", "NAND gate", {{"1", "7F3A"}, {"14", "U759"}}});
   hand_list list = make_list(chips);
   // Opens for writing and fails every write with ENOSPC, as a full disk does.
-  FILE *fp = std::fopen("/dev/full", "w");
-  if (fp == nullptr) {
+  file_owner out(std::fopen("/dev/full", "w"));
+  if (out.fp == nullptr) {
     GTEST_SKIP() << "no /dev/full here";
   }
   if (full_run.is_unbuffered) {
-    std::setvbuf(fp, nullptr, _IONBF, 0);
+    std::setvbuf(out.fp, nullptr, _IONBF, 0);
   }
-  bool written = write_signature_table(list, fp);
-  bool closed = std::fclose(fp) == 0;
+  bool written = write_signature_table(list, out.fp);
+  bool closed = close_output(out) == 0;
   EXPECT_FALSE(written && closed) << "a table lost on a full device went unnoticed";
   if (full_run.write_fails) {
     EXPECT_FALSE(written);

@@ -2,9 +2,11 @@
 // exit status, and every file of the folder afterwards.
 #include "chiplists.h"
 #include "fixtures.h"
+#include "reader/fileowner.h"
 #include "runbinary.h"
 #include "sheet/sheet.h"
 #include "structure/chipfile.h"
+#include "structure/structureowner.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace sigtable::reader;
 using namespace sigtable::structure;
 using namespace sigtable::sheet;
 
@@ -901,19 +904,18 @@ const std::string SHEET_USAGE = "Usage: sigtable --sheet STRUCTURE [SHEET]\n";
 // The page that the library writes for STRUCTURE read as NAME.
 std::string sheet_of(const std::string &structure, const char *name) {
   std::string copy = structure;
-  FILE *in = fmemopen(copy.data(), copy.size(), "r");
-  if (in == nullptr) {
+  structure_owner held;
+  held.in = file_owner(fmemopen(copy.data(), copy.size(), "r"));
+  if (held.in.fp == nullptr) {
     ADD_FAILURE() << "no memory stream";
     return {};
   }
   read_fault fault = READ_OK;
   read_notes notes;
-  chip_list list;
-  read_structure(list, in, &fault, &notes);
-  std::fclose(in);
+  read_structure(held.root, held.in.fp, &fault, &notes);
   return written_bytes([&](FILE *out) {
     sheet_notes page_notes;
-    EXPECT_TRUE(write_sheet(list, name, out, &page_notes));
+    EXPECT_TRUE(write_sheet(held.root, name, out, &page_notes));
   });
 }
 

@@ -3,7 +3,9 @@
 #include "board/nets.h"
 #include "fixtures.h"
 #include "learn/learn.h"
+#include "reader/fileowner.h"
 #include "structure/chipfile.h"
+#include "structure/structureowner.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+using namespace sigtable::reader;
 using namespace sigtable::structure;
 using namespace sigtable::board;
 using namespace sigtable::learn;
@@ -30,18 +33,18 @@ std::string learned_bytes(const learning &l) {
 
 // The list and board of BYTES as the reader reads them.
 struct read_board {
-  structure_file root;
+  std::string copy; // the bytes the memory stream reads, kept as long as the stream
+  structure_owner held;
   board_record b;
   read_notes notes;
   explicit read_board(const std::string &bytes) {
     if (!bytes.empty()) {
-      std::string copy = bytes;
-      FILE *fp = fmemopen(copy.data(), copy.size(), "r");
+      copy = bytes;
+      held.in = file_owner(fmemopen(copy.data(), copy.size(), "r"));
       read_fault fault = READ_OK;
-      read_structure(root, fp, &fault, &notes);
-      std::fclose(fp);
+      read_structure(held.root, held.in.fp, &fault, &notes);
     }
-    b = make_board(root);
+    b = make_board(held.root);
   }
   read_board(const read_board &) = delete;
   read_board &operator=(const read_board &) = delete;

@@ -1,5 +1,6 @@
 #include "ptyrun.h"
 
+#include "reader/fileowner.h"
 #include "runbinary.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
+
+using namespace sigtable::reader;
 
 extern char **environ;
 
@@ -170,13 +173,15 @@ bool pump(pty_run &run, int ms) {
 // terminal then interrupts that wait instead of landing between the switch and the read.
 bool waits_for_input(const pty_run &run) {
   pid_t job = tcgetpgrp(run.master);
-  FILE *fp = job > 0 ? std::fopen(("/proc/" + std::to_string(job) + "/syscall").c_str(), "r") : nullptr;
-  if (fp == nullptr) {
-    return true; // not to be seen here: the switch alone has to do
-  }
+  bool got = false;
   char line[256] = {};
-  bool got = std::fgets(line, sizeof line, fp) != nullptr;
-  std::fclose(fp);
+  {
+    file_owner in(job > 0 ? std::fopen(("/proc/" + std::to_string(job) + "/syscall").c_str(), "r") : nullptr);
+    if (in.fp == nullptr) {
+      return true; // not to be seen here: the switch alone has to do
+    }
+    got = std::fgets(line, sizeof line, in.fp) != nullptr;
+  }
   // The call's number, then its arguments in hexadecimal, the first of them the descriptor.
   char *end = nullptr;
   long call = got ? std::strtol(line, &end, 10) : 0;

@@ -4,9 +4,11 @@
 #include "dialogue/dialogue.h"
 #include "dialogue/sigtable.h"
 #include "fixtures.h"
+#include "reader/fileowner.h"
 #include "reader/hugepages.h"
 #include "runbinary.h"
 #include "structure/chipfile.h"
+#include "structure/structureowner.h"
 
 #include <gtest/gtest.h>
 
@@ -97,16 +99,14 @@ readout read_stream(FILE *fp) {
 }
 
 readout readbytes(const std::string &bytes) {
-  FILE *fp = std::tmpfile();
-  if (fp == nullptr) {
+  file_owner in(std::tmpfile());
+  if (in.fp == nullptr) {
     ADD_FAILURE() << "no temporary file";
     return {};
   }
-  std::fwrite(bytes.data(), 1, bytes.size(), fp);
-  std::rewind(fp);
-  readout r = read_stream(fp);
-  std::fclose(fp);
-  return r;
+  std::fwrite(bytes.data(), 1, bytes.size(), in.fp);
+  std::rewind(in.fp);
+  return read_stream(in.fp);
 }
 
 // The BYTES read from a file, and read from memory as a form that keeps them whole reads them, which
@@ -409,10 +409,9 @@ TEST(Reader, ReadsFromAPipe) {
   ASSERT_EQ(pipe(fds), 0);
   ASSERT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
   close(fds[1]);
-  FILE *fp = fdopen(fds[0], "r");
-  ASSERT_NE(fp, nullptr);
-  readout r = read_stream(fp);
-  std::fclose(fp);
+  file_owner in(fdopen(fds[0], "r"));
+  ASSERT_NE(in.fp, nullptr);
+  readout r = read_stream(in.fp);
   EXPECT_EQ(r.fault, READ_OK);
   EXPECT_EQ(records(r.list), U1_RECORD + PIN1_RECORD + PIN3_RECORD + chip_lines("U2", "M", "N", "F") +
                                  chip_lines(" U3", "M", "N", "F"));
@@ -423,10 +422,9 @@ TEST(Reader, ReadsFromAPipe) {
 TEST(Reader, ReadErrorOnADirectory) {
   temporary_folder temporary;
   const std::string &dir = temporary.path;
-  FILE *fp = std::fopen(dir.c_str(), "r");
-  ASSERT_NE(fp, nullptr) << "this system does not open a directory as a stream";
-  readout r = read_stream(fp);
-  std::fclose(fp);
+  file_owner in(std::fopen(dir.c_str(), "r"));
+  ASSERT_NE(in.fp, nullptr) << "this system does not open a directory as a stream";
+  readout r = read_stream(in.fp);
   EXPECT_EQ(r.fault, READ_ERROR);
   EXPECT_TRUE(r.list.chips.empty() && r.list.bytes.empty());
   EXPECT_EQ(r.notices, "");
@@ -454,10 +452,9 @@ TEST(Reader, ReadErrorAfterPartOfTheFileGivesNoList) {
   failing_source source{U1 + PIN1 + "$U2\nM2\nN2\nF2\n" + PIN3, 0};
   cookie_io_functions_t io{};
   io.read = failing_read;
-  FILE *fp = fopencookie(&source, "r", io);
-  ASSERT_NE(fp, nullptr);
-  readout r = read_stream(fp);
-  std::fclose(fp);
+  file_owner in(fopencookie(&source, "r", io));
+  ASSERT_NE(in.fp, nullptr);
+  readout r = read_stream(in.fp);
   EXPECT_EQ(r.fault, READ_ERROR);
   EXPECT_TRUE(r.list.chips.empty() && r.list.bytes.empty());
   EXPECT_EQ(r.notices, "") << "no half-read chip is reported as kept";
@@ -529,22 +526,21 @@ struct long_job {
 
 void *run_long_job(void *argument) {
   auto *job = static_cast<long_job *>(argument);
-  FILE *fp = std::fopen(job->structure.c_str(), "r");
-  if (fp == nullptr) {
+  structure_owner held;
+  held.in = file_owner(std::fopen(job->structure.c_str(), "r"));
+  if (held.in.fp == nullptr) {
     job->checked = "cannot open " + job->structure;
     return nullptr;
   }
   read_notes notes;
-  structure_file root;
-  read_structure(root, fp, &job->fault, &notes);
+  read_structure(held.root, held.in.fp, &job->fault, &notes);
   job->notices = notes.lines_cut > 0 || notes.ends_inside;
-  std::fclose(fp);
-  job->is_list_empty = root.chips.empty();
-  job->checked = job->check(root);
-  FILE *out = std::fopen(job->table.c_str(), "w");
-  if (out != nullptr) {
-    job->written = write_signature_table(root, out);
-    job->written = std::fclose(out) == 0 && job->written;
+  job->is_list_empty = held.root.chips.empty();
+  job->checked = job->check(held.root);
+  file_owner out(std::fopen(job->table.c_str(), "w"));
+  if (out.fp != nullptr) {
+    job->written = write_signature_table(held.root, out.fp);
+    job->written = close_output(out) == 0 && job->written;
   }
   return nullptr;
 }

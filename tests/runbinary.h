@@ -3,6 +3,8 @@
 #ifndef SIGTABLE_TESTS_RUNBINARY_H
 #define SIGTABLE_TESTS_RUNBINARY_H
 
+#include "reader/fileowner.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -48,7 +50,8 @@ std::set<std::string> list_names(const std::string &dir);
 
 // What WRITE(fp) puts into a fresh temporary stream.
 template <typename F> std::string written_bytes(F write) {
-  FILE *fp = std::tmpfile();
+  sigtable::reader::file_owner stream(std::tmpfile());
+  FILE *fp = stream.fp;
   if (fp == nullptr) {
     std::abort();
   }
@@ -59,7 +62,6 @@ template <typename F> std::string written_bytes(F write) {
   for (int c = std::fgetc(fp); c != EOF; c = std::fgetc(fp)) {
     bytes.push_back(static_cast<char>(c));
   }
-  std::fclose(fp);
   return bytes;
 }
 

@@ -2,6 +2,7 @@
 // drawn as a list instead, how the fields' bytes become page text, and a page that XML can parse.
 #include "chiplists.h"
 #include "fixtures.h"
+#include "reader/fileowner.h"
 #include "runbinary.h"
 #include "sheet/pagetext.h"
 #include "sheet/sheet.h"
@@ -21,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+using namespace sigtable::reader;
 using namespace sigtable::structure;
 using namespace sigtable::sheet;
 
@@ -1073,13 +1075,12 @@ TEST(Sheet, FigurePerChipInFileOrder) {
 }
 
 TEST(Sheet, FailedWriteIsReported) {
-  FILE *fp = std::fopen("/dev/full", "w");
-  ASSERT_NE(fp, nullptr);
-  std::setvbuf(fp, nullptr, _IONBF, 0);
+  file_owner out(std::fopen("/dev/full", "w"));
+  ASSERT_NE(out.fp, nullptr);
+  std::setvbuf(out.fp, nullptr, _IONBF, 0);
   hand_list list = build_list({numbered(one_to(14))});
   sheet_notes notes;
-  EXPECT_FALSE(write_sheet(list, "board.txt", fp, &notes));
-  std::fclose(fp);
+  EXPECT_FALSE(write_sheet(list, "board.txt", out.fp, &notes));
 }
 
 } // namespace

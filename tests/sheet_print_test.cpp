@@ -1,9 +1,11 @@
 // Sheets as a user gets them on paper: printed to PDF by a real browser, and read back as text laid
 // out as it is printed, and as the boxes of its words on each page.
 #include "chiplists.h"
+#include "reader/fileowner.h"
 #include "runbinary.h"
 #include "sheet/sheetlayout.h"
 #include "structure/chipfile.h"
+#include "structure/structureowner.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace sigtable::reader;
 using namespace sigtable::structure;
 using namespace sigtable::sheet;
 
@@ -138,18 +141,17 @@ bool on_one_line(const std::string &text, const std::vector<std::string> &row) {
 }
 
 chip_list read_structure_file(const std::string &path) {
-  FILE *fp = std::fopen(path.c_str(), "r");
-  if (fp == nullptr) {
+  structure_owner held;
+  held.in = file_owner(std::fopen(path.c_str(), "r"));
+  if (held.in.fp == nullptr) {
     ADD_FAILURE() << "cannot open " << path;
     return {};
   }
   read_fault fault = READ_OK;
   read_notes notes;
-  chip_list list;
-  read_structure(list, fp, &fault, &notes);
-  std::fclose(fp);
+  read_structure(held.root, held.in.fp, &fault, &notes);
   EXPECT_EQ(fault, READ_OK);
-  return list;
+  return std::move(held.root);
 }
 
 // A word of the printed text, and its box in points from the page's top left corner.

@@ -87,7 +87,7 @@ int run_dialogue() {
       read_fault fault = READ_OK;
       read_notes notes;
       notes.cut_limit = NOTICES_SHOWN;
-      read_structure(structure.model, structure.in.fp, &fault, &notes);
+      read_structure(structure.root, structure.in.fp, &fault, &notes);
       if (fault == READ_ERROR) {
         tell_cut_lines(notes, stdout);
         std::printf("Error: cannot read file - %s\n", filename.data());
@@ -98,7 +98,7 @@ int run_dialogue() {
         status = 1;
       } else {
         tell_notes(notes, stdout);
-        status = create_signature_table(structure.model, structure.in.fp);
+        status = create_signature_table(structure.root, structure.in.fp);
       }
     }
   }

@@ -351,9 +351,9 @@ int run_output_form(const char *option, const char *output, int count, char **na
   bool written = false;
   if (is_input_file(name, held.in.fp)) {
     refuse(name, noun.c_str(), "is the structure file");
-  } else if (read_structure_for_form(structure, held.in.fp, held.model)) {
+  } else if (read_structure_for_form(structure, held.in.fp, held.root)) {
     written = write_output(name, held.in.fp, noun.c_str(),
-                           [&](FILE *fp) { return write(held.model, structure, fp); });
+                           [&](FILE *fp) { return write(held.root, structure, fp); });
   }
   return written ? 0 : 1;
 }

@@ -57,7 +57,7 @@ int learn_from_file(const char *name, const char *readings, const char *output) 
     return 1;
   }
   drop_links(f.b);
-  const byte_view bytes{f.structure.model.bytes.data(), f.structure.model.size};
+  const byte_view bytes{f.structure.root.bytes.data(), f.structure.root.size};
   learning l = start_learning(f.b, bytes, keep_places(f.b, bytes));
   int status = learn_readings(readings, output, l, f);
   if (status < 0) {
@@ -158,7 +158,7 @@ int learn_at_console(const char *name) {
     return 1;
   }
   drop_links(f.b);
-  const byte_view bytes{f.structure.model.bytes.data(), f.structure.model.size};
+  const byte_view bytes{f.structure.root.bytes.data(), f.structure.root.size};
   learning l = start_learning(f.b, bytes, keep_places(f.b, bytes));
   std::vector<std::uint32_t> order = walk_order(f.b);
   // Pins that connect to nothing come last, and only when asked for: a board has many.

@@ -68,7 +68,7 @@ bool changed(const learn_file &f) {
 // why.
 bool tell_held(learn_file &f, const held_read &held) {
   const char *synopsis = "sigtable --learn STRUCTURE [READINGS [OUTPUT]]";
-  f.swapped = f.readings != nullptr && said_swapped(f.name, f.readings, f.structure.model, held, synopsis);
+  f.swapped = f.readings != nullptr && said_swapped(f.name, f.readings, f.structure.root, held, synopsis);
   return !f.swapped && tell_read(f.name, held);
 }
 
@@ -79,7 +79,7 @@ bool read_held_structure(learn_file &f) {
   f.reread = fstat(fileno(f.structure.in.fp), &f.st) == 0 && S_ISREG(f.st.st_mode) && start >= 0;
   f.named = f.st;
   held_read held;
-  read_structure_held(f.structure.in.fp, &held, f.structure.model);
+  read_structure_held(f.structure.in.fp, &held, f.structure.root);
   if (!tell_held(f, held)) {
     return false;
   }
@@ -92,7 +92,7 @@ bool read_model_and_board(learn_file &f) {
     return false;
   }
   try {
-    f.b = make_board(f.structure.model);
+    f.b = make_board(f.structure.root);
   } catch (const std::bad_alloc &) {
     complain("not enough memory for the nets of %s", f.name);
     return false;

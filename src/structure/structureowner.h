@@ -8,11 +8,11 @@
 
 namespace sigtable::structure {
 
-// The stream stays open while the model is in use, so that no output is written over the file by
+// The stream stays open while the model (`root`) is in use, so that no output is written over the file by
 // another name.
 struct structure_owner {
   reader::file_owner in;
-  structure_file model;
+  structure_file root;
 };
 
 } // namespace sigtable::structure
