@@ -4,6 +4,7 @@
 // name it, and the pins joined exactly where their items join them.
 #include "board/netitems.h"
 #include "board/nets.h"
+#include "fuzzcheck.h"
 #include "structure/chipfile.h"
 
 #include <algorithm>
@@ -22,13 +23,6 @@ using namespace sigtable::structure;
 using namespace sigtable::board;
 
 namespace {
-
-void check(bool ok, const char *what) {
-  if (!ok) {
-    std::fprintf(stderr, "connections_fuzz: %s\n", what);
-    std::abort();
-  }
-}
 
 // The items of FIELD up to its first NUL byte, as the rules split them: at blanks, tabs, commas and
 // semicolons, and around remarks in parentheses, which run to the next ')' or the field's end.

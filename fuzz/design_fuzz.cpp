@@ -8,6 +8,7 @@
 #include "design/designplan.h"
 #include "design/designtext.h"
 #include "design/kicadread.h"
+#include "fuzzcheck.h"
 #include "reader/fileowner.h"
 #include "reader/sexpr.h"
 #include "structure/chipfile.h"
@@ -28,13 +29,6 @@ using namespace sigtable::design;
 using namespace sigtable::check;
 
 namespace {
-
-void check(bool ok, const char *what) {
-  if (!ok) {
-    std::fprintf(stderr, "design_fuzz: %s\n", what);
-    std::abort();
-  }
-}
 
 long lines_of(const std::string &text) {
   return 1 + static_cast<long>(std::count(text.begin(), text.end(), '\n'));

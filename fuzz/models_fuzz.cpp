@@ -1,6 +1,7 @@
 // Any bytes as a models file. A fault is told by a line inside the text; every model that reads runs
 // over pins set from the input's bytes without a crash, each level it drives one of the four. The set-up
 // file has a fuzzer of its own, setup_fuzz.
+#include "fuzzcheck.h"
 #include "simulate/lonepart.h"
 #include "simulate/models.h"
 
@@ -15,13 +16,6 @@
 using namespace sigtable::simulate;
 
 namespace {
-
-void check(bool ok, const char *what) {
-  if (!ok) {
-    std::fprintf(stderr, "models_fuzz: %s\n", what);
-    std::abort();
-  }
-}
 
 long lines_of(const std::string &text) {
   return 1 + static_cast<long>(std::count(text.begin(), text.end(), '\n'));

@@ -2,6 +2,7 @@
 // field must stay within its capacity; the table must show each chip and each pin, as read;
 // the sheet must be UTF-8 text without control characters or markup of the file's.
 #include "dialogue/sigtable.h"
+#include "fuzzcheck.h"
 #include "reader/fileowner.h"
 #include "reader/textfile.h"
 #include "sheet/sheet.h"
@@ -27,13 +28,6 @@ using namespace sigtable::sheet;
 namespace {
 
 constexpr std::size_t SHEET_INPUT_MAX = 1024;
-
-void check(bool ok, const char *what) {
-  if (!ok) {
-    std::fprintf(stderr, "reader_fuzz: %s\n", what);
-    std::abort();
-  }
-}
 
 // The structure file read, whose fields are looked at.
 const structure_file *held = nullptr;

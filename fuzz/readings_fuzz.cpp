@@ -5,6 +5,7 @@
 // signatures changed.
 #include "board/nets.h"
 #include "board/readings.h"
+#include "fuzzcheck.h"
 #include "learn/learn.h"
 #include "reader/fileowner.h"
 #include "reader/linereader.h"
@@ -28,13 +29,6 @@ using namespace sigtable::board;
 using namespace sigtable::learn;
 
 namespace {
-
-void check(bool ok, const char *what) {
-  if (!ok) {
-    std::fprintf(stderr, "readings_fuzz: %s\n", what);
-    std::abort();
-  }
-}
 
 // One chip of the board: its system number, and its pins' numbers, modes and signatures.
 struct board_chip {

@@ -3,6 +3,7 @@
 // and in words; a set-up read puts every lead and stimulus on a net of the board, drives no net twice
 // but a bridged one, and gives an image only to a memory that holds one, once.
 #include "board/nets.h"
+#include "fuzzcheck.h"
 #include "simulate/layout.h"
 #include "simulate/models.h"
 #include "simulate/setup.h"
@@ -26,13 +27,6 @@ using namespace sigtable::board;
 using namespace sigtable::simulate;
 
 namespace {
-
-void check(bool ok, const char *what) {
-  if (!ok) {
-    std::fprintf(stderr, "setup_fuzz: %s\n", what);
-    std::abort();
-  }
-}
 
 long lines_of(const std::string &text) {
   return 1 + static_cast<long>(std::count(text.begin(), text.end(), '\n'));

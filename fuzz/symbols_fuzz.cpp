@@ -2,6 +2,7 @@
 // and units read, and a chip drawn with a symbol's pins given that symbol as its part. Every place the
 // index keeps must stand in the text; every warning's line must be one of the text's; a part's pins are
 // sorted, each once a unit, and its units and pin lookups agree with its pins.
+#include "fuzzcheck.h"
 #include "parts/chippart.h"
 #include "parts/partbook.h"
 #include "parts/partindex.h"
@@ -23,13 +24,6 @@ using namespace sigtable::structure;
 using namespace sigtable::parts;
 
 namespace {
-
-void check(bool ok, const char *what) {
-  if (!ok) {
-    std::fprintf(stderr, "symbols_fuzz: %s\n", what);
-    std::abort();
-  }
-}
 
 // So many symbols read of one input are enough to reach every way a symbol is read.
 constexpr std::size_t SYMBOLS_READ = 32;
