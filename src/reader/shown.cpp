@@ -55,8 +55,13 @@ void append_shown(std::string &out, const char *text, std::size_t length) {
   while (i < length) {
     unsigned char c = u[i];
     if (c >= 0x20 && c < 0x7f) {
-      out += static_cast<char>(c);
-      ++i;
+      // A run of printable ASCII, the usual text, goes in at once rather than a byte at a time.
+      std::size_t end = i + 1;
+      while (end < length && u[end] >= 0x20 && u[end] < 0x7f) {
+        ++end;
+      }
+      out.append(text + i, end - i);
+      i = end;
       continue;
     }
     std::uint32_t code = 0;
