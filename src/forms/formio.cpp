@@ -358,4 +358,9 @@ int run_output_form(const char *option, const char *output, int count, char **na
   return written ? 0 : 1;
 }
 
+bool is_folder(const std::string &path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 } // namespace sigtable::forms

@@ -11,7 +11,9 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <dirent.h>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace sigtable::forms {
@@ -94,6 +96,15 @@ bool write_output(const char *name, FILE *in, const char *noun, const reader::ou
 int run_output_form(
     const char *option, const char *output, int count, char **names,
     const std::function<bool(const structure::structure_file &, const char *, FILE *)> &write);
+
+// An open folder, closed when its owner ends.
+struct folder_closer {
+  void operator()(DIR *d) const { closedir(d); }
+};
+using folder_owner = std::unique_ptr<DIR, folder_closer>;
+
+// True when PATH names a folder, or a link to one.
+bool is_folder(const std::string &path);
 
 } // namespace sigtable::forms
 

@@ -22,15 +22,6 @@ using namespace sigtable::parts;
 
 namespace {
 
-struct folder_closer {
-  void operator()(DIR *d) const { closedir(d); }
-};
-
-bool is_folder(const std::string &path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Only a regular file is a library: a pipe or a device of that name would never end.
 bool is_regular_path(const std::string &path) {
   struct stat st {};
@@ -45,7 +36,7 @@ bool is_library_name(const std::string &name) {
 } // namespace
 
 bool is_parts_folder(const char *folder) {
-  std::unique_ptr<DIR, folder_closer> d(opendir(folder));
+  folder_owner d(opendir(folder));
   if (d == nullptr) {
     complain("--parts %s: %s", quoted_for_message(folder).c_str(),
              errno == ENOENT    ? "no such folder"
@@ -84,7 +75,7 @@ void open_parts(part_book &book, const std::string &folder, bool console) {
   if (folder.empty()) {
     return;
   }
-  std::unique_ptr<DIR, folder_closer> d(opendir(folder.c_str()));
+  folder_owner d(opendir(folder.c_str()));
   if (d == nullptr) {
     // A folder named by a variable, or KiCad's own, that cannot be read leaves no parts, but is told.
     book.warn(folder, 0, std::strerror(errno));

@@ -23,15 +23,6 @@ using namespace sigtable::simulate;
 
 namespace {
 
-struct folder_closer {
-  void operator()(DIR *d) const { closedir(d); }
-};
-
-bool is_folder(const std::string &path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // The folder that holds the running program.
 std::string program_folder() {
   std::string path(4096, '\0');
@@ -52,7 +43,7 @@ bool read_file(const std::string &name, std::string *text) {
 
 // The .models files of FOLDER in the order of their names; false after saying why it cannot be read.
 bool model_files(const std::string &folder, std::vector<std::string> *files) {
-  std::unique_ptr<DIR, folder_closer> d(opendir(folder.c_str()));
+  folder_owner d(opendir(folder.c_str()));
   if (d == nullptr) {
     complain("cannot read the models folder %s: %s", quoted_for_message(folder.c_str()).c_str(),
              std::strerror(errno));
