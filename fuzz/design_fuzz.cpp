@@ -30,10 +30,6 @@ using namespace sigtable::check;
 
 namespace {
 
-long lines_of(const std::string &text) {
-  return 1 + static_cast<long>(std::count(text.begin(), text.end(), '\n'));
-}
-
 // The tokens alone: every one within the text, and a fault on a line of it.
 void read_tokens(const std::string &text) {
   const long lines = lines_of(text);

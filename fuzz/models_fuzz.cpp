@@ -17,10 +17,6 @@ using namespace sigtable::simulate;
 
 namespace {
 
-long lines_of(const std::string &text) {
-  return 1 + static_cast<long>(std::count(text.begin(), text.end(), '\n'));
-}
-
 // Each model read runs over a few settings of its pins drawn from TEXT.
 void check_model_runs(const model_library &library, const std::string &text) {
   std::size_t at = 0;

@@ -28,10 +28,6 @@ using namespace sigtable::simulate;
 
 namespace {
 
-long lines_of(const std::string &text) {
-  return 1 + static_cast<long>(std::count(text.begin(), text.end(), '\n'));
-}
-
 std::string file_text(const std::string &name) {
   std::ifstream in(name, std::ios::binary);
   check(in.good(), "a file of the fuzzer's cannot be read");

@@ -28,10 +28,6 @@ namespace {
 // So many symbols read of one input are enough to reach every way a symbol is read.
 constexpr std::size_t SYMBOLS_READ = 32;
 
-long lines_of(const std::string &text) {
-  return 1 + static_cast<long>(std::count(text.begin(), text.end(), '\n'));
-}
-
 // The book over TEXT as its one library, whose warnings are checked as they come.
 part_book book_of(const std::string &text) {
   part_book book;
