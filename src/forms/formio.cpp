@@ -13,8 +13,11 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -318,12 +321,50 @@ bool load_structure_for_output(const char *name, const char *noun, structure_fil
   return read_warned(name, in.fp, root, warned);
 }
 
+namespace {
+
+// WRITE's output into OUT as a terminal should show it: every control byte of it as `?`, as the
+// messages show them, so that no escape sequence in a field reaches the screen raw; the line ends and
+// tabs stay. False, with errno as WRITE or the memory left it, when it is not written.
+bool write_shown(FILE *out, const output_writer &write) {
+  char *bytes = nullptr;
+  std::size_t size = 0;
+  file_owner memory(open_memstream(&bytes, &size));
+  if (memory.fp == nullptr) {
+    return false;
+  }
+  bool written = write(memory.fp);
+  const int error = errno;
+  written = close_output(memory) == 0 && written;
+  const std::unique_ptr<char, decltype(&std::free)> held(bytes, &std::free);
+  if (!written) {
+    errno = error != 0 ? error : errno;
+    return false;
+  }
+  std::string shown;
+  shown.reserve(size);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = bytes[i];
+    if (c == '\n' || c == '\t' || (c == '\r' && i + 1 < size && bytes[i + 1] == '\n')) {
+      append_shown(shown, bytes + start, i - start);
+      shown += c;
+      start = i + 1;
+    }
+  }
+  append_shown(shown, bytes + start, size - start);
+  return std::fwrite(shown.data(), 1, shown.size(), out) == shown.size();
+}
+
+} // namespace
+
 bool write_output(const char *name, FILE *in, const char *noun, const output_writer &write,
                   const char *input) {
   if (!is_standard_name(name)) {
     return write_named(name, in, noun, write, input);
   }
-  int error = write_whole(file_owner(stdout), write, true);
+  const output_writer shown = [&write](FILE *out) { return write_shown(out, write); };
+  int error = write_whole(file_owner(stdout), isatty(STDOUT_FILENO) != 0 ? shown : write, true);
   if (error != 0 && error != ECANCELED) {
     complain("cannot write -: %s", std::strerror(error));
   }
